@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the tool with its simulated
+# module (pass --no-demo for real adapters only; other arguments go to the tool).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+args=(--demo)
+if [ "${1:-}" = "--no-demo" ]; then args=(); shift; fi
+exec build/app/tavrin-tool "${args[@]}" "$@"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Results of the serial library layer. 0 is success; callers that only need
+// to know "did it work" test against Ok, and the window tells a permission
+// refusal from a missing device by AccessDenied.
+namespace sio {
+enum Result : int {
+  Ok = 0,
+  NoSuchPort = -1,    // no device behind this port number
+  AccessDenied = -2,  // the device exists but this user may not open it
+  PortBusy = -3,      // the device is in use by another program
+  BadParameter = -4,  // a setting the device refuses (rate, line settings, ...)
+  NotOpen = -5,       // the port number is not open in this layer
+  IoError = -6,       // any other failure of the device
+};
+
+// Rate codes of sio_ioctl: index into BaudTable (serial/Global.h).
+// Line-settings word: parity | data bits | stop bits, as in the code tables.
+}  // namespace sio
+
+// The serial library layer: the only way cComm reaches a port. A port is
+// named by its number (1 = COM1); PortTable decides which device that is.
+// Every operation is synchronous and runs on the caller's thread.
+class SerialLibrary {
+ public:
+  virtual ~SerialLibrary() = default;
+
+  // Opens the port with the device's current settings. Shall return Ok, or
+  // NoSuchPort / AccessDenied / PortBusy / IoError; a port already open in
+  // this layer gives PortBusy.
+  virtual int sio_open(int port) = 0;
+  // Closes the port; closing a port that is not open is harmless (NotOpen).
+  virtual int sio_close(int port) = 0;
+  // Sets the rate (a BaudTable code) and the line-settings word. Shall return
+  // Ok, BadParameter for a code or word the device refuses, NotOpen.
+  virtual int sio_ioctl(int port, int baudCode, int mode) = 0;
+  // Flow-control mask: bits 0-1 hardware (CTS/RTS), bits 2-3 software (XON/XOFF).
+  virtual int sio_flowctrl(int port, int mode) = 0;
+  // Modem lines: 1 = on. A device without modem lines (a pty) gives Ok, and
+  // a modem-line failure never closes the port.
+  virtual int sio_DTR(int port, int mode) = 0;
+  virtual int sio_RTS(int port, int mode) = 0;
+  // The port's current rate in bits per second; 0 or less on error.
+  virtual int sio_getbaud(int port) = 0;
+  // Reads what has arrived, without waiting: returns the number of bytes put
+  // at the start of buf (at most len), 0 when nothing is there, < 0 on error.
+  virtual int sio_read(int port, char* buf, int len) = 0;
+  // Writes len bytes; returns when they are written or the write time-out has
+  // passed, with the number of bytes written or < 0 on error.
+  virtual int sio_write(int port, const char* buf, int len) = 0;
+  // Write time-out in ms, kept per port.
+  virtual int sio_GetWriteTimeouts(int port, std::int32_t* ms) = 0;
+  virtual int sio_SetWriteTimeouts(int port, std::int32_t ms) = 0;
+
+  // For the window's port list: where the number leads (device path and,
+  // where udev made one, its /dev/serial/by-id name). Empty when unknown.
+  virtual QString PortDescription(int port) const = 0;
+};
