@@ -1,5 +1,7 @@
 #include "modbus/Codec.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 static int HexDigit(QChar c) {
