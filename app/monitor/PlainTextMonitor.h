@@ -10,9 +10,9 @@ class QPlainTextEdit;
 
 class PlainTextMonitor final : public MonitorSink {
  public:
-  // Lines kept before the oldest are dropped. Far more than a day of polling
-  // by hand, and small enough (about 10 MB of text) that a forgotten session
-  // does not eat the machine.
+  // Lines kept before the oldest are dropped: 100,000 exchanges, far more than
+  // a day's work by hand, at about 120 MB for the document, so that a
+  // session left running does not eat the machine.
   static constexpr int DefaultMaxLines = 200000;
 
   // Does not take ownership of `edit`; the window keeps it.
