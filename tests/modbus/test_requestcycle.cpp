@@ -1,0 +1,349 @@
+#include "modbus/RequestCycle.h"
+
+#include "modbus/Codec.h"
+#include "platform/FakePlatform.h"
+#include "serial/FakeSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QByteArray>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+ByteArray Bytes(const QByteArray& hex) {
+  const QByteArray raw = QByteArray::fromHex(hex);
+  return ByteArray(raw.begin(), raw.end());
+}
+
+const QString kInitial = QStringLiteral(
+    "本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n传感器B值/K值可随便设置\r\n温度精确到两位小数点\r\n");
+const QString kReadCh1 = QStringLiteral("01 03 00 28 00 01");
+const QString kSentEntry = QStringLiteral("发送: \r\n01 03 00 28 00 01 04 02\r\n");
+const QString kReplyEntry = QStringLiteral("接收: \r\n01 03 02 00 FA 38 07\r\n");
+const ByteArray kReply = Bytes("01030200FA3807");
+constexpr int kPort = 1;
+
+// The window's side of an exchange on the virtual clock: a real cComm polling
+// a scripted port, Timer1, the message box and an in-memory monitor.
+struct Rig {
+  FakePlatform platform;
+  FakeSerialLibrary lib{platform.clock};
+  // The timers outlive the objects that hold them.
+  FakeTimer poll{platform.clock};
+  FakeTimer timer1{platform.clock};
+  cComm comm{lib, platform.ticks};
+  MemoryMonitor monitor;
+  RequestCycle cycle{comm, timer1, platform.messages, monitor};
+
+  struct Decoded {
+    ByteArray reply;
+    std::int32_t code;
+    std::uint64_t at;
+    QString monitorThen;
+  };
+  std::vector<Decoded> decoded;
+  std::vector<std::uint64_t> onComms;
+  QStringList extraLines;
+
+  explicit Rig(bool open = true) {
+    lib.AddPort(kPort);
+    comm.InitObject(&poll);
+    if (open) QCOMPARE(comm.OpenComm(kPort, 9600, 0, 0), 0);
+    cycle.SetDecodeHook([this](const ByteArray& reply, std::int32_t code) {
+      decoded.push_back(Decoded{reply, code, Now(), monitor.Text()});
+      return extraLines;
+    });
+    QObject::connect(&comm, &cComm::OnComm, [this] { onComms.push_back(Now()); });
+  }
+  std::uint64_t Now() const { return platform.clock.Now(); }
+  void Advance(std::uint64_t ms) { platform.clock.Advance(ms); }
+  // Bytes reaching the port `delay` ms from now.
+  void ArriveIn(std::uint64_t delay, const ByteArray& bytes) { lib.ArriveIn(kPort, delay, bytes); }
+};
+
+}  // namespace
+
+class TestRequestCycle : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsWithFourLinesAndSettleTimerIdle();
+  void workedExchange();
+  void droppedReceptions_data();
+  void droppedReceptions();
+  void closedPortRefusesWithMessage();
+  void textThatDoesNotParseSendsNothing_data();
+  void textThatDoesNotParseSendsNothing();
+  void secondOnCommPostponesSettle();
+  void clearLeavesOneBlank();
+  void standsAsideWhileDetecting();
+  void closeDuringSettleStillLogs();
+  void hookLinesFollowTheReply();
+  void withoutHookRepliesAreOnlyLogged();
+  void nestedTakeDoesNotChangeTheLoggedReply();
+  void monitorOffStillSendsAndDecodes();
+};
+
+void TestRequestCycle::startsWithFourLinesAndSettleTimerIdle() {
+  Rig rig;
+  QCOMPARE(rig.monitor.Text(), kInitial);
+  QCOMPARE(rig.cycle.PendingCmd(), 0);
+  QVERIFY(rig.cycle.RecvBuf().empty());
+  QVERIFY(rig.cycle.AllowMonitor());
+  QCOMPARE(rig.timer1.Interval(), 300);
+  QVERIFY(!rig.timer1.Enabled());
+
+  rig.cycle.SendCommand(kReadCh1);
+  const QStringList lines = rig.monitor.Text().split(QStringLiteral("\r\n"));
+  QCOMPARE(lines.value(4), QStringLiteral("发送: "));  // the fifth line
+}
+
+void TestRequestCycle::workedExchange() {
+  Rig rig;
+  rig.lib.onWrite = [&](int, const ByteArray&) { rig.ArriveIn(20, kReply); };
+  rig.cycle.SetPendingCmd(2);
+  QCOMPARE(rig.cycle.SendCommand(kReadCh1), HexParseError::None);
+
+  QCOMPARE(rig.lib.writes.size(), std::size_t{1});
+  QCOMPARE(rig.lib.writes[0].bytes, Bytes("0103002800010402"));
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry);
+  QVERIFY(!rig.timer1.Enabled());  // sending does not touch the settle timer
+
+  // The reply is polled at 50 ms and ends by silence at the third poll after.
+  rig.Advance(200);
+  QCOMPARE(rig.onComms, std::vector<std::uint64_t>{200});
+  QVERIFY(rig.timer1.Enabled());
+  rig.Advance(299);
+  QVERIFY(rig.decoded.empty());
+  QCOMPARE(rig.comm.DataLen(), 7);
+
+  rig.Advance(1);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.decoded[0].at, std::uint64_t{500});
+  QCOMPARE(rig.decoded[0].code, 2);
+  QCOMPARE(rig.decoded[0].reply, kReply);
+  QCOMPARE(rig.decoded[0].monitorThen, kInitial + kSentEntry);  // decoded before it is logged
+  QCOMPARE(rig.cycle.RecvBuf(), kReply);
+  QCOMPARE(rig.comm.DataLen(), 0);
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
+  QVERIFY(!rig.timer1.Enabled());
+  QCOMPARE(rig.cycle.PendingCmd(), 2);  // never reset after a reply
+
+  // One tick per countdown, and nothing more later.
+  rig.Advance(2000);
+  QCOMPARE(rig.timer1.TickCount(), 1);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QVERIFY(rig.platform.messages.shown.empty());
+}
+
+void TestRequestCycle::droppedReceptions_data() {
+  QTest::addColumn<QByteArray>("reception");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("last CRC byte changed") << QByteArray("01030200FA3808") << false;
+  QTest::newRow("CRC bytes exchanged") << QByteArray("01030200FA0738") << false;
+  QTest::newRow("one byte") << QByteArray("01") << false;
+  QTest::newRow("two bytes") << QByteArray("0103") << false;
+  QTest::newRow("FF FF: the CRC of no bytes") << QByteArray("FFFF") << false;
+  QTest::newRow("three bytes, CRC right") << QByteArray("017E80") << true;
+  QTest::newRow("exception reply") << QByteArray("018302C0F1") << true;
+  QTest::newRow("write echo") << QByteArray("010600010003980B") << true;
+}
+
+void TestRequestCycle::droppedReceptions() {
+  QFETCH(QByteArray, reception);
+  QFETCH(bool, accepted);
+  Rig rig;
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  const QString before = rig.monitor.Text();
+  rig.ArriveIn(20, Bytes(reception));
+  rig.Advance(1000);
+
+  QCOMPARE(rig.onComms.size(), std::size_t{1});
+  QCOMPARE(rig.cycle.RecvBuf(), Bytes(reception));  // taken either way
+  QCOMPARE(rig.decoded.size(), std::size_t{accepted ? 1u : 0u});
+  const QString expected =
+      accepted ? before + QStringLiteral("接收: \r\n") + GetHEXString(Bytes(reception)) + QStringLiteral("\r\n")
+               : before;
+  QCOMPARE(rig.monitor.Text(), expected);
+  QVERIFY(rig.platform.messages.shown.empty());
+  QCOMPARE(rig.cycle.PendingCmd(), 2);
+}
+
+void TestRequestCycle::closedPortRefusesWithMessage() {
+  Rig rig(/*open=*/false);
+  rig.cycle.SetPendingCmd(2);
+  QCOMPARE(rig.cycle.SendCommand(kReadCh1), HexParseError::None);
+
+  QCOMPARE(rig.platform.messages.shown.size(), std::size_t{1});
+  const FakeMessageBox::Shown& box = rig.platform.messages.shown[0];
+  QCOMPARE(box.text, QStringLiteral("串口未打开!"));
+  QVERIFY(box.title.isEmpty());  // the application's title
+  QVERIFY(box.informationIcon);
+  QVERIFY(rig.lib.writes.empty());
+  QVERIFY(rig.lib.CallsOf(QStringLiteral("sio_write")).isEmpty());
+  QCOMPARE(rig.monitor.Text(), kInitial);
+  QCOMPARE(rig.cycle.PendingCmd(), 2);
+}
+
+void TestRequestCycle::textThatDoesNotParseSendsNothing_data() {
+  QTest::addColumn<bool>("open");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<HexParseError>("error");
+  QTest::newRow("open, two blanks") << true << "01  03" << HexParseError::EmptyToken;
+  QTest::newRow("open, empty") << true << "" << HexParseError::Empty;
+  QTest::newRow("open, 100") << true << "01 100" << HexParseError::OutOfRange;
+  QTest::newRow("closed, bad character") << false << "01 0G" << HexParseError::NotHex;
+}
+
+void TestRequestCycle::textThatDoesNotParseSendsNothing() {
+  QFETCH(bool, open);
+  QFETCH(QString, text);
+  QFETCH(HexParseError, error);
+  Rig rig(open);
+  rig.cycle.SetPendingCmd(2);
+  QCOMPARE(rig.cycle.SendCommand(text), error);
+  QVERIFY(rig.lib.writes.empty());
+  QVERIFY(rig.platform.messages.shown.empty());
+  QCOMPARE(rig.monitor.Text(), kInitial);
+}
+
+void TestRequestCycle::secondOnCommPostponesSettle() {
+  Rig rig;
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, Bytes("010302"));     // polled at 50, ends at 200
+  rig.ArriveIn(220, Bytes("00FA3807"));  // polled at 250, ends at 400
+  rig.Advance(699);
+  QCOMPARE(rig.onComms, (std::vector<std::uint64_t>{200, 400}));
+  QVERIFY(rig.decoded.empty());  // not at 500, 300 ms after the first
+
+  rig.Advance(1);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.decoded[0].reply, kReply);  // both receptions as one frame
+  rig.Advance(2000);
+  QCOMPARE(rig.timer1.TickCount(), 1);
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
+}
+
+void TestRequestCycle::clearLeavesOneBlank() {
+  Rig rig;
+  rig.cycle.SendCommand(kReadCh1);
+  rig.cycle.ClearMonitor();
+  QCOMPARE(rig.monitor.Text(), QStringLiteral(" "));
+  rig.cycle.SendCommand(kReadCh1);
+  QCOMPARE(rig.monitor.Text(), QStringLiteral(" 发送: \r\n01 03 00 28 00 01 04 02\r\n"));
+}
+
+void TestRequestCycle::standsAsideWhileDetecting() {
+  Rig rig;
+  rig.cycle.SetPendingCmd(RequestCycle::Detecting);
+  QCOMPARE(rig.cycle.PendingCmd(), -1);
+  const QString before = rig.monitor.Text();
+
+  // An end of reception does not start the settle.
+  rig.ArriveIn(20, kReply);
+  rig.Advance(250);
+  QCOMPARE(rig.onComms.size(), std::size_t{1});
+  QVERIFY(!rig.timer1.Enabled());
+  QCOMPARE(rig.timer1.TickCount(), 0);
+
+  // The detector drives Timer1 with its own interval: its ticks take nothing
+  // and the cycle does not disable the timer under it.
+  rig.timer1.SetInterval(10);
+  rig.timer1.SetEnabled(true);
+  rig.Advance(10);
+  QCOMPARE(rig.timer1.TickCount(), 1);
+  QVERIFY(rig.timer1.Enabled());
+  QCOMPARE(rig.comm.DataLen(), 7);
+  rig.cycle.ParseResponse();  // called directly, it stands aside too
+  QCOMPARE(rig.comm.DataLen(), 7);
+  QVERIFY(rig.decoded.empty());
+  QCOMPARE(rig.monitor.Text(), before);
+
+  // The detector ends: Timer1 stopped, its bytes taken. The next request
+  // brings the cycle back, at the interval the detector left.
+  rig.timer1.SetEnabled(false);
+  rig.comm.GetData();
+  const int ticksSoFar = rig.timer1.TickCount();
+  rig.lib.onWrite = [&](int, const ByteArray&) { rig.ArriveIn(20, kReply); };
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SetPendingCmd(2);  // attaching twice must not run the handlers twice
+  rig.cycle.SendCommand(kReadCh1);
+  rig.Advance(1000);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.onComms.size(), std::size_t{2});
+  QCOMPARE(rig.decoded[0].at, rig.onComms.back() + 10);
+  QCOMPARE(rig.cycle.RecvBuf(), kReply);
+  QCOMPARE(rig.timer1.TickCount(), ticksSoFar + 1);
+  QCOMPARE(rig.monitor.Text(), before + kSentEntry + kReplyEntry);
+}
+
+void TestRequestCycle::closeDuringSettleStillLogs() {
+  Rig rig;
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(250);  // OnComm at 200, settling
+  rig.comm.CloseComm();
+  QVERIFY(!rig.comm.PortOpen());
+  rig.Advance(250);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.decoded[0].reply, kReply);
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
+}
+
+void TestRequestCycle::hookLinesFollowTheReply() {
+  Rig rig;
+  rig.extraLines = {QStringLiteral("first extra"), QStringLiteral("second extra")};
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, Bytes("018302C0F1"));
+  rig.Advance(1000);
+  QCOMPARE(rig.monitor.Text(),
+           kInitial + kSentEntry + QStringLiteral("接收: \r\n01 83 02 C0 F1\r\nfirst extra\r\nsecond extra\r\n"));
+}
+
+void TestRequestCycle::withoutHookRepliesAreOnlyLogged() {
+  Rig rig;
+  rig.cycle.SetDecodeHook({});
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(1000);
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
+}
+
+// A modal box shown by the decoding runs an event loop, and a settle tick in
+// it takes the buffer again; the reply in hand is still the one logged.
+void TestRequestCycle::nestedTakeDoesNotChangeTheLoggedReply() {
+  Rig rig;
+  int calls = 0;
+  rig.cycle.SetDecodeHook([&](const ByteArray&, std::int32_t) {
+    if (++calls == 1) rig.cycle.ParseResponse();
+    return QStringList();
+  });
+  rig.cycle.SetPendingCmd(4);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(1000);
+  QCOMPARE(calls, 1);
+  QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
+}
+
+void TestRequestCycle::monitorOffStillSendsAndDecodes() {
+  Rig rig;
+  rig.extraLines = {QStringLiteral("extra")};
+  rig.cycle.SetAllowMonitor(false);
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(1000);
+  QCOMPARE(rig.lib.writes.size(), std::size_t{1});
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.monitor.Text(), kInitial);
+}
+
+QTEST_APPLESS_MAIN(TestRequestCycle)
+#include "test_requestcycle.moc"
