@@ -13,30 +13,30 @@ using enum ReplyForm;
 
 // clang-format off
 const std::array<DecodeRow, 20> kDecodeTable = {{
-// code form         fields                divisor error  colour
-{2,  Temperature,    {CH1},                1.0f,  false, false},
-{3,  Temperature,    {CH2},                1.0f,  false, false},
-// Only the two-channel reading in hundredths colours the fields.
-{6,  Temperature,    {CH1, CH2},           1.0f,  false, true},
-{50, Resistance,     {RES0},               1.0f,  false, false},
-{51, Resistance,     {RES1},               1.0f,  false, false},
-{58, Resistance,     {RES0, RES1},         1.0f,  false, false},
-{4,  ResetEcho,      {},                   1.0f,  false, false},
-{5,  ListIndex,      {CH_Enable},          1.0f,  false, false},
-{7,  Unsigned16,     {random_ID},          1.0f,  false, false},
-{8,  Signed16,       {NtcTemp},            10.0f, true,  false},
-{9,  Unsigned16,     {fhGPRSaddr},         1.0f,  false, false},
-{10, ListIndex,      {bt},                 1.0f,  false, false},
-{11, ListIndex,      {Meas_Range},         1.0f,  false, false},
-{12, ListIndex,      {Array_type},         1.0f,  false, false},
-{13, Signed16,       {Array_Bx},           1.0f,  false, false},
-// The K value register is signed: FF FF FF FF is -1.
-{14, Signed32,       {Array_Rp},           1.0f,  false, false},
-{15, Signed16,       {just1},              100.0f, false, false},
-{40, ListIndex,      {usart_stop},         1.0f,  false, false},
-{41, ListIndex,      {usart_PS},           1.0f,  false, false},
-// Code 52 is the error output value itself: -2048 shows -204.8, not "错误".
-{52, Signed16,       {ERRoutdata},         10.0f, false, false},
+//   code  form         fields        divisor  error  colour
+    {2,    Temperature, {CH1},        1.0f,    false, false},
+    {3,    Temperature, {CH2},        1.0f,    false, false},
+    // Only the two-channel reading in hundredths colours the fields.
+    {6,    Temperature, {CH1, CH2},   1.0f,    false, true},
+    {50,   Resistance,  {RES0},       1.0f,    false, false},
+    {51,   Resistance,  {RES1},       1.0f,    false, false},
+    {58,   Resistance,  {RES0, RES1}, 1.0f,    false, false},
+    {4,    ResetEcho,   {},           1.0f,    false, false},
+    {5,    ListIndex,   {CH_Enable},  1.0f,    false, false},
+    {7,    Unsigned16,  {random_ID},  1.0f,    false, false},
+    {8,    Signed16,    {NtcTemp},    10.0f,   true,  false},
+    {9,    Unsigned16,  {fhGPRSaddr}, 1.0f,    false, false},
+    {10,   ListIndex,   {bt},         1.0f,    false, false},
+    {11,   ListIndex,   {Meas_Range}, 1.0f,    false, false},
+    {12,   ListIndex,   {Array_type}, 1.0f,    false, false},
+    {13,   Signed16,    {Array_Bx},   1.0f,    false, false},
+    // The K value register is signed: FF FF FF FF is -1.
+    {14,   Signed32,    {Array_Rp},   1.0f,    false, false},
+    {15,   Signed16,    {just1},      100.0f,  false, false},
+    {40,   ListIndex,   {usart_stop}, 1.0f,    false, false},
+    {41,   ListIndex,   {usart_PS},   1.0f,    false, false},
+    // Code 52 is the error output value itself: -2048 shows -204.8, not "错误".
+    {52,   Signed16,    {ERRoutdata}, 10.0f,   false, false},
 }};
 // clang-format on
 
