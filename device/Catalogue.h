@@ -148,6 +148,16 @@ QString ChooseFirstText();
 // "<group>: 请输入 <lo> 到 <hi> 之间的数值".
 QString NumberRangeText(const QString& group, const QString& lo, const QString& hi);
 
+// Refusals, tested in this order:
+// - the row's list has no entry chosen (or an index beyond the list), or a
+//   per-channel write has no channel chosen: ChooseFirstText(), no icon;
+// - the station text is no number or beyond signed 32 bits (any whole number
+//   within is taken; its low 8 bits are sent): NumberRangeText("地址", ...);
+// - the value text is no number, or out of its request's range: 16 bits after
+//   scaling, 0..65535 for the station address, signed 32 bits for the K value:
+//   NumberRangeText(group, the limits of the typed value), e.g. "-3276.8" for
+//   the error output value.
+// Number refusals carry the information icon.
 BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in);
 
 // nullopt for a name that is no request button.

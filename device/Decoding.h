@@ -23,7 +23,7 @@ struct FieldUpdate {
     SetText,      // `field` shows `text`
     SelectIndex,  // list `field` selects `index` (always within the list)
     SetColour,    // `field`'s text colour becomes `colour`
-    ShowMessage,  // message box with `text`, no icon, the application's title
+    ShowMessage,  // message box with `text` alone (no last-error text), no icon, the application's title
   };
   Kind kind = Kind::SetText;
   Field field = Field::None;

@@ -53,13 +53,6 @@ const FieldInfo& Info(Field field) {
 
 QString FieldName(Field field) { return QString::fromUtf8(Info(field).name); }
 
-Field FieldFromName(QStringView name) {
-  if (name.isEmpty()) return Field::None;
-  for (const FieldInfo& info : kFields)
-    if (name == QLatin1String(info.name)) return info.field;
-  return Field::None;
-}
-
 bool IsList(Field field) { return !Info(field).items.empty(); }
 
 std::span<const char* const> ListItems(Field field) { return Info(field).items; }

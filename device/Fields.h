@@ -37,9 +37,6 @@ enum class Field : std::uint8_t {
 // The control's name in the window ("CH1", "bt"); empty for Field::None.
 QString FieldName(Field field);
 
-// Field::None for a name that is not one of the above.
-Field FieldFromName(QStringView name);
-
 bool IsList(Field field);
 
 // Items of a list in list order (UTF-8); empty for a text box.
