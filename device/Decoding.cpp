@@ -1,0 +1,242 @@
+#include "device/Decoding.h"
+
+#include "device/Numbers.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+using enum Field;
+using enum ReplyForm;
+
+// clang-format off
+const std::array<DecodeRow, 20> kDecodeTable = {{
+//   code  form         fields        divisor  error  colour
+    {2,    Temperature, {CH1},        1.0f,    false, false},
+    {3,    Temperature, {CH2},        1.0f,    false, false},
+    // Only the two-channel reading in hundredths colours the fields.
+    {6,    Temperature, {CH1, CH2},   1.0f,    false, true},
+    {50,   Resistance,  {RES0},       1.0f,    false, false},
+    {51,   Resistance,  {RES1},       1.0f,    false, false},
+    {58,   Resistance,  {RES0, RES1}, 1.0f,    false, false},
+    {4,    ResetEcho,   {},           1.0f,    false, false},
+    {5,    ListIndex,   {CH_Enable},  1.0f,    false, false},
+    {7,    Unsigned16,  {random_ID},  1.0f,    false, false},
+    {8,    Signed16,    {NtcTemp},    10.0f,   true,  false},
+    {9,    Unsigned16,  {fhGPRSaddr}, 1.0f,    false, false},
+    {10,   ListIndex,   {bt},         1.0f,    false, false},
+    {11,   ListIndex,   {Meas_Range}, 1.0f,    false, false},
+    {12,   ListIndex,   {Array_type}, 1.0f,    false, false},
+    {13,   Signed16,    {Array_Bx},   1.0f,    false, false},
+    // The K value register is signed: FF FF FF FF is -1.
+    {14,   Signed32,    {Array_Rp},   1.0f,    false, false},
+    {15,   Signed16,    {just1},      100.0f,  false, false},
+    {40,   ListIndex,   {usart_stop}, 1.0f,    false, false},
+    {41,   ListIndex,   {usart_PS},   1.0f,    false, false},
+    // Code 52 is the error output value itself: -2048 shows -204.8, not "错误".
+    {52,   Signed16,    {ERRoutdata}, 10.0f,   false, false},
+}};
+// clang-format on
+
+// The error value -204.8 in each temperature form.
+constexpr float kErrorTenths = -2048.0f;
+constexpr float kErrorHundredths = -20480.0f;
+constexpr float kErrorSingle = -204.8f;  // bytes CD CC 4C C3 as received
+
+// The band in which the two-channel reading in hundredths shows normal: 24.95..25.05 degrees.
+constexpr float kBandLow = 2495.0f;
+constexpr float kBandHigh = 2505.0f;
+
+std::uint16_t Be16(const ByteArray& b, std::size_t k) { return static_cast<std::uint16_t>(b[k] << 8 | b[k + 1]); }
+
+std::uint32_t Be32(const ByteArray& b, std::size_t k) {
+  return static_cast<std::uint32_t>(b[k]) << 24 | static_cast<std::uint32_t>(b[k + 1]) << 16 |
+         static_cast<std::uint32_t>(b[k + 2]) << 8 | b[k + 3];
+}
+
+// Least significant byte first, whatever the host's byte order.
+float Le32Single(const ByteArray& b, std::size_t k) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(b[k + 3]) << 24 | static_cast<std::uint32_t>(b[k + 2]) << 16 |
+                             static_cast<std::uint32_t>(b[k + 1]) << 8 | b[k];
+  return std::bit_cast<float>(bits);
+}
+
+float Int16Single(const ByteArray& b, std::size_t k) {
+  return static_cast<float>(static_cast<std::int16_t>(Be16(b, k)));
+}
+
+FieldUpdate Text(Field f, QString text) {
+  FieldUpdate u;
+  u.kind = FieldUpdate::Kind::SetText;
+  u.field = f;
+  u.text = std::move(text);
+  return u;
+}
+
+FieldUpdate Colour(Field f, TextColour c) {
+  FieldUpdate u;
+  u.kind = FieldUpdate::Kind::SetColour;
+  u.field = f;
+  u.colour = c;
+  return u;
+}
+
+int FieldCount(const DecodeRow& row) { return row.fields[1] == None ? 1 : 2; }
+
+// Data bytes (before the CRC) that the row's decoding reads.
+std::size_t NeededBytes(const DecodeRow& row, const FormatSwitches& s) {
+  const std::size_t n = static_cast<std::size_t>(FieldCount(row));
+  switch (row.form) {
+    case Temperature:
+      return 3 + n * (TemperatureForm(s) == Form::Plain ? 2 : 4);
+    case Resistance:
+      return 3 + n * 4;
+    case ResetEcho:
+      return 6;
+    case ListIndex:
+    case Unsigned16:
+    case Signed16:
+      return 5;
+    case Signed32:
+      return 7;
+  }
+  return 0;
+}
+
+void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bool colourBand,
+                       std::vector<FieldUpdate>& out) {
+  switch (form) {
+    case Form::Hundredths: {
+      const float v = static_cast<float>(static_cast<std::int32_t>(Be32(b, k)));
+      if (v == kErrorHundredths) {
+        out.push_back(Text(f, ErrorValueText()));
+        return;
+      }
+      out.push_back(Text(f, SingleText(v / 100.0f)));
+      if (colourBand)
+        out.push_back(Colour(f, v > kBandHigh || v < kBandLow ? TextColour::Red : TextColour::ButtonText));
+      return;
+    }
+    case Form::Single: {
+      const float v = Le32Single(b, k);
+      out.push_back(Text(f, v == kErrorSingle ? ErrorValueText() : SingleText(v)));
+      return;
+    }
+    case Form::Plain: {
+      const float v = Int16Single(b, k);
+      out.push_back(Text(f, v == kErrorTenths ? ErrorValueText() : SingleText(v / 10.0f)));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const DecodeRow> DecodeTable() { return kDecodeTable; }
+
+const DecodeRow* FindDecodeRow(std::int32_t code) {
+  for (const DecodeRow& row : kDecodeTable)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+QString ErrorValueText() { return QStringLiteral("错误"); }
+
+QString ExceptionMeaning(std::uint8_t exceptionCode) {
+  switch (exceptionCode) {
+    case 0x01:
+      return QStringLiteral("非法功能");
+    case 0x02:
+      return QStringLiteral("非法数据地址");
+    case 0x03:
+      return QStringLiteral("非法数据值");
+    case 0x04:
+      return QStringLiteral("从站设备故障");
+    case 0x05:
+      return QStringLiteral("确认");
+    case 0x06:
+      return QStringLiteral("从站设备忙");
+    case 0x08:
+      return QStringLiteral("存储奇偶性差错");
+    case 0x0A:
+      return QStringLiteral("不可用网关路径");
+    case 0x0B:
+      return QStringLiteral("网关目标设备响应失败");
+    default:
+      return QStringLiteral("未知异常");
+  }
+}
+
+std::optional<QString> ExceptionLine(const ByteArray& reply) {
+  // station, function | 0x80, exception code, then the CRC
+  if (reply.size() < 5 || (reply[1] & 0x80) == 0) return std::nullopt;
+  return QStringLiteral("异常响应: 功能码 %1, 异常码 %2 (%3)")
+      .arg(TwoDigitHex(reply[1] & 0x7F), TwoDigitHex(reply[2]), ExceptionMeaning(reply[2]));
+}
+
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
+                    std::uint16_t resetGuard) {
+  Decoded out;
+  const std::size_t data = reply.size() >= 2 ? reply.size() - 2 : 0;
+  // An exception reply holds no data of the request: offsets read into it
+  // would show its exception code and CRC as values.
+  if (data >= 2 && (reply[1] & 0x80) != 0) {
+    if (const auto line = ExceptionLine(reply)) out.monitorLine = *line;
+    return out;
+  }
+  const DecodeRow* row = FindDecodeRow(code);
+  if (!row || data < NeededBytes(*row, switches)) return out;
+
+  std::vector<FieldUpdate>& u = out.updates;
+  switch (row->form) {
+    case Temperature: {
+      const Form form = TemperatureForm(switches);
+      DecodeTemperature(reply, 3, row->fields[0], form, row->colourBand, u);
+      if (FieldCount(*row) == 2)
+        DecodeTemperature(reply, form == Form::Plain ? 5 : 7, row->fields[1], form, row->colourBand, u);
+      break;
+    }
+    case Resistance: {
+      const bool single = ResistanceForm(switches) == Form::Single;
+      for (int i = 0; i < FieldCount(*row); ++i) {
+        const std::size_t k = 3 + 4 * static_cast<std::size_t>(i);
+        // Resistances are never negative: the whole-number form is unsigned.
+        u.push_back(Text(row->fields[i], single ? SingleText(Le32Single(reply, k)) : WholeText(Be32(reply, k))));
+      }
+      break;
+    }
+    case ResetEcho:
+      if (reply[4] == (resetGuard >> 8) && reply[5] == (resetGuard & 0xFF)) {
+        FieldUpdate m;
+        m.kind = FieldUpdate::Kind::ShowMessage;
+        m.text = QStringLiteral("复位成功");
+        u.push_back(m);
+      }
+      break;
+    case ListIndex:
+      // An entry the list does not have leaves its selection as it was.
+      if (reply[4] < ListSize(row->fields[0])) {
+        FieldUpdate s;
+        s.kind = FieldUpdate::Kind::SelectIndex;
+        s.field = row->fields[0];
+        s.index = reply[4];
+        u.push_back(s);
+      }
+      break;
+    case Unsigned16:
+      u.push_back(Text(row->fields[0], WholeText(Be16(reply, 3))));
+      break;
+    case Signed16: {
+      const float v = Int16Single(reply, 3);
+      u.push_back(
+          Text(row->fields[0], row->errorValue && v == kErrorTenths ? ErrorValueText() : SingleText(v / row->divisor)));
+      break;
+    }
+    case Signed32:
+      u.push_back(Text(row->fields[0], WholeText(static_cast<std::int32_t>(Be32(reply, 3)))));
+      break;
+  }
+  return out;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Reply decoding: one table by PendingCmd code that turns an accepted reply
+// into field updates. The window applies them; a list selected here goes
+// through the window's own rules (the bt guard moves 8 to 5), as a user's
+// choice would.
+
+#include "device/Catalogue.h"
+#include "device/Fields.h"
+#include "platform/Bytes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+enum class TextColour : std::uint8_t { Red, ButtonText };  // red is RGB 255, 0, 0
+
+struct FieldUpdate {
+  enum class Kind : std::uint8_t {
+    SetText,      // `field` shows `text`
+    SelectIndex,  // list `field` selects `index` (always within the list)
+    SetColour,    // `field`'s text colour becomes `colour`
+    ShowMessage,  // message box with `text` alone (no last-error text), no icon, the application's title
+  };
+  Kind kind = Kind::SetText;
+  Field field = Field::None;
+  QString text;
+  int index = -1;
+  TextColour colour = TextColour::ButtonText;
+
+  bool operator==(const FieldUpdate&) const = default;
+};
+
+// How a code's reply is read. Offsets count from the station byte at 0.
+enum class ReplyForm : std::uint8_t {
+  Temperature,  // by the temperature form: fields[0] from 3, fields[1] from 7 (5 in tenths)
+  Resistance,   // by the resistance form: fields[0] from 3, fields[1] from 7; whole numbers unsigned
+  ResetEcho,    // bytes 4 and 5 against the reset guard: "复位成功"
+  ListIndex,    // byte 4 selects that entry of fields[0]
+  Unsigned16,   // 3..4, whole-number text
+  Signed16,     // 3..4, single text of v / divisor, "错误" for -2048 when errorValue
+  Signed32,     // 3..6, whole-number text
+};
+
+struct DecodeRow {
+  std::int32_t code;
+  ReplyForm form;
+  std::array<Field, 2> fields;
+  float divisor;    // Signed16 only
+  bool errorValue;  // Signed16: -2048 shows "错误"
+  bool colourBand;  // Temperature in hundredths: colour by the 24.95..25.05 band
+};
+
+std::span<const DecodeRow> DecodeTable();
+const DecodeRow* FindDecodeRow(std::int32_t code);
+
+struct Decoded {
+  std::vector<FieldUpdate> updates;
+  // One extra monitor line for a Modbus exception reply, else empty. The
+  // caller logs the reply itself as usual.
+  QString monitorLine;
+};
+
+// `reply` is the accepted reply, CRC included (the last two bytes, never read
+// as data). `switches` are the check boxes as they are now. Nothing is decoded
+// for codes the table does not list (0 among them), for a reply that ends
+// before the last data byte its code reads, or for an exception reply.
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
+                    std::uint16_t resetGuard);
+
+// Standard meaning of a Modbus exception code; "未知异常" for others.
+QString ExceptionMeaning(std::uint8_t exceptionCode);
+
+// "异常响应: 功能码 03, 异常码 02 (非法数据地址)" for a reply whose function
+// byte has its high bit set and that holds an exception code; else nullopt.
+std::optional<QString> ExceptionLine(const ByteArray& reply);
+
+// The text shown for the error value in a temperature field.
+QString ErrorValueText();

@@ -1,0 +1,58 @@
+#include "device/Fields.h"
+
+#include <array>
+
+namespace {
+
+struct FieldInfo {
+  Field field;
+  const char* name;
+  std::span<const char* const> items;
+};
+
+constexpr std::array<const char*, 2> kCHx = {"CH1", "CH2"};
+// Rate codes: the two unsupported entries keep "1200" at code 2.
+constexpr std::array<const char*, 12> kBt = {"不支持", "不支持", "1200",  "2400",  "4800",  "9600",
+                                             "19200",  "38400",  "43000", "56000", "57600", "115200"};
+constexpr std::array<const char*, 3> kUsartPS = {"NONE", "ODD", "EVEN"};
+constexpr std::array<const char*, 3> kUsartStop = {"1.0", "1.5", "2.0"};
+constexpr std::array<const char*, 2> kChEnable = {"关闭", "使能"};
+constexpr std::array<const char*, 7> kMeasRange = {"自动", "1K", "10K", "100K", "1M", "大于1K", "大于10K"};
+constexpr std::array<const char*, 3> kArrayType = {"NTC负温系数", "PT100", "PT1000"};
+
+const std::array<FieldInfo, 20> kFields = {{
+    {Field::None, "", {}},
+    {Field::Slaveaddr, "Slaveaddr", {}},
+    {Field::CH1, "CH1", {}},
+    {Field::CH2, "CH2", {}},
+    {Field::RES0, "RES0", {}},
+    {Field::RES1, "RES1", {}},
+    {Field::random_ID, "random_ID", {}},
+    {Field::NtcTemp, "NtcTemp", {}},
+    {Field::fhGPRSaddr, "fhGPRSaddr", {}},
+    {Field::Array_Bx, "Array_Bx", {}},
+    {Field::Array_Rp, "Array_Rp", {}},
+    {Field::just1, "just1", {}},
+    {Field::ERRoutdata, "ERRoutdata", {}},
+    {Field::CHx, "CHx", kCHx},
+    {Field::bt, "bt", kBt},
+    {Field::usart_PS, "usart_PS", kUsartPS},
+    {Field::usart_stop, "usart_stop", kUsartStop},
+    {Field::CH_Enable, "CH_Enable", kChEnable},
+    {Field::Meas_Range, "Meas_Range", kMeasRange},
+    {Field::Array_type, "Array_type", kArrayType},
+}};
+
+const FieldInfo& Info(Field field) {
+  for (const FieldInfo& info : kFields)
+    if (info.field == field) return info;
+  return kFields[0];
+}
+
+}  // namespace
+
+QString FieldName(Field field) { return QString::fromUtf8(Info(field).name); }
+
+bool IsList(Field field) { return !Info(field).items.empty(); }
+
+std::span<const char* const> ListItems(Field field) { return Info(field).items; }

@@ -1,0 +1,45 @@
+#pragma once
+
+// The window's fields that requests read or clear and replies fill, named as
+// the window names its controls, and the items of its lists. The items live
+// here so that the window, the decoding and a command line agree on them.
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+enum class Field : std::uint8_t {
+  None,
+  // text boxes
+  Slaveaddr,
+  CH1,
+  CH2,
+  RES0,
+  RES1,
+  random_ID,
+  NtcTemp,
+  fhGPRSaddr,
+  Array_Bx,
+  Array_Rp,
+  just1,
+  ERRoutdata,
+  // lists
+  CHx,
+  bt,
+  usart_PS,
+  usart_stop,
+  CH_Enable,
+  Meas_Range,
+  Array_type,
+};
+
+// The control's name in the window ("CH1", "bt"); empty for Field::None.
+QString FieldName(Field field);
+
+bool IsList(Field field);
+
+// Items of a list in list order (UTF-8); empty for a text box.
+std::span<const char* const> ListItems(Field field);
+
+inline int ListSize(Field field) { return static_cast<int>(ListItems(field).size()); }

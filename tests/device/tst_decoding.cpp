@@ -1,0 +1,323 @@
+#include "device/Decoding.h"
+
+#include "modbus/Codec.h"
+
+#include <QStringList>
+#include <QTest>
+
+namespace {
+
+// The reply's bytes with their CRC, as ParseResponse hands them over.
+ByteArray Reply(const QString& hex) {
+  ByteArray b = GetByteArrForHexString(hex).bytes;
+  AppendCrc(b);
+  return b;
+}
+
+FormatSwitches Switches(const QString& flags) {
+  return {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+}
+
+// "CH1=25" text, "bt#8" selection, "CH1:red" colour, "box=..." message; joined by " | ".
+QString Describe(const std::vector<FieldUpdate>& updates) {
+  QStringList out;
+  for (const FieldUpdate& u : updates) {
+    switch (u.kind) {
+      case FieldUpdate::Kind::SetText:
+        out << FieldName(u.field) + '=' + u.text;
+        break;
+      case FieldUpdate::Kind::SelectIndex:
+        out << FieldName(u.field) + '#' + QString::number(u.index);
+        break;
+      case FieldUpdate::Kind::SetColour:
+        out << FieldName(u.field) + (u.colour == TextColour::Red ? ":red" : ":button");
+        break;
+      case FieldUpdate::Kind::ShowMessage:
+        out << "box=" + u.text;
+        break;
+    }
+  }
+  return out.join(" | ");
+}
+
+}  // namespace
+
+class DecodingTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void decode_data();
+  void decode();
+  void readsFillTheirCataloguedFields();
+};
+
+void DecodingTest::decode_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("flags");  // check boxes at decoding time: H "0.01", F "浮点", R "浮点数"
+  QTest::addColumn<QString>("reply");  // without the CRC
+  QTest::addColumn<int>("resetGuard");
+  QTest::addColumn<QString>("updates");
+  QTest::addColumn<QString>("monitor");
+
+  const int g = kDefaultResetGuard;
+  // temperatures in tenths
+  QTest::newRow("tenths 25") << 2 << ""
+                             << "01 03 02 00 FA" << g << "CH1=25"
+                             << "";
+  QTest::newRow("tenths 25.3") << 2 << ""
+                               << "01 03 02 00 FD" << g << "CH1=25.3"
+                               << "";
+  QTest::newRow("tenths -0.1") << 2 << ""
+                               << "01 03 02 FF FF" << g << "CH1=-0.1"
+                               << "";
+  QTest::newRow("tenths error") << 2 << ""
+                                << "01 03 02 F8 00" << g << "CH1=错误"
+                                << "";
+  QTest::newRow("tenths CH2") << 3 << ""
+                              << "01 03 02 00 FD" << g << "CH2=25.3"
+                              << "";
+  QTest::newRow("tenths both, no colour") << 6 << ""
+                                          << "01 03 04 00 FA F8 00" << g << "CH1=25 | CH2=错误"
+                                          << "";
+  // hundredths: the colour band belongs to code 6 only
+  QTest::newRow("band 2495 and 2505 normal")
+      << 6 << "H"
+      << "01 03 08 00 00 09 BF 00 00 09 C9" << g << "CH1=24.95 | CH1:button | CH2=25.05 | CH2:button"
+      << "";
+  QTest::newRow("band 2494 and 2506 red")
+      << 6 << "H"
+      << "01 03 08 00 00 09 BE 00 00 09 CA" << g << "CH1=24.94 | CH1:red | CH2=25.06 | CH2:red"
+      << "";
+  QTest::newRow("hundredths error keeps the colour")
+      << 6 << "H"
+      << "01 03 08 FF FF B0 00 00 00 09 C4" << g << "CH1=错误 | CH2=25 | CH2:button"
+      << "";
+  QTest::newRow("hundredths single channel never colours") << 2 << "H"
+                                                           << "01 03 04 00 00 0A 28" << g << "CH1=26"
+                                                           << "";
+  QTest::newRow("hundredths negative") << 3 << "H"
+                                       << "01 03 04 FF FF FF FF" << g << "CH2=-0.01"
+                                       << "";
+  QTest::newRow("both ticked decodes hundredths") << 2 << "HF"
+                                                  << "01 03 04 00 00 09 C4" << g << "CH1=25"
+                                                  << "";
+  // singles: least significant byte first
+  QTest::newRow("single 25") << 2 << "F"
+                             << "01 03 04 00 00 C8 41" << g << "CH1=25"
+                             << "";
+  QTest::newRow("single, other byte order is not 25") << 2 << "F"
+                                                      << "01 03 04 41 C8 00 00" << g << "CH1=7.183757E-41"
+                                                      << "";
+  QTest::newRow("single error") << 3 << "F"
+                                << "01 03 04 CD CC 4C C3" << g << "CH2=错误"
+                                << "";
+  QTest::newRow("single both") << 6 << "F"
+                               << "01 03 08 00 00 C8 41 CD CC 4C C3" << g << "CH1=25 | CH2=错误"
+                               << "";
+  QTest::newRow("single NaN") << 2 << "F"
+                              << "01 03 04 00 00 C0 7F" << g << "CH1=NaN"
+                              << "";
+  // the check boxes count when the reply is decoded, not when it was asked for
+  QTest::newRow("4 data bytes read as tenths") << 2 << ""
+                                               << "01 03 04 00 00 C8 41" << g << "CH1=0"
+                                               << "";
+  QTest::newRow("same bytes after ticking 浮点") << 2 << "F"
+                                                 << "01 03 04 00 00 C8 41" << g << "CH1=25"
+                                                 << "";
+  QTest::newRow("tenths reply after ticking 浮点: too short") << 2 << "F"
+                                                              << "01 03 02 00 FA" << g << ""
+                                                              << "";
+  // resistances
+  QTest::newRow("RES0 whole") << 50 << ""
+                              << "01 03 04 00 00 27 10" << g << "RES0=10000"
+                              << "";
+  QTest::newRow("RES0 whole, top bit set: unsigned") << 50 << ""
+                                                     << "01 03 04 FF FF FF FF" << g << "RES0=4294967295"
+                                                     << "";
+  QTest::newRow("RES1 whole, top bit set: unsigned") << 51 << ""
+                                                     << "01 03 04 80 00 00 00" << g << "RES1=2147483648"
+                                                     << "";
+  QTest::newRow("RES0 single") << 50 << "R"
+                               << "01 03 04 00 00 C8 42" << g << "RES0=100"
+                               << "";
+  QTest::newRow("RES1: temperature boxes do not choose single") << 51 << "HF"
+                                                                << "01 03 04 00 00 C8 42" << g << "RES1=51266"
+                                                                << "";
+  QTest::newRow("both whole, unsigned") << 58 << ""
+                                        << "01 03 08 FF FF FF FF 00 00 00 01" << g << "RES0=4294967295 | RES1=1"
+                                        << "";
+  QTest::newRow("both single") << 58 << "R"
+                               << "01 03 08 00 00 C8 42 00 00 48 42" << g << "RES0=100 | RES1=50"
+                               << "";
+  QTest::newRow("single -204.8 is no error here") << 50 << "R"
+                                                  << "01 03 04 CD CC 4C C3" << g << "RES0=-204.8"
+                                                  << "";
+  // reset echo against the guard
+  QTest::newRow("reset echo matches") << 4 << ""
+                                      << "01 06 01 09 5A A5" << g << "box=复位成功"
+                                      << "";
+  QTest::newRow("reset echo differs") << 4 << ""
+                                      << "01 06 01 09 5A A6" << g << ""
+                                      << "";
+  QTest::newRow("reset echo, configured guard") << 4 << ""
+                                                << "01 06 01 09 12 34" << 0x1234 << "box=复位成功"
+                                                << "";
+  QTest::newRow("default echo, configured guard") << 4 << ""
+                                                  << "01 06 01 09 5A A5" << 0x1234 << ""
+                                                  << "";
+  // one value each
+  QTest::newRow("enable") << 5 << ""
+                          << "01 03 02 00 01" << g << "CH_Enable#1"
+                          << "";
+  QTest::newRow("enable beyond the list") << 5 << ""
+                                          << "01 03 02 00 02" << g << ""
+                                          << "";
+  QTest::newRow("ID unsigned") << 7 << ""
+                               << "01 03 02 FF FF" << g << "random_ID=65535"
+                               << "";
+  QTest::newRow("module temperature") << 8 << ""
+                                      << "01 03 02 00 FA" << g << "NtcTemp=25"
+                                      << "";
+  QTest::newRow("module temperature error") << 8 << ""
+                                            << "01 03 02 F8 00" << g << "NtcTemp=错误"
+                                            << "";
+  QTest::newRow("station address unsigned") << 9 << ""
+                                            << "01 03 02 FF FF" << g << "fhGPRSaddr=65535"
+                                            << "";
+  QTest::newRow("baud 43000 passes to the window's guard") << 10 << ""
+                                                           << "01 03 02 00 08" << g << "bt#8"
+                                                           << "";
+  QTest::newRow("baud last entry") << 10 << ""
+                                   << "01 03 02 00 0B" << g << "bt#11"
+                                   << "";
+  QTest::newRow("baud beyond the list") << 10 << ""
+                                        << "01 03 02 00 0C" << g << ""
+                                        << "";
+  QTest::newRow("range") << 11 << ""
+                         << "01 03 02 00 06" << g << "Meas_Range#6"
+                         << "";
+  QTest::newRow("range beyond") << 11 << ""
+                                << "01 03 02 00 07" << g << ""
+                                << "";
+  QTest::newRow("type") << 12 << ""
+                        << "01 03 02 00 02" << g << "Array_type#2"
+                        << "";
+  QTest::newRow("type beyond") << 12 << ""
+                               << "01 03 02 00 03" << g << ""
+                               << "";
+  QTest::newRow("B value signed") << 13 << ""
+                                  << "01 03 02 FF FF" << g << "Array_Bx=-1"
+                                  << "";
+  QTest::newRow("B value 3950") << 13 << ""
+                                << "01 03 02 0F 6E" << g << "Array_Bx=3950"
+                                << "";
+  QTest::newRow("K value 10000") << 14 << ""
+                                 << "01 03 04 00 00 27 10" << g << "Array_Rp=10000"
+                                 << "";
+  QTest::newRow("K value signed -1") << 14 << ""
+                                     << "01 03 04 FF FF FF FF" << g << "Array_Rp=-1"
+                                     << "";
+  QTest::newRow("line loss 1.5") << 15 << ""
+                                 << "01 03 02 00 96" << g << "just1=1.5"
+                                 << "";
+  QTest::newRow("line loss -100") << 15 << ""
+                                  << "01 03 02 D8 F0" << g << "just1=-100"
+                                  << "";
+  QTest::newRow("stop bits") << 40 << ""
+                             << "01 03 02 00 02" << g << "usart_stop#2"
+                             << "";
+  QTest::newRow("stop bits beyond") << 40 << ""
+                                    << "01 03 02 00 03" << g << ""
+                                    << "";
+  QTest::newRow("parity NONE") << 41 << ""
+                               << "01 03 02 00 00" << g << "usart_PS#0"
+                               << "";
+  QTest::newRow("parity beyond") << 41 << ""
+                                 << "01 03 02 00 03" << g << ""
+                                 << "";
+  QTest::newRow("error output shows the value") << 52 << ""
+                                                << "01 03 02 F8 00" << g << "ERRoutdata=-204.8"
+                                                << "";
+  // nothing to decode
+  QTest::newRow("write echo") << 0 << ""
+                              << "01 06 00 1E 01 2C" << g << ""
+                              << "";
+  QTest::newRow("code not listed") << 99 << ""
+                                   << "01 03 02 00 FA" << g << ""
+                                   << "";
+  // short replies: the CRC is never read as data
+  QTest::newRow("short one value") << 7 << ""
+                                   << "01 03 02 00" << g << ""
+                                   << "";
+  QTest::newRow("short list index") << 10 << ""
+                                    << "01 03 02" << g << ""
+                                    << "";
+  QTest::newRow("short second channel, tenths") << 6 << ""
+                                                << "01 03 02 00 FA" << g << ""
+                                                << "";
+  QTest::newRow("short second channel, hundredths") << 6 << "H"
+                                                    << "01 03 06 00 00 09 C4 00 00" << g << ""
+                                                    << "";
+  QTest::newRow("short second resistance") << 58 << ""
+                                           << "01 03 04 00 00 27 10" << g << ""
+                                           << "";
+  QTest::newRow("short K value") << 14 << ""
+                                 << "01 03 02 00 01" << g << ""
+                                 << "";
+  QTest::newRow("short reset echo") << 4 << ""
+                                    << "01 06 01 09 5A" << g << ""
+                                    << "";
+  // exception replies: nothing decoded, one monitor line
+  QTest::newRow("exception to a read") << 7 << ""
+                                       << "01 83 02" << g << ""
+                                       << "异常响应: 功能码 03, 异常码 02 (非法数据地址)";
+  QTest::newRow("exception to the reset") << 4 << ""
+                                          << "01 86 04" << g << ""
+                                          << "异常响应: 功能码 06, 异常码 04 (从站设备故障)";
+  QTest::newRow("exception to a logged write") << 0 << ""
+                                               << "01 90 01" << g << ""
+                                               << "异常响应: 功能码 10, 异常码 01 (非法功能)";
+  QTest::newRow("exception gateway") << 2 << ""
+                                     << "01 83 0B" << g << ""
+                                     << "异常响应: 功能码 03, 异常码 0B (网关目标设备响应失败)";
+  QTest::newRow("exception unknown code") << 2 << ""
+                                          << "01 83 07" << g << ""
+                                          << "异常响应: 功能码 03, 异常码 07 (未知异常)";
+  QTest::newRow("exception without its code") << 7 << ""
+                                              << "01 83" << g << ""
+                                              << "";
+}
+
+void DecodingTest::decode() {
+  QFETCH(int, code);
+  QFETCH(QString, flags);
+  QFETCH(QString, reply);
+  QFETCH(int, resetGuard);
+  QFETCH(QString, updates);
+  QFETCH(QString, monitor);
+  const ByteArray bytes = Reply(reply);
+  QVERIFY(CheckCRC(bytes, static_cast<int>(bytes.size())));
+  const Decoded d = DecodeReply(bytes, code, Switches(flags), static_cast<std::uint16_t>(resetGuard));
+  QCOMPARE(Describe(d.updates), updates);
+  QCOMPARE(d.monitorLine, monitor);
+}
+
+// The catalogue tells a command line which fields a read fills; the decoding
+// must fill exactly those, in every form the check boxes choose.
+void DecodingTest::readsFillTheirCataloguedFields() {
+  const ByteArray longReply = Reply("01 03 08 00 00 00 01 00 00 00 01");
+  for (const CommandRow& row : Commands()) {
+    if (row.access != Access::Read) continue;
+    for (const char* flags : {"", "H", "F", "R"}) {
+      const Decoded d = DecodeReply(longReply, row.code, Switches(QString::fromLatin1(flags)), kDefaultResetGuard);
+      QSet<Field> filled;
+      for (const FieldUpdate& u : d.updates) filled.insert(u.field);
+      QSet<Field> expected;
+      for (Field f : row.fills)
+        if (f != Field::None) expected.insert(f);
+      QVERIFY2(filled == expected, qPrintable(QString::fromLatin1(row.button) + " flags " + flags));
+    }
+  }
+}
+
+QTEST_APPLESS_MAIN(DecodingTest)
+#include "tst_decoding.moc"
