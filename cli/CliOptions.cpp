@@ -1,11 +1,21 @@
 #include "cli/CliOptions.h"
 
+#include "cli/Items.h"
+#include "device/Guards.h"
+
 #include <QRegularExpression>
 
 namespace {
 
-const QStringList kCommands = {"ports", "detect", "read", "write", "restart", "reset-comm",
-                               "dump",  "apply",  "watch", "help"};
+const QStringList kCommands = {"ports",      "detect", "read",  "write", "restart",
+                               "reset-comm", "dump",   "apply", "watch", "help"};
+
+// Options that take no value.
+enum class Flag { Help, Verbose, Demo, Json, WithComm };
+const std::vector<std::pair<QStringList, Flag>> kFlags = {
+    {{"--help", "-h"}, Flag::Help}, {{"--verbose", "-v"}, Flag::Verbose}, {{"--demo"}, Flag::Demo},
+    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm},
+};
 
 bool ToInt(const QString& text, int lo, int hi, int* out) {
   bool ok = false;
@@ -15,7 +25,26 @@ bool ToInt(const QString& text, int lo, int hi, int* out) {
   return true;
 }
 
+std::optional<std::uint16_t> ToGuard(const QString& text) {
+  // ParseGuard takes exactly four hex digits; two different fallbacks tell a miss.
+  const std::uint16_t a = ParseGuard(text, 0x0000);
+  const std::uint16_t b = ParseGuard(text, 0xFFFF);
+  if (a != b) return std::nullopt;
+  return a;
+}
+
+QStringList ItemNames(bool writable) {
+  QStringList out;
+  for (const CliItem& item : CliItems())
+    if (writable ? item.write != nullptr : item.read != nullptr) out << item.name;
+  return out;
+}
+
 }  // namespace
+
+std::vector<qint32> DefaultDetectRates() {
+  return {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
+}
 
 CliParse ParseCliArguments(const QStringList& arguments) {
   CliParse result;
@@ -30,48 +59,54 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     QString inlineValue;
     bool hasInline = false;
     if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-      const int eq = arg.indexOf(QLatin1Char('='));
+      const int eq = int(arg.indexOf(QLatin1Char('=')));
       inlineValue = arg.mid(eq + 1);
       arg = arg.left(eq);
       hasInline = true;
     }
-    auto value = [&](QString* out) -> bool {
-      if (hasInline) {
-        *out = inlineValue;
-        return true;
+
+    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const auto& f) { return f.first.contains(arg); });
+    if (flag != kFlags.end()) {
+      if (hasInline) return fail(QStringLiteral("%1 takes no value").arg(arg));
+      switch (flag->second) {
+        case Flag::Help:
+          o.command = QStringLiteral("help");
+          break;
+        case Flag::Verbose:
+          o.verbose = true;
+          break;
+        case Flag::Demo:
+          o.demo = true;
+          break;
+        case Flag::Json:
+          o.json = true;
+          break;
+        case Flag::WithComm:
+          o.withComm = true;
+          break;
       }
-      if (i + 1 >= arguments.size()) return false;
-      *out = arguments[++i];
-      return true;
-    };
-    QString v;
-    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      o.command = QStringLiteral("help");
       continue;
     }
-    if (arg == QLatin1String("--verbose") || arg == QLatin1String("-v")) {
-      o.verbose = true;
-      continue;
-    }
-    if (arg == QLatin1String("--demo")) {
-      o.demo = true;
-      continue;
-    }
-    if (arg == QLatin1String("--json")) {
-      o.json = true;
-      continue;
-    }
-    if (arg.startsWith(QLatin1String("--"))) {
-      if (!value(&v)) return fail(QStringLiteral("%1 needs a value").arg(arg));
+
+    // A negative number is a value (write error-output -204.8), not an option.
+    static const QRegularExpression kNegative(QStringLiteral("^-[0-9.]"));
+    if (arg.startsWith(QLatin1Char('-')) && !kNegative.match(arg).hasMatch()) {
+      QString v;
+      if (hasInline) {
+        v = inlineValue;
+      } else if (i + 1 < arguments.size()) {
+        v = arguments[++i];
+      } else {
+        return fail(QStringLiteral("%1 needs a value").arg(arg));
+      }
       if (arg == QLatin1String("--port")) {
+        if (v.isEmpty()) return fail(QStringLiteral("--port needs COMn, a number or a device path"));
         if (v.contains(QLatin1Char('=')))
           o.pins << v;
         else
           o.port = v;
       } else if (arg == QLatin1String("--baud")) {
-        int b = 0;
-        if (!ToInt(v, 1, 4000000, &b)) return fail(QStringLiteral("--baud: not a rate: %1").arg(v));
-        o.baud = b;
+        if (!ToInt(v, 1, 4000000, &o.baud)) return fail(QStringLiteral("--baud: not a rate: %1").arg(v));
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
         if (p == QLatin1String("none"))
@@ -92,22 +127,24 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--station")) {
         if (!ToInt(v, 0, 255, &o.station)) return fail(QStringLiteral("--station: 0 to 255, not %1").arg(v));
       } else if (arg == QLatin1String("--timeout")) {
-        if (!ToInt(v, 1, 600000, &o.timeoutMs)) return fail(QStringLiteral("--timeout: milliseconds, 1 to 600000, not %1").arg(v));
+        if (!ToInt(v, 1, 600000, &o.timeoutMs))
+          return fail(QStringLiteral("--timeout: milliseconds, 1 to 600000, not %1").arg(v));
+        o.timeoutGiven = true;
       } else if (arg == QLatin1String("--retries")) {
         if (!ToInt(v, 0, 100, &o.retries)) return fail(QStringLiteral("--retries: 0 to 100, not %1").arg(v));
       } else if (arg == QLatin1String("--channel")) {
         if (!ToInt(v, 1, 2, &o.channel)) return fail(QStringLiteral("--channel: 1 or 2, not %1").arg(v));
       } else if (arg == QLatin1String("--format")) {
         const QString f = v.toLower();
-        if (f != QLatin1String("tenths") && f != QLatin1String("hundredths") && f != QLatin1String("float") &&
-            f != QLatin1String("whole"))
+        if (!QStringList{"tenths", "hundredths", "float", "whole"}.contains(f))
           return fail(QStringLiteral("--format: tenths, hundredths, float or whole, not %1").arg(v));
         o.format = f;
-        o.formatGiven = true;
       } else if (arg == QLatin1String("--interval")) {
-        if (!ToInt(v, 1, 86400000, &o.intervalMs)) return fail(QStringLiteral("--interval: milliseconds, not %1").arg(v));
+        if (!ToInt(v, 1, 86400000, &o.intervalMs))
+          return fail(QStringLiteral("--interval: milliseconds, 1 to 86400000, not %1").arg(v));
       } else if (arg == QLatin1String("--count")) {
-        if (!ToInt(v, 1, 2147483647, &o.count)) return fail(QStringLiteral("--count: a positive number, not %1").arg(v));
+        if (!ToInt(v, 1, 2147483647, &o.count))
+          return fail(QStringLiteral("--count: a positive number, not %1").arg(v));
       } else if (arg == QLatin1String("--csv")) {
         if (v.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
         o.csv = v;
@@ -128,24 +165,82 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.rates.push_back(b);
         }
         if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+      } else if (arg == QLatin1String("--restart-guard") || arg == QLatin1String("--reset-guard")) {
+        const auto g = ToGuard(v);
+        if (!g) return fail(QStringLiteral("%1: four hexadecimal digits, not %2").arg(arg, v));
+        (arg == QLatin1String("--restart-guard") ? o.restartGuard : o.resetGuard) = *g;
       } else {
         return fail(QStringLiteral("unknown option %1").arg(arg));
       }
       continue;
     }
+
     if (o.command.isEmpty()) {
       if (!kCommands.contains(arg)) return fail(QStringLiteral("unknown command %1").arg(arg));
       o.command = arg;
-    } else {
+    } else if (o.command != QLatin1String("help")) {
       o.args << arg;
     }
   }
   if (o.command.isEmpty()) return fail(QStringLiteral("no command given"));
-  const int argCount = o.args.size();
-  if ((o.command == QLatin1String("read") && argCount != 1) || (o.command == QLatin1String("write") && argCount != 2) ||
-      (o.command == QLatin1String("apply") && argCount != 1) ||
-      (QStringList{"ports", "detect", "restart", "reset-comm", "dump", "watch"}.contains(o.command) && argCount != 0))
-    return fail(QStringLiteral("wrong number of arguments for %1").arg(o.command));
+
+  const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
+                         : o.command == QLatin1String("write")                                     ? 2
+                         : o.command == QLatin1String("help")                                      ? o.args.size()
+                                                                                                   : 0;
+  if (o.args.size() != want)
+    return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
+  if (o.command == QLatin1String("read") && !FindCliItem(o.args[0]))
+    return fail(QStringLiteral("read: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(false).join(", ")));
+  if (o.command == QLatin1String("write") && (!FindCliItem(o.args[0]) || !FindCliItem(o.args[0])->write))
+    return fail(QStringLiteral("write: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(true).join(", ")));
   result.options = o;
   return result;
+}
+
+QString CliUsage() {
+  QString u = QStringLiteral(
+      "usage: tavrin-cli [options] COMMAND [args]\n"
+      "\n"
+      "Commands:\n"
+      "  ports                      the port numbers and their devices\n"
+      "  detect                     find the port and rate a module answers at\n"
+      "                             (--ports N-M, --rates R,R,...; exit 2 when none answers)\n"
+      "  read ITEM                  read a value; a per-channel item without --channel reads both\n"
+      "  write ITEM VALUE           write a value (per-channel items need --channel)\n"
+      "  restart                    restart the module\n"
+      "  reset-comm                 reset the line to 9600 8N1, station 1 (within 2 s of power-up)\n"
+      "  dump                       every setting of the module and both channels (--json)\n"
+      "  apply FILE.json            write a dump file's settings and read each back\n"
+      "                             (--with-comm also writes address, baud, parity, stop-bits)\n"
+      "  watch                      temperatures and resistances of both channels\n"
+      "                             (--interval MS, --count N, --csv FILE; Ctrl-C ends it)\n"
+      "\n"
+      "Items that read takes:  %1\n"
+      "Items that write takes: %2\n"
+      "List values are given by their text (PT100, 9600, EVEN, 使能) or index.\n"
+      "\n"
+      "Options:\n"
+      "  --port COMn|N|PATH         the port (default: the demo module, else COM1)\n"
+      "  --port N=PATH              give port number N to a device\n"
+      "  --baud RATE                line rate (9600)\n"
+      "  --parity none|odd|even     (none)\n"
+      "  --stop 1|2                 stop bits (1)\n"
+      "  --station N                the module's station address, 0 to 255 (1)\n"
+      "  --timeout MS               silence that gives up on a reply (1000; detect: 100)\n"
+      "  --retries N                further tries after no answer (0)\n"
+      "  --channel 1|2              the channel of a per-channel item\n"
+      "  --format F                 temperatures: tenths, hundredths or float;\n"
+      "                             resistances: whole or float\n"
+      "  --json                     read, dump, detect: JSON output\n"
+      "  --restart-guard XXXX       the restart write's data word (%3)\n"
+      "  --reset-guard XXXX         the reset write's data word (%4)\n"
+      "  --verbose                  every frame in hex on stderr, with a timestamp\n"
+      "  --demo                     talk to a simulated module on a virtual port\n"
+      "\n"
+      "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
+      "            4 port cannot be opened, 5 apply: a setting reads back different.\n");
+  const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
+  return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
+               hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));
 }

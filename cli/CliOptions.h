@@ -1,35 +1,40 @@
 #pragma once
 
+// The command line's words, parsed into a plain value; no port is touched here.
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-// What the command line asked for, after parsing; no port is touched here.
 struct CliOptions {
-  QString command;     // ports, detect, read, write, restart, reset-comm, dump, apply, watch, help
-  QStringList args;    // the command's own words (ITEM, VALUE, FILE)
-  QString port;        // COMn or a device path; empty: the first port / the demo module
+  QString command;   // ports, detect, read, write, restart, reset-comm, dump, apply, watch, help
+  QStringList args;  // the command's own words (ITEM, VALUE, FILE)
+  QString port;      // COMn, N or a device path; empty: the demo module, else COM1
+  QStringList pins;  // --port N=PATH values, checked when the port table takes them
   qint32 baud = 9600;
   QSerialPort::Parity parity = QSerialPort::NoParity;
   QSerialPort::StopBits stopBits = QSerialPort::OneStop;
   int station = 1;
   int timeoutMs = 1000;
+  bool timeoutGiven = false;  // detect uses a short wait of its own unless told
   int retries = 0;
   bool verbose = false;
   bool demo = false;
-  int channel = 1;            // 1 or 2
-  QString format = "tenths";  // tenths, hundredths, float (temperatures); whole, float (resistances)
-  bool formatGiven = false;
+  int channel = 0;  // 1 or 2; 0 when not given
+  QString format;   // tenths, hundredths, float, whole; empty when not given
   bool json = false;
+  bool withComm = false;  // apply: also write address, rate, parity and stop bits
   int intervalMs = 1000;
-  int count = 0;  // 0: until Ctrl-C
+  int count = 0;  // watch: 0 runs until interrupted
   QString csv;
   int firstPort = 1, lastPort = 16;
   std::vector<qint32> rates;  // empty: the detector's own list
-  QStringList pins;           // --port N=PATH mappings for COMn names
+  std::optional<std::uint16_t> restartGuard;
+  std::optional<std::uint16_t> resetGuard;
 };
 
 struct CliParse {
@@ -37,6 +42,10 @@ struct CliParse {
   QString error;  // set when options is empty
 };
 
-CliParse ParseCliArguments(const QStringList& arguments);  // without the program name
+// `arguments` without the program name.
+CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliUsage();
+
+// The rates detect tries unless --rates says otherwise: the window's detector's list.
+std::vector<qint32> DefaultDetectRates();

@@ -2,15 +2,26 @@
 
 #include "modbus/Codec.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+
+namespace {
+
+// The longest RTU frame; more bytes than this without a valid reply is a
+// line full of noise, and the exchange gives up instead of reading forever.
+constexpr int kMaxFrame = 256;
+
+}  // namespace
 
 RtuLink::RtuLink(Settings settings) : settings_(std::move(settings)) { clock_.start(); }
 
 RtuLink::~RtuLink() = default;
 
 bool RtuLink::IsOpen() const { return port_ && port_->isOpen(); }
+
+void RtuLink::Close() { port_.reset(); }
 
 RtuLink::OpenError RtuLink::Open(QString* message) {
   port_ = std::make_unique<QSerialPort>();
@@ -22,27 +33,46 @@ RtuLink::OpenError RtuLink::Open(QString* message) {
     switch (err) {
       case QSerialPort::DeviceNotFoundError:
         return OpenError::NotFound;
-      case QSerialPort::PermissionError:
-        return OpenError::PermissionDenied;
+      case QSerialPort::PermissionError: {
+        // Qt reports a device that another program holds (its lock file, or
+        // EBUSY) as a permission error too; only an unwritable device is one.
+        const QFileInfo info(settings_.device);
+        if (info.exists() && !(info.isReadable() && info.isWritable())) return OpenError::PermissionDenied;
+        return OpenError::Busy;
+      }
       case QSerialPort::OpenError:
         return OpenError::Busy;
       default:
         return OpenError::Other;
     }
   }
-  const bool ok = port_->setBaudRate(settings_.baud) && port_->setDataBits(QSerialPort::Data8) &&
-                  port_->setParity(settings_.parity) && port_->setStopBits(settings_.stopBits) &&
-                  port_->setFlowControl(QSerialPort::NoFlowControl);
-  if (!ok) {
+  if (!SetLine(settings_.baud, settings_.parity, settings_.stopBits) || !port_->setDataBits(QSerialPort::Data8) ||
+      !port_->setFlowControl(QSerialPort::NoFlowControl)) {
     if (message) *message = port_->errorString();
     port_.reset();
     return OpenError::BadSettings;
   }
-  // A pty has no modem lines; the module does not need them either.
+  // A pty has no modem lines and refuses them; the line works without.
   port_->setDataTerminalReady(true);
   port_->setRequestToSend(true);
+  port_->clearError();
   port_->clear();
+  lastFrameEndNs_ = -1;
   return OpenError::None;
+}
+
+bool RtuLink::SetLine(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
+  if (!port_) return false;
+  if (!port_->setBaudRate(baud) || !port_->setParity(parity) || !port_->setStopBits(stopBits)) {
+    port_->clearError();
+    return false;
+  }
+  settings_.baud = baud;
+  settings_.parity = parity;
+  settings_.stopBits = stopBits;
+  port_->clear();
+  lastFrameEndNs_ = -1;
+  return true;
 }
 
 int RtuLink::ExpectedReplyLength(const ByteArray& request) {
@@ -51,6 +81,7 @@ int RtuLink::ExpectedReplyLength(const ByteArray& request) {
     case 0x03:
     case 0x04:
       if (request.size() < 6) return -1;
+      // station, function, byte count, two bytes per register, CRC
       return 5 + 2 * ((request[4] << 8) | request[5]);
     case 0x06:
     case 0x10:
@@ -60,23 +91,38 @@ int RtuLink::ExpectedReplyLength(const ByteArray& request) {
   }
 }
 
+int RtuLink::BitsPerChar(QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
+  return 1 + 8 + (parity == QSerialPort::NoParity ? 0 : 1) + (stopBits == QSerialPort::TwoStop ? 2 : 1);
+}
+
 int RtuLink::InterFrameGapMicros(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
   if (baud <= 0) return 0;
   if (baud > 19200) return 1750;
-  const int bitsPerChar = 1 + 8 + (parity == QSerialPort::NoParity ? 0 : 1) + (stopBits == QSerialPort::TwoStop ? 2 : 1);
-  return static_cast<int>(3.5 * bitsPerChar * 1e6 / baud + 0.5);
+  // Rounded up: a gap a microsecond short may join two frames at the slave.
+  const qint64 num = 35LL * BitsPerChar(parity, stopBits) * 1000000;
+  const qint64 den = 10LL * baud;
+  return static_cast<int>((num + den - 1) / den);
+}
+
+qint64 RtuLink::LineTimeNanos(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int bytes) {
+  if (baud <= 0) return 0;
+  return qint64(bytes) * BitsPerChar(parity, stopBits) * 1000000000LL / baud;
+}
+
+qint64 RtuLink::LineTime(int bytes) const {
+  return LineTimeNanos(settings_.baud, settings_.parity, settings_.stopBits, bytes);
 }
 
 void RtuLink::WaitGap() {
   if (lastFrameEndNs_ < 0) return;
   const qint64 gapNs = qint64(InterFrameGapMicros(settings_.baud, settings_.parity, settings_.stopBits)) * 1000;
   const qint64 waited = clock_.nsecsElapsed() - lastFrameEndNs_;
-  if (waited < gapNs) QThread::usleep(static_cast<unsigned long>((gapNs - waited) / 1000 + 1));
+  if (waited < gapNs) QThread::usleep(static_cast<unsigned long>((gapNs - waited + 999) / 1000));
 }
 
 void RtuLink::Trace(const char* direction, const ByteArray& bytes) {
   if (!trace) return;
-  const double ms = clock_.nsecsElapsed() / 1e6;
+  const double ms = double(clock_.nsecsElapsed()) / 1e6;
   trace(QStringLiteral("%1 ms %2 %3").arg(ms, 10, 'f', 3).arg(QLatin1String(direction), GetHEXString(bytes)));
 }
 
@@ -91,23 +137,30 @@ RtuLink::Reply RtuLink::Transact(const ByteArray& frame, int expectedLength) {
 
 RtuLink::Reply RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   Reply reply;
-  if (!IsOpen()) return reply;
+  if (!IsOpen() || frame.size() < 2) return reply;
   WaitGap();
   port_->clear(QSerialPort::Input);  // a late reply to an earlier request is not this one's
   Trace("TX", frame);
   port_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-  port_->waitForBytesWritten(settings_.timeoutMs);
+  const qint64 sendNs = LineTime(static_cast<int>(frame.size()));
+  port_->waitForBytesWritten(std::max<int>(settings_.timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
 
-  const std::uint8_t station = frame.empty() ? 0 : frame[0];
+  const qint64 timeoutNs = qint64(settings_.timeoutMs) * 1000000;
+  const qint64 start = clock_.nsecsElapsed();
+  // The written bytes may still be on their way out of a real UART: silence
+  // counts from when the request has left the line.
+  qint64 deadline = start + sendNs + timeoutNs;
+  const std::uint8_t station = frame[0];
+  const std::size_t normal = static_cast<std::size_t>(std::max(expectedLength, 5));
   ByteArray in;
+  ByteArray all;  // for the trace of a failed exchange
   for (;;) {
-    // Station 0 is answered with the module's own address.
+    // Station 0 is answered with the module's own address, so any station goes then.
     while (!in.empty() && station != 0 && in[0] != station) in.erase(in.begin());
-    std::size_t want = static_cast<std::size_t>(std::max(expectedLength, 5));
-    if (in.size() >= 2 && (in[1] & 0x80)) want = 5;
+    const std::size_t want = in.size() >= 2 && (in[1] & 0x80) ? 5 : normal;
     if (in.size() >= want) {
       ByteArray candidate(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(want));
-      if (CheckCRC(candidate, static_cast<int>(candidate.size())) && (frame.size() < 2 || (candidate[1] & 0x7F) == frame[1])) {
+      if (CheckCRC(candidate, static_cast<int>(candidate.size())) && (candidate[1] & 0x7F) == frame[1]) {
         Trace("RX", candidate);
         lastFrameEndNs_ = clock_.nsecsElapsed();
         reply.bytes = std::move(candidate);
@@ -119,16 +172,30 @@ RtuLink::Reply RtuLink::TransactOnce(const ByteArray& frame, int expectedLength)
         }
         return reply;
       }
-      // Noise or a damaged frame: drop a byte and look for a frame behind it.
+      // Noise or a damaged frame: drop a byte and look for a reply behind it.
       in.erase(in.begin());
       continue;
     }
-    if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(settings_.timeoutMs)) break;
+    if (all.size() > kMaxFrame + normal) break;
+    if (port_->bytesAvailable() == 0) {
+      const qint64 left = deadline - clock_.nsecsElapsed();
+      if (left <= 0) break;
+      if (!port_->waitForReadyRead(static_cast<int>((left + 999999) / 1000000))) {
+        if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError) break;
+        port_->clearError();
+        continue;
+      }
+    }
     const QByteArray chunk = port_->readAll();
+    if (chunk.isEmpty()) continue;
+    all.insert(all.end(), reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+               reinterpret_cast<const std::uint8_t*>(chunk.constData()) + chunk.size());
     in.insert(in.end(), reinterpret_cast<const std::uint8_t*>(chunk.constData()),
               reinterpret_cast<const std::uint8_t*>(chunk.constData()) + chunk.size());
+    deadline = clock_.nsecsElapsed() + timeoutNs;
   }
-  if (!in.empty()) Trace("RX?", in);
+  reply.garbled = !all.empty();
+  if (!all.empty()) Trace("RX?", all);
   lastFrameEndNs_ = clock_.nsecsElapsed();
   return reply;
 }

@@ -1,0 +1,687 @@
+#include "cli/Commands.h"
+
+#include "cli/DemoModule.h"
+#include "cli/Items.h"
+#include "device/Catalogue.h"
+#include "device/Decoding.h"
+#include "device/Fields.h"
+#include "device/Numbers.h"
+#include "modbus/Codec.h"
+#include "serial/PortTable.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+QString Utf8(const char* s) { return QString::fromUtf8(s); }
+
+QString ChannelName(int channel) { return Utf8(ListItems(Field::CHx)[static_cast<std::size_t>(channel)]); }
+
+QString LineText(const RtuLink::Settings& s) {
+  const char parity = s.parity == QSerialPort::NoParity ? 'N' : s.parity == QSerialPort::OddParity ? 'O' : 'E';
+  return QStringLiteral("%1 8%2%3")
+      .arg(s.baud)
+      .arg(QLatin1Char(parity))
+      .arg(s.stopBits == QSerialPort::TwoStop ? 2 : 1);
+}
+
+// A value as JSON: a number where the text is one, else the text ("错误", "PT100").
+QJsonValue JsonValueOf(const QString& text) {
+  if (const auto n = ParseNumber(text)) return *n;
+  return text;
+}
+
+QString TextOfJson(const QJsonValue& v) {
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+  return v.toString();
+}
+
+// The port table with the command line's and the demo's pins.
+struct Ports {
+  PortTable table;
+  QStringList errors;
+};
+
+class Runner {
+ public:
+  Runner(const CliOptions& o, const CliIo& io) : o_(o), io_(io) {}
+
+  int Run();
+
+ private:
+  // --- output
+  void Out(const QString& line) const {
+    if (io_.out) io_.out(line);
+  }
+  void Err(const QString& line) const {
+    if (io_.err) io_.err(line);
+  }
+  bool StopRequested() const { return io_.stopRequested && io_.stopRequested(); }
+  int Usage(const QString& message) const {
+    Err(QStringLiteral("tavrin-cli: ") + message);
+    return kExitUsage;
+  }
+
+  // --- the line
+  int PreparePorts();
+  int ResolveDevice(QString* device);
+  int OpenLink(const QString& device);
+  struct Exchange {
+    int exit = kExitOk;
+    ByteArray reply;
+  };
+  // Frames the request text, sends it and waits; reports a failure.
+  Exchange Send(const QString& requestText);
+  InputSnapshot Snapshot(int channel) const;
+  std::optional<FormatSwitches> Switches(FormatSwitch kind, bool bothKinds);
+
+  // Builds, sends and decodes one read; values in `values`.
+  int ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches, std::vector<ItemValue>& values);
+  // Builds and sends one write, checking its echo.
+  int WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange = nullptr);
+  int ReadItemValues(const CliItem& item, int channel, std::vector<ItemValue>& values);
+
+  // --- commands
+  int CmdPorts();
+  int CmdDetect();
+  int CmdRead();
+  int CmdWrite();
+  int CmdRestart();
+  int CmdResetComm();
+  int CmdDump();
+  int CmdApply();
+  int CmdWatch();
+
+  const CliOptions& o_;
+  const CliIo& io_;
+  Ports ports_;
+  DemoModule demo_;
+  QString demoPath_;
+  std::unique_ptr<RtuLink> link_;
+};
+
+int Runner::Run() {
+  if (o_.command == QLatin1String("help")) {
+    for (const QString& line : CliUsage().split(QLatin1Char('\n'))) Out(line);
+    return kExitOk;
+  }
+  if (o_.demo) {
+    QString error;
+    demoPath_ = demo_.Start(&error);
+    if (demoPath_.isEmpty()) {
+      Err(QStringLiteral("tavrin-cli: --demo: ") + error);
+      return kExitPort;
+    }
+    if (o_.verbose) Err(QStringLiteral("demo module on %1").arg(demoPath_));
+  }
+  if (const int rc = PreparePorts(); rc != kExitOk) return rc;
+
+  const QString& c = o_.command;
+  if (c == QLatin1String("ports")) return CmdPorts();
+  if (c == QLatin1String("detect")) return CmdDetect();
+
+  QString device;
+  if (const int rc = ResolveDevice(&device); rc != kExitOk) return rc;
+  if (const int rc = OpenLink(device); rc != kExitOk) return rc;
+  if (c == QLatin1String("read")) return CmdRead();
+  if (c == QLatin1String("write")) return CmdWrite();
+  if (c == QLatin1String("restart")) return CmdRestart();
+  if (c == QLatin1String("reset-comm")) return CmdResetComm();
+  if (c == QLatin1String("dump")) return CmdDump();
+  if (c == QLatin1String("apply")) return CmdApply();
+  if (c == QLatin1String("watch")) return CmdWatch();
+  return Usage(QStringLiteral("unknown command ") + c);
+}
+
+int Runner::PreparePorts() {
+  ports_.table.Refresh();
+  for (const QString& pin : o_.pins) {
+    const PortPinArgument p = ParsePortPin(pin);
+    if (!p.ok) return Usage(QStringLiteral("--port %1: %2").arg(pin, p.error));
+    ports_.table.Pin(p.number, p.path);
+  }
+  // The demo module's virtual port is reached by its number like any other.
+  if (!demoPath_.isEmpty() && ports_.table.NumberOf(demoPath_) == 0) {
+    if (const int n = ports_.table.LowestFreeNumber(); n > 0)
+      ports_.table.Pin(n, demoPath_, QStringLiteral("demo module"));
+  }
+  return kExitOk;
+}
+
+int Runner::ResolveDevice(QString* device) {
+  static const QRegularExpression kNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  QString port = o_.port;
+  if (port.isEmpty()) {
+    if (!demoPath_.isEmpty()) {
+      *device = demoPath_;
+      return kExitOk;
+    }
+    port = QStringLiteral("COM1");
+  }
+  const auto m = kNumber.match(port);
+  if (!m.hasMatch()) {
+    *device = port;
+    return kExitOk;
+  }
+  const int n = m.captured(1).toInt();
+  *device = n >= 1 && n <= PortTable::MaxPort ? ports_.table.DevicePath(n) : QString();
+  if (device->isEmpty()) {
+    Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
+            .arg(m.captured(1)));
+    return kExitPort;
+  }
+  return kExitOk;
+}
+
+int Runner::OpenLink(const QString& device) {
+  RtuLink::Settings s;
+  s.device = device;
+  s.baud = o_.baud;
+  s.parity = o_.parity;
+  s.stopBits = o_.stopBits;
+  s.timeoutMs = o_.timeoutMs;
+  s.retries = o_.retries;
+  link_ = std::make_unique<RtuLink>(s);
+  if (o_.verbose) link_->trace = [this](const QString& line) { Err(line); };
+  QString reason;
+  const RtuLink::OpenError e = link_->Open(&reason);
+  if (e != RtuLink::OpenError::None) {
+    Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e, device, reason));
+    link_.reset();
+    return kExitPort;
+  }
+  return kExitOk;
+}
+
+Runner::Exchange Runner::Send(const QString& requestText) {
+  Exchange x;
+  const HexParse frame = FrameRequest(requestText);
+  if (!frame.ok()) {  // the catalogue builds only well-formed texts
+    Err(QStringLiteral("tavrin-cli: bad request text ") + requestText);
+    x.exit = kExitUsage;
+    return x;
+  }
+  const RtuLink::Reply r = link_->Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
+  x.reply = r.bytes;
+  switch (r.status) {
+    case RtuLink::Status::Ok:
+      break;
+    case RtuLink::Status::Exception:
+      Err(ExceptionLine(r.bytes).value_or(ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
+      x.exit = kExitException;
+      break;
+    case RtuLink::Status::Timeout: {
+      const RtuLink::Settings& s = link_->CurrentSettings();
+      Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)")
+              .arg(r.garbled ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
+              .arg(frame.bytes[0])
+              .arg(s.device, LineText(s))
+              .arg(s.timeoutMs));
+      x.exit = kExitNoAnswer;
+      break;
+    }
+  }
+  return x;
+}
+
+InputSnapshot Runner::Snapshot(int channel) const {
+  InputSnapshot in;
+  in.Slaveaddr = QString::number(o_.station);
+  in.CHx = channel;
+  if (o_.restartGuard) in.restartGuard = *o_.restartGuard;
+  if (o_.resetGuard) in.resetGuard = *o_.resetGuard;
+  return in;
+}
+
+// The check boxes from --format for a row of `kind`. `bothKinds`: watch reads
+// temperatures and resistances, and "float" ticks both boxes.
+std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds) {
+  FormatSwitches s;
+  const QString& f = o_.format;
+  if (f.isEmpty()) return s;
+  const bool temperature = kind == FormatSwitch::Temperature || bothKinds;
+  const bool resistance = kind == FormatSwitch::Resistance || bothKinds;
+  if (f == QLatin1String("float") && (temperature || resistance)) {
+    s.temp_float = temperature;
+    s.float_R = resistance;
+    return s;
+  }
+  if (f == QLatin1String("hundredths") && temperature) {
+    s.temp_High = true;
+    return s;
+  }
+  if ((f == QLatin1String("tenths") && temperature) || (f == QLatin1String("whole") && resistance)) return s;
+  Usage(QStringLiteral("--format %1 does not apply here (temperatures: tenths, hundredths, float; "
+                       "resistances: whole, float)")
+            .arg(f));
+  return std::nullopt;
+}
+
+int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches,
+                    std::vector<ItemValue>& values) {
+  InputSnapshot in = Snapshot(channel);
+  in.temp_High = switches.temp_High;
+  in.temp_float = switches.temp_float;
+  in.float_R = switches.float_R;
+  const BuildResult b = BuildRequest(row, in);
+  if (!b.Accepted()) {
+    Err(b.refusal->message.trimmed());
+    return kExitUsage;
+  }
+  const Exchange x = Send(b.request.text);
+  if (x.exit != kExitOk) return x.exit;
+  const Decoded d = DecodeReply(x.reply, b.request.code, switches, in.resetGuard);
+  std::vector<ItemValue> got = ValuesOf(row, channel, d);
+  int filled = 0;
+  for (Field f : row.fills) filled += f != Field::None;
+  if (static_cast<int>(got.size()) < filled) {
+    // A list code the list does not hold (rate code 12): the window keeps its
+    // old choice, which would show a value the module does not have.
+    Err(QStringLiteral("%1: the module holds %2, which is no entry of the list")
+            .arg(Utf8(row.quantity))
+            .arg(x.reply.size() > 4 ? x.reply[3] * 256 + x.reply[4] : -1));
+    return kExitUsage;
+  }
+  values.insert(values.end(), got.begin(), got.end());
+  return kExitOk;
+}
+
+int Runner::ReadItemValues(const CliItem& item, int channel, std::vector<ItemValue>& values) {
+  const CommandRow* row = ::ReadRow(item, channel);
+  if (!row && channel >= 0) return Usage(QStringLiteral("%1 has no channel; leave out --channel").arg(item.name));
+  if (!row) {
+    for (int ch = 0; ch < 2; ++ch)
+      if (const int rc = ReadItemValues(item, ch, values); rc != kExitOk) return rc;
+    return kExitOk;
+  }
+  const auto switches = Switches(row->format, false);
+  if (!switches) return kExitUsage;
+  return ReadRow(*row, channel, *switches, values);
+}
+
+int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange) {
+  const BuildResult b = BuildRequest(row, in);
+  if (!b.Accepted()) {
+    Err(b.refusal->message.trimmed() +
+        (row.channel == ChannelUse::Chosen && in.CHx < 0 ? QStringLiteral(" (--channel 1|2)") : QString()));
+    return kExitUsage;
+  }
+  Exchange x = Send(b.request.text);
+  if (x.exit == kExitOk) {
+    // 06 echoes the whole request, 10 its register and count.
+    const HexParse request = FrameRequest(b.request.text);
+    if (!std::equal(x.reply.begin(), x.reply.begin() + 6, request.bytes.begin())) {
+      Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
+      x.exit = kExitNoAnswer;
+    }
+  }
+  if (exchange) *exchange = x;
+  return x.exit;
+}
+
+int Runner::CmdPorts() {
+  int listed = 0;
+  for (int n = 1; n <= PortTable::MaxPort; ++n) {
+    if (ports_.table.DevicePath(n).isEmpty()) continue;
+    Out(QStringLiteral("COM%1\t%2").arg(n).arg(ports_.table.Description(n)));
+    ++listed;
+  }
+  if (listed == 0) Err(QStringLiteral("no serial ports found"));
+  return kExitOk;
+}
+
+int Runner::CmdDetect() {
+  // The window's detector's query: station 0, five registers from 0x0000.
+  const HexParse query = FrameRequest(QStringLiteral("00 03 00 00 00 05"));
+  const std::vector<qint32> rates = o_.rates.empty() ? DefaultDetectRates() : o_.rates;
+  // A module answers within milliseconds; the window waits at least 100 ms too.
+  const int silenceMs = o_.timeoutGiven ? o_.timeoutMs : 100;
+
+  std::vector<std::pair<int, QString>> candidates;  // number (0 for a path), device
+  if (!o_.port.isEmpty()) {
+    QString device;
+    if (const int rc = ResolveDevice(&device); rc != kExitOk) return rc;
+    candidates.push_back({ports_.table.NumberOf(device), device});
+  } else {
+    for (int n = o_.firstPort; n <= o_.lastPort; ++n)
+      if (const QString d = ports_.table.DevicePath(n); !d.isEmpty()) candidates.push_back({n, d});
+  }
+
+  for (const auto& [number, device] : candidates) {
+    if (StopRequested()) break;
+    RtuLink::Settings s;
+    s.device = device;
+    s.baud = rates.front();
+    s.timeoutMs = silenceMs;
+    RtuLink link(s);
+    if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
+    const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
+    QString reason;
+    if (const auto e = link.Open(&reason); e != RtuLink::OpenError::None) {
+      if (!o_.port.isEmpty()) {
+        Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e, device, reason));
+        return kExitPort;
+      }
+      if (o_.verbose) Err(QStringLiteral("%1 %2: %3").arg(name, device, OpenFailureText(e, device, reason)));
+      continue;
+    }
+    for (const qint32 rate : rates) {
+      if (StopRequested()) break;
+      // A rate the port cannot take is skipped, not the port's other rates.
+      if (!link.SetLine(rate, QSerialPort::NoParity, QSerialPort::OneStop)) {
+        if (o_.verbose) Err(QStringLiteral("%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
+        continue;
+      }
+      const RtuLink::Reply r = link.Transact(query.bytes, RtuLink::ExpectedReplyLength(query.bytes));
+      if (o_.verbose && r.status == RtuLink::Status::Timeout)
+        Err(QStringLiteral("%1 %2 %3: no answer").arg(name, device).arg(rate));
+      if (r.status == RtuLink::Status::Timeout) continue;
+      // Any valid reply, an exception too, is a module answering.
+      const int station = r.bytes[0];
+      if (o_.json) {
+        QJsonObject j{{"port", name}, {"device", device}, {"baud", rate}, {"station", station}};
+        Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
+      } else {
+        Out(QStringLiteral("port=%1 device=%2 baud=%3 station=%4").arg(name, device).arg(rate).arg(station));
+      }
+      return kExitOk;
+    }
+  }
+  Err(QStringLiteral("no module answered"));
+  return kExitNoAnswer;
+}
+
+int Runner::CmdRead() {
+  const CliItem* item = FindCliItem(o_.args[0]);
+  std::vector<ItemValue> values;
+  if (const int rc = ReadItemValues(*item, o_.channel - 1, values); rc != kExitOk) return rc;
+  if (o_.json) {
+    QJsonObject j{{"item", item->name}};
+    for (const ItemValue& v : values)
+      j.insert(v.channel < 0 ? QStringLiteral("value") : ChannelName(v.channel), JsonValueOf(v.text));
+    Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
+  } else if (values.size() == 1) {
+    Out(values[0].text);
+  } else {
+    for (const ItemValue& v : values) Out(QStringLiteral("%1: %2").arg(ChannelName(v.channel), v.text));
+  }
+  return kExitOk;
+}
+
+int Runner::CmdWrite() {
+  const CliItem* item = FindCliItem(o_.args[0]);
+  const int channel = o_.channel - 1;
+  // A per-channel write without a channel goes to the catalogue with none
+  // chosen, so that it refuses with the window's own text.
+  const CommandRow* row = ::WriteRow(*item, item->perChannel ? std::max(channel, 0) : channel);
+  if (!row) return Usage(QStringLiteral("%1 has no channel; leave out --channel").arg(item->name));
+  InputSnapshot in = Snapshot(item->perChannel ? channel : -1);
+  if (const auto error = SetWriteValue(in, *row, o_.args[1])) return Usage(*error);
+  if (row->source == Field::usart_stop && ListIndexFor(Field::usart_stop, o_.args[1]) == 1)
+    Err(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+  const int rc = WriteRow(*row, in);
+  if (rc == kExitOk && item->comm)
+    Err(QStringLiteral("the module takes the new %1 at its next restart").arg(item->name));
+  return rc;
+}
+
+int Runner::CmdRestart() { return WriteRow(*FindCommand(QStringLiteral("restart"), Access::Write, -1), Snapshot(-1)); }
+
+int Runner::CmdResetComm() {
+  const InputSnapshot in = Snapshot(-1);
+  Exchange x;
+  const CommandRow& row = *FindCommand(QStringLiteral("reset-comm"), Access::Write, -1);
+  const BuildResult b = BuildRequest(row, in);
+  if (const int rc = WriteRow(row, in, &x); rc != kExitOk) {
+    if (rc == kExitException) Err(QStringLiteral("the module takes the reset only within 2 s of power-up"));
+    return rc;
+  }
+  const Decoded d = DecodeReply(x.reply, b.request.code, in.Switches(), in.resetGuard);
+  for (const FieldUpdate& u : d.updates) {
+    if (u.kind != FieldUpdate::Kind::ShowMessage) continue;
+    Out(u.text);
+    return kExitOk;
+  }
+  Err(QStringLiteral("the module's echo %1 is not the reset guard").arg(GetHEXString(x.reply)));
+  return kExitNoAnswer;
+}
+
+struct DumpEntry {
+  const CliItem* item;
+  int channel;  // -1: the module's
+  std::optional<QString> text;
+};
+
+int Runner::CmdDump() {
+  std::vector<DumpEntry> entries;
+  for (const CliItem& item : CliItems()) {
+    // Readings (temperatures, resistances) are watch's; the rest is the module's state.
+    const bool info = item.read && !item.write && !item.perChannel;
+    if (!info && !item.setting) continue;
+    if (item.perChannel)
+      for (int ch = 0; ch < 2; ++ch) entries.push_back({&item, ch, std::nullopt});
+    else
+      entries.push_back({&item, -1, std::nullopt});
+  }
+  int result = kExitOk;
+  for (DumpEntry& e : entries) {
+    std::vector<ItemValue> values;
+    const int rc = ReadItemValues(*e.item, e.channel, values);
+    if (rc == kExitNoAnswer) return rc;  // nobody there: do not wait out every item
+    if (rc != kExitOk) {
+      if (result == kExitOk) result = rc;
+      continue;
+    }
+    e.text = values.front().text;
+  }
+
+  if (o_.json) {
+    QJsonObject root, module, ch[2];
+    for (const DumpEntry& e : entries) {
+      const QJsonValue v = e.text ? JsonValueOf(*e.text) : QJsonValue(QJsonValue::Null);
+      (e.channel < 0 ? module : ch[e.channel]).insert(e.item->name, v);
+    }
+    root.insert(QStringLiteral("module"), module);
+    root.insert(ChannelName(0), ch[0]);
+    root.insert(ChannelName(1), ch[1]);
+    for (const QString& line : QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)).split('\n'))
+      if (!line.isEmpty()) Out(line);
+    return result;
+  }
+  const auto cell = [](const std::optional<QString>& t) { return (t ? *t : QStringLiteral("-")).leftJustified(12); };
+  bool header = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DumpEntry& e = entries[i];
+    if (e.channel < 0) {
+      Out(e.item->name.leftJustified(20) + (e.text ? *e.text : QStringLiteral("-")));
+      continue;
+    }
+    if (e.channel == 1) continue;
+    if (!header) {
+      Out(QString());
+      Out(QString().leftJustified(20) + ChannelName(0).leftJustified(12) + ChannelName(1));
+      header = true;
+    }
+    const std::optional<QString> other = i + 1 < entries.size() ? entries[i + 1].text : std::nullopt;
+    Out((e.item->name.leftJustified(20) + cell(e.text) + cell(other)).trimmed());
+  }
+  return result;
+}
+
+int Runner::CmdApply() {
+  QFile file(o_.args[0]);
+  if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(o_.args[0], file.errorString()));
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+  if (!doc.isObject())
+    return Usage(QStringLiteral("%1: not a dump file: %2").arg(o_.args[0], parseError.errorString()));
+
+  struct Step {
+    const CliItem* item;
+    int channel;
+    QString value;
+    const CommandRow* row;
+    InputSnapshot in;
+  };
+  std::vector<Step> steps, commSteps;
+  QStringList skipped;
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const QString section = it.key();
+    const int channel = section == ChannelName(0) ? 0 : section == ChannelName(1) ? 1 : -1;
+    if (channel < 0 && section != QLatin1String("module"))
+      return Usage(QStringLiteral("%1: unknown section %2 (module, CH1, CH2)").arg(o_.args[0], section));
+    if (!it.value().isObject()) return Usage(QStringLiteral("%1: %2 is not an object").arg(o_.args[0], section));
+    const QJsonObject values = it.value().toObject();
+    for (auto v = values.begin(); v != values.end(); ++v) {
+      const CliItem* item = FindCliItem(v.key());
+      if (!item || item->perChannel != (channel >= 0))
+        return Usage(QStringLiteral("%1: %2 holds no item %3").arg(o_.args[0], section, v.key()));
+      if (!item->setting || v.value().isNull()) continue;  // what the module shows but takes no write for
+      if (!v.value().isDouble() && !v.value().isString())
+        return Usage(QStringLiteral("%1: %2 %3: a number or a text").arg(o_.args[0], section, v.key()));
+      if (item->comm && !o_.withComm) {
+        skipped << item->name;
+        continue;
+      }
+      Step s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
+      if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
+      // Every value is checked before the first write, so that a typo does
+      // not leave a module half set.
+      if (const BuildResult b = BuildRequest(*s.row, s.in); !b.Accepted())
+        return Usage(QStringLiteral("%1 %2: %3").arg(section, item->name, b.refusal->message.trimmed()));
+      (item->comm ? commSteps : steps).push_back(s);
+    }
+  }
+  // Channel settings first; the line settings last, as they change nothing
+  // before the module's restart.
+  const auto order = [](const Step& a, const Step& b) { return a.channel < b.channel; };
+  std::stable_sort(steps.begin(), steps.end(), order);
+  steps.insert(steps.end(), commSteps.begin(), commSteps.end());
+  if (!skipped.isEmpty())
+    Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(skipped.join(QStringLiteral(", "))));
+
+  int differences = 0;
+  for (const Step& s : steps) {
+    const QString where = s.channel < 0 ? s.item->name : ChannelName(s.channel) + QLatin1Char(' ') + s.item->name;
+    if (const int rc = WriteRow(*s.row, s.in); rc != kExitOk) {
+      Err(QStringLiteral("%1: not written").arg(where));
+      return rc;
+    }
+    std::vector<ItemValue> back;
+    if (const int rc = ReadItemValues(*s.item, s.channel, back); rc != kExitOk) {
+      Err(QStringLiteral("%1: written, but not read back").arg(where));
+      return rc;
+    }
+    const QString got = back.front().text;
+    if (ScaledValue(*s.row, s.value) != ScaledValue(*s.row, got)) {
+      Err(QStringLiteral("difference: %1: wrote %2, reads %3").arg(where, s.value, got));
+      ++differences;
+    } else {
+      Out(QStringLiteral("%1: %2").arg(where, got));
+    }
+  }
+  if (!commSteps.empty()) Err(QStringLiteral("the module takes the new line settings at its next restart"));
+  return differences > 0 ? kExitDifference : kExitOk;
+}
+
+int Runner::CmdWatch() {
+  const CommandRow* temperatures = FindCommand(QStringLiteral("temperature"), Access::Read, -1);
+  const CommandRow* resistances = FindCommand(QStringLiteral("resistance"), Access::Read, -1);
+  const auto switches = Switches(FormatSwitch::None, true);
+  if (!switches) return kExitUsage;
+
+  QFile csv(o_.csv);
+  if (!o_.csv.isEmpty() && !csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return Usage(QStringLiteral("%1: %2").arg(o_.csv, csv.errorString()));
+  const auto csvLine = [&csv](const QStringList& cells) {
+    if (!csv.isOpen()) return;
+    csv.write((cells.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
+    // Each row is on disk at once: an interrupted or killed watch keeps what it saw.
+    csv.flush();
+  };
+  const QStringList columns = {QStringLiteral("time"), ChannelName(0) + QStringLiteral(" temperature"),
+                               ChannelName(1) + QStringLiteral(" temperature"),
+                               ChannelName(0) + QStringLiteral(" resistance"),
+                               ChannelName(1) + QStringLiteral(" resistance")};
+  csvLine(columns);
+  Out(columns.join(QLatin1Char('\t')));
+
+  int result = kExitOk;
+  QElapsedTimer clock;
+  clock.start();
+  for (int k = 0; o_.count == 0 || k < o_.count; ++k) {
+    // Fixed cadence: polls start at k x interval, however long each one took.
+    const qint64 due = qint64(k) * o_.intervalMs;
+    while (!StopRequested() && clock.elapsed() < due)
+      QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, due - clock.elapsed())));
+    if (StopRequested()) break;
+    const QString at = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+    QStringList cells = {at, QString(), QString(), QString(), QString()};
+    for (int part = 0; part < 2; ++part) {
+      std::vector<ItemValue> values;
+      const int rc = ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
+      if (rc != kExitOk && result == kExitOk) result = rc;
+      for (const ItemValue& v : values) cells[1 + 2 * part + v.channel] = v.text;
+    }
+    csvLine(cells);
+    Out(cells.join(QLatin1Char('\t')));
+  }
+  csv.close();
+  return result;
+}
+
+}  // namespace
+
+QString OpenFailureText(RtuLink::OpenError error, const QString& device, const QString& reason) {
+  switch (error) {
+    case RtuLink::OpenError::None:
+      return QString();
+    case RtuLink::OpenError::NotFound:
+      return QStringLiteral("cannot open %1: no such device").arg(device);
+    case RtuLink::OpenError::PermissionDenied:
+#ifdef _WIN32
+      return QStringLiteral("cannot open %1: access denied (%2)").arg(device, reason);
+#else
+      return QStringLiteral(
+                 "cannot open %1: permission denied. Serial ports belong to the dialout group; "
+                 "join it with: sudo usermod -aG dialout $USER, then log in again")
+          .arg(device);
+#endif
+    case RtuLink::OpenError::Busy:
+      return QStringLiteral("cannot open %1: it is in use by another program (%2)").arg(device, reason);
+    case RtuLink::OpenError::BadSettings:
+      return QStringLiteral("cannot set %1 to the line settings: %2").arg(device, reason);
+    case RtuLink::OpenError::Other:
+      break;
+  }
+  return QStringLiteral("cannot open %1: %2").arg(device, reason);
+}
+
+int RunCommand(const CliOptions& options, const CliIo& io) {
+  Runner runner(options, io);
+  return runner.Run();
+}
+
+int RunCli(const QStringList& arguments, const CliIo& io) {
+  const CliParse parse = ParseCliArguments(arguments);
+  if (!parse.options) {
+    if (io.err) {
+      io.err(QStringLiteral("tavrin-cli: ") + parse.error);
+      io.err(QStringLiteral("tavrin-cli --help lists the commands and options"));
+    }
+    return kExitUsage;
+  }
+  return RunCommand(*parse.options, io);
+}

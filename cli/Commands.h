@@ -1,0 +1,35 @@
+#pragma once
+
+// The command line's commands as a library: main() only hands over its
+// arguments, its two streams and its interrupt flag, so tests and benchmarks
+// run the same code in-process.
+
+#include "cli/CliOptions.h"
+#include "cli/RtuLink.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+enum CliExit : int {
+  kExitOk = 0,
+  kExitUsage = 1,       // usage, a bad value, a refused request
+  kExitNoAnswer = 2,    // no (valid) reply; detect: nothing answered
+  kExitException = 3,   // the module answered with a Modbus exception
+  kExitPort = 4,        // the port cannot be opened
+  kExitDifference = 5,  // apply: a setting reads back other than written
+};
+
+struct CliIo {
+  std::function<void(const QString& line)> out;  // results, one line each (stdout)
+  std::function<void(const QString& line)> err;  // messages and the frame trace (stderr)
+  std::function<bool()> stopRequested;           // polled by watch; empty: never
+};
+
+// Parses and runs; the exit code.
+int RunCli(const QStringList& arguments, const CliIo& io);
+int RunCommand(const CliOptions& options, const CliIo& io);
+
+// What the user is told when a port does not open.
+QString OpenFailureText(RtuLink::OpenError error, const QString& device, const QString& reason);

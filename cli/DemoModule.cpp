@@ -1,0 +1,25 @@
+#include "cli/DemoModule.h"
+
+#ifndef _WIN32
+#include "sim/SimServer.h"
+#endif
+
+DemoModule::DemoModule() = default;
+
+DemoModule::~DemoModule() = default;
+
+QString DemoModule::Start(QString* error) {
+#ifdef _WIN32
+  if (error) *error = QStringLiteral("the demo module needs a pseudo-terminal, which Windows lacks");
+  return QString();
+#else
+  server_ = std::make_unique<sim::SimServer>();
+  const std::string path = server_->Start();
+  if (path.empty()) {
+    if (error) *error = QString::fromStdString(server_->Error());
+    server_.reset();
+    return QString();
+  }
+  return QString::fromStdString(path);
+#endif
+}
