@@ -27,6 +27,19 @@ QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 QString ChannelName(int channel) { return Utf8(ListItems(Field::CHx)[static_cast<std::size_t>(channel)]); }
 
+// Pads to `width` terminal columns: CJK characters take two ("使能", "NTC负温系数").
+QString Pad(const QString& text, int width) {
+  int columns = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                      (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    columns += wide ? 2 : 1;
+  }
+  return text + QString(std::max(0, width - columns), QLatin1Char(' '));
+}
+
 QString LineText(const RtuLink::Settings& s) {
   const char parity = s.parity == QSerialPort::NoParity ? 'N' : s.parity == QSerialPort::OddParity ? 'O' : 'E';
   return QStringLiteral("%1 8%2%3")
@@ -35,10 +48,12 @@ QString LineText(const RtuLink::Settings& s) {
       .arg(s.stopBits == QSerialPort::TwoStop ? 2 : 1);
 }
 
-// A value as JSON: a number where the text is one, else the text ("错误", "PT100").
-QJsonValue JsonValueOf(const QString& text) {
-  if (const auto n = ParseNumber(text)) return *n;
-  return text;
+// A value as JSON: list entries by their text ("PT100", "9600"), other values
+// as a number where the text is one, else as the text ("错误").
+QJsonValue JsonValueOf(const ItemValue& v) {
+  if (v.index < 0)
+    if (const auto n = ParseNumber(v.text)) return *n;
+  return v.text;
 }
 
 QString TextOfJson(const QJsonValue& v) {
@@ -409,7 +424,7 @@ int Runner::CmdRead() {
   if (o_.json) {
     QJsonObject j{{"item", item->name}};
     for (const ItemValue& v : values)
-      j.insert(v.channel < 0 ? QStringLiteral("value") : ChannelName(v.channel), JsonValueOf(v.text));
+      j.insert(v.channel < 0 ? QStringLiteral("value") : ChannelName(v.channel), JsonValueOf(v));
     Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
   } else if (values.size() == 1) {
     Out(values[0].text);
@@ -460,7 +475,7 @@ int Runner::CmdResetComm() {
 struct DumpEntry {
   const CliItem* item;
   int channel;  // -1: the module's
-  std::optional<QString> text;
+  std::optional<ItemValue> value;
 };
 
 int Runner::CmdDump() {
@@ -483,13 +498,13 @@ int Runner::CmdDump() {
       if (result == kExitOk) result = rc;
       continue;
     }
-    e.text = values.front().text;
+    e.value = values.front();
   }
 
   if (o_.json) {
     QJsonObject root, module, ch[2];
     for (const DumpEntry& e : entries) {
-      const QJsonValue v = e.text ? JsonValueOf(*e.text) : QJsonValue(QJsonValue::Null);
+      const QJsonValue v = e.value ? JsonValueOf(*e.value) : QJsonValue(QJsonValue::Null);
       (e.channel < 0 ? module : ch[e.channel]).insert(e.item->name, v);
     }
     root.insert(QStringLiteral("module"), module);
@@ -499,22 +514,22 @@ int Runner::CmdDump() {
       if (!line.isEmpty()) Out(line);
     return result;
   }
-  const auto cell = [](const std::optional<QString>& t) { return (t ? *t : QStringLiteral("-")).leftJustified(12); };
+  const auto text = [](const std::optional<ItemValue>& v) { return v ? v->text : QStringLiteral("-"); };
   bool header = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const DumpEntry& e = entries[i];
     if (e.channel < 0) {
-      Out(e.item->name.leftJustified(20) + (e.text ? *e.text : QStringLiteral("-")));
+      Out(Pad(e.item->name, 20) + text(e.value));
       continue;
     }
     if (e.channel == 1) continue;
     if (!header) {
       Out(QString());
-      Out(QString().leftJustified(20) + ChannelName(0).leftJustified(12) + ChannelName(1));
+      Out(Pad(QString(), 20) + Pad(ChannelName(0), 14) + ChannelName(1));
       header = true;
     }
-    const std::optional<QString> other = i + 1 < entries.size() ? entries[i + 1].text : std::nullopt;
-    Out((e.item->name.leftJustified(20) + cell(e.text) + cell(other)).trimmed());
+    const std::optional<ItemValue> other = i + 1 < entries.size() ? entries[i + 1].value : std::nullopt;
+    Out((Pad(e.item->name, 20) + Pad(text(e.value), 14) + text(other)).trimmed());
   }
   return result;
 }

@@ -7,11 +7,36 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <termios.h>
+#endif
+
 namespace {
 
 // The longest RTU frame; more bytes than this without a valid reply is a
 // line full of noise, and the exchange gives up instead of reading forever.
 constexpr int kMaxFrame = 256;
+
+// A Linux pseudo-terminal clears PARENB of every setting, and the C library,
+// which reads it back, refuses any parity there. PARODD survives, so it alone
+// is set, for the simulated module on the other side to see what the line
+// is meant to carry.
+bool SetPseudoTerminalParity(QSerialPort& port, const QString& device, QSerialPort::Parity parity) {
+#ifdef _WIN32
+  Q_UNUSED(port);
+  Q_UNUSED(device);
+  Q_UNUSED(parity);
+  return false;
+#else
+  if (!QFileInfo(device).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) return false;
+  termios t{};
+  const int fd = static_cast<int>(port.handle());
+  if (::tcgetattr(fd, &t) != 0) return false;
+  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+  if (parity == QSerialPort::OddParity) t.c_cflag |= PARODD;
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -46,9 +71,13 @@ RtuLink::OpenError RtuLink::Open(QString* message) {
         return OpenError::Other;
     }
   }
-  if (!SetLine(settings_.baud, settings_.parity, settings_.stopBits) || !port_->setDataBits(QSerialPort::Data8) ||
-      !port_->setFlowControl(QSerialPort::NoFlowControl)) {
+  if (!port_->setDataBits(QSerialPort::Data8) || !port_->setFlowControl(QSerialPort::NoFlowControl)) {
     if (message) *message = port_->errorString();
+    port_.reset();
+    return OpenError::BadSettings;
+  }
+  if (!SetLine(settings_.baud, settings_.parity, settings_.stopBits)) {
+    if (message) *message = lastError_;
     port_.reset();
     return OpenError::BadSettings;
   }
@@ -63,10 +92,17 @@ RtuLink::OpenError RtuLink::Open(QString* message) {
 
 bool RtuLink::SetLine(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
   if (!port_) return false;
-  if (!port_->setBaudRate(baud) || !port_->setParity(parity) || !port_->setStopBits(stopBits)) {
+  bool ok = port_->setBaudRate(baud) && port_->setStopBits(stopBits);
+  if (ok && !port_->setParity(parity)) {
+    const QString why = port_->errorString();
     port_->clearError();
-    return false;
+    ok = SetPseudoTerminalParity(*port_, settings_.device, parity);
+    if (!ok) lastError_ = why;
+  } else if (!ok) {
+    lastError_ = port_->errorString();
   }
+  port_->clearError();
+  if (!ok) return false;
   settings_.baud = baud;
   settings_.parity = parity;
   settings_.stopBits = stopBits;

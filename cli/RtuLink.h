@@ -86,4 +86,5 @@ class RtuLink {
   std::unique_ptr<QSerialPort> port_;
   QElapsedTimer clock_;
   qint64 lastFrameEndNs_ = -1;
+  QString lastError_;
 };

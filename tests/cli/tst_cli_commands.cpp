@@ -1,0 +1,472 @@
+// The commands in-process against the simulated module on a pty: real
+// exchanges, each bounded by short time-outs.
+
+#include "CliHarness.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// CH1 a PT100 at 21.5 degrees, CH2 an NTC at 25 degrees (where it shows its K value).
+sim::SimOptions Module() {
+  sim::SimOptions o;
+  o.module.channels[0].temperature = 21.5;
+  o.module.channels[0].sensor = sim::SensorType::Pt100;
+  o.module.channels[1].temperature = 25.0;
+  o.module.channels[1].sensor = sim::SensorType::Ntc;
+  return o;
+}
+
+QJsonObject ParseJson(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
+
+}  // namespace
+
+class TestCliCommands : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void read_data();
+  void read();
+  void writeReadsBack_data();
+  void writeReadsBack();
+  void refusalSendsNothing_data();
+  void refusalSendsNothing();
+  void disabledChannelShowsErrorValue();
+  void exceptionIsNamed();
+  void noAnswer_data();
+  void noAnswer();
+  void portCannotOpen_data();
+  void portCannotOpen();
+  void restartTakesNewRate();
+  void resetComm();
+  void dumpApplyRoundTrip();
+  void applyCommSettingsOnlyWhenAsked();
+  void applyReportsDifference();
+  void applyChecksEverythingFirst_data();
+  void applyChecksEverythingFirst();
+  void watchWritesCsv();
+  void watchStopsCleanly();
+  void watchWithoutAnswer();
+  void detect_data();
+  void detect();
+  void portsListsPins();
+  void verboseTracesFrames();
+
+ private:
+  std::unique_ptr<SimLine> line_;
+  QTemporaryDir dir_;
+};
+
+void TestCliCommands::init() {
+  line_ = std::make_unique<SimLine>(Module());
+  QVERIFY2(!line_->path.isEmpty(), line_->server->Error().c_str());
+}
+
+void TestCliCommands::cleanup() { line_.reset(); }
+
+void TestCliCommands::read_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exit");
+  QTest::addColumn<QString>("out");  // stdout, or a part of stderr when the exit is not 0
+
+  const auto row = [](const char* name, const QStringList& args, int exit, const char* out) {
+    QTest::newRow(name) << args << exit << QString::fromUtf8(out);
+  };
+  row("temperatures, both", {"read", "temperature"}, 0, "CH1: 21.5\nCH2: 25");
+  row("temperature CH1 hundredths", {"read", "temperature", "--channel", "1", "--format", "hundredths"}, 0, "21.5");
+  row("temperature CH2 float", {"read", "temperature", "--channel", "2", "--format", "float"}, 0, "25");
+  row("resistance CH2 whole", {"read", "resistance", "--channel", "2"}, 0, "10000");
+  row("resistance CH2 float", {"read", "resistance", "--channel", "2", "--format", "float"}, 0, "10000");
+  row("id", {"read", "id"}, 0, "19229");
+  row("module temperature", {"read", "module-temperature"}, 0, "31.2");
+  row("address", {"read", "address"}, 0, "1");
+  row("rate by its entry", {"read", "baud"}, 0, "9600");
+  row("parity", {"read", "parity"}, 0, "NONE");
+  row("stop bits", {"read", "stop-bits"}, 0, "1.0");
+  row("sensor types of both channels", {"read", "sensor-type"}, 0, "CH1: PT100\nCH2: NTC负温系数");
+  row("enable", {"read", "enable", "--channel", "1"}, 0, "使能");
+  row("range", {"read", "range", "--channel", "2"}, 0, "自动");
+  row("B value", {"read", "b-value", "--channel", "2"}, 0, "3950");
+  row("K value", {"read", "k-value", "--channel", "2"}, 0, "10000");
+  row("line loss", {"read", "line-loss", "--channel", "1"}, 0, "0");
+  // The error output value itself shows -204.8, never "错误".
+  row("error output value", {"read", "error-output", "--channel", "2"}, 0, "-204.8");
+  row("json", {"--json", "read", "temperature"}, 0, R"({"CH1":21.5,"CH2":25,"item":"temperature"})");
+  row("json list entry", {"--json", "read", "parity"}, 0, R"({"item":"parity","value":"NONE"})");
+  row("no channel to the module's value", {"read", "id", "--channel", "1"}, 1, "id has no channel");
+  row("format for a setting", {"read", "b-value", "--channel", "1", "--format", "float"}, 1, "does not apply here");
+  row("resistance in tenths", {"read", "resistance", "--format", "tenths"}, 1, "does not apply here");
+}
+
+void TestCliCommands::read() {
+  QFETCH(QStringList, args);
+  QFETCH(int, exit);
+  QFETCH(QString, out);
+  const CliRun r = line_->Run(args);
+  QCOMPARE(r.exit, exit);
+  if (exit == 0) {
+    QCOMPARE(r.Out(), out);
+  } else {
+    QVERIFY2(r.Err().contains(out), qPrintable(r.Err()));
+    QCOMPARE(line_->server->Stats().frames, 0u);
+  }
+}
+
+void TestCliCommands::writeReadsBack_data() {
+  QTest::addColumn<QStringList>("write");
+  QTest::addColumn<QStringList>("read");
+  QTest::addColumn<QString>("value");
+
+  const auto row = [](const char* name, const QStringList& write, const QStringList& read, const char* value) {
+    QTest::newRow(name) << write << read << QString::fromUtf8(value);
+  };
+  row("B value", {"write", "b-value", "3475", "--channel", "2"}, {"read", "b-value", "--channel", "2"}, "3475");
+  row("line loss", {"write", "line-loss", "1.5", "--channel", "1"}, {"read", "line-loss", "--channel", "1"}, "1.5");
+  row("negative error value", {"write", "error-output", "-100.5", "--channel", "1"},
+      {"read", "error-output", "--channel", "1"}, "-100.5");
+  row("K value", {"write", "k-value", "4700", "--channel", "2"}, {"read", "k-value", "--channel", "2"}, "4700");
+  row("sensor type by text", {"write", "sensor-type", "PT1000", "--channel", "1"},
+      {"read", "sensor-type", "--channel", "1"}, "PT1000");
+  row("sensor type by index", {"write", "sensor-type", "2", "--channel", "2"},
+      {"read", "sensor-type", "--channel", "2"}, "PT1000");
+  row("range", {"write", "range", "大于10K", "--channel", "2"}, {"read", "range", "--channel", "2"}, "大于10K");
+  row("stop bits", {"write", "stop-bits", "2"}, {"read", "stop-bits"}, "2.0");
+  row("parity", {"write", "parity", "even"}, {"read", "parity"}, "EVEN");
+  row("rate", {"write", "baud", "19200"}, {"read", "baud"}, "19200");
+  row("address", {"write", "address", "7"}, {"read", "address"}, "7");
+}
+
+void TestCliCommands::writeReadsBack() {
+  QFETCH(QStringList, write);
+  QFETCH(QStringList, read);
+  QFETCH(QString, value);
+  const CliRun w = line_->Run(write);
+  QVERIFY2(w.exit == 0, qPrintable(w.Err()));
+  QVERIFY(w.out.isEmpty());
+  const CliRun r = line_->Run(read);
+  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.Out(), value);
+}
+
+void TestCliCommands::refusalSendsNothing_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("error");
+
+  const auto row = [](const char* name, const QStringList& args, const char* error) {
+    QTest::newRow(name) << args << QString::fromUtf8(error);
+  };
+  // The catalogue's own refusals.
+  row("B value beyond 16 bits", {"write", "b-value", "99999", "--channel", "1"},
+      "传感器B值设置: 请输入 -32768 到 32767 之间的数值");
+  row("error value beyond 16 bits", {"write", "error-output", "-5000", "--channel", "1"},
+      "错误输出值: 请输入 -3276.8 到 3276.7 之间的数值");
+  row("no number", {"write", "line-loss", "abc", "--channel", "1"}, "线损补偿设置（欧）: 请输入");
+  row("no channel chosen", {"write", "b-value", "3950"}, "请先选择 (--channel 1|2)");
+  row("address beyond 16 bits", {"write", "address", "70000"}, "站地址设置: 请输入 0 到 65535 之间的数值");
+  // The command line's list rules.
+  row("unknown entry", {"write", "sensor-type", "PT50", "--channel", "1"}, "is none of");
+  row("43000", {"write", "baud", "43000"}, "PC端不支持43000");
+  row("channel for a module setting", {"write", "parity", "odd", "--channel", "2"}, "parity has no channel");
+}
+
+void TestCliCommands::refusalSendsNothing() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, error);
+  const CliRun r = line_->Run(args);
+  QCOMPARE(r.exit, 1);
+  QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
+  QCOMPARE(line_->server->Stats().frames, 0u);
+}
+
+void TestCliCommands::disabledChannelShowsErrorValue() {
+  QCOMPARE(line_->Run({"write", "enable", "关闭", "--channel", "1"}).exit, 0);
+  for (const char* format : {"tenths", "hundredths", "float"}) {
+    const CliRun r = line_->Run({"read", "temperature", "--format", format});
+    QCOMPARE(r.exit, 0);
+    QCOMPARE(r.Out(), QStringLiteral("CH1: 错误\nCH2: 25"));
+  }
+}
+
+void TestCliCommands::exceptionIsNamed() {
+  // The module takes addresses 1 to 247 only.
+  const CliRun r = line_->Run({"write", "address", "0"});
+  QCOMPARE(r.exit, 3);
+  QVERIFY2(r.Err().contains("异常响应: 功能码 06, 异常码 03 (非法数据值)"), qPrintable(r.Err()));
+  const CliRun s = line_->Run({"write", "stop-bits", "1.5"});
+  QCOMPARE(s.exit, 3);
+  QVERIFY(s.Err().contains("PC端不支持1.5，可使用2.0停止位测试"));
+}
+
+void TestCliCommands::noAnswer_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("wrong station") << QStringList{"--station", "2", "read", "id"} << "no answer from station 2";
+  QTest::newRow("wrong rate") << QStringList{"--baud", "19200", "read", "id"} << "at 19200 8N1";
+  QTest::newRow("wrong parity") << QStringList{"--parity", "odd", "read", "id"} << "at 9600 8O1";
+}
+
+void TestCliCommands::noAnswer() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, error);
+  QElapsedTimer t;
+  t.start();
+  const CliRun r = line_->Run(QStringList{"--retries", "1"} + args, 150);
+  QCOMPARE(r.exit, 2);
+  QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
+  // One try and one retry, each given up after its silence.
+  QCOMPARE(line_->server->Stats().frames, 2u);
+  QVERIFY(t.elapsed() >= 300);
+  QVERIFY(t.elapsed() < 2000);
+}
+
+void TestCliCommands::portCannotOpen_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("no such device") << QStringList{"--port", "/dev/tavrin-none", "read", "id"}
+                                  << "cannot open /dev/tavrin-none: no such device";
+  QTest::newRow("no such number") << QStringList{"--port", "COM99", "read", "id"} << "COM99: no such port";
+}
+
+void TestCliCommands::portCannotOpen() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, error);
+  const CliRun r = RunCliCaptured(args);
+  QCOMPARE(r.exit, 4);
+  QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
+}
+
+void TestCliCommands::restartTakesNewRate() {
+  QCOMPARE(line_->Run({"write", "baud", "19200"}).exit, 0);
+  QCOMPARE(line_->Run({"read", "id"}).exit, 0);  // still at 9600 until the restart
+  QCOMPARE(line_->Run({"restart"}).exit, 0);
+  QCOMPARE(line_->Run({"read", "id"}, 150).exit, 2);
+  const CliRun r = line_->Run({"--baud", "19200", "read", "baud"});
+  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.Out(), QStringLiteral("19200"));
+}
+
+void TestCliCommands::resetComm() {
+  const CliRun wrongGuard = line_->Run({"--reset-guard", "1234", "reset-comm"});
+  QCOMPARE(wrongGuard.exit, 3);
+  QVERIFY(wrongGuard.Err().contains("非法数据值"));
+
+  const CliRun ok = line_->Run({"reset-comm"});  // within 2 s of power-up
+  QCOMPARE(ok.exit, 0);
+  QCOMPARE(ok.Out(), QStringLiteral("复位成功"));
+
+  line_->skewMs = 2500;
+  const CliRun late = line_->Run({"reset-comm"});
+  QCOMPARE(late.exit, 3);
+  QVERIFY2(late.Err().contains("within 2 s of power-up"), qPrintable(late.Err()));
+}
+
+void TestCliCommands::dumpApplyRoundTrip() {
+  const CliRun dump = line_->Run({"--json", "dump"});
+  QCOMPARE(dump.exit, 0);
+  const QJsonObject saved = ParseJson(dump.Out());
+  QCOMPARE(saved["module"].toObject()["id"].toInt(), 19229);
+  QCOMPARE(saved["module"].toObject()["baud"].toString(), QStringLiteral("9600"));
+  QCOMPARE(saved["CH1"].toObject()["sensor-type"].toString(), QStringLiteral("PT100"));
+  QCOMPARE(saved["CH2"].toObject()["sensor-type"].toString(), QStringLiteral("NTC负温系数"));
+  QCOMPARE(saved["CH2"].toObject()["error-output"].toDouble(), -204.8);
+  QCOMPARE(saved["CH1"].toObject().keys(),
+           (QStringList{"b-value", "enable", "error-output", "k-value", "line-loss", "range", "sensor-type"}));
+  const QString file = dir_.filePath("module.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(dump.Out().toUtf8());
+  }
+
+  for (const QStringList& change : {QStringList{"write", "b-value", "3000", "--channel", "1"},
+                                    QStringList{"write", "sensor-type", "PT1000", "--channel", "2"},
+                                    QStringList{"write", "line-loss", "-2.5", "--channel", "2"},
+                                    QStringList{"write", "error-output", "999", "--channel", "1"}})
+    QCOMPARE(line_->Run(change).exit, 0);
+  QVERIFY(ParseJson(line_->Run({"--json", "dump"}).Out()) != saved);
+
+  const CliRun apply = line_->Run({"apply", file});
+  QVERIFY2(apply.exit == 0, qPrintable(apply.Err()));
+  QVERIFY(apply.out.contains(QStringLiteral("CH1 b-value: 3950")));
+  QVERIFY(apply.out.contains(QStringLiteral("CH2 sensor-type: NTC负温系数")));
+  QCOMPARE(ParseJson(line_->Run({"--json", "dump"}).Out()), saved);
+
+  // The table form shows the same values.
+  const CliRun table = line_->Run({"dump"});
+  QCOMPARE(table.exit, 0);
+  QVERIFY(table.out.contains(QStringLiteral("id                  19229")));
+  QVERIFY2(table.out.contains(QStringLiteral("sensor-type         PT100         NTC负温系数")),
+           qPrintable(table.Out()));
+}
+
+void TestCliCommands::applyCommSettingsOnlyWhenAsked() {
+  const QString file = dir_.filePath("comm.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"module": {"id": 1, "address": 9, "parity": "EVEN"}, "CH1": {"b-value": 3470}})");
+  }
+  const CliRun plain = line_->Run({"apply", file});
+  QCOMPARE(plain.exit, 0);
+  QVERIFY2(plain.Err().contains("not written: address, parity (--with-comm writes them)"), qPrintable(plain.Err()));
+  QCOMPARE(line_->server->ConfiguredComm().address, std::uint16_t(1));
+  QCOMPARE(line_->server->WithModule([](sim::SimulatedModule& m) { return m.Channel(0).ntcB; }), std::int16_t(3470));
+
+  const CliRun comm = line_->Run({"--with-comm", "apply", file});
+  QVERIFY2(comm.exit == 0, qPrintable(comm.Err()));
+  QCOMPARE(line_->server->ConfiguredComm().address, std::uint16_t(9));
+  QCOMPARE(line_->server->ConfiguredComm().parityCode, sim::kParityEven);
+  QCOMPARE(line_->server->ActiveComm().address, std::uint16_t(1));  // until the restart
+  QVERIFY(comm.Err().contains("at its next restart"));
+}
+
+void TestCliCommands::applyReportsDifference() {
+  // A module that keeps a B value of its own: the read-back tells.
+  line_ = std::make_unique<SimLine>(Module(), [this](const sim::Exchange& x) {
+    if (x.kind == sim::Exchange::Kind::Reply && x.bytes.size() >= 4 && x.bytes[1] == 0x06 && x.bytes[2] == 0x05 &&
+        x.bytes[3] == 0xF0)
+      line_->server->WithModule([](sim::SimulatedModule& m) { return m.Write(0x05F0, {3001}); });
+  });
+  const QString file = dir_.filePath("diff.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"CH1": {"b-value": 3000, "k-value": 2200}})");
+  }
+  const CliRun r = line_->Run({"apply", file});
+  QCOMPARE(r.exit, 5);
+  QVERIFY2(r.Err().contains("difference: CH1 b-value: wrote 3000, reads 3001"), qPrintable(r.Err()));
+  QVERIFY(r.out.contains("CH1 k-value: 2200"));
+}
+
+void TestCliCommands::applyChecksEverythingFirst_data() {
+  QTest::addColumn<QString>("json");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("bad value last") << R"({"CH1": {"b-value": 3000, "line-loss": "abc"}})"
+                                  << "CH1 line-loss: 线损补偿设置（欧）";
+  QTest::newRow("unknown item") << R"({"CH1": {"b-value": 3000, "colour": "red"}})"
+                                << "CH1 holds no item colour";
+  QTest::newRow("channel item in module") << R"({"module": {"b-value": 3000}})"
+                                          << "module holds no item b-value";
+  QTest::newRow("unknown section") << R"({"CH3": {}})"
+                                   << "unknown section CH3";
+  QTest::newRow("not json") << "b-value=3000"
+                            << "not a dump file";
+}
+
+void TestCliCommands::applyChecksEverythingFirst() {
+  QFETCH(QString, json);
+  QFETCH(QString, error);
+  const QString file = dir_.filePath("bad.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json.toUtf8());
+  }
+  const CliRun r = line_->Run({"apply", file});
+  QCOMPARE(r.exit, 1);
+  QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
+  QCOMPARE(line_->server->Stats().frames, 0u);
+}
+
+void TestCliCommands::watchWritesCsv() {
+  const QString csv = dir_.filePath("watch.csv");
+  const CliRun r = line_->Run({"watch", "--count", "3", "--interval", "20", "--csv", csv});
+  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.out.size(), 4);
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+  QCOMPARE(lines.size(), 5);  // header, three rows, and the end of the last line
+  QCOMPARE(lines[0], QStringLiteral("time,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance"));
+  static const QRegularExpression row(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},21\.5,25,\d+,10000$)");
+  for (int i = 1; i <= 3; ++i) QVERIFY2(row.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+  QCOMPARE(lines[4], QString());
+  QCOMPARE(line_->server->Stats().frames, 6u);
+}
+
+void TestCliCommands::watchStopsCleanly() {
+  const QString csv = dir_.filePath("stopped.csv");
+  // Interrupted once two rows are out, as Ctrl-C would between polls.
+  const CliRun r = RunCliCaptured(line_->Args({"watch", "--interval", "30", "--csv", csv}),
+                                  [](const QStringList& out) { return out.size() >= 3; });
+  QCOMPARE(r.exit, 0);
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  QVERIFY(text.endsWith('\n'));
+  QCOMPARE(text.count('\n'), 3);
+}
+
+void TestCliCommands::watchWithoutAnswer() {
+  const QString csv = dir_.filePath("silent.csv");
+  const CliRun r = line_->Run({"--station", "9", "watch", "--count", "2", "--interval", "10", "--csv", csv}, 50);
+  QCOMPARE(r.exit, 2);
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split('\n');
+  QCOMPARE(lines.size(), 3);
+  QVERIFY2(lines[2].endsWith(",,,,"), qPrintable(lines[2]));
+}
+
+void TestCliCommands::detect_data() {
+  QTest::addColumn<int>("address");
+  QTest::addColumn<int>("baudCode");
+  QTest::addColumn<QString>("rates");
+  QTest::addColumn<int>("exit");
+  QTest::addColumn<QString>("out");
+  QTest::newRow("9600") << 1 << 5 << "1200,4800,9600,19200" << 0 << "port=COM42 device=%1 baud=9600 station=1";
+  QTest::newRow("station 5 at 115200") << 5 << 11 << "9600,57600,115200" << 0
+                                       << "port=COM42 device=%1 baud=115200 station=5";
+  QTest::newRow("not among the rates") << 1 << 6 << "4800,9600" << 2 << "";
+}
+
+void TestCliCommands::detect() {
+  QFETCH(int, address);
+  QFETCH(int, baudCode);
+  QFETCH(QString, rates);
+  QFETCH(int, exit);
+  QFETCH(QString, out);
+  sim::SimOptions o = Module();
+  o.module.comm.address = static_cast<std::uint16_t>(address);
+  o.module.comm.baudCode = static_cast<std::uint16_t>(baudCode);
+  line_ = std::make_unique<SimLine>(o);
+  const CliRun r = RunCliCaptured({"--port", "42=" + line_->path, "detect", "--ports", "42", "--rates", rates});
+  QCOMPARE(r.exit, exit);
+  if (exit == 0)
+    QCOMPARE(r.Out(), out.arg(line_->path));
+  else
+    QVERIFY(r.Err().contains("no module answered"));
+}
+
+void TestCliCommands::portsListsPins() {
+  const CliRun r = RunCliCaptured({"--port", "77=" + line_->path, "ports"});
+  QCOMPARE(r.exit, 0);
+  const QStringList mine = r.out.filter(QRegularExpression("^COM77\\t"));
+  QCOMPARE(mine.size(), 1);
+  QVERIFY2(mine[0].startsWith("COM77\t" + line_->path), qPrintable(mine[0]));
+}
+
+void TestCliCommands::verboseTracesFrames() {
+  const CliRun r = line_->Run({"-v", "read", "id"});
+  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.Out(), QStringLiteral("19229"));
+  QCOMPARE(r.err.size(), 2);
+  QVERIFY2(QRegularExpression(R"(^ *\d+\.\d{3} ms TX 01 03 00 21 00 01 D4 00$)").match(r.err[0]).hasMatch(),
+           qPrintable(r.err[0]));
+  QVERIFY2(
+      QRegularExpression(R"(^ *\d+\.\d{3} ms RX 01 03 02 4B 1D [0-9A-F]{2} [0-9A-F]{2}$)").match(r.err[1]).hasMatch(),
+      qPrintable(r.err[1]));
+}
+
+QTEST_GUILESS_MAIN(TestCliCommands)
+#include "tst_cli_commands.moc"

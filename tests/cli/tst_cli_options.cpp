@@ -1,0 +1,150 @@
+#include "cli/CliOptions.h"
+#include "cli/Items.h"
+
+#include <QTest>
+
+// One table of command lines: what each parses to, or the error it gives.
+class TestCliOptions : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void parse_data();
+  void parse();
+  void usageListsEveryItem();
+};
+
+namespace {
+
+// A parse in a few words: "command|args|port|baud|parity|stop|station|timeout|channel|format|extra".
+QString Describe(const CliOptions& o) {
+  const char* parity = o.parity == QSerialPort::NoParity ? "N" : o.parity == QSerialPort::OddParity ? "O" : "E";
+  QStringList extra;
+  if (o.verbose) extra << "verbose";
+  if (o.demo) extra << "demo";
+  if (o.json) extra << "json";
+  if (o.withComm) extra << "with-comm";
+  if (o.timeoutGiven) extra << "timeout-given";
+  if (o.retries) extra << QStringLiteral("retries=%1").arg(o.retries);
+  if (o.count) extra << QStringLiteral("count=%1").arg(o.count);
+  if (o.intervalMs != 1000) extra << QStringLiteral("interval=%1").arg(o.intervalMs);
+  if (!o.csv.isEmpty()) extra << "csv=" + o.csv;
+  if (o.firstPort != 1 || o.lastPort != 16) extra << QStringLiteral("ports=%1-%2").arg(o.firstPort).arg(o.lastPort);
+  if (!o.rates.empty()) {
+    QStringList r;
+    for (qint32 b : o.rates) r << QString::number(b);
+    extra << "rates=" + r.join(',');
+  }
+  if (!o.pins.isEmpty()) extra << "pins=" + o.pins.join(';');
+  if (o.restartGuard) extra << QStringLiteral("restart-guard=%1").arg(*o.restartGuard, 4, 16, QLatin1Char('0'));
+  if (o.resetGuard) extra << QStringLiteral("reset-guard=%1").arg(*o.resetGuard, 4, 16, QLatin1Char('0'));
+  return QStringList{o.command,
+                     o.args.join(' '),
+                     o.port,
+                     QString::number(o.baud),
+                     parity,
+                     o.stopBits == QSerialPort::TwoStop ? "2" : "1",
+                     QString::number(o.station),
+                     QString::number(o.timeoutMs),
+                     QString::number(o.channel),
+                     o.format,
+                     extra.join(' ')}
+      .join('|');
+}
+
+}  // namespace
+
+void TestCliOptions::parse_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("parsed");  // Describe(), empty when refused
+  QTest::addColumn<QString>("error");   // a part of the error, empty when accepted
+
+  const auto ok = [](const char* name, const QStringList& args, const char* parsed) {
+    QTest::newRow(name) << args << QString::fromUtf8(parsed) << QString();
+  };
+  const auto bad = [](const char* name, const QStringList& args, const char* error) {
+    QTest::newRow(name) << args << QString() << QString::fromUtf8(error);
+  };
+
+  ok("defaults", {"dump"}, "dump|||9600|N|1|1|1000|0||");
+  ok("line options",
+     {"--port", "COM3", "--baud", "19200", "--parity", "even", "--stop", "2", "--station", "247", "read", "id"},
+     "read|id|COM3|19200|E|2|247|1000|0||");
+  ok("inline values, options after the command",
+     {"read", "temperature", "--channel=2", "--format=FLOAT", "--port=/dev/ttyUSB0"},
+     "read|temperature|/dev/ttyUSB0|9600|N|1|1|1000|2|float|");
+  ok("a negative value is no option", {"write", "error-output", "-204.8", "--channel", "1"},
+     "write|error-output -204.8||9600|N|1|1|1000|1||");
+  ok("port pin beside a port", {"--port", "9=/dev/pts/4", "--port", "COM9", "ports"},
+     "ports||COM9|9600|N|1|1|1000|0||pins=9=/dev/pts/4");
+  ok("flags", {"-v", "--demo", "--json", "--with-comm", "apply", "f.json"},
+     "apply|f.json||9600|N|1|1|1000|0||verbose demo json with-comm");
+  ok("time-out and retries", {"--timeout", "50", "--retries", "3", "restart"},
+     "restart|||9600|N|1|1|50|0||timeout-given retries=3");
+  ok("watch", {"watch", "--interval", "250", "--count", "3", "--csv", "out.csv"},
+     "watch|||9600|N|1|1|1000|0||count=3 interval=250 csv=out.csv");
+  ok("detect ranges", {"detect", "--ports", "3-8", "--rates", "9600,115200"},
+     "detect|||9600|N|1|1|1000|0||ports=3-8 rates=9600,115200");
+  ok("one port", {"detect", "--ports", "5"}, "detect|||9600|N|1|1|1000|0||ports=5-5");
+  ok("guards", {"--restart-guard", "aa55", "--reset-guard", "A55A", "reset-comm"},
+     "reset-comm|||9600|N|1|1|1000|0||restart-guard=aa55 reset-guard=a55a");
+  ok("help wins", {"read", "--help"}, "help|||9600|N|1|1|1000|0||");
+
+  bad("nothing", {}, "no command given");
+  bad("unknown command", {"frobnicate"}, "unknown command frobnicate");
+  bad("unknown option", {"--speed", "9600", "dump"}, "unknown option --speed");
+  bad("missing value", {"dump", "--port"}, "--port needs a value");
+  bad("flag with a value", {"--verbose=1", "dump"}, "--verbose takes no value");
+  bad("parity", {"--parity", "mark", "dump"}, "--parity: none, odd or even");
+  bad("stop bits 1.5", {"--stop", "1.5", "dump"}, "--stop: 1 or 2");
+  bad("station 256", {"--station", "256", "dump"}, "--station: 0 to 255");
+  bad("station text", {"--station", "one", "dump"}, "--station: 0 to 255");
+  bad("baud 0", {"--baud", "0", "dump"}, "--baud: not a rate");
+  bad("channel 3", {"--channel", "3", "read", "enable"}, "--channel: 1 or 2");
+  bad("format", {"--format", "kelvin", "read", "temperature"}, "--format: tenths, hundredths, float or whole");
+  bad("time-out 0", {"--timeout", "0", "dump"}, "--timeout");
+  bad("count 0", {"--count", "0", "watch"}, "--count");
+  bad("ports backwards", {"--ports", "8-3", "detect"}, "--ports");
+  bad("ports beyond 100", {"--ports", "1-101", "detect"}, "--ports");
+  bad("rates", {"--rates", "9600,fast", "detect"}, "--rates");
+  bad("guard of three digits", {"--reset-guard", "5A5", "reset-comm"}, "--reset-guard: four hexadecimal digits");
+  bad("read without item", {"read"}, "read takes 1 argument(s), not 0");
+  bad("write without value", {"write", "b-value"}, "write takes 2 argument(s), not 1");
+  bad("dump with an argument", {"dump", "all"}, "dump takes 0 argument(s), not 1");
+  bad("unknown item", {"read", "humidity"}, "read: unknown item humidity (one of temperature, resistance, id");
+  bad("read-only item written", {"write", "id", "5"}, "write: unknown item id");
+  bad("restart is a command", {"write", "restart", "1"}, "write: unknown item restart");
+}
+
+void TestCliOptions::parse() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, parsed);
+  QFETCH(QString, error);
+  const CliParse p = ParseCliArguments(args);
+  if (error.isEmpty()) {
+    QVERIFY2(p.options.has_value(), qPrintable(p.error));
+    QCOMPARE(Describe(*p.options), parsed);
+  } else {
+    QVERIFY(!p.options.has_value());
+    QVERIFY2(p.error.contains(error), qPrintable(p.error));
+  }
+}
+
+void TestCliOptions::usageListsEveryItem() {
+  // The lists in --help come from the catalogue: every row's quantity is there.
+  const QString usage = CliUsage();
+  const QStringList expected = {"temperature", "resistance", "id",          "module-temperature",
+                                "address",     "baud",       "parity",      "stop-bits",
+                                "enable",      "range",      "sensor-type", "b-value",
+                                "k-value",     "line-loss",  "error-output"};
+  QStringList names;
+  for (const CliItem& item : CliItems()) names << item.name;
+  QCOMPARE(names, expected);
+  const QString readLine = usage.section("Items that read takes:", 1).section('\n', 0, 0);
+  for (const QString& name : expected) QVERIFY2(readLine.contains(name), qPrintable(name));
+  const QString writeLine = usage.section("Items that write takes:", 1).section('\n', 0, 0);
+  QVERIFY(!writeLine.contains("module-temperature"));
+  QVERIFY(writeLine.contains("k-value"));
+}
+
+QTEST_GUILESS_MAIN(TestCliOptions)
+#include "tst_cli_options.moc"

@@ -1,0 +1,110 @@
+// The tavrin-cli program itself: exit codes, its streams, --demo, and Ctrl-C
+// ending watch with its CSV file complete.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestCliProgram : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void exitCodes_data();
+  void exitCodes();
+  void interruptEndsWatch();
+};
+
+namespace {
+
+struct Result {
+  int exit = -1;
+  QString out, err;
+};
+
+Result RunProgram(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+void TestCliProgram::exitCodes_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exit");
+  QTest::addColumn<QString>("out");  // a part of stdout
+  QTest::addColumn<QString>("err");  // a part of stderr
+
+  QTest::newRow("help") << QStringList{"--help"} << 0 << "Items that read takes:  temperature, resistance"
+                        << "";
+  QTest::newRow("usage") << QStringList{"frobnicate"} << 1 << ""
+                         << "tavrin-cli --help lists the commands";
+  QTest::newRow("no port") << QStringList{"--port", "/dev/tavrin-none", "read", "id"} << 4 << ""
+                           << "no such device";
+#ifndef _WIN32
+  QTest::newRow("demo read") << QStringList{"--demo", "read", "temperature", "--channel", "1"} << 0 << "25\n"
+                             << "";
+  QTest::newRow("demo trace") << QStringList{"--demo", "-v", "read", "id"} << 0 << "19229\n"
+                              << "ms TX 01 03 00 21 00 01 D4 00";
+  QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
+                                      << ""
+                                      << "no answer from station 3";
+  QTest::newRow("demo exception") << QStringList{"--demo", "write", "address", "0"} << 3 << ""
+                                  << "异常码 03 (非法数据值)";
+  QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
+                                << "传感器B值设置: 请输入";
+#endif
+}
+
+void TestCliProgram::exitCodes() {
+  QFETCH(QStringList, args);
+  QFETCH(int, exit);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  const Result r = RunProgram(args);
+  QCOMPARE(r.exit, exit);
+  QVERIFY2(r.out.contains(out), qPrintable(r.out));
+  QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCliProgram::interruptEndsWatch() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("watch.csv");
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo", "watch", "--interval", "50", "--csv", csv});
+  QVERIFY(p.waitForStarted());
+  QByteArray out;
+  // The header and two rows, then Ctrl-C.
+  while (out.count('\n') < 3 && p.waitForReadyRead(3000)) out += p.readAllStandardOutput();
+  QCOMPARE(out.count('\n') >= 3, true);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  QVERIFY(p.waitForFinished(3000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 0);
+  out += p.readAllStandardOutput();
+
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  QVERIFY(text.startsWith("time,CH1 temperature,"));
+  QVERIFY(text.endsWith('\n'));
+  // Every row the program printed is in the file, each whole.
+  QCOMPARE(text.count('\n'), out.count('\n'));
+  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(','), 4);
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCliProgram)
+#include "tst_cli_program.moc"
