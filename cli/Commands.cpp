@@ -61,12 +61,6 @@ QString TextOfJson(const QJsonValue& v) {
   return v.toString();
 }
 
-// The port table with the command line's and the demo's pins.
-struct Ports {
-  PortTable table;
-  QStringList errors;
-};
-
 class Runner {
  public:
   Runner(const CliOptions& o, const CliIo& io) : o_(o), io_(io) {}
@@ -88,7 +82,10 @@ class Runner {
   }
 
   // --- the line
-  int PreparePorts();
+  int CheckPins();
+  // The port table with the command line's and the demo's pins, made on first
+  // use: listing the system's devices costs more than a whole exchange.
+  PortTable& Table();
   int ResolveDevice(QString* device);
   int OpenLink(const QString& device);
   struct Exchange {
@@ -119,7 +116,7 @@ class Runner {
 
   const CliOptions& o_;
   const CliIo& io_;
-  Ports ports_;
+  std::optional<PortTable> table_;
   DemoModule demo_;
   QString demoPath_;
   std::unique_ptr<RtuLink> link_;
@@ -139,7 +136,7 @@ int Runner::Run() {
     }
     if (o_.verbose) Err(QStringLiteral("demo module on %1").arg(demoPath_));
   }
-  if (const int rc = PreparePorts(); rc != kExitOk) return rc;
+  if (const int rc = CheckPins(); rc != kExitOk) return rc;
 
   const QString& c = o_.command;
   if (c == QLatin1String("ports")) return CmdPorts();
@@ -158,19 +155,26 @@ int Runner::Run() {
   return Usage(QStringLiteral("unknown command ") + c);
 }
 
-int Runner::PreparePorts() {
-  ports_.table.Refresh();
+int Runner::CheckPins() {
+  for (const QString& pin : o_.pins)
+    if (const PortPinArgument p = ParsePortPin(pin); !p.ok)
+      return Usage(QStringLiteral("--port %1: %2").arg(pin, p.error));
+  return kExitOk;
+}
+
+PortTable& Runner::Table() {
+  if (table_) return *table_;
+  table_.emplace();
+  table_->Refresh();
   for (const QString& pin : o_.pins) {
     const PortPinArgument p = ParsePortPin(pin);
-    if (!p.ok) return Usage(QStringLiteral("--port %1: %2").arg(pin, p.error));
-    ports_.table.Pin(p.number, p.path);
+    table_->Pin(p.number, p.path);
   }
   // The demo module's virtual port is reached by its number like any other.
-  if (!demoPath_.isEmpty() && ports_.table.NumberOf(demoPath_) == 0) {
-    if (const int n = ports_.table.LowestFreeNumber(); n > 0)
-      ports_.table.Pin(n, demoPath_, QStringLiteral("demo module"));
+  if (!demoPath_.isEmpty() && table_->NumberOf(demoPath_) == 0) {
+    if (const int n = table_->LowestFreeNumber(); n > 0) table_->Pin(n, demoPath_, QStringLiteral("demo module"));
   }
-  return kExitOk;
+  return *table_;
 }
 
 int Runner::ResolveDevice(QString* device) {
@@ -190,7 +194,7 @@ int Runner::ResolveDevice(QString* device) {
     return kExitOk;
   }
   const int n = m.captured(1).toInt();
-  *device = n >= 1 && n <= PortTable::MaxPort ? ports_.table.DevicePath(n) : QString();
+  *device = n >= 1 && n <= PortTable::MaxPort ? Table().DevicePath(n) : QString();
   if (device->isEmpty()) {
     Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
             .arg(m.captured(1)));
@@ -348,8 +352,8 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
 int Runner::CmdPorts() {
   int listed = 0;
   for (int n = 1; n <= PortTable::MaxPort; ++n) {
-    if (ports_.table.DevicePath(n).isEmpty()) continue;
-    Out(QStringLiteral("COM%1\t%2").arg(n).arg(ports_.table.Description(n)));
+    if (Table().DevicePath(n).isEmpty()) continue;
+    Out(QStringLiteral("COM%1\t%2").arg(n).arg(Table().Description(n)));
     ++listed;
   }
   if (listed == 0) Err(QStringLiteral("no serial ports found"));
@@ -367,10 +371,10 @@ int Runner::CmdDetect() {
   if (!o_.port.isEmpty()) {
     QString device;
     if (const int rc = ResolveDevice(&device); rc != kExitOk) return rc;
-    candidates.push_back({ports_.table.NumberOf(device), device});
+    candidates.push_back({device == o_.port ? 0 : Table().NumberOf(device), device});
   } else {
     for (int n = o_.firstPort; n <= o_.lastPort; ++n)
-      if (const QString d = ports_.table.DevicePath(n); !d.isEmpty()) candidates.push_back({n, d});
+      if (const QString d = Table().DevicePath(n); !d.isEmpty()) candidates.push_back({n, d});
   }
 
   for (const auto& [number, device] : candidates) {

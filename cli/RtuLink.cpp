@@ -51,6 +51,13 @@ void RtuLink::Close() { port_.reset(); }
 RtuLink::OpenError RtuLink::Open(QString* message) {
   port_ = std::make_unique<QSerialPort>();
   port_->setPortName(settings_.device);
+  // Set before the open, so that the port goes straight to the line's
+  // settings. A parity goes on after it: a pty takes none (SetLine).
+  port_->setBaudRate(settings_.baud);
+  port_->setDataBits(QSerialPort::Data8);
+  port_->setParity(QSerialPort::NoParity);
+  port_->setStopBits(settings_.stopBits);
+  port_->setFlowControl(QSerialPort::NoFlowControl);
   if (!port_->open(QIODevice::ReadWrite)) {
     const auto err = port_->error();
     if (message) *message = port_->errorString();
@@ -67,16 +74,13 @@ RtuLink::OpenError RtuLink::Open(QString* message) {
       }
       case QSerialPort::OpenError:
         return OpenError::Busy;
+      case QSerialPort::UnsupportedOperationError:
+        return OpenError::BadSettings;
       default:
         return OpenError::Other;
     }
   }
-  if (!port_->setDataBits(QSerialPort::Data8) || !port_->setFlowControl(QSerialPort::NoFlowControl)) {
-    if (message) *message = port_->errorString();
-    port_.reset();
-    return OpenError::BadSettings;
-  }
-  if (!SetLine(settings_.baud, settings_.parity, settings_.stopBits)) {
+  if (settings_.parity != QSerialPort::NoParity && !SetLine(settings_.baud, settings_.parity, settings_.stopBits)) {
     if (message) *message = lastError_;
     port_.reset();
     return OpenError::BadSettings;
