@@ -157,7 +157,7 @@ int PortTable::LoadPins(SettingsStore& settings) {
 
 QString PortTable::Normalized(const QString& path) const {
   const QString p = path.trimmed();
-  if (naming_ == Naming::ComNames) return p;
+  if (naming_ == Naming::ComNames || p.isEmpty()) return p;
   return p.contains(QLatin1Char('/')) ? p : QStringLiteral("/dev/") + p;
 }
 
