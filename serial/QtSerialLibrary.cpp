@@ -103,6 +103,31 @@ void TakeDeviceSettings(QSerialPort& port, const termios& tio) {
 
 }  // namespace
 
+std::optional<LineSettings> DecodeLineSettings(int mode) {
+  if ((mode & ~0x3F) != 0) return std::nullopt;
+  LineSettings s{static_cast<QSerialPort::DataBits>(5 + (mode & 3)), QSerialPort::NoParity,
+                 (mode & 4) ? QSerialPort::TwoStop : QSerialPort::OneStop};
+  switch (mode & 0x38) {
+    case 0:
+      break;
+    case 8:
+      s.parity = QSerialPort::OddParity;
+      break;
+    case 24:
+      s.parity = QSerialPort::EvenParity;
+      break;
+    case 40:
+      s.parity = QSerialPort::MarkParity;
+      break;
+    case 56:
+      s.parity = QSerialPort::SpaceParity;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return s;
+}
+
 QtSerialLibrary::QtSerialLibrary(PortTable& ports) : ports_(ports) { writeTimeouts_.fill(DefaultWriteTimeoutMs); }
 
 QtSerialLibrary::~QtSerialLibrary() {
@@ -172,31 +197,11 @@ int QtSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
   const std::int32_t rate = CodeToBaud(baudCode);
-  if (rate <= 0 || (mode & ~0x3F) != 0) return sio::BadParameter;
-  QSerialPort::Parity parity;
-  switch (mode & 0x38) {
-    case 0:
-      parity = QSerialPort::NoParity;
-      break;
-    case 8:
-      parity = QSerialPort::OddParity;
-      break;
-    case 24:
-      parity = QSerialPort::EvenParity;
-      break;
-    case 40:
-      parity = QSerialPort::MarkParity;
-      break;
-    case 56:
-      parity = QSerialPort::SpaceParity;
-      break;
-    default:
-      return sio::BadParameter;
-  }
-  const auto dataBits = static_cast<QSerialPort::DataBits>(5 + (mode & 3));
-  const QSerialPort::StopBits stopBits = (mode & 4) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+  const std::optional<LineSettings> line = DecodeLineSettings(mode);
+  if (rate <= 0 || !line) return sio::BadParameter;
   p->clearError();
-  if (p->setBaudRate(rate) && p->setDataBits(dataBits) && p->setParity(parity) && p->setStopBits(stopBits))
+  if (p->setBaudRate(rate) && p->setDataBits(line->dataBits) && p->setParity(line->parity) &&
+      p->setStopBits(line->stopBits))
     return sio::Ok;
   return DeviceFailed(p->error()) ? sio::IoError : sio::BadParameter;
 }

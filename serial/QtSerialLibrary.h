@@ -8,12 +8,23 @@
 #include "serial/PortTable.h"
 #include "serial/SerialLibrary.h"
 
+#include <QSerialPort>
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
-class QSerialPort;
+// The line-settings word of sio_ioctl: data bits in bits 0-1 (0 to 3 = 5 to
+// 8), stop bits in bit 2 (0 = one, 4 = two), parity in bits 3-5 (0 none,
+// 8 odd, 24 even, 40 mark, 56 space). Empty for any other word.
+struct LineSettings {
+  QSerialPort::DataBits dataBits;
+  QSerialPort::Parity parity;
+  QSerialPort::StopBits stopBits;
+};
+std::optional<LineSettings> DecodeLineSettings(int mode);
 
 class QtSerialLibrary final : public SerialLibrary {
  public:
