@@ -3,6 +3,7 @@
 #include "serial/Global.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 
 #ifndef _WIN32
@@ -146,8 +147,11 @@ int QtSerialLibrary::sio_open(int port) {
   if (path.isEmpty()) return sio::NoSuchPort;
 
   auto serial = std::make_unique<QSerialPort>();
-  serial->setPortName(path);
 #ifndef _WIN32
+  // Through a by-id link, the device itself: QSerialPort's lock file is
+  // named after the path, and two names for one device must meet there.
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  serial->setPortName(canonical.isEmpty() ? path : canonical);
   // Opening the device ourselves first tells a missing device, a refusal
   // (EACCES) and a device held exclusively by another program (EBUSY) apart,
   // which QSerialPort reports alike; and it reads the present settings. The
@@ -165,6 +169,7 @@ int QtSerialLibrary::sio_open(int port) {
   const bool opened = serial->open(QIODevice::ReadWrite);
   ::close(probe);
 #else
+  serial->setPortName(path);
   const bool opened = serial->open(QIODevice::ReadWrite);
 #endif
   if (!opened) {

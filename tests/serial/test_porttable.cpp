@@ -272,6 +272,9 @@ void TestPortTable::parsePortArguments() {
 }
 
 void TestPortTable::descriptions() {
+#ifdef _WIN32
+  QSKIP("by-id links are a udev matter");
+#endif
   QTemporaryDir tmp;
   QVERIFY(tmp.isValid());
   // Compare against link-free paths, whatever the temporary directory is.

@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -156,7 +157,9 @@ void TestQtSerialPty::ioctlSetsTheLine_data() {
   QTest::newRow("115200 8N2") << 16 << 7 << int(sio::Ok) << uint(B115200) << true;
   QTest::newRow("300 8N1") << 5 << 3 << int(sio::Ok) << uint(B300) << false;
   QTest::newRow("50 8N2") << 0 << 7 << int(sio::Ok) << uint(B50) << true;
+#ifdef B921600
   QTest::newRow("921600 8N1") << 19 << 3 << int(sio::Ok) << uint(B921600) << false;
+#endif
   QTest::newRow("code past the table") << 20 << 3 << int(sio::BadParameter) << 0u << false;
   QTest::newRow("negative code") << -1 << 3 << int(sio::BadParameter) << 0u << false;
   QTest::newRow("parity bits 16") << 16 << 23 << int(sio::BadParameter) << 0u << false;
@@ -225,6 +228,8 @@ void TestQtSerialPty::openResults_data() {
   QTest::newRow("a file that is no serial device") << "file" << int(sio::NoSuchPort);
   QTest::newRow("already open here") << "twice" << int(sio::PortBusy);
   QTest::newRow("held by another program") << "held" << int(sio::PortBusy);
+  QTest::newRow("held, pinned through a link") << "held via link" << int(sio::PortBusy);
+  QTest::newRow("pinned through a link") << "link" << int(sio::Ok);
 }
 
 void TestQtSerialPty::openResults() {
@@ -236,6 +241,7 @@ void TestQtSerialPty::openResults() {
   Layer layer(pty);
   int n = layer.number;
   QTemporaryFile file;
+  QTemporaryDir dir;
   QSerialPort holder;
   if (setup == QLatin1String("unmapped")) n = layer.number + 1;
   if (setup == QLatin1String("zero")) n = 0;
@@ -246,13 +252,18 @@ void TestQtSerialPty::openResults() {
     layer.table.Pin(n, file.fileName());
   }
   if (setup == QLatin1String("twice")) QCOMPARE(layer.lib.sio_open(n), int(sio::Ok));
-  if (setup == QLatin1String("held")) {
+  if (setup.startsWith(QLatin1String("held"))) {
     holder.setPortName(pty.path);
     QVERIFY(holder.open(QIODevice::ReadWrite));
   }
+  if (setup.endsWith(QLatin1String("link"))) {
+    const QString link = dir.filePath(QStringLiteral("usb-TAVRIN-if00"));
+    QVERIFY(QFile::link(pty.path, link));
+    layer.table.Pin(n, link);
+  }
 
   QCOMPARE(layer.lib.sio_open(n), result);
-  QCOMPARE(layer.lib.IsOpen(n), setup == QLatin1String("twice"));
+  QCOMPARE(layer.lib.IsOpen(n), setup == QLatin1String("twice") || result == sio::Ok);
   if (setup == QLatin1String("twice")) {
     QCOMPARE(layer.lib.sio_close(n), int(sio::Ok));
     QCOMPARE(layer.lib.sio_close(n), int(sio::NotOpen));
