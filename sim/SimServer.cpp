@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <utility>
 
 namespace sim {
 
@@ -225,17 +225,18 @@ bool SimServer::Spoil() {
 void SimServer::Run() {
   Bytes pending;
   SteadyTime lastByte;
+  const auto quietMs = [&lastByte] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lastByte).count();
+  };
+  const auto frameGapMs = [this] { return std::max(kMinFrameGapMs, 3.5 * ByteMs(ActiveComm())); };
   while (!stop_) {
-    int timeout = -1;
-    if (!pending.empty()) {
-      const double gap = std::max(kMinFrameGapMs, 3.5 * ByteMs(ActiveComm()));
-      const double waited =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lastByte).count();
-      timeout = static_cast<int>(std::ceil(std::max(0.0, gap - waited)));
+    if (!pending.empty() && quietMs() >= frameGapMs()) {
+      HandleFrame(std::exchange(pending, {}));
+      continue;
     }
+    const int timeout = pending.empty() ? -1 : static_cast<int>(std::ceil(frameGapMs() - quietMs()));
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeout);
-    if (ready < 0) {
+    if (::poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       Fail(SystemError("poll"));
       return;
@@ -246,31 +247,20 @@ void SimServer::Run() {
       }
       continue;
     }
+    if (fds[0].revents == 0) continue;
     bool got = false;
-    if ((fds[0].revents & POLLIN) != 0) {
-      std::uint8_t buffer[512];
-      ssize_t n;
-      while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
-        pending.insert(pending.end(), buffer, buffer + n);
-        got = true;
-      }
+    std::uint8_t buffer[512];
+    ssize_t n;
+    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      pending.insert(pending.end(), buffer, buffer + n);
+      got = true;
     }
     if (got) {
       lastByte = std::chrono::steady_clock::now();
       continue;
     }
-    if ((fds[0].revents & (POLLHUP | POLLERR | POLLIN)) != 0) {
-      // Nobody has the slave side open (or the device is gone): nothing to read until that changes.
-      if (!Pause(kIdlePollMs)) return;
-      const double waited =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lastByte).count();
-      if (pending.empty() || waited < kMinFrameGapMs) continue;
-    }
-    if (!pending.empty()) {
-      const Bytes frame = std::move(pending);
-      pending.clear();
-      HandleFrame(frame);
-    }
+    // Ready without data: nobody has the slave side open (or the device is gone); look again soon.
+    if (!Pause(kIdlePollMs)) return;
   }
 }
 
