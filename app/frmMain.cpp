@@ -224,8 +224,7 @@ void frmMain::ConnectControls() {
   bt_->installEventFilter(this);
 
   // The chosen entry's device, for the user who wonders which port is which.
-  connect(comboPort_, &QComboBox::currentIndexChanged, this,
-          [this](int i) { comboPort_->setToolTip(comboPort_->itemData(i, Qt::ToolTipRole).toString()); });
+  connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
 }
 
 QPushButton* frmMain::Button(const QString& name) const { return qobject_cast<QPushButton*>(Control(name)); }
@@ -264,6 +263,12 @@ void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t 
   // Adding to an empty list chooses its first entry; the store decides.
   comboPort_->setCurrentIndex(saved::PortIndexToRestore(
       platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault), comboPort_->count()));
+  // The first entry was chosen before its tooltip was there.
+  ShowPortTip();
+}
+
+void frmMain::ShowPortTip() {
+  comboPort_->setToolTip(comboPort_->itemData(comboPort_->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 QString frmMain::NoPortMessage() const {

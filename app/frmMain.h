@@ -92,6 +92,7 @@ class frmMain : public QWidget {
   void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
   QString NoPortMessage() const;
   void GuardBaudList();
+  void ShowPortTip();
 
   Platform platform_;
   SerialLibrary& serial_;

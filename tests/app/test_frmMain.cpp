@@ -126,6 +126,11 @@ void TestFrmMain::portEntriesAndTooltips() {
   QCOMPARE(Items(w.ComboPort()), (QStringList{QStringLiteral("COM3"), QStringLiteral("COM12")}));
   QCOMPARE(w.ComboPort()->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0"));
   QCOMPARE(w.ComboPort()->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS0"));
+  // The closed list tells the chosen entry's device.
+  QCOMPARE(w.ComboPort()->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+  w.ComboPort()->setCurrentIndex(1);
+  QCOMPARE(w.ComboPort()->toolTip(), QStringLiteral("/dev/ttyS0"));
+  w.ComboPort()->setCurrentIndex(0);
   // Nothing stored yet: the first entry and the first rate.
   QCOMPARE(w.ComboPort()->currentIndex(), 0);
   QCOMPARE(w.Combt()->currentIndex(), 0);

@@ -61,6 +61,7 @@ class TestFrmSplash : public QObject {
   void clicks_data();
   void clicks();
   void activationAfterHandOverHoldsTheSplash();
+  void mainWindowClosedBeforeTheSplash();
   void linkColours();
   void picture();
 };
@@ -188,6 +189,16 @@ void TestFrmSplash::activationAfterHandOverHoldsTheSplash() {
   QVERIFY(!s.Splash().isVisible());
   QCOMPARE(s.ended.count(), 0);
   QVERIFY(s.main.MainWindow()->isVisible());
+}
+
+void TestFrmSplash::mainWindowClosedBeforeTheSplash() {
+  StartUp s;
+  s.fake.clock.Advance(1700);
+  s.main.MainWindow()->close();
+  QCOMPARE(s.ended.count(), 0);  // the splash is still open
+  s.fake.clock.Advance(300);
+  QVERIFY(!s.Splash().isVisible());
+  QCOMPARE(s.ended.count(), 1);
 }
 
 void TestFrmSplash::linkColours() {
