@@ -23,10 +23,10 @@ void Fill(frmMain& w) {
   const struct {
     const char* name;
     const char* text;
-  } values[] = {{"CH1", "-204.8"},      {"CH2", "125.37"},    {"RES0", "109.7312"},    {"RES1", "10000"},
+  } values[] = {{"CH1", "-12.34567"},   {"CH2", "错误"},      {"RES0", "109.7312"},    {"RES1", "10000"},
                 {"random_ID", "65535"}, {"Slaveaddr", "247"}, {"fhGPRSaddr", "247"},   {"Array_Bx", "3950"},
                 {"Array_Rp", "10000"},  {"just1", "-100.00"}, {"ERRoutdata", "-204.8"}};
-  for (const auto& v : values) w.TextBox(QString::fromLatin1(v.name))->setText(QString::fromLatin1(v.text));
+  for (const auto& v : values) w.TextBox(QString::fromLatin1(v.name))->setText(QString::fromUtf8(v.text));
   const struct {
     const char* name;
     int index;
