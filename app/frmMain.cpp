@@ -1,5 +1,7 @@
 #include "app/frmMain.h"
 
+#include "app/WindowExchange.h"
+
 #include "app/Artwork.h"
 #include "app/Fonts.h"
 #include "app/MainLayout.h"
@@ -238,6 +240,7 @@ void frmMain::Load() {
   loaded_ = true;
   oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
   oComm_->InitObject(timerPCComm_.get());
+  exchange_ = std::make_unique<WindowExchange>(*this, platform_, *oComm_);
   stopBit_->setCurrentIndex(0);
   parity_->setCurrentIndex(0);
   SetButtonState();
@@ -295,6 +298,7 @@ void frmMain::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   if (oComm_) oComm_->CloseComm();
+  exchange_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
 }

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class WindowExchange;
 
 // The one working window: the connection group, the module's readings and
 // settings, the monitor, and the rules that act inside the window without
@@ -59,6 +60,8 @@ class frmMain : public QWidget {
   WindowTimer& Timer1() const { return *timer1_; }
   // The serial port object; null before the load and after the unload.
   cComm* oComm() const { return oComm_.get(); }
+  // Requests, replies and the auto-detector; null before the load and after the unload.
+  WindowExchange* Exchange() const { return exchange_.get(); }
   bool Loaded() const { return loaded_; }
 
   // The monitor's text at start, each line ending in CR LF.
@@ -99,6 +102,7 @@ class frmMain : public QWidget {
   std::unique_ptr<WindowTimer> timerPCComm_;
   std::unique_ptr<WindowTimer> timer1_;
   std::unique_ptr<cComm> oComm_;
+  std::unique_ptr<WindowExchange> exchange_;
   bool loaded_ = false;
   bool unloaded_ = false;
 
