@@ -18,12 +18,12 @@ WindowExchange::WindowExchange(frmMain& window, Platform platform, cComm& oComm,
   detect_ = std::make_unique<DetectController>(*this, platform_.pump, oComm, window_.Timer1());
 
   // Hand-edited guards that are not four hex digits fall back to the defaults.
-  restartGuard_ = ParseGuard(platform_.settings.Read(QString::fromLatin1(kGuardSection),
-                                                     QString::fromLatin1(kRestartGuardKey), QString()),
-                             kDefaultRestartGuard);
-  resetGuard_ = ParseGuard(platform_.settings.Read(QString::fromLatin1(kGuardSection),
-                                                   QString::fromLatin1(kResetGuardKey), QString()),
-                           kDefaultResetGuard);
+  restartGuard_ = ParseGuard(
+      platform_.settings.Read(QString::fromLatin1(kGuardSection), QString::fromLatin1(kRestartGuardKey), QString()),
+      kDefaultRestartGuard);
+  resetGuard_ = ParseGuard(
+      platform_.settings.Read(QString::fromLatin1(kGuardSection), QString::fromLatin1(kResetGuardKey), QString()),
+      kDefaultResetGuard);
 
   connect(&window_, &frmMain::RequestPressed, this, &WindowExchange::Press);
   connect(&window_, &frmMain::DetectPressed, this, [this] { detect_->StartDetection(); });
