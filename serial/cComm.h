@@ -5,6 +5,7 @@
 #include "serial/SerialLibrary.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <vector>
@@ -67,7 +68,8 @@ class cComm : public QObject {
   const std::int16_t swFlow_ = 0;
   const std::int16_t dtrOn_ = 1;
   const std::int16_t rtsOn_ = 1;
-  WindowTimer* oTimer_ = nullptr;
+  // Lent, not owned: if the window destroys it first, this forgets it.
+  QPointer<WindowTimer> oTimer_;
   QMetaObject::Connection tickConnection_;
   std::vector<std::int32_t> denied_;
 };

@@ -1,0 +1,65 @@
+#include "app/Fonts.h"
+
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextLayout>
+
+namespace {
+const QString kSongTi = QStringLiteral("宋体");
+}
+
+void InstallFontSubstitutes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Tried in order; the first one installed wins. SimSun is the same face
+  // under its Latin name; the rest are common CJK families on Linux desktops.
+  QFont::insertSubstitutions(kSongTi, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+                                       QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
+}
+
+QFont SongTi(qreal pointSize, bool bold) {
+  QFont f(kSongTi);
+  f.setPointSizeF(pointSize);
+  f.setBold(bold);
+  return f;
+}
+
+bool DrawsAllGlyphs(const QFont& font, const QString& text) {
+  QString ink = text;
+  ink.remove(QRegularExpression(QStringLiteral("\\s")));
+  QTextLayout layout(ink, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QRawFont raw = run.rawFont();
+    for (quint32 glyph : run.glyphIndexes())
+      if (raw.pathForGlyph(glyph).isEmpty()) return false;
+  }
+  return true;
+}
+
+QFont WithVisibleGlyphs(const QFont& font, const QString& text) {
+  if (text.isEmpty() || DrawsAllGlyphs(font, text)) return font;
+  // A list of families is matched per script: the first takes what it can
+  // draw, "宋体" the Chinese.
+  const QStringList general = {QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                               QStringLiteral("DejaVu Sans"),
+                               QStringLiteral("Noto Sans"),
+                               QStringLiteral("Liberation Sans"),
+                               QStringLiteral("Segoe UI"),
+                               QStringLiteral("Arial")};
+  for (const QString& family : general) {
+    QFont f = font;
+    f.setFamilies({family, font.family()});
+    if (DrawsAllGlyphs(f, text)) return f;
+  }
+  return font;
+}

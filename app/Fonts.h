@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The windows are laid out in pixels for "宋体" (SimSun). Where that family is
+// missing (Linux, as a rule) an installed CJK family stands in for it; its
+// Latin glyphs run a little wider, which the layout leaves room for. The
+// windows call it before they make their controls; later calls do nothing.
+void InstallFontSubstitutes();
+
+// "宋体" at the given point size. Text is Unicode, so the GB2312 character set
+// of the original layout needs no setting.
+QFont SongTi(qreal pointSize, bool bold = false);
+
+// Some stand-in families map a character to an empty glyph (WenQuanYi Micro
+// Hei draws "℃" as nothing). For such a text the font takes Latin letters
+// and symbols from the desktop's general font and only the Chinese from
+// "宋体"; any other text gets the font unchanged.
+QFont WithVisibleGlyphs(const QFont& font, const QString& text);
+
+// True when every character of `text` that is not a blank has ink in the
+// font that draws it.
+bool DrawsAllGlyphs(const QFont& font, const QString& text);

@@ -1,0 +1,73 @@
+#pragma once
+
+// The main window's controls, one row each: the window is built by walking
+// this table, so a name, text, place or font is written down exactly once.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace layout {
+
+// Client area, in pixels at 96 dpi.
+inline constexpr int kClientWidth = 675;
+inline constexpr int kClientHeight = 711;
+
+enum class Kind { Group, Label, Button, CheckBox, TextBox, List, Monitor };
+
+// "宋体" at the sizes the window uses; Window is the window's own font, the one
+// of every control that names no other.
+enum class Face { Window, Pt9, Pt9Bold, Pt10_5, Heading };
+
+// What a click does.
+enum class Role {
+  None,
+  Request,       // sends the button's request (the command catalogue)
+  Reset,         // sets one control of its own group, sends nothing
+  ClearMonitor,  // "CLR"
+  Detect,        // starts the auto-detector
+  OpenPort,
+  ClosePort,
+};
+
+struct ControlSpec {
+  Kind kind = Kind::Label;
+  QString name;
+  QString parent;  // empty: the window's client area
+  QString text;    // caption, button or check box text, a text box's initial text
+  QRect place;     // relative to the parent's top-left corner
+  Face face = Face::Window;
+  Role role = Role::None;
+  QStringList items;  // lists only
+  QString toolTip;
+  QColor colour;  // text (or caption) colour; invalid = the default
+  bool hidden = false;
+
+  ControlSpec Tip(const QString& t) && {
+    toolTip = t;
+    return std::move(*this);
+  }
+  ControlSpec Colour(const QColor& c) && {
+    colour = c;
+    return std::move(*this);
+  }
+  ControlSpec Hidden() && {
+    hidden = true;
+    return std::move(*this);
+  }
+};
+
+const std::vector<ControlSpec>& MainWindowControls();
+
+QFont FontOf(Face face);
+
+// Pure blue and pure red, as the captions and the check boxes use them.
+inline const QColor kBlue{0, 0, 255};
+inline const QColor kRed{255, 0, 0};
+
+}  // namespace layout

@@ -1,0 +1,353 @@
+#include "app/frmMain.h"
+
+#include "app/WindowExchange.h"
+
+#include "app/Artwork.h"
+#include "app/Fonts.h"
+#include "app/MainLayout.h"
+#include "app/Maker.h"
+#include "app/Placement.h"
+#include "app/SavedSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using layout::ControlSpec;
+using layout::Kind;
+using layout::Role;
+
+namespace {
+
+const QString kWarningTitle = QStringLiteral("警告");
+const QString kNoPort = QStringLiteral("未发现串口!");
+
+// Index 8 of the module's rate list is 43000, which the PC side cannot use;
+// the guard puts 9600 (index 5) in its place.
+constexpr int kUnsupportedRateIndex = 8;
+constexpr int kRateReplacementIndex = 5;
+
+// The "Reset" buttons and what each puts into its own group.
+struct ResetRule {
+  const char* button;
+  const char* target;
+  int listIndex;     // for a list, else -1
+  const char* text;  // for a text box, else nullptr
+};
+constexpr ResetRule kResets[] = {
+    {"Command28", "Meas_Range", 0, nullptr},
+    {"Command56", "Array_Bx", -1, "3950"},
+    {"Command19", "ERRoutdata", -1, "-204.8"},
+};
+
+// "COM12" gives 12: every digit after "COM" counts.
+int PortNumberOf(const QString& entry) { return entry.mid(3).toInt(); }
+
+}  // namespace
+
+frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      platform_(platform),
+      serial_(serial) {
+  InstallFontSubstitutes();
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("TAVRIN 电阻传感器变送器 调试软件 ") + kMakerAddress.toUpper() +
+                 QStringLiteral(" V1.2"));
+  setWindowIcon(WindowIcon());
+  setFont(layout::FontOf(layout::Face::Window));
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+
+  timerPCComm_ = platform_.timers.CreateTimer();
+  timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
+  timerPCComm_->SetInterval(50);
+  timer1_ = platform_.timers.CreateTimer();
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->SetEnabled(false);
+  timer1_->SetInterval(300);
+
+  BuildControls();
+  ConnectControls();
+  CentreOnScreen(*this);
+}
+
+frmMain::~frmMain() { Unload(); }
+
+QString frmMain::MonitorStartText() {
+  return QStringLiteral(
+      "本软件不支持43000波特率\r\n"
+      "自动查找功能只能接一个设备\r\n"
+      "传感器B值/K值可随便设置\r\n"
+      "温度精确到两位小数点\r\n");
+}
+
+void frmMain::BuildControls() {
+  const QPalette plain = QApplication::palette();
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    QWidget* parent = s.parent.isEmpty() ? this : controls_.value(s.parent);
+    Q_ASSERT(parent);
+    QWidget* w = nullptr;
+    switch (s.kind) {
+      case Kind::Group:
+        w = new QGroupBox(s.text, parent);
+        break;
+      case Kind::Label: {
+        auto* l = new QLabel(s.text, parent);
+        l->setAlignment(Qt::AlignCenter);
+        w = l;
+        break;
+      }
+      case Kind::Button: {
+        auto* b = new QPushButton(s.text, parent);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+      }
+      case Kind::CheckBox:
+        w = new QCheckBox(s.text, parent);
+        break;
+      case Kind::TextBox: {
+        auto* e = new QLineEdit(s.text, parent);
+        e->setAlignment(Qt::AlignCenter);
+        w = e;
+        break;
+      }
+      case Kind::List: {
+        auto* c = new QComboBox(parent);
+        c->setEditable(false);
+        c->addItems(s.items);
+        c->setCurrentIndex(-1);
+        w = c;
+        break;
+      }
+      case Kind::Monitor: {
+        auto* m = new QPlainTextEdit(parent);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setPlainText(MonitorStartText());
+        w = m;
+        break;
+      }
+    }
+    w->setObjectName(s.name);
+    w->setFont(WithVisibleGlyphs(layout::FontOf(s.face), s.text + s.items.join(QString())));
+    w->setGeometry(s.place);
+    if (!s.toolTip.isEmpty()) w->setToolTip(s.toolTip);
+    if (s.colour.isValid()) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, s.colour);
+      // Styles take a group's caption colour from Text or WindowText.
+      if (s.kind == Kind::Group) p.setColor(QPalette::Text, s.colour);
+      w->setPalette(p);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(parent)) {
+      // A coloured caption is the caption's alone, not its controls'.
+      if (group->palette().color(QPalette::Text) != plain.color(QPalette::Text) && !s.colour.isValid()) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, plain.color(QPalette::Text));
+        p.setColor(QPalette::WindowText, plain.color(QPalette::WindowText));
+        w->setPalette(p);
+      }
+      // A control on the border line hides the line behind it.
+      if (s.place.top() == 0) w->setAutoFillBackground(true);
+      // A group's tooltip belongs to the group, not to its controls.
+      if (!group->toolTip().isEmpty() && s.toolTip.isEmpty()) w->installEventFilter(this);
+    }
+    if (s.hidden) w->setVisible(false);
+    controls_.insert(s.name, w);
+  }
+
+  comboPort_ = List(QStringLiteral("ComboPort"));
+  combt_ = List(QStringLiteral("Combt"));
+  stopBit_ = List(QStringLiteral("StopBit"));
+  parity_ = List(QStringLiteral("Parity"));
+  cmdOpenPort_ = Button(QStringLiteral("cmdOpenPort"));
+  cmdClosePort_ = Button(QStringLiteral("cmdClosePort"));
+  command1_ = Button(QStringLiteral("Command1"));
+  slaveaddr_ = TextBox(QStringLiteral("Slaveaddr"));
+  chx_ = List(QStringLiteral("CHx"));
+  bt_ = List(QStringLiteral("bt"));
+  tempHigh_ = CheckBox(QStringLiteral("temp_High"));
+  tempFloat_ = CheckBox(QStringLiteral("temp_float"));
+  txtMonitor_ = qobject_cast<QPlainTextEdit*>(Control(QStringLiteral("txtMonitor")));
+}
+
+void frmMain::ConnectControls() {
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    if (s.kind != Kind::Button) continue;
+    QPushButton* b = Button(s.name);
+    switch (s.role) {
+      case Role::Request:
+        connect(b, &QPushButton::clicked, this, [this, name = s.name] { OnRequestButton(name); });
+        break;
+      case Role::Detect:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnDetectButton);
+        break;
+      case Role::OpenPort:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnOpenPortClicked);
+        break;
+      case Role::ClosePort:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnClosePortClicked);
+        break;
+      case Role::Reset:
+      case Role::ClearMonitor:  // the monitor's own
+      case Role::None:
+        break;
+    }
+  }
+
+  for (const ResetRule& r : kResets) {
+    QWidget* target = Control(QString::fromLatin1(r.target));
+    connect(Button(QString::fromLatin1(r.button)), &QPushButton::clicked, this, [target, r] {
+      if (auto* list = qobject_cast<QComboBox*>(target))
+        list->setCurrentIndex(r.listIndex);
+      else if (auto* box = qobject_cast<QLineEdit*>(target))
+        box->setText(QString::fromLatin1(r.text));
+    });
+  }
+
+  // At most one resolution: ticking one clears the other. Only the user's
+  // clicks count, and clearing one leaves the other alone.
+  connect(tempHigh_, &QCheckBox::clicked, this, [this](bool ticked) {
+    if (ticked && tempFloat_->isChecked()) tempFloat_->setChecked(false);
+  });
+  connect(tempFloat_, &QCheckBox::clicked, this, [this](bool ticked) {
+    if (ticked && tempHigh_->isChecked()) tempHigh_->setChecked(false);
+  });
+
+  // The guard sees every change, by the user or by a reply, and the moment
+  // the focus leaves the list.
+  connect(bt_, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
+  bt_->installEventFilter(this);
+
+  // The chosen entry's device, for the user who wonders which port is which.
+  connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
+}
+
+QPushButton* frmMain::Button(const QString& name) const { return qobject_cast<QPushButton*>(Control(name)); }
+QLineEdit* frmMain::TextBox(const QString& name) const { return qobject_cast<QLineEdit*>(Control(name)); }
+QComboBox* frmMain::List(const QString& name) const { return qobject_cast<QComboBox*>(Control(name)); }
+QCheckBox* frmMain::CheckBox(const QString& name) const { return qobject_cast<QCheckBox*>(Control(name)); }
+QGroupBox* frmMain::Group(const QString& name) const { return qobject_cast<QGroupBox*>(Control(name)); }
+
+void frmMain::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
+  oComm_->InitObject(timerPCComm_.get());
+  exchange_ = std::make_unique<WindowExchange>(*this, platform_, *oComm_);
+  stopBit_->setCurrentIndex(0);
+  parity_->setCurrentIndex(0);
+  SetButtonState();
+
+  std::vector<std::int32_t> ports;
+  const std::int32_t count = oComm_->GetComPortList(ports);
+  if (count <= 0)
+    platform_.messages.Show(NoPortMessage(), kWarningTitle, true);
+  else
+    FillPortList(ports, count);
+
+  combt_->setCurrentIndex(saved::RateIndexToRestore(
+      platform_.settings.Read(saved::kSection, saved::kBaudrate, saved::kDefault), combt_->count()));
+}
+
+void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count) {
+  comboPort_->clear();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t port = ports[static_cast<std::size_t>(i)];
+    comboPort_->addItem(QStringLiteral("COM") + QString::number(port));
+    comboPort_->setItemData(i, oComm_->PortDescription(port), Qt::ToolTipRole);
+  }
+  // Adding to an empty list chooses its first entry; the store decides.
+  comboPort_->setCurrentIndex(saved::PortIndexToRestore(
+      platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault), comboPort_->count()));
+  // The first entry was chosen before its tooltip was there.
+  ShowPortTip();
+}
+
+void frmMain::ShowPortTip() {
+  comboPort_->setToolTip(comboPort_->itemData(comboPort_->currentIndex(), Qt::ToolTipRole).toString());
+}
+
+QString frmMain::NoPortMessage() const {
+  QString text = kNoPort;
+  const std::vector<std::int32_t>& denied = oComm_->DeniedPorts();
+  if (denied.empty()) return text;
+  QStringList devices;
+  for (std::int32_t port : denied) {
+    const QString d = oComm_->PortDescription(port);
+    devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
+  }
+#ifdef _WIN32
+  text += QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(QStringLiteral("、")));
+#else
+  text += QStringLiteral(
+              "\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
+              "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
+              .arg(devices.join(QStringLiteral("、")));
+#endif
+  return text;
+}
+
+void frmMain::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (oComm_) oComm_->CloseComm();
+  exchange_.reset();
+  // Its own clean-up stops the poll timer and closes the port once more.
+  oComm_.reset();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  Unload();
+  QWidget::closeEvent(event);
+  emit Closed();
+}
+
+void frmMain::SetButtonState() {
+  const bool open = oComm_ && oComm_->PortOpen();
+  comboPort_->setEnabled(!open);
+  cmdOpenPort_->setEnabled(!open);
+  cmdClosePort_->setEnabled(open);
+}
+
+void frmMain::OnOpenPortClicked() {
+  if (!oComm_ || comboPort_->currentText().isEmpty()) return;
+  const int port = PortNumberOf(comboPort_->currentText());
+  const int rate = combt_->currentText().toInt();
+  // The result shows only through the buttons.
+  oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  SetButtonState();
+  platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+  platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  command1_->setEnabled(false);
+}
+
+void frmMain::OnClosePortClicked() {
+  if (!oComm_) return;
+  oComm_->CloseComm();
+  SetButtonState();
+  command1_->setEnabled(true);
+}
+
+void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }
+
+void frmMain::OnDetectButton() { emit DetectPressed(); }
+
+void frmMain::GuardBaudList() {
+  if (bt_->currentIndex() == kUnsupportedRateIndex) bt_->setCurrentIndex(kRateReplacementIndex);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudList();
+  if (event->type() == QEvent::ToolTip) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->toolTip().isEmpty()) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "serial/SerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class WindowExchange;
+
+// The one working window: the connection group, the module's readings and
+// settings, the monitor, and the rules that act inside the window without
+// using the serial line.
+class frmMain : public QWidget {
+  Q_OBJECT
+ public:
+  frmMain(Platform platform, SerialLibrary& serial, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // The window's load: creates oComm and lends it timerPCComm, lists the
+  // openable ports (telling the user when there is none) and restores the
+  // saved port entry and rate. Main runs it right before the window is first
+  // shown; tests run it directly. Runs once.
+  void Load();
+  // The window's unload: closes the port and releases oComm. Runs when the
+  // window closes, or at destruction if it has not run by then.
+  void Unload();
+
+  // Controls by their names (nullptr for an unknown name or another kind).
+  QPushButton* Button(const QString& name) const;
+  QLineEdit* TextBox(const QString& name) const;
+  QComboBox* List(const QString& name) const;
+  QCheckBox* CheckBox(const QString& name) const;
+  QGroupBox* Group(const QString& name) const;
+  QWidget* Control(const QString& name) const { return controls_.value(name); }
+
+  QComboBox* ComboPort() const { return comboPort_; }
+  QComboBox* Combt() const { return combt_; }
+  QComboBox* StopBit() const { return stopBit_; }
+  QComboBox* Parity() const { return parity_; }
+  QPushButton* cmdOpenPort() const { return cmdOpenPort_; }
+  QPushButton* cmdClosePort() const { return cmdClosePort_; }
+  QPushButton* Command1() const { return command1_; }
+  QLineEdit* Slaveaddr() const { return slaveaddr_; }
+  QComboBox* CHx() const { return chx_; }
+  QPlainTextEdit* txtMonitor() const { return txtMonitor_; }
+  // The poll timer lent to oComm, and the 300 ms settle timer.
+  WindowTimer& timerPCComm() const { return *timerPCComm_; }
+  WindowTimer& Timer1() const { return *timer1_; }
+  // The serial port object; null before the load and after the unload.
+  cComm* oComm() const { return oComm_.get(); }
+  // Requests, replies and the auto-detector; null before the load and after the unload.
+  WindowExchange* Exchange() const { return exchange_.get(); }
+  bool Loaded() const { return loaded_; }
+
+  // The monitor's text at start, each line ending in CR LF.
+  static QString MonitorStartText();
+
+ public slots:
+  // Enables the connection controls by the port's state.
+  void SetButtonState();
+  // Every request button's click arrives here with the button's name; the
+  // request itself is the command catalogue's.
+  void OnRequestButton(const QString& buttonName);
+  // The hidden "自动查找".
+  void OnDetectButton();
+
+ signals:
+  // Raised by OnRequestButton, for whoever sends the request.
+  void RequestPressed(const QString& buttonName);
+  void DetectPressed();
+  // The window has closed (after its unload).
+  void Closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectControls();
+  void OnOpenPortClicked();
+  void OnClosePortClicked();
+  void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
+  QString NoPortMessage() const;
+  void GuardBaudList();
+  void ShowPortTip();
+
+  Platform platform_;
+  SerialLibrary& serial_;
+  std::unique_ptr<WindowTimer> timerPCComm_;
+  std::unique_ptr<WindowTimer> timer1_;
+  std::unique_ptr<cComm> oComm_;
+  std::unique_ptr<WindowExchange> exchange_;
+  bool loaded_ = false;
+  bool unloaded_ = false;
+
+  QHash<QString, QWidget*> controls_;
+  QComboBox* comboPort_ = nullptr;
+  QComboBox* combt_ = nullptr;
+  QComboBox* stopBit_ = nullptr;
+  QComboBox* parity_ = nullptr;
+  QPushButton* cmdOpenPort_ = nullptr;
+  QPushButton* cmdClosePort_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  QLineEdit* slaveaddr_ = nullptr;
+  QComboBox* chx_ = nullptr;
+  QComboBox* bt_ = nullptr;
+  QCheckBox* tempHigh_ = nullptr;
+  QCheckBox* tempFloat_ = nullptr;
+  QPlainTextEdit* txtMonitor_ = nullptr;
+};

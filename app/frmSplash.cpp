@@ -1,0 +1,166 @@
+#include "app/frmSplash.h"
+
+#include "app/Artwork.h"
+#include "app/Fonts.h"
+#include "app/Maker.h"
+#include "app/Placement.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor kLinkHover(0, 0, 255);
+const QColor kBandHover(0, 0, 0);
+
+void SetTextColour(QLabel* label, const QColor& c) {
+  QPalette p = label->palette();
+  p.setColor(QPalette::WindowText, c);
+  label->setPalette(p);
+}
+
+bool IsMouseEvent(QEvent::Type t) {
+  return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+         t == QEvent::MouseMove;
+}
+
+}  // namespace
+
+frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), platform_(platform), state_(state) {
+  InstallFontSubstitutes();
+  setObjectName(QStringLiteral("frmSplash"));
+  setWindowIcon(WindowIcon());
+  setFixedSize(kWidth, kHeight);
+  setFont(SongTi(9));
+  setMouseTracking(true);
+
+  timer1_ = platform_.timers.CreateTimer();
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->SetEnabled(false);
+  timer1_->SetInterval(100);
+  connect(timer1_.get(), &WindowTimer::Tick, this, &frmSplash::OnTick, Qt::DirectConnection);
+
+  picture_ = SplashPicture(devicePixelRatioF());
+
+  frame1_ = new QGroupBox(QStringLiteral("版权信息"), this);
+  frame1_->setObjectName(QStringLiteral("Frame1"));
+  frame1_->setFont(SongTi(9));
+  frame1_->setGeometry(0, 642, 802, 67);
+
+  label1_ = new QLabel(frame1_);
+  label1_->setObjectName(QStringLiteral("Label1"));
+  label1_->setFont(SongTi(9));
+  label1_->setGeometry(9, 18, 484, 19);
+
+  labURL_ = new QLabel(kMakerAddress, frame1_);
+  labURL_->setObjectName(QStringLiteral("labURL"));
+  labURL_->setFont(SongTi(9));
+  labURL_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  labURL_->setCursor(Qt::PointingHandCursor);
+  // Sized to its text, its right edge where the layout puts it (346 + 144).
+  const QSize fit = labURL_->sizeHint();
+  labURL_->setGeometry(490 - fit.width(), 36, fit.width(), fit.height());
+
+  for (QWidget* w : {static_cast<QWidget*>(frame1_), static_cast<QWidget*>(label1_), static_cast<QWidget*>(labURL_)}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
+
+  Load();
+  CentreOnScreen(*this);
+}
+
+frmSplash::~frmSplash() = default;
+
+void frmSplash::Load() {
+  label1_->setText(QStringLiteral("TAVRIN 温度/电阻变送模块调试软件 MORVELD") + QLatin1Char(' ') +
+                   QStringLiteral("V1.1"));
+}
+
+void frmSplash::OnActivate() {
+  if (timer1_->Enabled() != state_.SplashTimerOn) timer1_->SetEnabled(state_.SplashTimerOn);
+}
+
+void frmSplash::OnTick() {
+  ++state_.SplashTicks;
+  if (state_.SplashTicks == kMainWindowTick) {
+    state_.SplashTimerOn = false;
+    emit MainWindowWanted();
+  } else if (state_.SplashTicks == kCloseTick) {
+    timer1_->SetEnabled(false);
+    state_.SplashTicks = 0;
+    close();
+  }
+}
+
+void frmSplash::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A window manager may never activate a splash; its first showing counts
+  // as its first activation, so that the ticks start either way.
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    OnActivate();
+  }
+}
+
+void frmSplash::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) OnActivate();
+}
+
+void frmSplash::paintEvent(QPaintEvent*) {
+  if (!qFuzzyCompare(picture_.devicePixelRatio(), devicePixelRatioF())) picture_ = SplashPicture(devicePixelRatioF());
+  QPainter p(this);
+  p.drawPixmap(0, 0, picture_);
+}
+
+void frmSplash::mousePressEvent(QMouseEvent* event) {
+  pressedOnPicture_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void frmSplash::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      pressedOnPicture_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressedOnPicture_ = false;
+  event->accept();
+  if (!click) return;
+  timer1_->SetEnabled(false);
+  close();
+}
+
+void frmSplash::closeEvent(QCloseEvent* event) {
+  // However it is closed, a closed splash hands over nothing any more.
+  timer1_->SetEnabled(false);
+  QWidget::closeEvent(event);
+  emit Closed();
+}
+
+bool frmSplash::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type t = event->type();
+  if (!IsMouseEvent(t)) return QWidget::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (watched == labURL_) {
+    if (t == QEvent::MouseMove) {
+      SetTextColour(labURL_, kLinkHover);
+    } else if (t == QEvent::MouseButtonPress) {
+      pressedOnLink_ = mouse->button() == Qt::LeftButton;
+    } else if (t == QEvent::MouseButtonRelease) {
+      const bool click = pressedOnLink_ && labURL_->rect().contains(mouse->position().toPoint());
+      pressedOnLink_ = false;
+      if (click) platform_.shell.Open(labURL_->text());
+    }
+    return true;
+  }
+  if (watched == frame1_) {
+    if (t == QEvent::MouseMove) SetTextColour(labURL_, kBandHover);
+    return true;
+  }
+  // Label1: neither a colour nor a click; the event must not reach the
+  // picture underneath either.
+  return watched == label1_;
+}

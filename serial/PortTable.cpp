@@ -1,0 +1,274 @@
+#include "serial/PortTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QString Quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+bool AllDigits(const QString& s) {
+  return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString FileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+bool IsUsbAdapter(const QString& path) {
+  const QString name = FileName(path);
+  return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+}
+
+// Name order that reads numbers as numbers, so that ttyUSB2 comes before ttyUSB10.
+bool NaturalLess(const QString& a, const QString& b) {
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].isDigit() && b[j].isDigit()) {
+      qsizetype ei = i, ej = j;
+      while (ei < a.size() && a[ei].isDigit()) ++ei;
+      while (ej < b.size() && b[ej].isDigit()) ++ej;
+      // Compare the runs without leading zeros: the longer is larger, else digit by digit.
+      qsizetype si = i, sj = j;
+      while (si + 1 < ei && a[si] == u'0') ++si;
+      while (sj + 1 < ej && b[sj] == u'0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      for (qsizetype k = 0; k < ei - si; ++k)
+        if (a[si + k] != b[sj + k]) return a[si + k] < b[sj + k];
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j;
+}
+
+}  // namespace
+
+PortPinArgument ParsePortPin(const QString& value) {
+  PortPinArgument r;
+  const QString shown = QStringLiteral("--port ") + Quoted(value);
+  const qsizetype eq = value.indexOf(QLatin1Char('='));
+  if (eq < 0) {
+    r.error = shown + QStringLiteral(": expected N=PATH, e.g. --port 3=/dev/ttyUSB0");
+    return r;
+  }
+  QString number = value.left(eq).trimmed();
+  if (number.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) number = number.mid(3);
+  if (!AllDigits(number)) {
+    r.error = shown + QStringLiteral(": %1 is not a port number (1 to 100)").arg(Quoted(value.left(eq)));
+    return r;
+  }
+  qsizetype zeros = 0;
+  while (zeros + 1 < number.size() && number[zeros] == u'0') ++zeros;
+  const QString digits = number.mid(zeros);
+  const int n = digits.size() > 3 ? 0 : digits.toInt();
+  if (n < 1 || n > PortTable::MaxPort) {
+    r.error = shown + QStringLiteral(": port number %1 is outside 1 to 100").arg(number);
+    return r;
+  }
+  const QString path = value.mid(eq + 1).trimmed();
+  if (path.isEmpty()) {
+    r.error = shown + QStringLiteral(": the device path for port %1 is empty").arg(n);
+    return r;
+  }
+  r.ok = true;
+  r.number = n;
+  r.path = path;
+  return r;
+}
+
+PortPinArguments ParsePortArguments(const QStringList& arguments) {
+  PortPinArguments out;
+  const QString option = QStringLiteral("--port");
+  const QString withValue = QStringLiteral("--port=");
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    QString value;
+    if (a == option) {
+      if (i + 1 >= arguments.size()) {
+        out.errors << QStringLiteral("--port needs a value N=PATH, e.g. --port 3=/dev/ttyUSB0");
+        continue;
+      }
+      value = arguments[++i];
+    } else if (a.startsWith(withValue)) {
+      value = a.mid(withValue.size());
+    } else {
+      out.rest << a;
+      continue;
+    }
+    PortPinArgument pin = ParsePortPin(value);
+    if (pin.ok)
+      out.pins << pin;
+    else
+      out.errors << pin.error;
+  }
+  return out;
+}
+
+PortTable::Naming PortTable::DefaultNaming() {
+#ifdef _WIN32
+  return Naming::ComNames;
+#else
+  return Naming::Listed;
+#endif
+}
+
+PortTable::PortTable(Naming naming) : naming_(naming), byIdDirectory_(QStringLiteral("/dev/serial/by-id")) {
+  Rebuild();
+}
+
+void PortTable::Refresh() {
+  QList<ListedDevice> devices;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    ListedDevice d;
+    d.path = naming_ == Naming::ComNames ? info.portName() : info.systemLocation();
+    d.description = info.description().isEmpty() ? info.manufacturer() : info.description();
+    devices << d;
+  }
+  SetListedDevices(devices);
+}
+
+void PortTable::SetListedDevices(const QList<ListedDevice>& devices) {
+  listed_ = devices;
+  std::stable_sort(listed_.begin(), listed_.end(), [](const ListedDevice& a, const ListedDevice& b) {
+    const bool usbA = IsUsbAdapter(a.path), usbB = IsUsbAdapter(b.path);
+    if (usbA != usbB) return usbA;
+    const QString nameA = FileName(a.path), nameB = FileName(b.path);
+    if (nameA != nameB) return NaturalLess(nameA, nameB);
+    return NaturalLess(a.path, b.path);
+  });
+  Rebuild();
+}
+
+int PortTable::LoadPins(SettingsStore& settings) {
+  int taken = 0;
+  for (int n = 1; n <= MaxPort; ++n) {
+    const QString path = settings.Read(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), QString()).trimmed();
+    if (!path.isEmpty() && Pin(n, path)) ++taken;
+  }
+  return taken;
+}
+
+QString PortTable::Normalized(const QString& path) const {
+  const QString p = path.trimmed();
+  if (naming_ == Naming::ComNames || p.isEmpty()) return p;
+  return p.contains(QLatin1Char('/')) ? p : QStringLiteral("/dev/") + p;
+}
+
+// What makes two paths the same device: on Windows the name in any case;
+// elsewhere the file the path leads to, through symbolic links.
+QString PortTable::Key(const QString& path) const {
+  if (naming_ == Naming::ComNames) return path.toUpper();
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? path : canonical;
+}
+
+bool PortTable::Pin(int number, const QString& path, const QString& description) {
+  const QString p = Normalized(path);
+  if (number < 1 || number > MaxPort || p.isEmpty()) return false;
+  // One number per device: an earlier pin of the same device gives way.
+  const QString key = Key(p);
+  for (int n = 1; n <= MaxPort; ++n)
+    if (n != number && pins_[n].pinned && Key(pins_[n].path) == key) pins_[n] = Entry{};
+  pins_[number] = Entry{p, description, true, false};
+  Rebuild();
+  return true;
+}
+
+void PortTable::Pin(const QList<PortPinArgument>& pins) {
+  for (const PortPinArgument& pin : pins)
+    if (pin.ok) Pin(pin.number, pin.path);
+}
+
+void PortTable::Unpin(int number) {
+  if (number < 1 || number > MaxPort) return;
+  pins_[number] = Entry{};
+  Rebuild();
+}
+
+bool PortTable::IsPinned(int number) const { return number >= 1 && number <= MaxPort && pins_[number].pinned; }
+
+void PortTable::Rebuild() {
+  numbers_.fill(Entry{});
+  QSet<QString> listedKeys;
+  for (const ListedDevice& d : listed_) listedKeys.insert(Key(d.path));
+  QSet<QString> pinnedKeys;
+  for (int n = 1; n <= MaxPort; ++n) {
+    if (!pins_[n].pinned) continue;
+    numbers_[n] = pins_[n];
+    const QString key = Key(pins_[n].path);
+    numbers_[n].present = listedKeys.contains(key);
+    pinnedKeys.insert(key);
+  }
+
+  if (naming_ == Naming::ComNames) {
+    for (int n = 1; n <= MaxPort; ++n) {
+      if (numbers_[n].pinned) continue;
+      const QString path = QStringLiteral("COM%1").arg(n);
+      const QString key = Key(path);
+      if (pinnedKeys.contains(key)) continue;  // reached through its pinned number
+      Entry e{path, QString(), false, listedKeys.contains(key)};
+      for (const ListedDevice& d : listed_)
+        if (Key(d.path) == key) e.label = d.description;
+      numbers_[n] = e;
+    }
+    return;
+  }
+
+  QSet<QString> numbered = pinnedKeys;
+  int n = 1;
+  for (const ListedDevice& d : listed_) {
+    const QString key = Key(d.path);
+    if (numbered.contains(key)) continue;
+    while (n <= MaxPort && numbers_[n].pinned) ++n;
+    if (n > MaxPort) break;
+    numbers_[n] = Entry{d.path, d.description, false, true};
+    numbered.insert(key);
+    ++n;
+  }
+}
+
+QString PortTable::DevicePath(int number) const {
+  if (number < 1 || number > MaxPort) return QString();
+  return numbers_[number].path;
+}
+
+int PortTable::NumberOf(const QString& path) const {
+  const QString key = Key(Normalized(path));
+  for (int n = 1; n <= MaxPort; ++n)
+    if (!numbers_[n].path.isEmpty() && Key(numbers_[n].path) == key) return n;
+  return 0;
+}
+
+int PortTable::LowestFreeNumber() const {
+  for (int n = 1; n <= MaxPort; ++n)
+    if (!numbers_[n].pinned && !numbers_[n].present) return n;
+  return 0;
+}
+
+QString PortTable::Description(int number) const {
+  if (number < 1 || number > MaxPort || numbers_[number].path.isEmpty()) return QString();
+  const Entry& e = numbers_[number];
+  QStringList extra;
+  if (!e.label.isEmpty()) extra << e.label;
+  if (naming_ == Naming::Listed) {
+    const QFileInfo info(e.path);
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty()) {
+      if (target != e.path) extra << QString(QChar(0x2192)) + QLatin1Char(' ') + target;
+      const QDir byId(byIdDirectory_);
+      const QFileInfoList links =
+          byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      for (const QFileInfo& link : links)
+        if (link.isSymLink() && link.canonicalFilePath() == target && link.absoluteFilePath() != e.path)
+          extra << link.absoluteFilePath();
+    }
+  }
+  return extra.isEmpty() ? e.path : e.path + QStringLiteral(" (") + extra.join(QStringLiteral(", ")) + QLatin1Char(')');
+}

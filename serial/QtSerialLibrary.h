@@ -1,0 +1,61 @@
+#pragma once
+
+// The serial library layer on Qt SerialPort. Port numbers lead to devices
+// through a PortTable, which the owner fills (Refresh, pins) before use.
+// Single-threaded: every call runs on the caller's thread and returns within
+// the write time-out at most; nothing here needs the event loop to run.
+
+#include "serial/PortTable.h"
+#include "serial/SerialLibrary.h"
+
+#include <QSerialPort>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+// The line-settings word of sio_ioctl: data bits in bits 0-1 (0 to 3 = 5 to
+// 8), stop bits in bit 2 (0 = one, 4 = two), parity in bits 3-5 (0 none,
+// 8 odd, 24 even, 40 mark, 56 space). Empty for any other word.
+struct LineSettings {
+  QSerialPort::DataBits dataBits;
+  QSerialPort::Parity parity;
+  QSerialPort::StopBits stopBits;
+};
+std::optional<LineSettings> DecodeLineSettings(int mode);
+
+class QtSerialLibrary final : public SerialLibrary {
+ public:
+  // What sio_write waits for a port whose time-out nobody has set.
+  static constexpr std::int32_t DefaultWriteTimeoutMs = 1000;
+
+  explicit QtSerialLibrary(PortTable& ports);
+  ~QtSerialLibrary() override;  // closes every port still open
+  QtSerialLibrary(const QtSerialLibrary&) = delete;
+  QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
+
+  int sio_open(int port) override;
+  int sio_close(int port) override;
+  int sio_ioctl(int port, int baudCode, int mode) override;
+  int sio_flowctrl(int port, int mode) override;
+  int sio_DTR(int port, int mode) override;
+  int sio_RTS(int port, int mode) override;
+  int sio_getbaud(int port) override;
+  int sio_read(int port, char* buf, int len) override;
+  int sio_write(int port, const char* buf, int len) override;
+  int sio_GetWriteTimeouts(int port, std::int32_t* ms) override;
+  int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
+  QString PortDescription(int port) const override;
+
+  bool IsOpen(int port) const { return Find(port) != nullptr; }
+
+ private:
+  QSerialPort* Find(int port) const;
+  int ModemLine(int port, int mode, bool dtr);
+
+  PortTable& ports_;
+  std::map<int, std::unique_ptr<QSerialPort>> open_;
+  std::array<std::int32_t, PortTable::MaxPort + 1> writeTimeouts_;
+};

@@ -1,0 +1,227 @@
+#include "sim/SimArgs.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace sim {
+
+namespace {
+
+bool ToNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+bool ToWhole(const std::string& text, long min, long max, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && value >= min && value <= max;
+}
+
+bool ToSensor(const std::string& text, SensorType& type) {
+  if (text == "ntc")
+    type = SensorType::Ntc;
+  else if (text == "pt100")
+    type = SensorType::Pt100;
+  else if (text == "pt1000")
+    type = SensorType::Pt1000;
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "Usage: tavrin-sim [options]\n"
+         "Simulates a TAVRIN two-channel temperature module (Modbus RTU slave).\n"
+         "\n"
+         "Line:\n"
+         "  --link PATH          create a pseudo-terminal and a symbolic link PATH to the\n"
+         "                       side the tool opens (default: print that side's path)\n"
+         "  --port PATH          serve a real serial device instead\n"
+         "  --baud N             1200 2400 4800 9600 19200 38400 43000 56000 57600 115200\n"
+         "                       (default 9600)\n"
+         "  --parity P           none, odd or even (default none)\n"
+         "  --stop N             1 or 2 (default 1)\n"
+         "  --address N          station address 1..247 (default 1)\n"
+         "\n"
+         "Channels (1 and 2):\n"
+         "  --temp1 C, --temp2 C           temperature at the sensor (default 25)\n"
+         "  --sensor1 S, --sensor2 S       ntc, pt100 or pt1000 (default pt100, ntc)\n"
+         "  --line1 OHMS, --line2 OHMS     lead resistance in series (default 0)\n"
+         "  --drift C                      slow swing of both temperatures (default 0)\n"
+         "\n"
+         "Behaviour:\n"
+         "  --delay MS           reply delay (default 0)\n"
+         "  --no-line-time       do not hold replies back by their transmission time\n"
+         "  --noise P            probability 0..1 of a reply with a wrong CRC\n"
+         "  --noise-every N      every Nth reply with a wrong CRC\n"
+         "  --seed N             seed of the noise (default 1)\n"
+         "  --id N               hardware random ID 0..65535\n"
+         "  --help               this text\n"
+         "\n"
+         "Every request and reply is logged in hexadecimal; Ctrl-C ends.\n";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error) {
+  SimOptions& o = out.options;
+  ModuleOptions& m = o.module;
+  using Handler = std::function<bool(const std::string&)>;
+  auto channel = [&m](int ch) -> ChannelOptions& { return m.channels[ch]; };
+  auto temperature = [&](int ch) {
+    return [&, ch](const std::string& v) { return ToNumber(v, channel(ch).temperature); };
+  };
+  auto sensor = [&](int ch) { return [&, ch](const std::string& v) { return ToSensor(v, channel(ch).sensor); }; };
+  auto lead = [&](int ch) {
+    return [&, ch](const std::string& v) {
+      double ohms = 0;
+      if (!ToNumber(v, ohms) || ohms < 0.0 || ohms > 300.0) return false;
+      channel(ch).lineCentiohms = static_cast<int>(std::lround(ohms * 100.0));
+      return true;
+    };
+  };
+  struct Option {
+    const char* expected;
+    Handler handle;
+  };
+  const std::map<std::string, Option> options = {
+      {"--port", {"a device path", [&](const std::string& v) { return !(out.port = v).empty(); }}},
+      {"--link", {"a path", [&](const std::string& v) { return !(out.link = v).empty(); }}},
+      {"--baud",
+       {"one of 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200",
+        [&](const std::string& v) {
+          long baud = 0;
+          const int code = ToWhole(v, 1, 1000000, baud) ? CodeOfBaud(static_cast<unsigned>(baud)) : -1;
+          if (code < 0) return false;
+          m.comm.baudCode = static_cast<std::uint16_t>(code);
+          return true;
+        }}},
+      {"--parity",
+       {"none, odd or even",
+        [&](const std::string& v) {
+          if (v == "none")
+            m.comm.parityCode = kParityNone;
+          else if (v == "odd")
+            m.comm.parityCode = kParityOdd;
+          else if (v == "even")
+            m.comm.parityCode = kParityEven;
+          else
+            return false;
+          return true;
+        }}},
+      {"--stop",
+       {"1 or 2",
+        [&](const std::string& v) {
+          if (v != "1" && v != "2") return false;
+          m.comm.stopCode = v == "1" ? kStop1 : kStop2;
+          return true;
+        }}},
+      {"--address",
+       {"a station address 1..247",
+        [&](const std::string& v) {
+          long a = 0;
+          if (!ToWhole(v, 1, 247, a)) return false;
+          m.comm.address = static_cast<std::uint16_t>(a);
+          return true;
+        }}},
+      {"--temp1", {"a temperature in degrees", temperature(0)}},
+      {"--temp2", {"a temperature in degrees", temperature(1)}},
+      {"--sensor1", {"ntc, pt100 or pt1000", sensor(0)}},
+      {"--sensor2", {"ntc, pt100 or pt1000", sensor(1)}},
+      {"--line1", {"a resistance 0..300 ohms", lead(0)}},
+      {"--line2", {"a resistance 0..300 ohms", lead(1)}},
+      {"--drift",
+       {"a temperature swing 0..50 degrees",
+        [&](const std::string& v) {
+          return ToNumber(v, m.driftAmplitude) && m.driftAmplitude >= 0 && m.driftAmplitude <= 50;
+        }}},
+      {"--delay",
+       {"milliseconds 0..10000",
+        [&](const std::string& v) {
+          long ms = 0;
+          if (!ToWhole(v, 0, 10000, ms)) return false;
+          o.replyDelayMs = static_cast<int>(ms);
+          return true;
+        }}},
+      {"--noise",
+       {"a probability 0..1",
+        [&](const std::string& v) {
+          return ToNumber(v, o.noiseProbability) && o.noiseProbability >= 0.0 && o.noiseProbability <= 1.0;
+        }}},
+      {"--noise-every",
+       {"a whole number 1..1000000",
+        [&](const std::string& v) {
+          long n = 0;
+          if (!ToWhole(v, 1, 1000000, n)) return false;
+          o.noiseEveryNth = static_cast<unsigned>(n);
+          return true;
+        }}},
+      {"--seed",
+       {"a whole number 0..4294967295",
+        [&](const std::string& v) {
+          double n = 0;
+          if (!ToNumber(v, n) || n < 0 || n > 4294967295.0 || n != std::floor(n)) return false;
+          o.noiseSeed = static_cast<std::uint32_t>(n);
+          return true;
+        }}},
+      {"--id",
+       {"a whole number 0..65535",
+        [&](const std::string& v) {
+          long id = 0;
+          if (!ToWhole(v, 0, 65535, id)) return false;
+          m.hardwareId = static_cast<std::uint16_t>(id);
+          return true;
+        }}},
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool inlineValue = false;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      inlineValue = true;
+    }
+    if (name == "--help" || name == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (name == "--no-line-time" && !inlineValue) {
+      o.emulateLineTime = false;
+      continue;
+    }
+    const auto found = options.find(name);
+    if (found == options.end()) {
+      error = "unknown option '" + args[i] + "'";
+      return false;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = name + " needs " + found->second.expected;
+        return false;
+      }
+      value = args[++i];
+    }
+    if (!found->second.handle(value)) {
+      error = name + " '" + value + "': expected " + found->second.expected;
+      return false;
+    }
+  }
+  if (!out.port.empty() && !out.link.empty()) {
+    error = "--port and --link exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+// tavrin-sim: the simulated module on a pseudo-terminal or a serial device.
+
+#include "sim/SimArgs.h"
+#include "sim/SimServer.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::mutex printing;
+
+void PrintLine(const std::string& text) {
+  std::lock_guard lock(printing);
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::string Timestamp(std::chrono::system_clock::time_point at) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(ms));
+  return text;
+}
+
+void Log(const sim::Exchange& e) {
+  std::string line = Timestamp(e.at);
+  switch (e.kind) {
+    case sim::Exchange::Kind::Request:
+      line += " rx " + sim::HexText(e.bytes);
+      break;
+    case sim::Exchange::Kind::Reply:
+      line += " tx " + sim::HexText(e.bytes);
+      if (!e.note.empty()) line += "  (" + e.note + ")";
+      break;
+    case sim::Exchange::Kind::Ignored:
+      line += " -- no reply: " + e.note;
+      break;
+    case sim::Exchange::Kind::Event:
+      line += " -- " + e.note;
+      break;
+  }
+  PrintLine(line);
+}
+
+// A link we made replaces only an earlier link, never a file.
+bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      error = link + " exists and is not a symbolic link";
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    error = link + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void RemoveLink(const std::string& link, const std::string& target) {
+  char points[4096];
+  const ssize_t n = ::readlink(link.c_str(), points, sizeof points - 1);
+  if (n >= 0 && std::string(points, static_cast<std::size_t>(n)) == target) ::unlink(link.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::SimCommandLine command;
+  std::string error;
+  if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), command, error)) {
+    std::fprintf(stderr, "tavrin-sim: %s\nTry 'tavrin-sim --help'.\n", error.c_str());
+    return 1;
+  }
+  if (command.help) {
+    std::fputs(sim::Usage().c_str(), stdout);
+    return 0;
+  }
+
+  // Blocked before the server's thread exists, so that only sigwait below sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  sim::SimServer server(command.options);
+  server.SetListener(Log);
+  std::string path;
+  if (!command.port.empty()) {
+    if (server.StartOnDevice(command.port)) path = command.port;
+  } else {
+    path = server.Start();
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "tavrin-sim: %s\n", server.Error().c_str());
+    return 1;
+  }
+  if (!command.link.empty() && !MakeLink(command.link, path, error)) {
+    server.Stop();
+    std::fprintf(stderr, "tavrin-sim: %s\n", error.c_str());
+    return 1;
+  }
+
+  const sim::CommSettings comm = server.ActiveComm();
+  std::string serving = "serving " + (command.link.empty() ? path : command.link + " -> " + path) + " at " +
+                        comm.LineText() + ", address " + std::to_string(comm.address);
+  PrintLine(serving);
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+
+  server.Stop();
+  if (!command.link.empty()) RemoveLink(command.link, path);
+  PrintLine("stopped");
+  return 0;
+}

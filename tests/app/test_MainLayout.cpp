@@ -1,0 +1,358 @@
+// The main window as built from its control table: every control in place,
+// plus what the table alone cannot promise: nothing overlaps, everything
+// lies inside its group and the window, and no text is cut off or drawn
+// without ink in the fonts at hand.
+
+#include "app/Fonts.h"
+#include "app/MainLayout.h"
+#include "app/frmMain.h"
+#include "platform/FakePlatform.h"
+#include "serial/FakeSerialLibrary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+
+#include <memory>
+
+using layout::ControlSpec;
+using layout::Kind;
+
+namespace {
+
+struct Bench {
+  FakePlatform fake;
+  FakeSerialLibrary serial{fake.clock};
+  std::unique_ptr<frmMain> w;
+  Bench() {
+    serial.AddPort(3);
+    serial.AddPort(12);
+    w = std::make_unique<frmMain>(fake.Services(), serial);
+    w->Load();
+  }
+};
+
+QString TextOf(QWidget* w) {
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  return QString();
+}
+
+bool IsSongTi(const QFont& f) {
+  return f.family() == QStringLiteral("宋体") || f.families().contains(QStringLiteral("宋体"));
+}
+
+// Controls a person can see: not hidden themselves, nor inside a hidden group.
+QList<QWidget*> Shown(QWidget* container) {
+  QList<QWidget*> out;
+  for (QWidget* c : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!c->objectName().isEmpty() && !c->isHidden() && !c->objectName().startsWith(QLatin1String("qt_"))) out << c;
+  return out;
+}
+
+int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
+
+}  // namespace
+
+class TestMainLayout : public QObject {
+  Q_OBJECT
+ private slots:
+  void window();
+  void tableBuildsTheWindow();
+  void spotChecks_data();
+  void spotChecks();
+  void startValues();
+  void siblingsDoNotOverlap();
+  void everythingInsideItsGroupAndTheWindow();
+  void captionsClearTheControlsOnTheirBorder();
+  void textsFit();
+  void everyGlyphHasInk();
+};
+
+void TestMainLayout::window() {
+  Bench b;
+  frmMain& w = *b.w;
+  QCOMPARE(w.size(), QSize(675, 711));
+  QCOMPARE(w.minimumSize(), w.maximumSize());  // fixed
+  QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+  QCOMPARE(w.windowTitle(), QStringLiteral("TAVRIN 电阻传感器变送器 调试软件 WWW.EXAMPLE.COM V1.2"));
+  QVERIFY(w.windowIcon().availableSizes().contains(QSize(24, 24)));
+  QCOMPARE(w.font().family(), QStringLiteral("宋体"));
+  QCOMPARE(w.font().pointSizeF(), 14.25);
+}
+
+void TestMainLayout::tableBuildsTheWindow() {
+  Bench b;
+  frmMain& w = *b.w;
+  QSet<QString> names;
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    const char* name = qPrintable(s.name);
+    QVERIFY2(!names.contains(s.name), name);
+    names.insert(s.name);
+    QWidget* c = w.Control(s.name);
+    QVERIFY2(c, name);
+    QCOMPARE(c->objectName(), s.name);
+    QCOMPARE(c->parentWidget()->objectName(), s.parent.isEmpty() ? QStringLiteral("frmMain") : s.parent);
+    QCOMPARE(c->geometry(), s.place);
+    QCOMPARE(c->isHidden(), s.hidden);
+    if (s.name != QLatin1String("ComboPort")) QCOMPARE(c->toolTip(), s.toolTip);  // that one names the port
+    QVERIFY2(IsSongTi(c->font()), name);
+    QCOMPARE(c->font().pointSizeF(), layout::FontOf(s.face).pointSizeF());
+    QCOMPARE(c->font().bold(), layout::FontOf(s.face).bold());
+    switch (s.kind) {
+      case Kind::Group:
+        QVERIFY2(qobject_cast<QGroupBox*>(c), name);
+        break;
+      case Kind::Label:
+        QVERIFY2(qobject_cast<QLabel*>(c), name);
+        break;
+      case Kind::Button:
+        QVERIFY2(qobject_cast<QPushButton*>(c), name);
+        break;
+      case Kind::CheckBox:
+        QVERIFY2(qobject_cast<QCheckBox*>(c), name);
+        break;
+      case Kind::TextBox:
+        QVERIFY2(qobject_cast<QLineEdit*>(c), name);
+        // Values stand in the middle of their boxes.
+        QCOMPARE(qobject_cast<QLineEdit*>(c)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        break;
+      case Kind::List: {
+        auto* list = qobject_cast<QComboBox*>(c);
+        QVERIFY2(list && !list->isEditable(), name);
+        if (s.name != QLatin1String("ComboPort")) {
+          QStringList items;
+          for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+          QCOMPARE(items, s.items);
+        }
+        break;
+      }
+      case Kind::Monitor:
+        QVERIFY2(qobject_cast<QPlainTextEdit*>(c), name);
+        break;
+    }
+    if (s.kind != Kind::List && s.kind != Kind::Monitor) QCOMPARE(TextOf(c), s.text);
+    if (s.colour.isValid()) QCOMPARE(c->palette().color(QPalette::WindowText), s.colour);
+  }
+}
+
+void TestMainLayout::spotChecks_data() {
+  // Restated by hand, so that a slip in the table shows.
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("place");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("heading") << "Label5"
+                           << "frmMain" << QRect(16, 8, 632, 41) << "TAVRIN 调试软件";
+  QTest::newRow("connection") << "Frame1"
+                              << "frmMain" << QRect(16, 56, 254, 73) << "通迅口";
+  QTest::newRow("open") << "cmdOpenPort"
+                        << "Frame1" << QRect(96, 39, 39, 23) << "打开";
+  QTest::newRow("close") << "cmdClosePort"
+                         << "Frame1" << QRect(32, 40, 37, 23) << "关闭";
+  QTest::newRow("detect") << "Command1"
+                          << "Frame1" << QRect(312, 16, 89, 49) << "自动查找";
+  QTest::newRow("restart") << "Command38"
+                           << "frmMain" << QRect(392, 80, 89, 41) << "重启模块";
+  QTest::newRow("reset comm") << "Command61"
+                              << "frmMain" << QRect(576, 80, 89, 33) << "复位通信参数";
+  QTest::newRow("temperatures") << "Frame3"
+                                << "frmMain" << QRect(16, 135, 193, 124) << "实时温度(℃)";
+  QTest::newRow("0.01") << "temp_High"
+                        << "Frame3" << QRect(88, 0, 49, 19) << "0.01";
+  QTest::newRow("read CH1") << "Command8"
+                            << "Frame3" << QRect(121, 21, 65, 25) << "读CH1";
+  QTest::newRow("CH2 resistance") << "RES1"
+                                  << "Frame8" << QRect(7, 56, 113, 25) << "";
+  QTest::newRow("address") << "Slaveaddr"
+                           << "Frame15" << QRect(7, 21, 49, 25) << "0";
+  QTest::newRow("K value") << "Frame10"
+                           << "frmMain" << QRect(448, 328, 225, 65) << "传感器K值设置(欧）";
+  QTest::newRow("line loss") << "just1"
+                             << "Frame2" << QRect(72, 21, 73, 25) << "";
+  QTest::newRow("B read") << "Command27"
+                          << "Frame4" << QRect(136, 24, 82, 25) << "读取";
+  QTest::newRow("error output") << "ERRoutdata"
+                                << "Frame16" << QRect(72, 24, 81, 25) << "0";
+  QTest::newRow("module temp") << "Frame6"
+                               << "frmMain" << QRect(536, 664, 193, 57) << "模块温度";
+  QTest::newRow("CLR") << "Command23"
+                       << "frmMain" << QRect(576, 536, 55, 22) << "CLR";
+  QTest::newRow("monitor") << "txtMonitor"
+                           << "frmMain" << QRect(16, 544, 653, 107) << "";
+}
+
+void TestMainLayout::spotChecks() {
+  QFETCH(QString, name);
+  QFETCH(QString, parent);
+  QFETCH(QRect, place);
+  QFETCH(QString, text);
+  Bench b;
+  QWidget* c = b.w->findChild<QWidget*>(name);
+  QVERIFY(c);
+  QCOMPARE(c->parentWidget()->objectName(), parent);
+  QCOMPARE(c->geometry(), place);
+  QCOMPARE(TextOf(c), text);
+}
+
+void TestMainLayout::startValues() {
+  Bench b;
+  frmMain& w = *b.w;
+  for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+    if (e->parentWidget() && qobject_cast<QComboBox*>(e->parentWidget())) continue;
+    const QString expected =
+        e->objectName() == QLatin1String("Slaveaddr") || e->objectName() == QLatin1String("ERRoutdata")
+            ? QStringLiteral("0")
+        : e->objectName() == QLatin1String("NtcTemp") ? QStringLiteral("1")
+                                                      : QString();
+    QCOMPARE(e->text(), expected);
+  }
+  for (QComboBox* c : w.findChildren<QComboBox*>()) {
+    const QString n = c->objectName();
+    if (n == QLatin1String("ComboPort") || n == QLatin1String("Combt") || n == QLatin1String("StopBit") ||
+        n == QLatin1String("Parity"))
+      continue;  // the connection group's, set by the load
+    QVERIFY2(c->currentIndex() == -1 && c->currentText().isEmpty(), qPrintable(n));
+  }
+  for (QCheckBox* c : w.findChildren<QCheckBox*>()) QVERIFY(!c->isChecked());
+
+  w.show();
+  QVERIFY(!w.Group(QStringLiteral("Frame6"))->isVisible());
+  QVERIFY(!w.TextBox(QStringLiteral("NtcTemp"))->isVisible());
+  QVERIFY(!w.Command1()->isVisible());
+  QVERIFY(w.Command1()->isEnabled());
+
+  QPlainTextEdit* m = w.txtMonitor();
+  QCOMPARE(frmMain::MonitorStartText(),
+           QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n传感器B值/K值可随便设置\r\n"
+                          "温度精确到两位小数点\r\n"));
+  QCOMPARE(m->toPlainText().split(QLatin1Char('\n')),
+           (QStringList{QStringLiteral("本软件不支持43000波特率"), QStringLiteral("自动查找功能只能接一个设备"),
+                        QStringLiteral("传感器B值/K值可随便设置"), QStringLiteral("温度精确到两位小数点"), QString()}));
+  QVERIFY(!m->isReadOnly());
+  QCOMPARE(m->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  QCOMPARE(m->font().pointSizeF(), 9.0);
+
+  QCOMPARE(w.timerPCComm().Interval(), 50);
+  QVERIFY(!w.timerPCComm().Enabled());
+  QCOMPARE(w.Timer1().Interval(), 300);
+  QVERIFY(!w.Timer1().Enabled());
+}
+
+void TestMainLayout::siblingsDoNotOverlap() {
+  Bench b;
+  QList<QWidget*> containers{b.w.get()};
+  for (QGroupBox* g : b.w->findChildren<QGroupBox*>()) containers << g;
+  for (QWidget* container : containers) {
+    const QList<QWidget*> kids = Shown(container);
+    for (int i = 0; i < kids.size(); ++i)
+      for (int j = i + 1; j < kids.size(); ++j) {
+        const QString pair = kids[i]->objectName() + QLatin1Char('/') + kids[j]->objectName();
+        // "CLR" sits on the monitor's upper edge by design, above it.
+        if (pair == QLatin1String("txtMonitor/Command23")) {
+          QVERIFY(b.w->childAt(600, 550) == kids[j] || kids[j]->isAncestorOf(b.w->childAt(600, 550)));
+          continue;
+        }
+        QVERIFY2(!kids[i]->geometry().intersects(kids[j]->geometry()), qPrintable(pair));
+      }
+  }
+}
+
+void TestMainLayout::everythingInsideItsGroupAndTheWindow() {
+  Bench b;
+  const QRect client(0, 0, 675, 711);
+  for (QWidget* c : Shown(b.w.get())) {
+    QVERIFY2(client.contains(c->geometry()), qPrintable(c->objectName()));
+    if (!qobject_cast<QGroupBox*>(c)) continue;
+    for (QWidget* k : Shown(c))
+      QVERIFY2(c->rect().contains(k->geometry()), qPrintable(c->objectName() + QLatin1Char('/') + k->objectName()));
+  }
+}
+
+void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
+  Bench b;
+  for (QGroupBox* g : b.w->findChildren<QGroupBox*>()) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    // Ink, not advance: a full-width bracket ends in white space.
+    const int ink = g->fontMetrics().boundingRect(g->title()).width();
+    QVERIFY2(label.width() >= ink,
+             qPrintable(QStringLiteral("%1: %2 < %3").arg(g->objectName()).arg(label.width()).arg(ink)));
+    for (QWidget* k : Shown(g))
+      if (k->y() < label.bottom())
+        QVERIFY2(k->x() > label.right(), qPrintable(g->objectName() + QLatin1Char('/') + k->objectName()));
+  }
+}
+
+void TestMainLayout::textsFit() {
+  Bench b;
+  // Too long for its list in the original layout as well; the open list
+  // shows it whole.
+  const QString tooLongEverywhere = QStringLiteral("NTC负温系数");
+  b.w->show();
+  for (QWidget* c : b.w->findChildren<QWidget*>()) {
+    const QString n = c->objectName();
+    if (n.isEmpty()) continue;
+    if (auto* button = qobject_cast<QPushButton*>(c)) {
+      QStyleOptionButton opt;
+      opt.initFrom(button);
+      opt.text = button->text();
+      const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+      QVERIFY2(TextWidth(button, button->text()) <= room.width(), qPrintable(n));
+      QVERIFY2(button->fontMetrics().tightBoundingRect(button->text()).height() <= room.height(), qPrintable(n));
+    } else if (auto* box = qobject_cast<QCheckBox*>(c)) {
+      QStyleOptionButton opt;
+      opt.initFrom(box);
+      opt.text = box->text();
+      const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
+      QVERIFY2(TextWidth(box, box->text()) <= room.width(), qPrintable(n));
+    } else if (auto* label = qobject_cast<QLabel*>(c)) {
+      QVERIFY2(TextWidth(label, label->text()) <= label->width(), qPrintable(n));
+      QVERIFY2(label->fontMetrics().tightBoundingRect(label->text()).height() <= label->height(), qPrintable(n));
+    } else if (auto* list = qobject_cast<QComboBox*>(c)) {
+      QStyleOptionComboBox opt;
+      opt.initFrom(list);
+      opt.editable = false;
+      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+      for (int i = 0; i < list->count(); ++i) {
+        const QString item = list->itemText(i);
+        if (item == tooLongEverywhere) continue;
+        QVERIFY2(TextWidth(list, item) <= field.width(),
+                 qPrintable(
+                     QStringLiteral("%1 \"%2\": %3 > %4").arg(n, item).arg(TextWidth(list, item)).arg(field.width())));
+      }
+    }
+  }
+}
+
+void TestMainLayout::everyGlyphHasInk() {
+  Bench b;
+  for (QWidget* c : b.w->findChildren<QWidget*>()) {
+    QStringList texts{TextOf(c)};
+    if (auto* list = qobject_cast<QComboBox*>(c))
+      for (int i = 0; i < list->count(); ++i) texts << list->itemText(i);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(c)) texts << m->toPlainText();
+    for (const QString& t : texts)
+      QVERIFY2(DrawsAllGlyphs(c->font(), t), qPrintable(c->objectName() + QStringLiteral(": ") + t));
+  }
+}
+
+QTEST_MAIN(TestMainLayout)
+#include "test_MainLayout.moc"

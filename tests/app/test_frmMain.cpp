@@ -1,0 +1,460 @@
+// The main window's load, connection control, saved settings and local rules,
+// on the fake platform and the scripted serial library.
+
+#include "app/frmMain.h"
+#include "platform/FakePlatform.h"
+#include "serial/FakeSerialLibrary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Bench {
+  FakePlatform fake;
+  FakeSerialLibrary serial{fake.clock};
+  std::unique_ptr<frmMain> w;
+
+  explicit Bench(std::initializer_list<int> openable = {}) {
+    for (int port : openable) serial.AddPort(port);
+  }
+  frmMain& Load() {
+    w = std::make_unique<frmMain>(fake.Services(), serial);
+    w->Load();
+    return *w;
+  }
+  QString Stored(const QString& key) const { return fake.settings.values.value(QStringLiteral("Config/") + key); }
+  bool HasStored(const QString& key) const { return fake.settings.values.contains(QStringLiteral("Config/") + key); }
+};
+
+QStringList Items(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+
+}  // namespace
+
+class TestFrmMain : public QObject {
+  Q_OBJECT
+ private slots:
+  void noOpenablePort_data();
+  void noOpenablePort();
+  void portEntriesAndTooltips();
+  void openUsesEveryDigitOfTheEntry_data();
+  void openUsesEveryDigitOfTheEntry();
+  void connectionStates_data();
+  void connectionStates();
+  void settingsComeBackAtTheNextLoad();
+  void handEditedSettings_data();
+  void handEditedSettings();
+  void closingTheWindowClosesThePort();
+  void resolutionCheckBoxes_data();
+  void resolutionCheckBoxes();
+  void resolutionRuleIgnoresTheProgram();
+  void baudListGuard_data();
+  void baudListGuard();
+  void resetButtons_data();
+  void resetButtons();
+  void requestButtonsReachOneSlot();
+};
+
+void TestFrmMain::noOpenablePort_data() {
+  QTest::addColumn<int>("refusal");  // what every existing device answers; 0: no device at all
+  QTest::addColumn<bool>("explains");
+
+  QTest::newRow("no device") << 0 << false;
+  QTest::newRow("devices busy") << int(sio::PortBusy) << false;
+  QTest::newRow("devices denied") << int(sio::AccessDenied) << true;
+}
+
+void TestFrmMain::noOpenablePort() {
+  QFETCH(int, refusal);
+  QFETCH(bool, explains);
+  Bench b;
+  if (refusal != 0) {
+    b.serial.AddPort(4, refusal).description = QStringLiteral("/dev/ttyUSB0");
+    b.serial.AddPort(9, refusal).description = QStringLiteral("/dev/ttyS1");
+  }
+  b.fake.settings.values.insert(QStringLiteral("Config/Baudrate"), QStringLiteral("7"));
+  frmMain& w = b.Load();
+
+  QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+  const FakeMessageBox::Shown& m = b.fake.messages.shown.front();
+  QCOMPARE(m.title, QStringLiteral("警告"));
+  QVERIFY(m.informationIcon);
+  const QStringList lines = m.text.split(QLatin1Char('\n'));
+  QCOMPARE(lines.first(), QStringLiteral("未发现串口!"));
+  QCOMPARE(lines.size(), explains ? 2 : 1);
+  if (explains) {
+    QVERIFY2(lines[1].contains(QStringLiteral("/dev/ttyUSB0")) && lines[1].contains(QStringLiteral("/dev/ttyS1")),
+             qPrintable(lines[1]));
+#ifndef _WIN32
+    QVERIFY2(lines[1].contains(QStringLiteral("dialout")) && lines[1].contains(QStringLiteral("usermod")),
+             qPrintable(lines[1]));
+    QVERIFY(lines[1].contains(QStringLiteral("重新登录")));
+#endif
+  }
+
+  QCOMPARE(w.ComboPort()->count(), 0);
+  QCOMPARE(w.ComboPort()->currentIndex(), -1);
+  QCOMPARE(w.Combt()->currentIndex(), 7);  // the rate comes back all the same
+
+  const qsizetype callsBefore = b.serial.calls.size();
+  Click(w.cmdOpenPort());
+  QCOMPARE(b.serial.calls.size(), callsBefore);
+  QVERIFY(!b.HasStored(QStringLiteral("ComPort")));
+  QVERIFY(w.cmdOpenPort()->isEnabled());
+}
+
+void TestFrmMain::portEntriesAndTooltips() {
+  Bench b;
+  b.serial.AddPort(3).description = QStringLiteral("/dev/ttyUSB0");
+  b.serial.AddPort(12).description = QStringLiteral("/dev/ttyS0");
+  frmMain& w = b.Load();
+
+  QVERIFY(b.fake.messages.shown.empty());
+  QCOMPARE(Items(w.ComboPort()), (QStringList{QStringLiteral("COM3"), QStringLiteral("COM12")}));
+  QCOMPARE(w.ComboPort()->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0"));
+  QCOMPARE(w.ComboPort()->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS0"));
+  // The closed list tells the chosen entry's device.
+  QCOMPARE(w.ComboPort()->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+  w.ComboPort()->setCurrentIndex(1);
+  QCOMPARE(w.ComboPort()->toolTip(), QStringLiteral("/dev/ttyS0"));
+  w.ComboPort()->setCurrentIndex(0);
+  // Nothing stored yet: the first entry and the first rate.
+  QCOMPARE(w.ComboPort()->currentIndex(), 0);
+  QCOMPARE(w.Combt()->currentIndex(), 0);
+  QCOMPARE(w.StopBit()->currentIndex(), 0);
+  QCOMPARE(w.Parity()->currentIndex(), 0);
+  // The scan leaves every port closed.
+  QVERIFY(!b.serial.IsOpen(3) && !b.serial.IsOpen(12));
+  QVERIFY(!w.oComm()->PortOpen());
+}
+
+void TestFrmMain::openUsesEveryDigitOfTheEntry_data() {
+  QTest::addColumn<QList<int>>("ports");
+  QTest::addColumn<int>("entry");
+  QTest::addColumn<int>("opened");
+
+  QTest::newRow("COM3") << QList<int>{3, 12} << 0 << 3;
+  QTest::newRow("COM12") << QList<int>{3, 12} << 1 << 12;
+  QTest::newRow("COM100") << QList<int>{1, 100} << 1 << 100;
+}
+
+void TestFrmMain::openUsesEveryDigitOfTheEntry() {
+  QFETCH(QList<int>, ports);
+  QFETCH(int, entry);
+  QFETCH(int, opened);
+  Bench b;
+  for (int p : ports) b.serial.AddPort(p);
+  frmMain& w = b.Load();
+  w.ComboPort()->setCurrentIndex(entry);
+  w.Combt()->setCurrentIndex(11);  // 115200
+  w.StopBit()->setCurrentIndex(1);
+  w.Parity()->setCurrentIndex(2);
+  Click(w.cmdOpenPort());
+
+  QVERIFY(b.serial.IsOpen(opened));
+  QVERIFY(w.oComm()->PortOpen());
+  QCOMPARE(b.serial.BaudCode(opened), 16);      // 115200 in the library's table
+  QCOMPARE(b.serial.Mode(opened), 3 | 4 | 24);  // 8 data bits, two stop bits, even parity
+}
+
+void TestFrmMain::connectionStates_data() {
+  QTest::addColumn<int>("rate");      // Combt index
+  QTest::addColumn<bool>("refuses");  // the port refuses its settings
+  QTest::addColumn<bool>("pressOpen");
+  QTest::addColumn<bool>("pressClose");
+  QTest::addColumn<bool>("portOpen");
+  QTest::addColumn<bool>("listEnabled");
+  QTest::addColumn<bool>("openEnabled");
+  QTest::addColumn<bool>("closeEnabled");
+  QTest::addColumn<bool>("detectEnabled");
+
+  QTest::newRow("after load") << 5 << false << false << false << false << true << true << false << true;
+  QTest::newRow("opened") << 5 << false << true << false << true << false << false << true << false;
+  QTest::newRow("43000 fails") << 8 << false << true << false << false << true << true << false << false;
+  QTest::newRow("56000 fails") << 9 << false << true << false << false << true << true << false << false;
+  QTest::newRow("port refuses") << 5 << true << true << false << false << true << true << false << false;
+  QTest::newRow("closed again") << 5 << false << true << true << false << true << true << false << true;
+}
+
+void TestFrmMain::connectionStates() {
+  QFETCH(int, rate);
+  QFETCH(bool, refuses);
+  QFETCH(bool, pressOpen);
+  QFETCH(bool, pressClose);
+  QFETCH(bool, portOpen);
+  QFETCH(bool, listEnabled);
+  QFETCH(bool, openEnabled);
+  QFETCH(bool, closeEnabled);
+  QFETCH(bool, detectEnabled);
+  Bench b({3, 12});
+  frmMain& w = b.Load();
+  if (refuses) b.serial.Script(12).ioctlResult = sio::BadParameter;
+  w.ComboPort()->setCurrentIndex(1);
+  w.Combt()->setCurrentIndex(rate);
+  if (pressOpen) Click(w.cmdOpenPort());
+  if (pressClose) Click(w.cmdClosePort());
+
+  QCOMPARE(w.oComm()->PortOpen(), portOpen);
+  QCOMPARE(b.serial.IsOpen(12), portOpen);
+  QCOMPARE(w.ComboPort()->isEnabled(), listEnabled);
+  QCOMPARE(w.cmdOpenPort()->isEnabled(), openEnabled);
+  QCOMPARE(w.cmdClosePort()->isEnabled(), closeEnabled);
+  QCOMPARE(w.Command1()->isEnabled(), detectEnabled);
+  QVERIFY(w.Command1()->isHidden());
+  QVERIFY(w.Combt()->isEnabled() && w.StopBit()->isEnabled() && w.Parity()->isEnabled());
+  QVERIFY(b.fake.messages.shown.empty());  // an open that fails says nothing
+
+  // Both values are stored at every "打开", whatever came of it.
+  QCOMPARE(b.HasStored(QStringLiteral("ComPort")), pressOpen);
+  if (pressOpen) {
+    QCOMPARE(b.Stored(QStringLiteral("ComPort")), QStringLiteral("1"));
+    QCOMPARE(b.Stored(QStringLiteral("Baudrate")), QString::number(rate));
+  }
+}
+
+void TestFrmMain::settingsComeBackAtTheNextLoad() {
+  Bench b({2, 5, 7});
+  {
+    frmMain& w = b.Load();
+    w.ComboPort()->setCurrentIndex(2);  // COM7
+    w.Combt()->setCurrentIndex(10);     // 57600
+    w.StopBit()->setCurrentIndex(1);
+    w.Parity()->setCurrentIndex(1);
+    Click(w.cmdOpenPort());
+    QVERIFY(w.oComm()->PortOpen());
+    w.close();
+  }
+  frmMain& again = b.Load();
+  QCOMPARE(again.ComboPort()->currentText(), QStringLiteral("COM7"));
+  QCOMPARE(again.Combt()->currentText(), QStringLiteral("57600"));
+  // Stop bits and parity are not kept.
+  QCOMPARE(again.StopBit()->currentIndex(), 0);
+  QCOMPARE(again.Parity()->currentIndex(), 0);
+}
+
+void TestFrmMain::handEditedSettings_data() {
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<int>("portIndex");  // of two entries
+  QTest::addColumn<int>("rateIndex");  // of twelve
+
+  QTest::newRow("abc") << QStringLiteral("abc") << -1 << 0;
+  QTest::newRow("-1") << QStringLiteral("-1") << -1 << 0;
+  QTest::newRow("99") << QStringLiteral("99") << -1 << 0;
+  QTest::newRow("1.5") << QStringLiteral("1.5") << -1 << 0;
+  QTest::newRow("empty") << QString() << -1 << 0;
+  QTest::newRow("huge") << QStringLiteral("99999999999999999999") << -1 << 0;
+  QTest::newRow("2: past the ports, a rate") << QStringLiteral("2") << -1 << 2;
+  QTest::newRow("1") << QStringLiteral("1") << 1 << 1;
+  QTest::newRow("0") << QStringLiteral("0") << 0 << 0;
+  QTest::newRow("11: the last rate") << QStringLiteral("11") << -1 << 11;
+  QTest::newRow("12: past the rates") << QStringLiteral("12") << -1 << 0;
+}
+
+void TestFrmMain::handEditedSettings() {
+  QFETCH(QString, stored);
+  QFETCH(int, portIndex);
+  QFETCH(int, rateIndex);
+  Bench b({3, 12});
+  b.fake.settings.values.insert(QStringLiteral("Config/ComPort"), stored);
+  b.fake.settings.values.insert(QStringLiteral("Config/Baudrate"), stored);
+  frmMain& w = b.Load();
+  QCOMPARE(w.ComboPort()->currentIndex(), portIndex);
+  QCOMPARE(w.Combt()->currentIndex(), rateIndex);
+  // With no entry restored, "打开" does nothing.
+  if (portIndex < 0) {
+    Click(w.cmdOpenPort());
+    QVERIFY(!w.oComm()->PortOpen());
+    QCOMPARE(b.Stored(QStringLiteral("ComPort")), stored);
+  }
+}
+
+void TestFrmMain::closingTheWindowClosesThePort() {
+  Bench b({12});
+  frmMain& w = b.Load();
+  QSignalSpy closed(&w, &frmMain::Closed);
+  w.show();
+  Click(w.cmdOpenPort());
+  QVERIFY(b.serial.IsOpen(12));
+  QVERIFY(w.timerPCComm().Enabled());
+  w.close();
+  QVERIFY(!b.serial.IsOpen(12));
+  QCOMPARE(closed.count(), 1);
+  QVERIFY(w.oComm() == nullptr);
+  QVERIFY(!w.timerPCComm().Enabled());  // no poll of a released object
+}
+
+void TestFrmMain::resolutionCheckBoxes_data() {
+  QTest::addColumn<bool>("high");
+  QTest::addColumn<bool>("flt");
+  QTest::addColumn<QString>("clicked");
+  QTest::addColumn<bool>("highAfter");
+  QTest::addColumn<bool>("fltAfter");
+
+  QTest::newRow("tick 0.01 alone") << false << false << "temp_High" << true << false;
+  QTest::newRow("tick 0.01 over 浮点") << false << true << "temp_High" << true << false;
+  QTest::newRow("tick 浮点 over 0.01") << true << false << "temp_float" << false << true;
+  QTest::newRow("clear 0.01") << true << false << "temp_High" << false << false;
+  QTest::newRow("clear 浮点") << false << true << "temp_float" << false << false;
+  QTest::newRow("浮点数 leaves 0.01") << true << false << "float_R" << true << false;
+  QTest::newRow("浮点数 leaves 浮点") << false << true << "float_R" << false << true;
+}
+
+void TestFrmMain::resolutionCheckBoxes() {
+  QFETCH(bool, high);
+  QFETCH(bool, flt);
+  QFETCH(QString, clicked);
+  QFETCH(bool, highAfter);
+  QFETCH(bool, fltAfter);
+  Bench b({3});
+  frmMain& w = b.Load();
+  QCheckBox* tempHigh = w.CheckBox(QStringLiteral("temp_High"));
+  QCheckBox* tempFloat = w.CheckBox(QStringLiteral("temp_float"));
+  QCheckBox* floatR = w.CheckBox(QStringLiteral("float_R"));
+  tempHigh->setChecked(high);
+  tempFloat->setChecked(flt);
+  const bool floatRBefore = floatR->isChecked();
+
+  Click(w.CheckBox(clicked));
+  QCOMPARE(tempHigh->isChecked(), highAfter);
+  QCOMPARE(tempFloat->isChecked(), fltAfter);
+  QCOMPARE(floatR->isChecked(), clicked == QLatin1String("float_R") ? !floatRBefore : floatRBefore);
+  QVERIFY(b.serial.writes.empty());
+}
+
+void TestFrmMain::resolutionRuleIgnoresTheProgram() {
+  // Only the user's ticks count: a value set by the program passes no rule.
+  Bench b;
+  frmMain& w = b.Load();
+  w.CheckBox(QStringLiteral("temp_High"))->setChecked(true);
+  w.CheckBox(QStringLiteral("temp_float"))->setChecked(true);
+  QVERIFY(w.CheckBox(QStringLiteral("temp_High"))->isChecked());
+  QVERIFY(w.CheckBox(QStringLiteral("temp_float"))->isChecked());
+}
+
+void TestFrmMain::baudListGuard_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<int>("chosen");
+  QTest::addColumn<int>("shown");
+
+  for (int i : {0, 1, 2, 5, 7, 9, 11}) QTest::addRow("program %d kept", i) << QStringLiteral("program") << i << i;
+  QTest::newRow("program 43000") << QStringLiteral("program") << 8 << 5;
+  QTest::newRow("user 43000") << QStringLiteral("user") << 8 << 5;
+  QTest::newRow("user 56000 kept") << QStringLiteral("user") << 9 << 9;
+  QTest::newRow("focus leaves on 43000") << QStringLiteral("focus") << 8 << 5;
+  QTest::newRow("focus leaves on 不支持") << QStringLiteral("focus") << 1 << 1;
+}
+
+void TestFrmMain::baudListGuard() {
+  QFETCH(QString, how);
+  QFETCH(int, chosen);
+  QFETCH(int, shown);
+  Bench b({3});
+  frmMain& w = b.Load();
+  QComboBox* bt = w.List(QStringLiteral("bt"));
+  if (how == QLatin1String("program")) {
+    bt->setCurrentIndex(chosen);
+  } else if (how == QLatin1String("user")) {
+    // Step up the closed list with the keyboard, as a user does.
+    bt->setCurrentIndex(chosen + 1);
+    QTest::keyClick(bt, Qt::Key_Up);
+  } else {
+    // A value that reached the list without a change event; leaving the
+    // list must correct it too.
+    {
+      const QSignalBlocker quiet(bt);
+      bt->setCurrentIndex(chosen);
+    }
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(bt, &out);
+  }
+  QCOMPARE(bt->currentIndex(), shown);
+  QVERIFY(b.serial.writes.empty());
+}
+
+void TestFrmMain::resetButtons_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("range") << "Command28"
+                         << "Meas_Range"
+                         << "自动";
+  QTest::newRow("B value") << "Command56"
+                           << "Array_Bx"
+                           << "3950";
+  QTest::newRow("error output") << "Command19"
+                                << "ERRoutdata"
+                                << "-204.8";
+}
+
+void TestFrmMain::resetButtons() {
+  QFETCH(QString, button);
+  QFETCH(QString, target);
+  QFETCH(QString, text);
+  Bench b({3});
+  frmMain& w = b.Load();
+  Click(w.cmdOpenPort());  // even with the port open, nothing is sent
+  QVERIFY(w.oComm()->PortOpen());
+  if (QComboBox* list = w.List(target)) list->setCurrentIndex(4);
+  if (QLineEdit* box = w.TextBox(target)) box->setText(QStringLiteral("77"));
+  const QString monitor = w.txtMonitor()->toPlainText();
+  QSignalSpy requests(&w, &frmMain::RequestPressed);
+
+  Click(w.Button(button));
+  if (QComboBox* list = w.List(target)) {
+    QCOMPARE(list->currentIndex(), 0);
+    QCOMPARE(list->currentText(), text);
+  } else {
+    QCOMPARE(w.TextBox(target)->text(), text);
+  }
+  QVERIFY(b.serial.writes.empty());
+  QCOMPARE(requests.count(), 0);
+  QCOMPARE(w.txtMonitor()->toPlainText(), monitor);
+}
+
+void TestFrmMain::requestButtonsReachOneSlot() {
+  // The 32 buttons of the command catalogue, and nothing else.
+  const QStringList requestButtons = {
+      "Command38", "Command61", "Command8",  "Command9",  "Command12", "Command70", "Command69", "Command66",
+      "Command58", "Command6",  "Command7",  "Command60", "Command57", "Command64", "Command65", "Command21",
+      "Command20", "Command16", "Command13", "Command11", "Command10", "Command14", "Command15", "Command26",
+      "Command27", "Command35", "Command34", "Command3",  "Command2",  "Command18", "Command17", "Command25"};
+  Bench b({3});
+  frmMain& w = b.Load();
+  QSignalSpy requests(&w, &frmMain::RequestPressed);
+  QSignalSpy detect(&w, &frmMain::DetectPressed);
+  const QList<QPushButton*> all = w.findChildren<QPushButton*>();
+  QStringList reached;
+  for (QPushButton* button : all) {
+    if (button == w.cmdOpenPort() || button == w.cmdClosePort()) continue;
+    const int before = requests.count();
+    button->click();  // hidden ones too
+    if (requests.count() > before) {
+      QCOMPARE(requests.count(), before + 1);
+      QCOMPARE(requests.last().first().toString(), button->objectName());
+      reached << button->objectName();
+    }
+  }
+  reached.sort();
+  QStringList expected = requestButtons;
+  expected.sort();
+  QCOMPARE(reached, expected);
+  QCOMPARE(detect.count(), 1);  // the hidden "自动查找"
+  QVERIFY(b.serial.writes.empty());
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frmMain.moc"

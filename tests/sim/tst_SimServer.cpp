@@ -1,0 +1,293 @@
+// The simulator on a real pseudo-terminal, against a plain termios master and
+// against mbpoll. Each case waits a bounded time for bytes that must, or must not, come.
+
+#include "sim/SimServer.h"
+#include "tests/sim/PtyClient.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+
+#include <pty.h>
+
+using namespace sim;
+
+namespace {
+
+const Bytes kReadCh1 = HexFrame("01 03 00 28 00 01");
+const Bytes kCh1Reply = HexFrame("01 03 02 00 FA");  // PT100 at 25.0
+
+SimOptions Quick(CommSettings comm = {}) {
+  SimOptions o;
+  o.module.comm = comm;
+  return o;
+}
+
+QString Text(const Bytes& b) { return QString::fromStdString(HexText(b)); }
+
+}  // namespace
+
+class TestSimServer : public QObject {
+  Q_OBJECT
+ private slots:
+  void answersOnlyAtItsLineSettings_data();
+  void answersOnlyAtItsLineSettings();
+  void station0AndOtherStations();
+  void restartSwitchesLineAfterItsEcho();
+  void resetOnlyInsideTheWindow();
+  void noiseSpoilsEveryNthReply();
+  void replyWaitsForLineTimeAndDelay_data();
+  void replyWaitsForLineTimeAndDelay();
+  void stopsDuringAReplyAndStartsAgain();
+  void servesADeviceAndSetsItAtRestart();
+  void mbpollReadsTheModule_data();
+  void mbpollReadsTheModule();
+};
+
+void TestSimServer::answersOnlyAtItsLineSettings_data() {
+  QTest::addColumn<int>("baudCode");
+  QTest::addColumn<int>("parity");
+  QTest::addColumn<int>("stop");
+  QTest::addColumn<int>("clientSpeed");
+  QTest::addColumn<QChar>("clientParity");
+  QTest::addColumn<int>("clientStop");
+  QTest::addColumn<bool>("answered");
+
+  QTest::newRow("9600 8N1") << 5 << 0 << 0 << int(B9600) << QChar('N') << 1 << true;
+  QTest::newRow("client at 4800") << 5 << 0 << 0 << int(B4800) << QChar('N') << 1 << false;
+  QTest::newRow("client odd, module none") << 5 << 0 << 0 << int(B9600) << QChar('O') << 1 << false;
+  QTest::newRow("client none, module odd") << 5 << 1 << 0 << int(B9600) << QChar('N') << 1 << false;
+  QTest::newRow("both odd") << 5 << 1 << 0 << int(B9600) << QChar('O') << 1 << true;
+  QTest::newRow("client 2 stop bits, module 1") << 5 << 0 << 0 << int(B9600) << QChar('N') << 2 << false;
+  QTest::newRow("client 1 stop bit, module 2") << 5 << 0 << 2 << int(B9600) << QChar('N') << 1 << false;
+  QTest::newRow("19200 8E2") << 6 << 2 << 2 << int(B19200) << QChar('E') << 2 << true;
+  QTest::newRow("115200 8N1") << 11 << 0 << 0 << int(B115200) << QChar('N') << 1 << true;
+}
+
+void TestSimServer::answersOnlyAtItsLineSettings() {
+  QFETCH(int, baudCode);
+  QFETCH(int, parity);
+  QFETCH(int, stop);
+  QFETCH(int, clientSpeed);
+  QFETCH(QChar, clientParity);
+  QFETCH(int, clientStop);
+  QFETCH(bool, answered);
+  SimServer server(Quick(CommSettings{1, std::uint16_t(baudCode), std::uint16_t(parity), std::uint16_t(stop)}));
+  const std::string path = server.Start();
+  QVERIFY2(!path.empty(), server.Error().c_str());
+
+  PtyClient client;
+  QVERIFY(client.Open(path, {static_cast<speed_t>(clientSpeed), clientParity.toLatin1(), clientStop}));
+  QVERIFY(client.Send(kReadCh1));
+  if (answered) {
+    QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+    QCOMPARE(server.Stats().replies, 1u);
+  } else {
+    QVERIFY(WaitUntil([&] { return server.Stats().lineMismatches == 1; }));
+    QCOMPARE(client.Receive(1, 50).size(), std::size_t{0});
+    QCOMPARE(server.Stats().replies, 0u);
+  }
+}
+
+void TestSimServer::station0AndOtherStations() {
+  SimServer server(Quick(CommSettings{7, 5, 0, 0}));
+  const std::string path = server.Start();
+  PtyClient client;
+  QVERIFY(client.Open(path, {}));
+
+  QVERIFY(client.Send(HexFrame("00 03 00 28 00 01")));
+  const Bytes reply = HexFrame("07 03 02 00 FA");
+  QCOMPARE(Text(client.Receive(reply.size(), 2000)), Text(reply));
+
+  QVERIFY(client.Send(kReadCh1));
+  QVERIFY(WaitUntil([&] { return server.Stats().notAnswered == 1; }));
+  QCOMPARE(client.Receive(1, 50).size(), std::size_t{0});
+}
+
+void TestSimServer::restartSwitchesLineAfterItsEcho() {
+  SimServer server;
+  const std::string path = server.Start();
+  PtyClient client;
+  QVERIFY(client.Open(path, {}));
+
+  const Bytes setBaud = HexFrame("01 06 00 1F 00 06");  // 19200
+  QVERIFY(client.Send(setBaud));
+  QCOMPARE(Text(client.Receive(setBaud.size(), 2000)), Text(setBaud));
+  QCOMPARE(server.ActiveComm().Baud(), 9600u);
+
+  const Bytes restart = HexFrame("01 06 00 25 55 AA");
+  QVERIFY(client.Send(restart));
+  QCOMPARE(Text(client.Receive(restart.size(), 2000)), Text(restart));  // still at 9600
+  QVERIFY(WaitUntil([&] { return server.ActiveComm().Baud() == 19200; }));
+
+  QVERIFY(client.Send(kReadCh1));
+  QVERIFY(WaitUntil([&] { return server.Stats().lineMismatches == 1; }));
+  QVERIFY(client.Set({B19200, 'N', 1}));
+  QVERIFY(client.Send(kReadCh1));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+}
+
+void TestSimServer::resetOnlyInsideTheWindow() {
+  std::atomic<std::int64_t> now{0};
+  SimServer server(Quick(CommSettings{9, 6, kParityEven, kStop2}), [&] { return now.load(); });
+  const std::string path = server.Start();
+  PtyClient client;
+  QVERIFY(client.Open(path, {B19200, 'E', 2}));
+
+  now = 2500;
+  QVERIFY(client.Send(HexFrame("00 06 01 09 5A A5")));
+  const Bytes refused = HexFrame("09 86 03");
+  QCOMPARE(Text(client.Receive(refused.size(), 2000)), Text(refused));
+
+  QVERIFY(client.Send(HexFrame("00 06 00 25 55 AA")));  // restart opens the window again
+  QCOMPARE(client.Receive(8, 2000).size(), std::size_t{8});
+  now = 4000;
+  QVERIFY(client.Send(HexFrame("00 06 01 09 5A A5")));
+  // The echo repeats register and guard, so that the tool can report the reset.
+  const Bytes echo = HexFrame("09 06 01 09 5A A5");
+  QCOMPARE(Text(client.Receive(echo.size(), 2000)), Text(echo));
+  QVERIFY(WaitUntil([&] { return server.ActiveComm() == kFactoryComm; }));
+
+  QVERIFY(client.Set({B9600, 'N', 1}));
+  QVERIFY(client.Send(kReadCh1));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+}
+
+void TestSimServer::noiseSpoilsEveryNthReply() {
+  SimOptions options;
+  options.noiseEveryNth = 2;
+  SimServer server(options);
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  QString pattern;
+  for (int i = 0; i < 4; ++i) {
+    QVERIFY(client.Send(kReadCh1));
+    const Bytes reply = client.Receive(kCh1Reply.size(), 2000);
+    QCOMPARE(reply.size(), kCh1Reply.size());
+    pattern += CrcOk(reply) ? 'o' : 'x';
+  }
+  QCOMPARE(pattern, QStringLiteral("oxox"));
+  QCOMPARE(server.Stats().spoilt, 2u);
+}
+
+void TestSimServer::replyWaitsForLineTimeAndDelay_data() {
+  QTest::addColumn<int>("baudCode");
+  QTest::addColumn<int>("speed");
+  QTest::addColumn<int>("delayMs");
+  QTest::addColumn<bool>("lineTime");
+  QTest::addColumn<int>("atLeastMs");
+  // 8 + 7 bytes of 10 bits at 1200 bit/s.
+  QTest::newRow("line time at 1200") << 2 << int(B1200) << 0 << true << 125;
+  QTest::newRow("delay alone") << 5 << int(B9600) << 250 << false << 250;
+}
+
+void TestSimServer::replyWaitsForLineTimeAndDelay() {
+  QFETCH(int, baudCode);
+  QFETCH(int, speed);
+  QFETCH(int, delayMs);
+  QFETCH(bool, lineTime);
+  QFETCH(int, atLeastMs);
+  SimOptions options = Quick(CommSettings{1, std::uint16_t(baudCode), 0, 0});
+  options.replyDelayMs = delayMs;
+  options.emulateLineTime = lineTime;
+  SimServer server(options);
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {static_cast<speed_t>(speed), 'N', 1}));
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QVERIFY(client.Send(kReadCh1));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 3000)), Text(kCh1Reply));
+  QVERIFY2(elapsed.elapsed() >= atLeastMs, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+void TestSimServer::stopsDuringAReplyAndStartsAgain() {
+  SimOptions options;
+  options.replyDelayMs = 60000;
+  SimServer server(options);
+  const std::string first = server.Start();
+  PtyClient client;
+  QVERIFY(client.Open(first, {}));
+  QVERIFY(client.Send(kReadCh1));
+  QVERIFY(WaitUntil([&] { return server.Stats().frames == 1; }));
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  server.Stop();  // must not sit out the reply delay
+  QVERIFY2(elapsed.elapsed() < 5000, qPrintable(QString::number(elapsed.elapsed())));
+  QVERIFY(!server.Running());
+  QCOMPARE(client.Receive(1, 50).size(), std::size_t{0});
+  client.Close();
+
+  const std::string second = server.Start();
+  QVERIFY2(!second.empty(), server.Error().c_str());
+  QVERIFY(server.Running());
+}
+
+// A device path: here the slave side of a pty whose master side plays the tool.
+void TestSimServer::servesADeviceAndSetsItAtRestart() {
+  int master = -1;
+  int slave = -1;
+  QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  char name[256] = {};
+  QCOMPARE(::ttyname_r(slave, name, sizeof name), 0);
+  PtyClient tool;
+  tool.Adopt(master);
+  SimServer server(Quick(CommSettings{1, 5, kParityOdd, kStop2}));
+  QVERIFY2(server.StartOnDevice(name), server.Error().c_str());
+  ::close(slave);
+  const auto deviceAt = [master](speed_t speed, tcflag_t flags) {
+    termios t{};
+    return ::tcgetattr(master, &t) == 0 && ::cfgetospeed(&t) == speed && (t.c_cflag & (PARODD | CSTOPB)) == flags;
+  };
+  QVERIFY(deviceAt(B9600, PARODD | CSTOPB));
+
+  QVERIFY(tool.Send(kReadCh1));
+  QCOMPARE(Text(tool.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+  const Bytes setBaud = HexFrame("01 10 00 1F 00 01 02 00 07");  // 38400
+  QVERIFY(tool.Send(setBaud));
+  const Bytes echo = HexFrame("01 10 00 1F 00 01");
+  QCOMPARE(Text(tool.Receive(echo.size(), 2000)), Text(echo));
+  QVERIFY(deviceAt(B9600, PARODD | CSTOPB));
+
+  const Bytes restart = HexFrame("01 06 00 25 55 AA");
+  QVERIFY(tool.Send(restart));
+  QCOMPARE(Text(tool.Receive(restart.size(), 2000)), Text(restart));
+  QVERIFY(WaitUntil([&] { return deviceAt(B38400, PARODD | CSTOPB); }));
+  server.Stop();
+}
+
+void TestSimServer::mbpollReadsTheModule_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("expected");
+  // mbpoll counts references from 1: register 0x0028 is reference 41.
+  QTest::newRow("CH1 tenths") << QStringList{"-t", "4", "-r", "41", "-c", "1"} << "[41]: \t253";
+  QTest::newRow("CH2 hundredths, high word first")
+      << QStringList{"-t", "4:int", "-B", "-r", "683", "-c", "1"} << "[683]: \t-1250";
+}
+
+void TestSimServer::mbpollReadsTheModule() {
+  const QString mbpoll = QStringLiteral("/usr/bin/mbpoll");
+  if (!QFile::exists(mbpoll)) QSKIP("mbpoll is not installed");
+  QFETCH(QStringList, args);
+  QFETCH(QString, expected);
+  SimOptions options;
+  options.module.channels[0].temperature = 25.3;
+  options.module.channels[1] = ChannelOptions{-12.5, SensorType::Pt1000, true, 0};
+  SimServer server(options);
+  const std::string path = server.Start();
+
+  QProcess process;
+  process.start(mbpoll, QStringList{"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-1", "-o", "2"} + args +
+                            QStringList{QString::fromStdString(path)});
+  QVERIFY(process.waitForFinished(10000));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  QVERIFY2(out.contains(expected), qPrintable(out + process.readAllStandardError()));
+  QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSimServer)
+#include "tst_SimServer.moc"
