@@ -1,0 +1,8 @@
+# Requests per second of the command line against the simulator on a pty,
+# beside mbpoll against the same simulator. Needs pseudo-terminals.
+if(UNIX AND TARGET tavrin_sim)
+  add_executable(bench_cli ${CMAKE_CURRENT_LIST_DIR}/bench_cli.cpp)
+  target_link_libraries(bench_cli PRIVATE tavrin_cli tavrin_sim benchmark::benchmark)
+  target_compile_definitions(bench_cli PRIVATE TAVRIN_CLI_PATH="$<TARGET_FILE:tavrin-cli>")
+  add_dependencies(bench_cli tavrin-cli)
+endif()
