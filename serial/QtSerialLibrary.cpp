@@ -8,6 +8,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ bool DeviceFailed(QSerialPort::SerialPortError e) {
 }
 
 #ifndef _WIN32
+// A line that has hung up: its device is gone (a USB adapter pulled out) or,
+// for a pty, the other side has closed.
+bool HungUp(const QSerialPort& port) {
+  pollfd p{static_cast<int>(port.handle()), POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 int ResultOfErrno(int e) {
   switch (e) {
     case ENOENT:
@@ -100,7 +108,17 @@ void TakeDeviceSettings(QSerialPort& port, const termios& tio) {
   else
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
+#else
+bool HungUp(const QSerialPort&) { return false; }
 #endif
+
+// Qt's read notifier fires without end on a hung-up line, so the device is
+// closed at once; its number stays open here, failing every call, until
+// sio_close.
+int Lost(QSerialPort& port) {
+  port.close();
+  return sio::IoError;
+}
 
 }  // namespace
 
@@ -201,6 +219,7 @@ int QtSerialLibrary::sio_close(int port) {
 int QtSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   const std::int32_t rate = CodeToBaud(baudCode);
   const std::optional<LineSettings> line = DecodeLineSettings(mode);
   if (rate <= 0 || !line) return sio::BadParameter;
@@ -214,6 +233,7 @@ int QtSerialLibrary::sio_ioctl(int port, int baudCode, int mode) {
 int QtSerialLibrary::sio_flowctrl(int port, int mode) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   const bool hardware = (mode & 3) != 0, software = (mode & 12) != 0;
   // QSerialPort has one flow control at a time.
   if ((mode & ~0xF) != 0 || (hardware && software)) return sio::BadParameter;
@@ -227,6 +247,7 @@ int QtSerialLibrary::sio_flowctrl(int port, int mode) {
 int QtSerialLibrary::ModemLine(int port, int mode, bool dtr) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   if (mode != 0 && mode != 1) return sio::BadParameter;
   p->clearError();
   const bool done = dtr ? p->setDataTerminalReady(mode == 1) : p->setRequestToSend(mode == 1);
@@ -243,25 +264,29 @@ int QtSerialLibrary::sio_RTS(int port, int mode) { return ModemLine(port, mode, 
 int QtSerialLibrary::sio_getbaud(int port) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   return p->baudRate();
 }
 
 int QtSerialLibrary::sio_read(int port, char* buf, int len) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   if (!buf || len < 0) return sio::BadParameter;
   p->clearError();
   // QSerialPort fetches from the device when the event loop sees it readable;
   // a zero wait fetches what has arrived since, without blocking.
   if (p->bytesAvailable() < len) p->waitForReadyRead(0);
   const qint64 n = p->read(buf, len);
-  if (n < 0 || (n == 0 && DeviceFailed(p->error()))) return sio::IoError;
-  return static_cast<int>(n);
+  if (n > 0) return static_cast<int>(n);
+  if (HungUp(*p)) return Lost(*p);
+  return n < 0 || DeviceFailed(p->error()) ? sio::IoError : 0;
 }
 
 int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
   QSerialPort* p = Find(port);
   if (!p) return sio::NotOpen;
+  if (!p->isOpen()) return sio::IoError;
   if (len < 0 || (!buf && len > 0)) return sio::BadParameter;
   if (len == 0) return 0;
   p->clearError();
@@ -279,6 +304,7 @@ int QtSerialLibrary::sio_write(int port, const char* buf, int len) {
     // the line behind a later frame.
     const bool failed = DeviceFailed(p->error()) || p->error() == QSerialPort::WriteError;
     p->clear(QSerialPort::Output);
+    if (HungUp(*p)) return Lost(*p);
     if (failed) return sio::IoError;
   }
   return static_cast<int>(len - unwritten);

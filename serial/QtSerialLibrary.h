@@ -4,6 +4,8 @@
 // through a PortTable, which the owner fills (Refresh, pins) before use.
 // Single-threaded: every call runs on the caller's thread and returns within
 // the write time-out at most; nothing here needs the event loop to run.
+// A device that goes away (its line hangs up) is closed when a read or write
+// meets it; its number then gives IoError until sio_close.
 
 #include "serial/PortTable.h"
 #include "serial/SerialLibrary.h"

@@ -107,6 +107,8 @@ class TestQtSerialPty : public QObject {
   void readNeedsNoEventLoop();
   void writeGivesUpAtItsTimeOut();
   void accessDenied();
+  void deviceThatGoesAway_data();
+  void deviceThatGoesAway();
 };
 
 void TestQtSerialPty::frameOutReplyInOneOnComm() {
@@ -356,6 +358,57 @@ void TestQtSerialPty::accessDenied() {
   QVERIFY(WIFEXITED(status));
   if (WEXITSTATUS(status) == 100) QSKIP("cannot give up root here");
   QCOMPARE(-WEXITSTATUS(status), int(sio::AccessDenied));
+}
+
+// Counts the read notifications that reach any object.
+struct SocketActivations : QObject {
+  int count = 0;
+  SocketActivations() { QCoreApplication::instance()->installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::SockAct) ++count;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+void TestQtSerialPty::deviceThatGoesAway_data() {
+  QTest::addColumn<bool>("readFirst");
+  QTest::newRow("noticed by a read") << true;
+  QTest::newRow("noticed by a write") << false;
+}
+
+// Closing a pty's master hangs its line up, as pulling out a USB adapter
+// does. The number then fails every call, without the event loop spinning
+// on the dead line, until it is closed as usual.
+void TestQtSerialPty::deviceThatGoesAway() {
+  QFETCH(bool, readFirst);
+  Pty pty;
+  QVERIFY(pty.Ok());
+  Layer layer(pty);
+  const int n = layer.number;
+  QCOMPARE(layer.lib.sio_open(n), int(sio::Ok));
+  QCOMPARE(layer.lib.sio_ioctl(n, 12, 3), int(sio::Ok));
+  ::close(pty.master);
+  ::close(pty.slave);
+  pty.master = pty.slave = -1;
+
+  char buf[64];
+  if (readFirst)
+    QCOMPARE(layer.lib.sio_read(n, buf, int(sizeof buf)), int(sio::IoError));
+  else
+    QCOMPARE(layer.lib.sio_write(n, "abc", 3), int(sio::IoError));
+  SocketActivations activations;
+  QTest::qWait(100);
+  QVERIFY2(activations.count < 10, qPrintable(QString::number(activations.count)));
+
+  QCOMPARE(layer.lib.sio_read(n, buf, int(sizeof buf)), int(sio::IoError));
+  QCOMPARE(layer.lib.sio_write(n, "abc", 3), int(sio::IoError));
+  QCOMPARE(layer.lib.sio_ioctl(n, 12, 3), int(sio::IoError));
+  QCOMPARE(layer.lib.sio_flowctrl(n, 0), int(sio::IoError));
+  QCOMPARE(layer.lib.sio_DTR(n, 1), int(sio::IoError));
+  QVERIFY(layer.lib.sio_getbaud(n) <= 0);
+  QCOMPARE(layer.lib.sio_open(n), int(sio::PortBusy));
+  QCOMPARE(layer.lib.sio_close(n), int(sio::Ok));
+  QCOMPARE(layer.lib.sio_read(n, buf, int(sizeof buf)), int(sio::NotOpen));
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialPty)
