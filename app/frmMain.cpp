@@ -298,6 +298,10 @@ void frmMain::Unload() {
   if (unloaded_) return;
   unloaded_ = true;
   if (oComm_) oComm_->CloseComm();
+  // A detection step pumps events with its detector and oComm on the stack,
+  // and this close may have come in through that pump: both then stay until
+  // the window itself goes.
+  if (exchange_ && exchange_->Detector().Detecting()) return;
   exchange_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();

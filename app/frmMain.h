@@ -33,8 +33,9 @@ class frmMain : public QWidget {
   // saved port entry and rate. Main runs it right before the window is first
   // shown; tests run it directly. Runs once.
   void Load();
-  // The window's unload: closes the port and releases oComm. Runs when the
-  // window closes, or at destruction if it has not run by then.
+  // The window's unload: closes the port and releases oComm (while a detection
+  // runs, only at destruction). Runs when the window closes, or at destruction
+  // if it has not run by then.
   void Unload();
 
   // Controls by their names (nullptr for an unknown name or another kind).

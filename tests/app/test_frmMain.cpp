@@ -58,6 +58,7 @@ class TestFrmMain : public QObject {
   void handEditedSettings_data();
   void handEditedSettings();
   void closingTheWindowClosesThePort();
+  void closingTheWindowInsideADetectionStep();
   void resolutionCheckBoxes_data();
   void resolutionCheckBoxes();
   void resolutionRuleIgnoresTheProgram();
@@ -294,6 +295,23 @@ void TestFrmMain::closingTheWindowClosesThePort() {
   QCOMPARE(closed.count(), 1);
   QVERIFY(w.oComm() == nullptr);
   QVERIFY(!w.timerPCComm().Enabled());  // no poll of a released object
+}
+
+void TestFrmMain::closingTheWindowInsideADetectionStep() {
+  // A detection step pumps the window's events between closing and reopening
+  // a port; the close box may be pressed right then.
+  Bench b({1});
+  b.Load();
+  QSignalSpy closed(b.w.get(), &frmMain::Closed);
+  b.w->show();
+  b.fake.pump.onPump = [&] {
+    if (closed.isEmpty()) b.w->close();
+  };
+  b.w->Command1()->click();
+  b.fake.clock.Advance(60000);  // the step goes on, and the rest of the scan
+  QCOMPARE(closed.count(), 1);
+  b.w.reset();
+  QVERIFY(!b.serial.IsOpen(1));
 }
 
 void TestFrmMain::resolutionCheckBoxes_data() {
