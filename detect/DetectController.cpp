@@ -21,6 +21,9 @@ DetectController::DetectController(DetectWindow& window, EventPump& pump, cComm&
 DetectController::~DetectController() = default;
 
 void DetectController::StartDetection() {
+  // Command1 is disabled while a scan runs, but "关闭" enables it again and a
+  // second start would replace the detector in the middle of its own tick.
+  if (detecting_) return;
   window_.ClearFieldsForDetect();
   const HexParse frame = FrameRequest(QString::fromLatin1(QueryText));
   window_.SetCommand1Enabled(false);

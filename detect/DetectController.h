@@ -44,7 +44,7 @@ class DetectController : public QObject {
   DetectController(DetectWindow& window, EventPump& pump, cComm& oComm, WindowTimer& Timer1, QObject* parent = nullptr);
   ~DetectController() override;
 
-  // The click of Command1 ("自动查找").
+  // The click of Command1 ("自动查找"); ignored while a scan runs.
   void StartDetection();
 
   // The current detector, or null between the end of a scan and the next start.

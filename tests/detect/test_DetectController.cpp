@@ -130,6 +130,7 @@ class TestDetectController : public QObject {
   void windowCycleCannotCutTheScanShort_data();
   void windowCycleCannotCutTheScanShort();
   void requestDuringDetection();
+  void secondStartDuringAScanIsIgnored();
   void detectorReleasedAfterItsTick();
 };
 
@@ -322,6 +323,28 @@ void TestDetectController::requestDuringDetection() {
   }
   QCOMPARE(starts, ends);
   QVERIFY(!rig.lib.IsOpen(1));
+}
+
+void TestDetectController::secondStartDuringAScanIsIgnored() {
+  DetectRig rig;
+  Session s(rig);
+  s.ctl.StartDetection();
+  QPointer<cAutoComm> first = s.ctl.oAC();
+  // A start arriving while the detector pumps events inside its own tick.
+  bool pressed = false;
+  rig.platform.pump.onPump = [&] {
+    if (pressed) return;
+    pressed = true;
+    s.ctl.StartDetection();
+  };
+  QVERIFY(s.RunUntilDone(2000));
+
+  QVERIFY(pressed);
+  QStringList expected;
+  for (int port = 1; port <= 16; ++port) expected << Start(port, 300) << End(port, 300, false);
+  expected << kDone;
+  QCOMPARE(s.window.lines, expected);
+  QCOMPARE(s.window.clears, 1);
 }
 
 void TestDetectController::detectorReleasedAfterItsTick() {
