@@ -109,7 +109,8 @@ BENCHMARK(BM_PortTableById)->Arg(0)->Arg(kMaxPins)->Unit(benchmark::kMicrosecond
 QStringList PortsArguments(int count) {
   QStringList args{QStringLiteral("ports")};
   const Ptys& ptys = SharedPtys();
-  for (int i = 0; i < count; ++i) args << QStringLiteral("--port") << QStringLiteral("%1=%2").arg(i + 2).arg(ptys.Paths()[i]);
+  for (int i = 0; i < count; ++i)
+    args << QStringLiteral("--port") << QStringLiteral("%1=%2").arg(i + 2).arg(ptys.Paths()[i]);
   return args;
 }
 

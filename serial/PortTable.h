@@ -116,8 +116,8 @@ class PortTable {
 
   Naming naming_;
   QString byIdDirectory_;
-  QList<Entry> listed_;                     // in numbering order
-  std::array<Entry, MaxPort + 1> pins_;     // index = number; path empty = not pinned
+  QList<Entry> listed_;                             // in numbering order
+  std::array<Entry, MaxPort + 1> pins_;             // index = number; path empty = not pinned
   mutable std::array<Entry, MaxPort + 1> numbers_;  // index = number; the table in force
   mutable bool stale_ = true;
   mutable std::optional<std::vector<Link>> byIdLinks_;  // read at the first description
