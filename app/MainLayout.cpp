@@ -100,8 +100,7 @@ std::vector<ControlSpec> Build() {
           .Hidden());
 
   add(Group(QStringLiteral("Frame12"), QStringLiteral("通道选择"), QRect(280, 72, 105, 54)).Colour(kBlue));
-  add(List(QStringLiteral("Frame12"), Field::CHx, QRect(8, 24, 81, 22))
-          .Tip(QStringLiteral("请先选择通道")));
+  add(List(QStringLiteral("Frame12"), Field::CHx, QRect(8, 24, 81, 22)).Tip(QStringLiteral("请先选择通道")));
 
   add(Request(none, "Command38", QRect(392, 80, 89, 41)));
 
@@ -142,8 +141,7 @@ std::vector<ControlSpec> Build() {
   const QString f7 = QStringLiteral("Frame7");
   add(Group(f7, Caption(captions::Baud), QRect(224, 137, 213, 57)));
   add(Request(f7, "Command6", QRect(6, 21, 49, 25)));
-  add(List(f7, Field::bt, QRect(63, 24, 81, 22))
-          .Tip(QStringLiteral("PC端不支持43000")));
+  add(List(f7, Field::bt, QRect(63, 24, 81, 22)).Tip(QStringLiteral("PC端不支持43000")));
   add(Request(f7, "Command7", QRect(152, 21, 49, 25)));
 
   const QString f23 = QStringLiteral("Frame23");
@@ -155,8 +153,7 @@ std::vector<ControlSpec> Build() {
   const QString f24 = QStringLiteral("Frame24");
   add(Group(f24, Caption(captions::StopBits), QRect(224, 264, 209, 57)));
   add(Request(f24, "Command64", QRect(8, 24, 49, 25)));
-  add(List(f24, Field::usart_stop, QRect(64, 24, 73, 22))
-          .Tip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试")));
+  add(List(f24, Field::usart_stop, QRect(64, 24, 73, 22)).Tip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试")));
   add(Request(f24, "Command65", QRect(144, 24, 57, 25)));
 
   const QString f5 = QStringLiteral("Frame5");
@@ -168,8 +165,7 @@ std::vector<ControlSpec> Build() {
   const QString f14 = QStringLiteral("Frame14");
   add(Group(f14, Caption(captions::Enable), QRect(224, 400, 209, 63)).Colour(kBlue).Tip(kTenthsRange));
   add(Request(f14, "Command16", QRect(8, 24, 49, 25)));
-  add(List(f14, Field::CH_Enable, QRect(64, 24, 73, 22))
-          .Tip(QStringLiteral("不需要温度转换的此值可不设置")));
+  add(List(f14, Field::CH_Enable, QRect(64, 24, 73, 22)).Tip(QStringLiteral("不需要温度转换的此值可不设置")));
   add(Request(f14, "Command13", QRect(144, 24, 57, 25)));
 
   // Right column: settings of the channel chosen in "通道选择".
@@ -177,15 +173,13 @@ std::vector<ControlSpec> Build() {
   add(Group(f9, Caption(captions::Range), QRect(448, 136, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
   add(Button(f9, QStringLiteral("Command28"), QStringLiteral("Reset"), QRect(156, 0, 52, 22), Role::Reset, Face::Pt9));
   add(Request(f9, "Command11", QRect(8, 24, 57, 25)));
-  add(List(f9, Field::Meas_Range, QRect(72, 24, 81, 22))
-          .Tip(QStringLiteral("根据实际需要选择合适量程")));
+  add(List(f9, Field::Meas_Range, QRect(72, 24, 81, 22)).Tip(QStringLiteral("根据实际需要选择合适量程")));
   add(Request(f9, "Command10", QRect(160, 24, 57, 25)));
 
   const QString f13 = QStringLiteral("Frame13");
   add(Group(f13, Caption(captions::SensorType), QRect(448, 200, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
   add(Request(f13, "Command14", QRect(8, 24, 57, 25)));
-  add(List(f13, Field::Array_type, QRect(72, 24, 81, 22))
-          .Tip(QStringLiteral("不需要温度转换的此值可不设置")));
+  add(List(f13, Field::Array_type, QRect(72, 24, 81, 22)).Tip(QStringLiteral("不需要温度转换的此值可不设置")));
   add(Request(f13, "Command15", QRect(160, 24, 57, 25)));
 
   const QString f4 = QStringLiteral("Frame4");

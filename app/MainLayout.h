@@ -42,8 +42,8 @@ struct ControlSpec {
   QString name;
   Field field = Field::None;  // the device field the control shows, if any
   QString parent;             // empty: the window's client area
-  QString text;    // caption, button or check box text, a text box's initial text
-  QRect place;     // relative to the parent's top-left corner
+  QString text;               // caption, button or check box text, a text box's initial text
+  QRect place;                // relative to the parent's top-left corner
   Face face = Face::Window;
   Role role = Role::None;
   QStringList items;  // lists only

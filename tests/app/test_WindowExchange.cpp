@@ -287,14 +287,14 @@ void TestWindowExchange::refusalsSendNothing_data() {
   const int none = int(Field::None);
   QTest::newRow("B value not a number") << "Command26" << 0 << int(Field::Array_Bx) << "abc"
                                         << QString::fromUtf8("传感器B值设置: ") << true;
-  QTest::newRow("error value out of range") << "Command18" << 1 << int(Field::ERRoutdata) << "5000"
-                                            << QString::fromUtf8("错误输出值: ") << true;
-  QTest::newRow("B value without a channel") << "Command26" << -1 << int(Field::Array_Bx) << "3950"
-                                             << QString::fromUtf8("请先选择\n") << false;
-  QTest::newRow("baud rate with nothing chosen") << "Command6" << 0 << none << "" << QString::fromUtf8("请先选择\n")
-                                                 << false;
-  QTest::newRow("station no number") << "Command58" << 0 << int(Field::Slaveaddr) << "x"
-                                     << QString::fromUtf8("地址: ") << true;
+  QTest::newRow("error value out of range")
+      << "Command18" << 1 << int(Field::ERRoutdata) << "5000" << QString::fromUtf8("错误输出值: ") << true;
+  QTest::newRow("B value without a channel")
+      << "Command26" << -1 << int(Field::Array_Bx) << "3950" << QString::fromUtf8("请先选择\n") << false;
+  QTest::newRow("baud rate with nothing chosen")
+      << "Command6" << 0 << none << "" << QString::fromUtf8("请先选择\n") << false;
+  QTest::newRow("station no number") << "Command58" << 0 << int(Field::Slaveaddr) << "x" << QString::fromUtf8("地址: ")
+                                     << true;
 }
 
 void TestWindowExchange::refusalsSendNothing() {
@@ -330,8 +330,9 @@ void TestWindowExchange::listReplyIsLeftToTheWindowsRules() {
   Rig r;
   r.reply = Frame(QStringLiteral("00 03 02 00 08"));
   r.Press(QStringLiteral("Command7"));
-  QCOMPARE(r.events, (Events{Sent(QStringLiteral("00 03 00 1F 00 01")), QStringLiteral("bt#%1").arg(kUnsupportedRateIndex),
-                             Received(QStringLiteral("00 03 02 00 08"))}));
+  QCOMPARE(r.events,
+           (Events{Sent(QStringLiteral("00 03 00 1F 00 01")), QStringLiteral("bt#%1").arg(kUnsupportedRateIndex),
+                   Received(QStringLiteral("00 03 02 00 08"))}));
 }
 
 void TestWindowExchange::exceptionReplyIsNamed() {
@@ -340,9 +341,9 @@ void TestWindowExchange::exceptionReplyIsNamed() {
   r.reply = Frame(QStringLiteral("00 83 02"));
   r.Press(QStringLiteral("Command20"));
   QCOMPARE(r.window.texts.value(Field::fhGPRSaddr), QStringLiteral(" "));
-  QCOMPARE(r.events, (Events{"fhGPRSaddr= ", Sent(QStringLiteral("00 03 00 1E 00 01")),
-                             Received(QStringLiteral("00 83 02")),
-                             QString::fromUtf8("monitor:异常响应: 功能码 03, 异常码 02 (非法数据地址)")}));
+  QCOMPARE(r.events,
+           (Events{"fhGPRSaddr= ", Sent(QStringLiteral("00 03 00 1E 00 01")), Received(QStringLiteral("00 83 02")),
+                   QString::fromUtf8("monitor:异常响应: 功能码 03, 异常码 02 (非法数据地址)")}));
 }
 
 void TestWindowExchange::resetEchoShowsSuccess_data() {
