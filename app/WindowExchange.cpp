@@ -56,6 +56,9 @@ InputSnapshot WindowExchange::Snapshot() const {
 }
 
 void WindowExchange::Press(const QString& buttonName) {
+  // A request would take the line and Timer1 from the detector in the middle
+  // of its scan, which then never ends.
+  if (detect_->Detecting()) return;
   const std::optional<BuildResult> built = BuildRequest(buttonName, Snapshot());
   if (!built) return;
   if (!built->Accepted()) {

@@ -35,7 +35,8 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
   DetectController& Detector() { return *detect_; }
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
 
-  // The click of one of the 32 request buttons; any other name does nothing.
+  // The click of one of the 32 request buttons; any other name, and any click
+  // while a detection runs, does nothing.
   void Press(const QString& buttonName);
   // "自动查找" and "CLR".
   void StartDetection() { detect_->StartDetection(); }

@@ -145,6 +145,7 @@ class TestWindowExchange : public QObject {
   void colourBandOfTheTwoChannelReading();
   void unknownButtonDoesNothing();
   void detectionClearsAndChoosesThroughTheWindow();
+  void requestsWaitForTheScanToEnd();
 };
 
 void TestWindowExchange::opensWithTheMonitorText() {
@@ -417,6 +418,35 @@ void TestWindowExchange::detectionClearsAndChoosesThroughTheWindow() {
   QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
   QVERIFY(r.window.command1);
   QVERIFY(r.monitor.Text().contains(QStringLiteral("COM-1, 波特率 = 9600, 通讯正常")));
+}
+
+void TestWindowExchange::requestsWaitForTheScanToEnd() {
+  // A read clicked in the middle of a scan took the line and Timer1 back
+  // from the detector, whose scan then never ended.
+  Rig r(/*open=*/false);
+  r.reply = Frame(QStringLiteral("00 03 0A 00 FA 00 FB 27 10 00 00 00 01"));
+  r.onlyAt = 9600;
+  r.ex->StartDetection();
+  r.fake.clock.Advance(500);
+  const std::size_t written = r.serial.writes.size();
+  const qsizetype eventsBefore = r.events.size();
+  r.ex->Press(QStringLiteral("Command58"));
+  r.ex->Press(QStringLiteral("Command26"));  // would be refused: no channel
+  QCOMPARE(r.serial.writes.size(), written);
+  QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
+  QVERIFY(r.fake.messages.shown.empty());
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.window.command1);
+  QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
+  QVERIFY(!r.Since(eventsBefore).join('\n').contains(QStringLiteral("00 03 00 21")));
+
+  // After the scan the same click sends as usual, at the rate found.
+  r.reply = Frame(QStringLiteral("00 03 02 00 07"));
+  r.onlyAt = 0;
+  QCOMPARE(r.comm.OpenComm(1, 9600, 0, 0), 0);
+  r.Press(QStringLiteral("Command58"));
+  QCOMPARE(r.LastWrite(), Frame(QStringLiteral("00 03 00 21 00 01")));
+  QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("7"));
 }
 
 QTEST_GUILESS_MAIN(TestWindowExchange)
