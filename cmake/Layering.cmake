@@ -92,8 +92,7 @@ cmake_minimum_required(VERSION 3.25)
 # Pairs of units known to include each other, "a<->b" with a before b in name
 # order, each to be removed when the pair is parted (the check fails on a stale one).
 if(NOT DEFINED EXCEPTIONS)
-  # The window and its exchange: parted by the exchange's fields interface.
-  set(EXCEPTIONS "app/WindowExchange<->app/frmMain")
+  set(EXCEPTIONS "")
 endif()
 
 if(NOT SOURCE_DIR)
