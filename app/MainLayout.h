@@ -65,7 +65,8 @@ struct ControlSpec {
   }
 };
 
-const std::vector<ControlSpec>& MainWindowControls();
+// Built at each call, with the texts in the language installed then.
+std::vector<ControlSpec> MainWindowControls();
 
 QFont FontOf(Face face);
 

@@ -27,8 +27,7 @@ using layout::Role;
 
 namespace {
 
-const QString kWarningTitle = QStringLiteral("警告");
-const QString kNoPort = QStringLiteral("未发现串口!");
+QString WarningTitle() { return frmMain::tr("警告"); }
 
 // The "Reset" buttons and what each puts into its own group.
 struct ResetRule {
@@ -252,7 +251,7 @@ void frmMain::Load() {
   std::vector<std::int32_t> ports;
   const std::int32_t count = oComm_->GetComPortList(ports);
   if (count <= 0)
-    platform_.messages.Show(NoPortMessage(), kWarningTitle, true);
+    platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
   else
     FillPortList(ports, count);
 
@@ -279,7 +278,7 @@ void frmMain::ShowPortTip() {
 }
 
 QString frmMain::NoPortMessage() const {
-  QString text = kNoPort;
+  QString text = tr("未发现串口!");
   const std::vector<std::int32_t>& denied = oComm_->DeniedPorts();
   if (denied.empty()) return text;
   QStringList devices;
@@ -288,12 +287,11 @@ QString frmMain::NoPortMessage() const {
     devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
   }
 #ifdef _WIN32
-  text += QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(QStringLiteral("、")));
+  text += QLatin1Char('\n') + tr("串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(tr("、")));
 #else
-  text += QStringLiteral(
-              "\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
-              "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
-              .arg(devices.join(QStringLiteral("、")));
+  text += QLatin1Char('\n') + tr("找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
+                                 "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
+                                  .arg(devices.join(tr("、")));
 #endif
   return text;
 }

@@ -1,20 +1,23 @@
 #include "modbus/RequestCycle.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-const QString kSent = QStringLiteral("发送: ");
-const QString kReceived = QStringLiteral("接收: ");
-const QString kPortClosed = QStringLiteral("串口未打开!");
+// Looked up at each use: the language is chosen after these files' statics are made.
+QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: "); }
+QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
+QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
 
 }  // namespace
 
 QString RequestCycle::InitialMonitorText() {
-  return QStringLiteral(
-      "本软件不支持43000波特率\r\n"
-      "自动查找功能只能接一个设备\r\n"
-      "传感器B值/K值可随便设置\r\n"
-      "温度精确到两位小数点\r\n");
+  return QCoreApplication::translate("RequestCycle",
+                                     "本软件不支持43000波特率\r\n"
+                                     "自动查找功能只能接一个设备\r\n"
+                                     "传感器B值/K值可随便设置\r\n"
+                                     "温度精确到两位小数点\r\n");
 }
 
 RequestCycle::RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
@@ -55,14 +58,14 @@ HexParseError RequestCycle::SendCommand(const QString& CmdText) {
   HexParse frame = FrameRequest(CmdText);
   if (!frame.ok()) return frame.error;
   if (!oComm_.PortOpen()) {
-    messages_.Show(kPortClosed, QString(), true);
+    messages_.Show(PortClosed(), QString(), true);
     return HexParseError::None;
   }
   // What was written, whatever a listener of OnSend does to the array.
   const QString dump = allowMonitor_ ? GetHEXString(frame.bytes) : QString();
   oComm_.SendData(frame.bytes);
   awaitingReply_ = true;
-  if (allowMonitor_) AddMonitorLine(kSent + kLineEnd + dump);
+  if (allowMonitor_) AddMonitorLine(Sent() + kLineEnd + dump);
   return HexParseError::None;
 }
 
@@ -80,7 +83,7 @@ void RequestCycle::ParseResponse() {
   const QStringList extra = decoder_.Decode(reply, code);
   --decoding_;
   if (!allowMonitor_) return;
-  AddMonitorLine(kReceived + kLineEnd + GetHEXString(reply));
+  AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
   for (const QString& line : extra) AddMonitorLine(line);
 }
 
