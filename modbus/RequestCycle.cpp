@@ -13,11 +13,8 @@ QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串�
 }  // namespace
 
 QString RequestCycle::InitialMonitorText() {
-  return QCoreApplication::translate("RequestCycle",
-                                     "本软件不支持43000波特率\r\n"
-                                     "自动查找功能只能接一个设备\r\n"
-                                     "传感器B值/K值可随便设置\r\n"
-                                     "温度精确到两位小数点\r\n");
+  return tr("本软件不支持43000波特率") + kLineEnd + tr("自动查找功能只能接一个设备") + kLineEnd +
+         tr("传感器B值/K值可随便设置") + kLineEnd + tr("温度精确到两位小数点") + kLineEnd;
 }
 
 RequestCycle::RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,

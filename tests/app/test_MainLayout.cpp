@@ -23,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -65,6 +66,26 @@ QList<QWidget*> Shown(QWidget* container) {
 
 int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
 
+// The window's texts in `language` while it lives: "zh" is the sources' own.
+class Language {
+ public:
+  explicit Language(const QString& language) {
+    if (language == QLatin1String("zh")) return;
+    loaded_ = translator_.load(QStringLiteral("tavrin_") + language, QStringLiteral(TAVRIN_TRANSLATIONS_DIR)) &&
+              QCoreApplication::installTranslator(&translator_);
+  }
+  ~Language() {
+    if (loaded_) QCoreApplication::removeTranslator(&translator_);
+  }
+  Language(const Language&) = delete;
+  Language& operator=(const Language&) = delete;
+  bool Loaded() const { return loaded_; }
+
+ private:
+  QTranslator translator_;
+  bool loaded_ = false;
+};
+
 }  // namespace
 
 class TestMainLayout : public QObject {
@@ -78,9 +99,19 @@ class TestMainLayout : public QObject {
   void requestButtonsAndListsAreTheDevices();
   void siblingsDoNotOverlap();
   void everythingInsideItsGroupAndTheWindow();
+  void captionsClearTheControlsOnTheirBorder_data() { LanguageRows(); }
   void captionsClearTheControlsOnTheirBorder();
+  void textsFit_data();
   void textsFit();
+  void everyGlyphHasInk_data() { LanguageRows(); }
   void everyGlyphHasInk();
+
+ private:
+  static void LanguageRows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh") << "zh";
+    QTest::newRow("en") << "en";
+  }
 };
 
 void TestMainLayout::window() {
@@ -313,6 +344,9 @@ void TestMainLayout::everythingInsideItsGroupAndTheWindow() {
 }
 
 void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   for (QGroupBox* g : b.w->findChildren<QGroupBox*>()) {
     QStyleOptionGroupBox opt;
@@ -330,11 +364,22 @@ void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
   }
 }
 
+void TestMainLayout::textsFit_data() {
+  QTest::addColumn<QString>("language");
+  // Too long for its list in the first layout as well; the open list shows it whole.
+  QTest::addColumn<QString>("tooLongEverywhere");
+  QTest::newRow("zh") << "zh"
+                      << "NTC负温系数";
+  QTest::newRow("en") << "en"
+                      << "";
+}
+
 void TestMainLayout::textsFit() {
+  QFETCH(QString, language);
+  QFETCH(QString, tooLongEverywhere);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
-  // Too long for its list in the original layout as well; the open list
-  // shows it whole.
-  const QString tooLongEverywhere = QStringLiteral("NTC负温系数");
   b.w->show();
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     const QString n = c->objectName();
@@ -362,7 +407,7 @@ void TestMainLayout::textsFit() {
       const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
       for (int i = 0; i < list->count(); ++i) {
         const QString item = list->itemText(i);
-        if (item == tooLongEverywhere) continue;
+        if (!tooLongEverywhere.isEmpty() && item == tooLongEverywhere) continue;
         QVERIFY2(TextWidth(list, item) <= field.width(),
                  qPrintable(
                      QStringLiteral("%1 \"%2\": %3 > %4").arg(n, item).arg(TextWidth(list, item)).arg(field.width())));
@@ -372,6 +417,9 @@ void TestMainLayout::textsFit() {
 }
 
 void TestMainLayout::everyGlyphHasInk() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     QStringList texts{TextOf(c)};
