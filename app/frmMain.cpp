@@ -3,6 +3,7 @@
 #include "app/WindowExchange.h"
 
 #include "app/Artwork.h"
+#include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
 #include "app/MainLayout.h"
 #include "app/Maker.h"
@@ -73,6 +74,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetInterval(300);
 
   BuildControls();
+  ApplyClassicGroupFrames(*this);
   ConnectControls();
   CentreOnScreen(*this);
 }
