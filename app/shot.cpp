@@ -55,35 +55,33 @@ void Fill(frmMain& w) {
 // Song (Ming) faces Debian ships, and the sans face used before them.
 const char* const kCandidates[] = {"AR PL UMing CN", "AR PL SungtiL GB", "Noto Serif CJK SC", "WenQuanYi Micro Hei"};
 
-// One column per installed candidate, one row per size the windows use.
+// One block of rows per installed candidate, one row per size the windows use.
 std::unique_ptr<QWidget> FaceSheet() {
   auto sheet = std::make_unique<QWidget>();
   sheet->setWindowTitle(QStringLiteral("faces"));
   auto* grid = new QGridLayout(sheet.get());
-  const QString sample[] = {QStringLiteral("实时温度(℃) 传感器阻值(Ω)"), QStringLiteral("读CH1 设置 115200 NTC负温系数"),
-                            QStringLiteral("传感器K值设置(欧） 0.01 浮点")};
+  grid->setVerticalSpacing(2);
+  const QString small = QStringLiteral("实时温度(℃) 传感器阻值(Ω) 读CH1 设置 115200 NTC负温系数 传感器K值设置(欧）");
   const struct {
     qreal pt;
     bool bold;
   } sizes[] = {{9, false}, {9, true}, {10.5, false}, {14.25, false}, {27.75, true}};
-  int column = 0;
+  int row = 0;
   const QStringList installed = QFontDatabase::families();
   for (const char* c : kCandidates) {
     const QString family = QString::fromLatin1(c);
     if (!installed.contains(family)) continue;
-    auto* title = new QLabel(family);
-    grid->addWidget(title, 0, column);
-    int row = 1;
+    grid->addWidget(new QLabel(QStringLiteral("— %1").arg(family)), row++, 0, 1, 2);
     for (const auto& size : sizes) {
       QFont f(family);
       f.setPointSizeF(size.pt);
       f.setBold(size.bold);
-      const QString text = size.pt > 20 ? QStringLiteral("TAVRIN 调试软件") : sample[row % 3];
-      auto* l = new QLabel(QStringLiteral("%1 %2").arg(size.pt).arg(text));
+      const QString text = size.pt > 20 ? QStringLiteral("TAVRIN 调试软件") : small;
+      auto* l = new QLabel(text);
       l->setFont(WithVisibleGlyphs(f, text));
-      grid->addWidget(l, row++, column);
+      grid->addWidget(new QLabel(QString::number(size.pt)), row, 0);
+      grid->addWidget(l, row++, 1);
     }
-    ++column;
   }
   return sheet;
 }
