@@ -53,8 +53,7 @@ measure() {  # png groups-file scale
 take() {  # scale screen
   local scale=$1 screen=$2 display=:99
   Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
-  local xvfb=$!
-  trap 'kill "$xvfb" 2>/dev/null || true' RETURN
+  xvfb=$!
   for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
   for mode in "${modes[@]}"; do
     local name="${mode#--}"
@@ -78,7 +77,12 @@ take() {  # scale screen
     convert "$out/$name.full.png" -crop "$geometry" +repage "$out/$name.png"
     rm -f "$out/$name.full.png"
   done
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
 }
+
+xvfb=
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true' EXIT
 
 take 1 1280x1024x24
 take 1.5 1920x1200x24
