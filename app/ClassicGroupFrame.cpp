@@ -71,8 +71,8 @@ QRect ClassicGroupStyle::subControlRect(ComplexControl control, const QStyleOpti
   }
 }
 
-void ClassicGroupStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                           QPainter* painter, const QWidget* widget) const {
+void ClassicGroupStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                           const QWidget* widget) const {
   const QStyleOptionGroupBox* box = PlainGroup(control, option);
   if (!box) {
     QProxyStyle::drawComplexControl(control, option, painter, widget);

@@ -25,11 +25,16 @@ QStringList SongTiStandIns() {
   // SimSun's proportions (one em from ascent to descent, half-width Latin),
   // so the captions and lists keep the layout's room; Noto Serif CJK is a
   // Song face too but a third taller. The rest are common sans CJK families.
-  return {QStringLiteral("SimSun"),           QStringLiteral("NSimSun"),
-          QStringLiteral("AR PL UMing CN"),   QStringLiteral("AR PL SungtiL GB"),
-          QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-          QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-          QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans SC"),
+  return {QStringLiteral("SimSun"),
+          QStringLiteral("NSimSun"),
+          QStringLiteral("AR PL UMing CN"),
+          QStringLiteral("AR PL SungtiL GB"),
+          QStringLiteral("Noto Serif CJK SC"),
+          QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Source Han Sans SC"),
+          QStringLiteral("WenQuanYi Micro Hei"),
+          QStringLiteral("WenQuanYi Zen Hei"),
+          QStringLiteral("Noto Sans SC"),
           QStringLiteral("Droid Sans Fallback")};
 }
 

@@ -109,9 +109,8 @@ void PrintGroups(QWidget& window) {
     if (!g->isVisible()) continue;
     const QPoint at = g->mapToGlobal(QPoint(0, 0));
     const int probe = ProbeColumn(*g);
-    std::printf("group %s %d %d %d %d %d\n", qPrintable(g->objectName()), qRound(at.x() * dpr),
-                qRound(at.y() * dpr), qRound(g->width() * dpr), qRound(g->height() * dpr),
-                probe < 0 ? -1 : qRound((at.x() + probe) * dpr));
+    std::printf("group %s %d %d %d %d %d\n", qPrintable(g->objectName()), qRound(at.x() * dpr), qRound(at.y() * dpr),
+                qRound(g->width() * dpr), qRound(g->height() * dpr), probe < 0 ? -1 : qRound((at.x() + probe) * dpr));
   }
   std::fflush(stdout);
 }
