@@ -59,7 +59,7 @@ void BM_TavrinPoll(benchmark::State& state) {
   s.device = QString::fromStdString(server->Path());
   s.baud = baud;
   RtuLink link(s);
-  if (link.Open(nullptr) != RtuLink::OpenError::None) return state.SkipWithError("cannot open the pty");
+  if (!link.Open().ok()) return state.SkipWithError("cannot open the pty");
   const ByteArray frame = TemperatureFrame();
   const int length = RtuLink::ExpectedReplyLength(frame);
   // The first exchange on a freshly opened pty waits for the simulator to

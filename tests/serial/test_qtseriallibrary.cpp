@@ -22,14 +22,14 @@ void TestQtSerialLibrary::lineSettingsWord_data() {
   QTest::addColumn<int>("parity");
   QTest::addColumn<int>("stopBits");
 
-  QTest::newRow("8N1") << 3 << int(QSerialPort::Data8) << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
-  QTest::newRow("8E2") << 31 << int(QSerialPort::Data8) << int(QSerialPort::EvenParity) << int(QSerialPort::TwoStop);
-  QTest::newRow("8O1") << 11 << int(QSerialPort::Data8) << int(QSerialPort::OddParity) << int(QSerialPort::OneStop);
-  QTest::newRow("7 mark 1") << 42 << int(QSerialPort::Data7) << int(QSerialPort::MarkParity)
-                            << int(QSerialPort::OneStop);
-  QTest::newRow("6 space 2") << 61 << int(QSerialPort::Data6) << int(QSerialPort::SpaceParity)
-                             << int(QSerialPort::TwoStop);
-  QTest::newRow("5N1") << 0 << int(QSerialPort::Data5) << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
+  using P = line::Parity;
+  using S = line::StopBits;
+  QTest::newRow("8N1") << 3 << 8 << int(P::None) << int(S::One);
+  QTest::newRow("8E2") << 31 << 8 << int(P::Even) << int(S::Two);
+  QTest::newRow("8O1") << 11 << 8 << int(P::Odd) << int(S::One);
+  QTest::newRow("7 mark 1") << 42 << 7 << int(P::Mark) << int(S::One);
+  QTest::newRow("6 space 2") << 61 << 6 << int(P::Space) << int(S::Two);
+  QTest::newRow("5N1") << 0 << 5 << int(P::None) << int(S::One);
 }
 
 void TestQtSerialLibrary::lineSettingsWord() {
