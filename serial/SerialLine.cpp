@@ -429,8 +429,12 @@ bool SerialLine::WaitForBytes(int timeoutMs) {
   pollfd p{static_cast<int>(port_->handle()), POLLIN, 0};
   const int r = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
   if (r <= 0) return false;  // the time is up, or a signal came: the caller looks at its clock
-  if (p.revents & POLLIN) return true;  // bytes before a hang-up are read first
-  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Lost();
+  if (!(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return (p.revents & POLLIN) != 0;
+  // A hung-up line reports itself readable too; bytes that came before the
+  // hang-up are still read first.
+  port_->waitForReadyRead(0);
+  if (port_->isOpen() && port_->bytesAvailable() > 0) return true;
+  Lost();
   return false;
 #else
   return port_->waitForReadyRead(timeoutMs > 0 ? timeoutMs : 0);

@@ -150,6 +150,10 @@ void TestCliItems::openFailureTexts() {
   QVERIFY(OpenFailureText(line::OpenFailure::NoSuchDevice, "/dev/ttyUSB7", "").contains("/dev/ttyUSB7: no such device"));
   const QString busy = OpenFailureText(line::OpenFailure::Busy, "/dev/ttyUSB0", "The device is locked");
   QVERIFY(busy.contains("in use by another program") && !busy.contains("dialout"));
+  const QString stale =
+      OpenFailureText(line::OpenFailure::StaleLock, "/dev/ttyUSB0", "stale lock file /run/lock/LCK..ttyUSB0: ...");
+  QVERIFY2(stale.contains("/dev/ttyUSB0: stale lock file /run/lock/LCK..ttyUSB0") && !stale.contains("in use"),
+           qPrintable(stale));
 }
 
 QTEST_GUILESS_MAIN(TestCliItems)
