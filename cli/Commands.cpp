@@ -43,10 +43,7 @@ QString Pad(const QString& text, int width) {
 
 QString LineText(const RtuLink::Settings& s) {
   const char parity = s.parity == line::Parity::None ? 'N' : s.parity == line::Parity::Odd ? 'O' : 'E';
-  return QStringLiteral("%1 8%2%3")
-      .arg(s.baud)
-      .arg(QLatin1Char(parity))
-      .arg(s.stopBits == line::StopBits::Two ? 2 : 1);
+  return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
 }
 
 // A value as JSON: list entries by their text ("PT100", "9600"), other values

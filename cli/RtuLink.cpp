@@ -130,8 +130,8 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   const std::size_t normal = static_cast<std::size_t>(std::max(expectedLength, 5));
   const std::size_t limit = kMaxFrame + normal;
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
-  std::size_t got = 0;    // bytes received, from rx_[0]
-  std::size_t start = 0;  // where the reply being looked at begins
+  std::size_t got = 0;                                                // bytes received, from rx_[0]
+  std::size_t start = 0;                                              // where the reply being looked at begins
   for (;;) {
     // Station 0 is answered with the module's own address, so any station goes then.
     while (start < got && station != 0 && rx_[start] != station) ++start;

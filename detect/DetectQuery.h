@@ -21,8 +21,7 @@ inline constexpr std::int32_t LastPort = 16;
 // BaudListText cut at every "," and each piece read as a decimal number.
 inline std::vector<std::int32_t> BaudList() {
   std::vector<std::int32_t> rates;
-  for (const QString& piece : QString::fromLatin1(BaudListText).split(QLatin1Char(',')))
-    rates.push_back(piece.toInt());
+  for (const QString& piece : QString::fromLatin1(BaudListText).split(QLatin1Char(','))) rates.push_back(piece.toInt());
   return rates;
 }
 

@@ -12,8 +12,7 @@ namespace {
 constexpr std::int32_t RateNotInTable = 3;
 }  // namespace
 
-cAutoComm::cAutoComm(EventPump& pump, QObject* parent)
-    : QObject(parent), pump_(pump), baudList_(detect::BaudList()) {}
+cAutoComm::cAutoComm(EventPump& pump, QObject* parent) : QObject(parent), pump_(pump), baudList_(detect::BaudList()) {}
 
 cAutoComm::~cAutoComm() { Unbind(); }
 

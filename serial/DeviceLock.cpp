@@ -35,8 +35,8 @@ bool Running(std::int64_t pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 
 bool Removable(const QString& file) {
   const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
   if (::access(dir.constData(), W_OK | X_OK) != 0) return false;
-  struct stat d{};
-  struct stat f{};
+  struct stat d {};
+  struct stat f {};
   if (::stat(dir.constData(), &d) != 0 || ::lstat(QFile::encodeName(file).constData(), &f) != 0) return false;
   // In a sticky directory (/run/lock, /tmp) only the owners may delete.
   const uid_t me = ::geteuid();
@@ -88,8 +88,9 @@ std::optional<DeviceLock> FindDeviceLock(const QString&, const QStringList&) { r
 
 QString LockReason(const DeviceLock& lock) {
   if (lock.Stale())
-    return QStringLiteral("stale lock file %1: process %2 no longer runs, and this user may not remove it "
-                          "(sudo rm %1)")
+    return QStringLiteral(
+               "stale lock file %1: process %2 no longer runs, and this user may not remove it "
+               "(sudo rm %1)")
         .arg(lock.file)
         .arg(*lock.pid);
   if (lock.pid)

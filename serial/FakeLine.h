@@ -23,8 +23,8 @@ class FakeLine final : public ByteLine, public LineClock {
   explicit FakeLine(QString name = QStringLiteral("fake")) : name_(std::move(name)) {}
 
   // --- the script
-  OpenResult openResult;      // what every Open gives
-  Settings deviceSettings;    // what an Open finds on the device
+  OpenResult openResult;                         // what every Open gives
+  Settings deviceSettings;                       // what an Open finds on the device
   std::function<bool(const Settings&)> accepts;  // empty: every setting is taken
   bool modemLinesResult = true;
   // Runs after every Write, e.g. to script a reply.

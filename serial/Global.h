@@ -11,11 +11,12 @@ struct CodeEntry {
 };
 
 inline constexpr std::array<CodeEntry, 20> BaudTable{{
-    {"50", 0},     {"75", 1},     {"110", 2},     {"134", 3},     {"150", 4},     {"300", 5},    {"600", 6},
-    {"1200", 7},   {"1800", 8},   {"2400", 9},    {"4800", 10},   {"7200", 11},   {"9600", 12},  {"19200", 13},
+    {"50", 0},     {"75", 1},     {"110", 2},     {"134", 3},     {"150", 4},     {"300", 5},     {"600", 6},
+    {"1200", 7},   {"1800", 8},   {"2400", 9},    {"4800", 10},   {"7200", 11},   {"9600", 12},   {"19200", 13},
     {"38400", 14}, {"57600", 15}, {"115200", 16}, {"230400", 17}, {"460800", 18}, {"921600", 19},
 }};
-inline constexpr std::array<CodeEntry, 5> ParityTable{{{"None", 0}, {"Even", 24}, {"Odd", 8}, {"Mark", 40}, {"Space", 56}}};
+inline constexpr std::array<CodeEntry, 5> ParityTable{
+    {{"None", 0}, {"Even", 24}, {"Odd", 8}, {"Mark", 40}, {"Space", 56}}};
 inline constexpr std::array<CodeEntry, 4> DataBitsTable{{{"5", 0}, {"6", 1}, {"7", 2}, {"8", 3}}};
 inline constexpr std::array<CodeEntry, 2> StopBitsTable{{{"1", 0}, {"2", 4}}};
 

@@ -10,8 +10,9 @@ constexpr const char* kDialoutGroup = "dialout";
 QString DialoutHint() { return QStringLiteral("sudo usermod -aG %1 $USER").arg(QLatin1String(kDialoutGroup)); }
 
 QString AccessDeniedText(const QString& device) {
-  return QStringLiteral("cannot open %1: permission denied. Serial ports belong to the %2 group; "
-                        "join it with: %3, then log in again")
+  return QStringLiteral(
+             "cannot open %1: permission denied. Serial ports belong to the %2 group; "
+             "join it with: %3, then log in again")
       .arg(device, QLatin1String(kDialoutGroup), DialoutHint());
 }
 

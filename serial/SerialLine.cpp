@@ -66,15 +66,15 @@ StopBits StopBitsOf(QSerialPort::StopBits s) {
 }
 
 QSerialPort::FlowControl QtFlow(FlowControl f) {
-  return f == FlowControl::Hardware ? QSerialPort::HardwareControl
-                                    : (f == FlowControl::Software ? QSerialPort::SoftwareControl
-                                                                  : QSerialPort::NoFlowControl);
+  return f == FlowControl::Hardware
+             ? QSerialPort::HardwareControl
+             : (f == FlowControl::Software ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl);
 }
 
 FlowControl FlowOf(QSerialPort::FlowControl f) {
-  return f == QSerialPort::HardwareControl ? FlowControl::Hardware
-                                           : (f == QSerialPort::SoftwareControl ? FlowControl::Software
-                                                                                : FlowControl::None);
+  return f == QSerialPort::HardwareControl
+             ? FlowControl::Hardware
+             : (f == QSerialPort::SoftwareControl ? FlowControl::Software : FlowControl::None);
 }
 
 #ifndef _WIN32

@@ -147,7 +147,8 @@ void TestCliItems::openFailureTexts() {
                denied.contains("log in again"),
            qPrintable(denied));
 #endif
-  QVERIFY(OpenFailureText(line::OpenFailure::NoSuchDevice, "/dev/ttyUSB7", "").contains("/dev/ttyUSB7: no such device"));
+  QVERIFY(
+      OpenFailureText(line::OpenFailure::NoSuchDevice, "/dev/ttyUSB7", "").contains("/dev/ttyUSB7: no such device"));
   const QString busy = OpenFailureText(line::OpenFailure::Busy, "/dev/ttyUSB0", "The device is locked");
   QVERIFY(busy.contains("in use by another program") && !busy.contains("dialout"));
   const QString stale =

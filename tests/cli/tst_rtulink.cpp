@@ -66,8 +66,7 @@ void TestRtuLink::opensAndSetsTheLine() {
   QVERIFY(!rig.link->IsOpen());
   QVERIFY(rig.link->Open().ok());
   QVERIFY(rig.link->IsOpen());
-  QCOMPARE(rig.fake->calls,
-           (QStringList{"Open", "Configure(19200 8E2)", "SetModemLines(1,1)"}));
+  QCOMPARE(rig.fake->calls, (QStringList{"Open", "Configure(19200 8E2)", "SetModemLines(1,1)"}));
   QCOMPARE(rig.fake->CurrentSettings(), s.Line());
   rig.link->Close();
   QVERIFY(!rig.link->IsOpen());
@@ -164,7 +163,9 @@ void TestRtuLink::receives_data() {
   QTest::addColumn<QByteArray>("reply");  // hex; empty for none
   QTest::addColumn<bool>("garbled");
 
-  const auto hex = [](const ByteArray& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex(); };
+  const auto hex = [](const ByteArray& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex();
+  };
   const QByteArray reply = hex(kReply);
   const QByteArray exception = hex(Framed("01 83 02"));
   const QByteArray other = hex(Framed("02 03 02 00 01"));
@@ -177,13 +178,12 @@ void TestRtuLink::receives_data() {
   QTest::newRow("another station's frame before it")
       << hex(kRequest) << QByteArrayList{other, reply} << ok << reply << false;
   QTest::newRow("exception reply") << hex(kRequest) << QByteArrayList{exception} << exc << exception << false;
-  QTest::newRow("bad CRC") << hex(kRequest) << QByteArrayList{reply.left(12) + "00"} << timeout << QByteArray()
-                           << true;
+  QTest::newRow("bad CRC") << hex(kRequest) << QByteArrayList{reply.left(12) + "00"} << timeout << QByteArray() << true;
   QTest::newRow("station 0 takes any station")
       << hex(Framed("00 03 00 28 00 01")) << QByteArrayList{hex(Framed("07 03 02 00 FA"))} << ok
       << hex(Framed("07 03 02 00 FA")) << false;
-  QTest::newRow("reply to another function") << hex(kRequest) << QByteArrayList{hex(Framed("01 04 02 00 FA"))}
-                                             << timeout << QByteArray() << true;
+  QTest::newRow("reply to another function")
+      << hex(kRequest) << QByteArrayList{hex(Framed("01 04 02 00 FA"))} << timeout << QByteArray() << true;
 }
 
 void TestRtuLink::receives() {

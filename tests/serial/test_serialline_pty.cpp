@@ -92,6 +92,8 @@ class TestSerialLinePty : public QObject {
   void hangUp_data();
   void hangUp();
   void waitForBytesIsBounded();
+  void namesOfLines_data();
+  void namesOfLines();
 };
 
 void TestSerialLinePty::openFailures_data() {
@@ -177,8 +179,7 @@ void TestSerialLinePty::staleLockIsNamed() {
   const QString reason = QString::fromUtf8(reasonFile.readAll());
   QVERIFY2(reason.contains(lock) && reason.contains("stale"), qPrintable(reason));
   // Without the lock the same user opens it.
-  QCOMPARE(AsOrdinaryUser([&] { return int(line::MakeLine(pty.path)->Open().failure); }),
-           int(line::OpenFailure::None));
+  QCOMPARE(AsOrdinaryUser([&] { return int(line::MakeLine(pty.path)->Open().failure); }), int(line::OpenFailure::None));
 }
 
 void TestSerialLinePty::findsALockAndWhetherItIsStale() {
@@ -285,8 +286,8 @@ void TestSerialLinePty::ptyParityIsWhatThePeerSees() {
   const auto l = line::MakeLine(pty.path);
   QVERIFY(l->Open().ok());
   line::Settings s = l->CurrentSettings();
-  for (const line::Parity p : {line::Parity::Odd, line::Parity::None, line::Parity::Even, line::Parity::Odd,
-                               line::Parity::Even}) {
+  for (const line::Parity p :
+       {line::Parity::Odd, line::Parity::None, line::Parity::Even, line::Parity::Odd, line::Parity::Even}) {
     s.parity = p;
     QVERIFY(l->Configure(s));
     QVERIFY(l->CurrentSettings().parity == p);
@@ -382,6 +383,29 @@ void TestSerialLinePty::waitForBytesIsBounded() {
   char c = 0;
   QCOMPARE(l->Read(&c, 1), std::int64_t(1));
   QCOMPARE(c, 'z');
+}
+
+void TestSerialLinePty::namesOfLines_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("network");
+  QTest::newRow("device path") << "/dev/ttyUSB0" << false;
+  QTest::newRow("by-id link") << "/dev/serial/by-id/usb-FTDI-if00-port0" << false;
+  QTest::newRow("Windows port") << "COM3" << false;
+  QTest::newRow("RTU over TCP") << "tcp://192.168.1.20:4001" << true;
+  QTest::newRow("Modbus TCP") << "modbus-tcp://127.0.0.1:502" << true;
+  QTest::newRow("upper case") << "TCP://gateway:502" << true;
+  QTest::newRow("no scheme separator") << "tcp:gateway" << false;
+}
+
+void TestSerialLinePty::namesOfLines() {
+  QFETCH(QString, name);
+  QFETCH(bool, network);
+  QCOMPARE(line::IsNetworkName(name), network);
+  if (network) return;
+  const auto l = line::MakeLine(name);
+  QVERIFY(l);
+  QCOMPARE(l->Name(), name);
+  QVERIFY(!l->IsOpen() && !l->HungUp());
 }
 
 QTEST_GUILESS_MAIN(TestSerialLinePty)
