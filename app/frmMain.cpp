@@ -11,6 +11,7 @@
 #include "app/SavedSettings.h"
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
+#include "serial/Line.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -289,14 +290,7 @@ QString frmMain::NoPortMessage() const {
     const QString d = oComm_->PortDescription(port);
     devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
   }
-#ifdef _WIN32
-  text += QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(QStringLiteral("、")));
-#else
-  text += QStringLiteral(
-              "\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
-              "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
-              .arg(devices.join(QStringLiteral("、")));
-#endif
+  text += line::DeniedDevicesNote(devices.join(QStringLiteral("、")));
   return text;
 }
 
