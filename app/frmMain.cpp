@@ -3,6 +3,7 @@
 #include "app/WindowExchange.h"
 
 #include "app/Artwork.h"
+#include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
 #include "app/MainLayout.h"
 #include "app/Maker.h"
@@ -10,6 +11,7 @@
 #include "app/SavedSettings.h"
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
+#include "serial/Line.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,6 +77,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetInterval(RequestCycle::SettleMs);
 
   BuildControls();
+  ApplyClassicGroupFrames(*this);
   ConnectControls();
   CentreOnScreen(*this);
 }
@@ -286,13 +289,7 @@ QString frmMain::NoPortMessage() const {
     const QString d = oComm_->PortDescription(port);
     devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
   }
-#ifdef _WIN32
-  text += QLatin1Char('\n') + tr("串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(tr("、")));
-#else
-  text += QLatin1Char('\n') + tr("找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
-                                 "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
-                                  .arg(devices.join(tr("、")));
-#endif
+  text += line::DeniedDevicesNote(devices.join(tr("、")));
   return text;
 }
 
