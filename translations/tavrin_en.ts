@@ -226,6 +226,17 @@
     </message>
 </context>
 <context>
+    <name>Line</name>
+    <message>
+        <source>串口 %1 拒绝访问，可能正被其他程序占用。</source>
+        <translation>Access to serial port %1 was denied; another program may be using it.</translation>
+    </message>
+    <message>
+        <source>找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。</source>
+        <translation>Found the serial devices %1, but this user may not open them: add the user to the %2 group (for example %3), then log in again.</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>模拟的TAVRIN模块 (9600, 8N1, 站地址 1)</source>
@@ -380,16 +391,8 @@
         <translation>No serial port found!</translation>
     </message>
     <message>
-        <source>串口 %1 拒绝访问，可能正被其他程序占用。</source>
-        <translation>Access to serial port %1 was denied; another program may be using it.</translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
-    </message>
-    <message>
-        <source>找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组（例如 sudo usermod -aG dialout $USER），然后重新登录。</source>
-        <translation>Found the serial devices %1, but this user may not open them: add the user to the dialout group (for example sudo usermod -aG dialout $USER), then log in again.</translation>
     </message>
 </context>
 <context>
