@@ -3,7 +3,7 @@
 # Only what is missing is installed; apt-get update runs once, and only then.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
           libbenchmark-dev libmodbus-dev mbpoll fonts-wqy-microhei fonts-dejavu-core)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
