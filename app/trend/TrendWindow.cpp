@@ -166,7 +166,17 @@ void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::o
   history_.Add(ms, {t1, t2, r1, r2});
   if (!paused_) FollowNewest();
   dirty_ = true;
-  if (isVisible()) Redraw();
+  // Rounds that arrive together (a replayed log, a burst after a stall) cost one redraw.
+  if (isVisible() && !redrawQueued_) {
+    redrawQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawQueued_ = false;
+          if (dirty_ && isVisible()) Redraw();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void TrendWindow::Clear() {

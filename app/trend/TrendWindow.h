@@ -60,7 +60,7 @@ class TrendWindow : public QWidget {
   QString StatsText() const;
   const TrendHistory& History() const { return history_; }
 
-  // Draws the charts for the span shown; done on each round while visible.
+  // Draws the charts for the span shown; queued after new rounds while visible.
   void Redraw();
   bool SaveImage(const QString& path, QString* error);
 
@@ -100,6 +100,7 @@ class TrendWindow : public QWidget {
   qint64 viewEnd_ = 0;
   bool paused_ = false;
   bool dirty_ = true;
+  bool redrawQueued_ = false;
 
   Chart temperatures_, resistances_;
   QValueAxis* temperatureAxis_ = nullptr;
