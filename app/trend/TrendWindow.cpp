@@ -300,9 +300,7 @@ void TrendWindow::FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> s
   axis->applyNiceNumbers();
 }
 
-void TrendWindow::DrawLine(Line& line, int columns) {
-  const TrendDecimation d =
-      Decimate(history_.Times(), history_.Values(line.series), ViewStart(), ViewEnd(), columns);
+void TrendWindow::DrawLine(Line& line, const TrendDecimation& d) {
   for (std::size_t i = 0; i < d.segments.size(); ++i) {
     if (i >= line.segments.size()) {
       auto* s = new QLineSeries;
@@ -315,8 +313,6 @@ void TrendWindow::DrawLine(Line& line, int columns) {
     }
     line.segments[i]->replace(QList<QPointF>(d.segments[i].begin(), d.segments[i].end()));
   }
-  for (std::size_t i = d.segments.size(); i < line.segments.size(); ++i)
-    if (line.segments[i]->count() > 0) line.segments[i]->clear();
   // Markers along the foot of the chart, where they hide no reading.
   const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * 0.02;
   QList<QPointF> marks;
@@ -329,6 +325,17 @@ void TrendWindow::Redraw() {
   dirty_ = false;
   if (viewEnd_ == 0 && !history_.Empty()) FollowNewest();
   const qint64 start = ViewStart(), end = ViewEnd();
+  std::vector<TrendDecimation> drawn;
+  drawn.reserve(lines_.size());
+  for (Line& line : lines_) {
+    const int columns = std::max(100, static_cast<int>(line.chart->plotArea().width()));
+    drawn.push_back(Decimate(history_.Times(), history_.Values(line.series), start, end, columns));
+    // Every change of an axis recomputes the shape of each line on it: the
+    // axes change while the lines are empty, and each line is filled once.
+    for (QLineSeries* s : line.segments)
+      if (s->count() > 0) s->clear();
+    if (line.gaps->count() > 0) line.gaps->clear();
+  }
   for (Chart* c : {&temperatures_, &resistances_}) {
     c->time->setFormat(spanMs_ > 24 * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm:ss"));
     c->time->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
@@ -336,10 +343,7 @@ void TrendWindow::Redraw() {
   FitAxis(temperatureAxis_, {TrendSeries::Temperature1, TrendSeries::Temperature2});
   FitAxis(resistance1Axis_, {TrendSeries::Resistance1});
   FitAxis(resistance2Axis_, {TrendSeries::Resistance2});
-  for (Line& line : lines_) {
-    const int columns = std::max(100, static_cast<int>(line.chart->plotArea().width()));
-    DrawLine(line, columns);
-  }
+  for (std::size_t i = 0; i < lines_.size(); ++i) DrawLine(lines_[i], drawn[i]);
   stats_->setText(StatsText());
   UpdateScrollBar();
 }

@@ -86,7 +86,7 @@ class TrendWindow : public QWidget {
   };
 
   void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);
-  void DrawLine(Line& line, int columns);
+  void DrawLine(Line& line, const TrendDecimation& drawn);
   void FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series);
   void UpdateScrollBar();
   void UpdatePauseButton();
