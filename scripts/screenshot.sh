@@ -9,7 +9,7 @@ shot=build/app/tavrin-shot
 out=build/screenshots
 mkdir -p "$out"
 modes=("$@")
-[ ${#modes[@]} -gt 0 ] || modes=(--splash --main --filled --no-port)
+[ ${#modes[@]} -gt 0 ] || modes=(--splash --main --filled --no-port --trend)
 
 # One X server per scale: at 1.5 the windows are taller than 1024 pixels.
 take() {  # scale screen

@@ -39,6 +39,8 @@ QString Unit(TrendSeries s) {
                                                                            : QStringLiteral("Ω");
 }
 
+constexpr int kMargin = 4;
+
 // Module readings carry at most four decimals.
 constexpr int kDecimals = 4;
 
@@ -72,7 +74,8 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent) : QWidget
   chartLayout->setSpacing(0);
   for (Chart* c : {&temperatures_, &resistances_}) {
     c->chart = new QChart;
-    c->chart->setMargins(QMargins(4, 4, 4, 4));
+    c->chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
+    connect(c->chart, &QChart::plotAreaChanged, this, [this] { AlignPlotAreas(); });
     c->chart->legend()->setAlignment(Qt::AlignTop);
     c->time = new QDateTimeAxis;
     c->time->setTickCount(7);
@@ -313,8 +316,10 @@ void TrendWindow::DrawLine(Line& line, const TrendDecimation& d) {
     }
     line.segments[i]->replace(QList<QPointF>(d.segments[i].begin(), d.segments[i].end()));
   }
-  // Markers along the foot of the chart, where they hide no reading.
-  const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * 0.02;
+  // Markers along the foot of the chart, where they hide no reading; CH2's a
+  // row higher, so that a round without an answer shows both.
+  const bool second = line.series == TrendSeries::Temperature2 || line.series == TrendSeries::Resistance2;
+  const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * (second ? 0.10 : 0.02);
   QList<QPointF> marks;
   marks.reserve(static_cast<qsizetype>(d.gaps.size()));
   for (qint64 t : d.gaps) marks.append(QPointF(static_cast<double>(t), y));
@@ -346,6 +351,29 @@ void TrendWindow::Redraw() {
   for (std::size_t i = 0; i < lines_.size(); ++i) DrawLine(lines_[i], drawn[i]);
   stats_->setText(StatsText());
   UpdateScrollBar();
+}
+
+void TrendWindow::AlignPlotAreas() {
+  // The same time stands at the same x in both charts, whatever the widths of
+  // their axes' labels: each chart's plot area as laid out without the extra
+  // margins, then the extra that brings both to the narrower common span.
+  const std::array<Chart*, 2> charts = {&temperatures_, &resistances_};
+  std::array<qreal, 2> left{}, right{};
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const QRectF plot = charts[i]->chart->plotArea();
+    if (plot.width() <= 0) return;
+    left[i] = plot.left() - charts[i]->extraLeft;
+    right[i] = plot.right() + charts[i]->extraRight;
+  }
+  const qreal commonLeft = std::max(left[0], left[1]), commonRight = std::min(right[0], right[1]);
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const int extraLeft = static_cast<int>(std::lround(commonLeft - left[i]));
+    const int extraRight = static_cast<int>(std::lround(right[i] - commonRight));
+    if (extraLeft == charts[i]->extraLeft && extraRight == charts[i]->extraRight) continue;
+    charts[i]->extraLeft = extraLeft;
+    charts[i]->extraRight = extraRight;
+    charts[i]->chart->setMargins(QMargins(kMargin + extraLeft, kMargin, kMargin + extraRight, kMargin));
+  }
 }
 
 void TrendWindow::UpdateScrollBar() {

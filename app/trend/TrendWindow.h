@@ -83,11 +83,13 @@ class TrendWindow : public QWidget {
     QChart* chart = nullptr;
     QChartView* view = nullptr;
     QDateTimeAxis* time = nullptr;
+    int extraLeft = 0, extraRight = 0;  // margins that align its plot area with the other chart's
   };
 
   void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);
   void DrawLine(Line& line, const TrendDecimation& drawn);
   void FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series);
+  void AlignPlotAreas();
   void UpdateScrollBar();
   void UpdatePauseButton();
   void FollowNewest();

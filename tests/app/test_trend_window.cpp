@@ -36,6 +36,7 @@ class TestTrendWindow : public QObject {
   void readout();
   void wheelAndCursor();
   void dayAtOneSecondIsDecimated();
+  void chartsShareTheTimeScale();
   void saveImage();
 
  private:
@@ -258,6 +259,17 @@ void TestTrendWindow::dayAtOneSecondIsDecimated() {
   const auto columns = static_cast<qsizetype>(w_->findChild<QChartView*>("temperatureChart")->chart()->plotArea().width());
   QVERIFY2(points > 0 && points <= 4 * std::max<qsizetype>(columns, 100) + 2, qPrintable(QString::number(points)));
   QVERIFY(w_->StatsText().startsWith(QString::fromUtf8("CH1 温度: 最小 25  最大 25.599  平均 ")));
+}
+
+void TestTrendWindow::chartsShareTheTimeScale() {
+  // The resistance chart has an axis on each side, the temperature chart one.
+  Feed(120);
+  const QChart* top = w_->findChild<QChartView*>("temperatureChart")->chart();
+  const QChart* bottom = w_->findChild<QChartView*>("resistanceChart")->chart();
+  QTRY_VERIFY_WITH_TIMEOUT(std::abs(top->plotArea().left() - bottom->plotArea().left()) < 1 &&
+                               std::abs(top->plotArea().right() - bottom->plotArea().right()) < 1 &&
+                               top->plotArea().width() > 100,
+                           10000);
 }
 
 void TestTrendWindow::saveImage() {
