@@ -42,7 +42,8 @@ TrendDecimation Decimate(std::span<const qint64> times, std::span<const double> 
   TrendDecimation out;
   const std::size_t n = std::min(times.size(), values.size());
   if (n == 0 || to <= from || columns <= 0) return out;
-  std::size_t begin = static_cast<std::size_t>(std::lower_bound(times.begin(), times.begin() + n, from) - times.begin());
+  std::size_t begin =
+      static_cast<std::size_t>(std::lower_bound(times.begin(), times.begin() + n, from) - times.begin());
   std::size_t end = static_cast<std::size_t>(std::upper_bound(times.begin(), times.begin() + n, to) - times.begin());
   if (begin > 0) --begin;
   if (end < n) ++end;

@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScrollBar>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -35,8 +35,7 @@ QString Number(double v, int decimals) {
 }
 
 QString Unit(TrendSeries s) {
-  return s == TrendSeries::Temperature1 || s == TrendSeries::Temperature2 ? QStringLiteral("°C")
-                                                                           : QStringLiteral("Ω");
+  return s == TrendSeries::Temperature1 || s == TrendSeries::Temperature2 ? QStringLiteral("°C") : QStringLiteral("Ω");
 }
 
 constexpr int kMargin = 4;
@@ -46,7 +45,8 @@ constexpr int kDecimals = 4;
 
 }  // namespace
 
-TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent) : QWidget(parent, Qt::Window), messages_(messages) {
+TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), messages_(messages) {
   setWindowTitle(QStringLiteral("曲线 - ") + ApplicationTitle());
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
@@ -256,13 +256,14 @@ void TrendWindow::ShowEverything() {
 QString TrendWindow::ReadoutAt(qint64 ms) const {
   const auto k = NearestRound(history_.Times(), ms);
   if (!k) return QStringLiteral("光标: -");
-  QStringList parts = {QStringLiteral("光标: ") +
-                       QDateTime::fromMSecsSinceEpoch(history_.Times()[*k]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+  QStringList parts = {
+      QStringLiteral("光标: ") +
+      QDateTime::fromMSecsSinceEpoch(history_.Times()[*k]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
   for (const Line& line : lines_) {
     const double v = history_.Values(line.series)[*k];
-    parts << QStringLiteral("%1 %2").arg(line.name, std::isnan(v) ? QStringLiteral("无数据")
-                                                                   : Number(v, kDecimals) + QLatin1Char(' ') +
-                                                                         Unit(line.series));
+    parts << QStringLiteral("%1 %2").arg(line.name, std::isnan(v)
+                                                        ? QStringLiteral("无数据")
+                                                        : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
   }
   return parts.join(QStringLiteral("   "));
 }
@@ -397,7 +398,7 @@ qint64 TrendWindow::TimeAt(QChartView* view, QPoint pos) const {
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
-  QChartView* view = watched == temperatures_.view->viewport()   ? temperatures_.view
+  QChartView* view = watched == temperatures_.view->viewport()  ? temperatures_.view
                      : watched == resistances_.view->viewport() ? resistances_.view
                                                                 : nullptr;
   if (!view) return QWidget::eventFilter(watched, event);
@@ -421,8 +422,8 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
       auto* m = static_cast<QMouseEvent*>(event);
       if (dragFrom_ && (m->buttons() & Qt::LeftButton)) {
         const double width = std::max(1.0, view->chart()->plotArea().width());
-        const auto shift = static_cast<qint64>(std::llround((m->position().x() - dragFrom_->x()) / width *
-                                                            static_cast<double>(spanMs_)));
+        const auto shift = static_cast<qint64>(
+            std::llround((m->position().x() - dragFrom_->x()) / width * static_cast<double>(spanMs_)));
         ShowSpan(dragViewEnd_ - spanMs_ - shift, spanMs_);
       }
       readout_->setText(ReadoutAt(TimeAt(view, m->position().toPoint())));

@@ -80,8 +80,8 @@ void TestTrendData::decimate_data() {
                              << TimeList{0, 1, 2};
   QTest::newRow("a point beyond each edge") << Times(10) << Values{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << qint64(3)
                                             << qint64(6) << 3 << "2:2 3:3 4:4 5:5 6:6 7:7" << TimeList{};
-  QTest::newRow("nothing inside, a line across") << TimeList{0, 100} << Values{10, 20} << qint64(40) << qint64(60)
-                                                 << 20 << "0:10 100:20" << TimeList{};
+  QTest::newRow("nothing inside, a line across")
+      << TimeList{0, 100} << Values{10, 20} << qint64(40) << qint64(60) << 20 << "0:10 100:20" << TimeList{};
   QTest::newRow("a gap beyond the edge is not marked")
       << Times(5) << Values{0, kGap, 2, 3, 4} << qint64(2) << qint64(4) << 3 << "2:2 3:3 4:4" << TimeList{};
   QTest::newRow("span after everything") << Times(3) << Values{1, 2, 3} << qint64(10) << qint64(20) << 5 << "2:3"

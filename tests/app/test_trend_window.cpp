@@ -78,8 +78,8 @@ QList<QLineSeries*> TestTrendWindow::Lines(const char* chart, const QString& nam
   auto* view = w_->findChild<QChartView*>(QString::fromLatin1(chart));
   if (!view) return out;
   for (QAbstractSeries* s : view->chart()->series())
-    if (auto* line = qobject_cast<QLineSeries*>(s); line && s->type() == QAbstractSeries::SeriesTypeLine &&
-                                                     s->name() == name)
+    if (auto* line = qobject_cast<QLineSeries*>(s);
+        line && s->type() == QAbstractSeries::SeriesTypeLine && s->name() == name)
       out << line;
   return out;
 }
@@ -175,7 +175,8 @@ void TestTrendWindow::gapsAreGapsWithMarkers() {
     const bool errorValue = s >= 20 && s < 25;  // CH1 shows "错误"
     const bool silent = s == 40;                // a round without an answer
     w_->AddRound(kStart.addSecs(s), errorValue || silent ? std::nullopt : std::optional<double>(25.0),
-                 silent ? std::nullopt : std::optional<double>(21.5), silent ? std::nullopt : std::optional<double>(110.0),
+                 silent ? std::nullopt : std::optional<double>(21.5),
+                 silent ? std::nullopt : std::optional<double>(110.0),
                  silent ? std::nullopt : std::optional<double>(10000.0));
   }
   Settle();
@@ -219,10 +220,12 @@ void TestTrendWindow::statisticsOfTheVisibleSpan() {
 void TestTrendWindow::readout() {
   w_->AddRound(kStart, 25.0, std::nullopt, 109.7312, 10000.0);
   w_->AddRound(kStart.addSecs(1), -12.34, 21.5, 95.1, 9999.5);
-  QCOMPARE(w_->ReadoutAt(Ms(0) + 300), QString::fromUtf8("光标: 2026-12-31 08:00:00   CH1 温度 25 °C   CH2 温度 无数据   "
-                                                          "CH1 电阻 109.7312 Ω   CH2 电阻 10000 Ω"));
-  QCOMPARE(w_->ReadoutAt(Ms(50)), QString::fromUtf8("光标: 2026-12-31 08:00:01   CH1 温度 -12.34 °C   CH2 温度 21.5 °C   "
-                                                     "CH1 电阻 95.1 Ω   CH2 电阻 9999.5 Ω"));
+  QCOMPARE(w_->ReadoutAt(Ms(0) + 300),
+           QString::fromUtf8("光标: 2026-12-31 08:00:00   CH1 温度 25 °C   CH2 温度 无数据   "
+                             "CH1 电阻 109.7312 Ω   CH2 电阻 10000 Ω"));
+  QCOMPARE(w_->ReadoutAt(Ms(50)),
+           QString::fromUtf8("光标: 2026-12-31 08:00:01   CH1 温度 -12.34 °C   CH2 温度 21.5 °C   "
+                             "CH1 电阻 95.1 Ω   CH2 电阻 9999.5 Ω"));
   w_->Clear();
   QCOMPARE(w_->ReadoutAt(Ms(0)), QStringLiteral("光标: -"));
 }
@@ -250,13 +253,13 @@ void TestTrendWindow::wheelAndCursor() {
 }
 
 void TestTrendWindow::dayAtOneSecondIsDecimated() {
-  for (int s = 0; s < 86'400; ++s)
-    w_->AddRound(kStart.addSecs(s), 25.0 + (s % 600) * 0.001, 21.5, 109.7, 10000.0);
+  for (int s = 0; s < 86'400; ++s) w_->AddRound(kStart.addSecs(s), 25.0 + (s % 600) * 0.001, 21.5, 109.7, 10000.0);
   w_->ShowEverything();
   const QList<QLineSeries*> ch1 = Lines("temperatureChart", QStringLiteral("CH1 温度"));
   qsizetype points = 0;
   for (QLineSeries* s : ch1) points += s->count();
-  const auto columns = static_cast<qsizetype>(w_->findChild<QChartView*>("temperatureChart")->chart()->plotArea().width());
+  const auto columns =
+      static_cast<qsizetype>(w_->findChild<QChartView*>("temperatureChart")->chart()->plotArea().width());
   QVERIFY2(points > 0 && points <= 4 * std::max<qsizetype>(columns, 100) + 2, qPrintable(QString::number(points)));
   QVERIFY(w_->StatsText().startsWith(QString::fromUtf8("CH1 温度: 最小 25  最大 25.599  平均 ")));
 }

@@ -32,8 +32,8 @@ class TestCsvLog : public QObject {
 
 namespace {
 
-LogRound Round(const char* t1, const char* t2, const char* r1, const char* r2, LogAnswer temperatures = LogAnswer::Answered,
-               LogAnswer resistances = LogAnswer::Answered) {
+LogRound Round(const char* t1, const char* t2, const char* r1, const char* r2,
+               LogAnswer temperatures = LogAnswer::Answered, LogAnswer resistances = LogAnswer::Answered) {
   LogRound r;
   r.at = QDateTime(QDate(2026, 12, 31), QTime(8, 0, 1, 250));
   r.values = {QString::fromUtf8(t1), QString::fromUtf8(t2), QString::fromUtf8(r1), QString::fromUtf8(r2)};
