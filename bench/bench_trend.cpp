@@ -61,9 +61,12 @@ struct Day {
   }
 };
 
+// Made on first use, gone before the application object is.
+std::unique_ptr<Day> theDay;
+
 Day& TheDay() {
-  static Day day;
-  return day;
+  if (!theDay) theDay = std::make_unique<Day>();
+  return *theDay;
 }
 
 void BM_DecimateDay(benchmark::State& state) {
@@ -109,6 +112,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   QApplication app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  theDay.reset();
   benchmark::Shutdown();
   return 0;
 }

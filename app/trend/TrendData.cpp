@@ -11,9 +11,11 @@ void TrendHistory::Add(qint64 msSinceEpoch, const std::array<std::optional<doubl
     times_.erase(times_.begin(), times_.begin() + drop);
     for (auto& v : values_) v.erase(v.begin(), v.begin() + drop);
   }
-  times_.push_back(msSinceEpoch);
+  // A clock set back puts a round before others: it goes where its time says.
+  const auto at = std::upper_bound(times_.begin(), times_.end(), msSinceEpoch) - times_.begin();
+  times_.insert(times_.begin() + at, msSinceEpoch);
   for (std::size_t s = 0; s < kTrendSeriesCount; ++s)
-    values_[s].push_back(values[s] ? *values[s] : std::numeric_limits<double>::quiet_NaN());
+    values_[s].insert(values_[s].begin() + at, values[s] ? *values[s] : std::numeric_limits<double>::quiet_NaN());
 }
 
 void TrendHistory::Clear() {

@@ -16,7 +16,7 @@
 enum class TrendSeries : std::uint8_t { Temperature1, Temperature2, Resistance1, Resistance2 };
 inline constexpr std::size_t kTrendSeriesCount = 4;
 
-// Rounds in the order they were read; the four series share their times.
+// Rounds in time order; the four series share their times.
 // A missing value (the error value, a round without an answer) is NaN.
 class TrendHistory {
  public:

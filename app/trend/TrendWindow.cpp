@@ -163,10 +163,7 @@ void TrendWindow::AddLine(TrendSeries series, const QString& name, Chart& chart,
 
 void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::optional<double> t2,
                            std::optional<double> r1, std::optional<double> r2) {
-  const qint64 ms = at.toMSecsSinceEpoch();
-  // A clock set back would break the time order the search relies on.
-  if (!history_.Empty() && ms < history_.Times().back()) return;
-  history_.Add(ms, {t1, t2, r1, r2});
+  history_.Add(at.toMSecsSinceEpoch(), {t1, t2, r1, r2});
   if (!paused_) FollowNewest();
   dirty_ = true;
   // Rounds that arrive together (a replayed log, a burst after a stall) cost one redraw.

@@ -188,6 +188,14 @@ void TestTrendData::historyGapsAndBound() {
   QCOMPARE(h.Values(TrendSeries::Resistance1)[0], 109.5);
   QVERIFY(std::isnan(h.Values(TrendSeries::Resistance2)[0]));
 
+  // A clock set back: the round is kept, in time order.
+  h.Add(9, {26.0, 26.0, 0.0, 0.0});
+  h.Add(7, {27.0, std::nullopt, 0.0, 0.0});
+  QCOMPARE(std::vector<qint64>(h.Times().begin(), h.Times().end()), (std::vector<qint64>{5, 7, 9}));
+  QCOMPARE(h.Values(TrendSeries::Temperature1)[1], 27.0);
+  QVERIFY(std::isnan(h.Values(TrendSeries::Temperature2)[1]));
+  QCOMPARE(h.Values(TrendSeries::Temperature2)[2], 26.0);
+
   h.Clear();
   for (std::size_t i = 0; i <= TrendHistory::kMaxRounds; ++i)
     h.Add(static_cast<qint64>(i), {double(i), double(i), 0.0, 0.0});
