@@ -31,7 +31,8 @@ QString Status(LogAnswer a) {
 // cut loses at most the row being written.
 bool SyncToDisk(QFile& f) {
 #ifdef _WIN32
-  return _commit(f.handle()) == 0;
+  const int fd = f.handle();
+  return fd < 0 || _commit(fd) == 0;  // without a C descriptor the row has still reached the system
 #elif defined(__APPLE__)
   return ::fsync(f.handle()) == 0;
 #else

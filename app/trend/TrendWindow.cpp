@@ -116,7 +116,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
 
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   scroll_->setObjectName(QStringLiteral("scroll"));
-  connect(scroll_, &QScrollBar::sliderMoved, this, [this](int seconds) {
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int seconds) {
     if (!history_.Empty()) ShowSpan(history_.Times().front() + qint64(seconds) * 1000, spanMs_);
   });
   readout_ = new QLabel(this);
@@ -182,6 +182,8 @@ void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::o
 void TrendWindow::Clear() {
   history_.Clear();
   viewEnd_ = 0;
+  paused_ = false;
+  UpdatePauseButton();
   dirty_ = true;
   if (isVisible()) Redraw();
 }
@@ -326,7 +328,10 @@ void TrendWindow::DrawLine(Line& line, const TrendDecimation& d) {
 
 void TrendWindow::Redraw() {
   dirty_ = false;
-  if (viewEnd_ == 0 && !history_.Empty()) FollowNewest();
+  if (history_.Empty())
+    viewEnd_ = QDateTime::currentMSecsSinceEpoch();  // an empty chart still shows the time of day
+  else if (viewEnd_ == 0)
+    FollowNewest();
   const qint64 start = ViewStart(), end = ViewEnd();
   std::vector<TrendDecimation> drawn;
   drawn.reserve(lines_.size());
@@ -384,6 +389,7 @@ void TrendWindow::UpdateScrollBar() {
   const qint64 last = std::max(history_.Times().back(), first + spanMs_);
   scroll_->setRange(0, static_cast<int>((last - spanMs_ - first) / 1000));
   scroll_->setPageStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 1000)));
+  scroll_->setSingleStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 10'000)));
   scroll_->setValue(static_cast<int>((ViewStart() - first) / 1000));
 }
 

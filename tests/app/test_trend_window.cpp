@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -152,6 +153,15 @@ void TestTrendWindow::zoomAndScroll() {
   QCOMPARE(w_->ViewEnd(), Ms(120));
   w_->ShowSpan(Ms(5000), 120'000);
   QCOMPARE(w_->ViewEnd(), Ms(3599));
+
+  // The scroll bar spans everything read, in seconds.
+  auto* scroll = w_->findChild<QScrollBar*>("scroll");
+  QVERIFY(scroll);
+  QCOMPARE(scroll->maximum(), 3599 - 120);
+  QCOMPARE(scroll->value(), scroll->maximum());
+  scroll->setValue(1000);
+  QCOMPARE(w_->ViewStart(), Ms(1000));
+  QCOMPARE(w_->SpanMs(), qint64(120'000));
 
   // Zooming out while paused keeps the point under the anchor in place.
   w_->ShowSpan(Ms(1000), 600'000);
