@@ -109,7 +109,16 @@ void CsvLog::Close() {
 }
 
 bool CsvLog::Write(const QByteArray& bytes) {
-  if (file_.write(bytes) != bytes.size()) return Fail(file_.errorString());
+  // A short write is no error to QFile: the rest is written again, so that a
+  // full disk shows with its reason rather than as "Unknown error".
+  for (qsizetype done = 0; done < bytes.size();) {
+    errno = 0;
+    const qint64 n = file_.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0)
+      return Fail(file_.error() != QFileDevice::NoError || errno == 0 ? file_.errorString()
+                                                                      : QString::fromLocal8Bit(std::strerror(errno)));
+    done += static_cast<qsizetype>(n);
+  }
   if (!file_.isSequential() && !SyncToDisk(file_)) return Fail(QString::fromLocal8Bit(std::strerror(errno)));
   return true;
 }

@@ -4,11 +4,17 @@
 #include "log/CsvLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 Q_DECLARE_METATYPE(LogRound)
 
@@ -25,6 +31,7 @@ class TestCsvLog : public QObject {
   void appendKeepsWhatIsThere();
   void writeError_data();
   void writeError();
+  void rowThatCannotBeWritten();
 
  private:
   QTemporaryDir dir_;
@@ -149,6 +156,38 @@ void TestCsvLog::writeError() {
   QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
   QVERIFY2(log.Error().contains(reason, Qt::CaseInsensitive), qPrintable(log.Error()));
   QVERIFY(!log.Append(Round("25", "25", "0", "0")));  // closed after the failure
+}
+
+void TestCsvLog::rowThatCannotBeWritten() {
+#ifndef Q_OS_UNIX
+  QSKIP("needs a file size limit");
+#else
+  // The disk fills up while logging: a file size limit just past the first row.
+  const QString path = dir_.filePath("full.csv");
+  CsvLog log;
+  QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
+  const LogRound r = Round("25", "21.5", "10000", "109.7312");
+  QVERIFY(log.Append(r));
+  const qint64 full = QFileInfo(path).size() + 10;
+  rlimit old{};
+  QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(full);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+  QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = log.Append(r);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  QVERIFY(!written);
+  QVERIFY(!log.IsOpen());
+  QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
+  QVERIFY2(log.Error().contains(QString::fromLocal8Bit(std::strerror(EFBIG)), Qt::CaseInsensitive),
+           qPrintable(log.Error()));
+  // The rows before are whole; at most the failed one is cut.
+  const QByteArray text = ReadAll(path);
+  QVERIFY(text.startsWith(CsvLine(LogColumns()) + CsvLine(LogCells(r))));
+  QCOMPARE(text.size(), full);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCsvLog)
