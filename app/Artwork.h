@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // The splash picture and the window icon are painted at start-up instead of
@@ -15,3 +16,5 @@ inline constexpr int kSplashPictureHeight = 641;
 // 24 x 24 (plus larger renderings for high-density screens): a thermometer on
 // the module's blue.
 QIcon WindowIcon();
+// The same icon at any size, for the desktop's icon theme.
+QImage IconImage(int size);
