@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libbenchmark-dev libmodbus-dev mbpoll fonts-wqy-microhei fonts-dejavu-core)
+          libbenchmark-dev libmodbus-dev mbpoll fonts-wqy-microhei fonts-dejavu-core
+          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+          help2man gzip dpkg-dev file desktop-file-utils)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi
