@@ -3,6 +3,9 @@
 // and ours follow it.
 
 #include "app/Translations.h"
+#include "app/frmMain.h"
+#include "platform/FakePlatform.h"
+#include "serial/FakeSerialLibrary.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -98,16 +101,18 @@ void TestTranslations::qtTexts() {
     const Translations t(language, {});
     QCOMPARE(t.QtTextsLoaded(), qtLoaded);
 
-    // The monitor is a read-only plain text box.
-    QPlainTextEdit monitor;
-    monitor.setReadOnly(true);
-    monitor.setPlainText(QStringLiteral("01 03 00 28 00 01 04 02"));
-    const QStringList monitorMenu = MenuTexts(monitor.createStandardContextMenu());
+    // The window made after the translations, as at start-up.
+    FakePlatform fake;
+    FakeSerialLibrary serial{fake.clock};
+    frmMain w(fake.Services(), serial);
+    w.txtMonitor()->setPlainText(QStringLiteral("01 03 00 28 00 01 04 02"));
+    const QStringList monitorMenu = MenuTexts(w.txtMonitor()->createStandardContextMenu());
     QVERIFY2(monitorMenu.contains(copy), qPrintable(monitorMenu.join(" | ")));
     QVERIFY2(monitorMenu.contains(selectAll), qPrintable(monitorMenu.join(" | ")));
 
-    QLineEdit box(QStringLiteral("25"));
-    const QStringList boxMenu = MenuTexts(box.createStandardContextMenu());
+    QLineEdit* box = w.TextBox(QStringLiteral("CH1"));
+    box->setText(QStringLiteral("25"));
+    const QStringList boxMenu = MenuTexts(box->createStandardContextMenu());
     QVERIFY2(boxMenu.contains(copy), qPrintable(boxMenu.join(" | ")));
 
     QCOMPARE(OkButtonText(), ok);
