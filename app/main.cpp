@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
   const bool demo = options.demo, detect = options.detect;
   InstallFontSubstitutes();
   app.setWindowIcon(WindowIcon());
+  // Ties the windows to the installed desktop entry (its icon in docks and task bars).
+  app.setDesktopFileName(QStringLiteral("tavrin-tool"));
   // Main tells when the last of its windows has closed; message boxes and
   // tooltips do not count.
   app.setQuitOnLastWindowClosed(false);
