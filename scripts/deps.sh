@@ -11,6 +11,9 @@ if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi
 
+# Translations (lupdate, lrelease, Qt's own texts), man pages, the package and its check.
+packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+           help2man gzip dpkg-dev file desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
