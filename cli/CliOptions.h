@@ -37,6 +37,7 @@ struct CliOptions {
   std::vector<qint32> rates;  // empty: the detector's own list
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
+  QString language;  // "en" or "zh"; empty when not given (Chinese, the texts as written)
 };
 
 struct CliParse {

@@ -11,6 +11,7 @@
 #include "modbus/Codec.h"
 #include "serial/PortTable.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTranslator>
 
 #include <memory>
 
@@ -445,7 +447,7 @@ int Runner::CmdWrite() {
   InputSnapshot in = Snapshot(item->perChannel ? channel : -1);
   if (const auto error = SetWriteValue(in, *row, o_.args[1])) return Usage(*error);
   if (row->source == Field::usart_stop && ListIndexFor(Field::usart_stop, o_.args[1]) == 1)
-    Err(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    Err(QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试"));
   const int rc = WriteRow(*row, in);
   if (rc == kExitOk && item->comm)
     Err(QStringLiteral("the module takes the new %1 at its next restart").arg(item->name));
@@ -688,5 +690,25 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
     }
     return kExitUsage;
   }
-  return RunCommand(*parse.options, io);
+  // Chinese is the texts as written; another language is ours only while the command runs.
+  QTranslator translator;
+  bool installed = false;
+  const QString& language = parse.options->language;
+  if (!language.isEmpty() && language != QLatin1String("zh")) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QStringList dirs = !io.translationDirs.isEmpty()
+                                 ? io.translationDirs
+                                 : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
+                                               programDir + QStringLiteral("/../translations")};
+    for (const QString& dir : dirs)
+      if (translator.load(QStringLiteral("tavrin_") + language, dir)) {
+        installed = QCoreApplication::installTranslator(&translator);
+        break;
+      }
+    if (!installed && io.err)
+      io.err(QStringLiteral("tavrin-cli: no translations for \"%1\" found; values stay in Chinese").arg(language));
+  }
+  const int rc = RunCommand(*parse.options, io);
+  if (installed) QCoreApplication::removeTranslator(&translator);
+  return rc;
 }

@@ -25,6 +25,9 @@ struct CliIo {
   std::function<void(const QString& line)> out;  // results, one line each (stdout)
   std::function<void(const QString& line)> err;  // messages and the frame trace (stderr)
   std::function<bool()> stopRequested;           // polled by watch; empty: never
+  // Where tavrin_<language>.qm is looked for, first match wins; empty: beside
+  // the program (share/tavrin-tool/translations, then the build's translations/).
+  QStringList translationDirs;
 };
 
 // Parses and runs; the exit code.

@@ -109,6 +109,24 @@
     </message>
 </context>
 <context>
+    <name>Commands</name>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>the PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+</context>
+<context>
+    <name>CsvLog</name>
+    <message>
+        <source>无应答</source>
+        <translation>no-answer</translation>
+    </message>
+    <message>
+        <source>异常响应</source>
+        <translation>exception</translation>
+    </message>
+</context>
+<context>
     <name>Decoding</name>
     <message>
         <source>错误</source>
@@ -223,6 +241,13 @@
     <message>
         <source>NTC负温系数</source>
         <translation>NTC</translation>
+    </message>
+</context>
+<context>
+    <name>Items</name>
+    <message>
+        <source>PC端不支持43000</source>
+        <translation>the PC side does not support 43000</translation>
     </message>
 </context>
 <context>
@@ -381,6 +406,101 @@
     </message>
 </context>
 <context>
+    <name>TrendWindow</name>
+    <message>
+        <source>曲线 - </source>
+        <translation>Trend - </translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>CH1 电阻 (Ω)</source>
+        <translation>CH1 resistance (Ω)</translation>
+    </message>
+    <message>
+        <source>CH2 电阻 (Ω)</source>
+        <translation>CH2 resistance (Ω)</translation>
+    </message>
+    <message>
+        <source>CH1 温度</source>
+        <translation>CH1 temperature</translation>
+    </message>
+    <message>
+        <source>CH2 温度</source>
+        <translation>CH2 temperature</translation>
+    </message>
+    <message>
+        <source>CH1 电阻</source>
+        <translation>CH1 resistance</translation>
+    </message>
+    <message>
+        <source>CH2 电阻</source>
+        <translation>CH2 resistance</translation>
+    </message>
+    <message>
+        <source>光标: -</source>
+        <translation>Cursor: -</translation>
+    </message>
+    <message>
+        <source> 无数据</source>
+        <translation> no data</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>光标: </source>
+        <translation>Cursor: </translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>最小 %1  最大 %2  平均 %3 %4</source>
+        <translation>min %1  max %2  mean %3 %4</translation>
+    </message>
+    <message>
+        <source>  (缺 %1 点)</source>
+        <translation>  (%1 points missing)</translation>
+    </message>
+    <message>
+        <source>曲线_%1.png</source>
+        <translation>trend_%1.png</translation>
+    </message>
+    <message>
+        <source>图片未保存: </source>
+        <translation>Image not saved: </translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <source>警告</source>
@@ -393,6 +513,10 @@
     <message>
         <source>、</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>TAVRIN 电阻传感器变送器 调试软件</source>
+        <translation>TAVRIN Resistance Sensor Transmitter Set-up Tool</translation>
     </message>
 </context>
 <context>
