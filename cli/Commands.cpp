@@ -690,25 +690,24 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
     }
     return kExitUsage;
   }
-  // Chinese is the texts as written; another language is ours only while the command runs.
-  QTranslator translator;
-  bool installed = false;
-  const QString& language = parse.options->language;
-  if (!language.isEmpty() && language != QLatin1String("zh")) {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QStringList dirs = !io.translationDirs.isEmpty()
-                                 ? io.translationDirs
-                                 : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
-                                               programDir + QStringLiteral("/../translations")};
-    for (const QString& dir : dirs)
-      if (translator.load(QStringLiteral("tavrin_") + language, dir)) {
-        installed = QCoreApplication::installTranslator(&translator);
-        break;
-      }
-    if (!installed && io.err)
-      io.err(QStringLiteral("tavrin-cli: no translations for \"%1\" found; values stay in Chinese").arg(language));
-  }
+  // Chinese is the texts as written; English is shown when asked for, and
+  // its list values are taken either way.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QStringList dirs = !io.translationDirs.isEmpty()
+                               ? io.translationDirs
+                               : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
+                                             programDir + QStringLiteral("/../translations")};
+  QTranslator english;
+  bool loaded = false;
+  for (const QString& dir : dirs)
+    if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
+  const bool shown =
+      loaded && parse.options->language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
+  if (parse.options->language == QLatin1String("en") && !shown && io.err)
+    io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
+  AlsoAcceptListValuesFrom(loaded ? &english : nullptr);
   const int rc = RunCommand(*parse.options, io);
-  if (installed) QCoreApplication::removeTranslator(&translator);
+  AlsoAcceptListValuesFrom(nullptr);
+  if (shown) QCoreApplication::removeTranslator(&english);
   return rc;
 }

@@ -90,6 +90,8 @@ void SetIndex(InputSnapshot& in, Field f, int v) {
   }
 }
 
+const QTranslator* gAlsoAccepted = nullptr;
+
 // The entries in the sources' language, whatever language is shown.
 QStringList EntryTexts(Field list) {
   QStringList out;
@@ -114,13 +116,21 @@ const CommandRow* ReadRow(const CliItem& item, int channel) { return FindCommand
 
 const CommandRow* WriteRow(const CliItem& item, int channel) { return FindCommand(item.name, Access::Write, channel); }
 
+void AlsoAcceptListValuesFrom(const QTranslator* translator) { gAlsoAccepted = translator; }
+
 int ListIndexFor(Field list, const QString& value) {
   const QStringList entries = EntryTexts(list);
   const QStringList shown = ListItemTexts(list);
   const QString v = value.trimmed();
   // Either language's text names an entry, so that a dump made in one is applied in the other.
+  const auto names = [&](int i) {
+    if (entries[i].compare(v, Qt::CaseInsensitive) == 0 || shown[i].compare(v, Qt::CaseInsensitive) == 0) return true;
+    if (!gAlsoAccepted) return false;
+    const QString other = gAlsoAccepted->translate("Fields", ListItems(list)[static_cast<std::size_t>(i)]);
+    return !other.isEmpty() && other.compare(v, Qt::CaseInsensitive) == 0;
+  };
   for (int i = 0; i < entries.size(); ++i)
-    if (entries[i].compare(v, Qt::CaseInsensitive) == 0 || shown[i].compare(v, Qt::CaseInsensitive) == 0) return i;
+    if (names(i)) return i;
   // "1" for "1.0": a number names the entry of the same value before an index,
   // so that a stop-bit count is never taken for the index of "1.5".
   if (const auto n = ParseNumber(v)) {
