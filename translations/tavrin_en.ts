@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Artwork</name>
+    <message>
+        <source>温度/电阻变送模块调试软件</source>
+        <translation>Transmitter set-up tool</translation>
+    </message>
+    <message>
+        <source>R-T 特性曲线</source>
+        <translation>R-T curves</translation>
+    </message>
+    <message>
+        <source>温度 T / ℃</source>
+        <translation>Temperature T / ℃</translation>
+    </message>
+    <message>
+        <source>双通道温度/电阻变送器  ·  Modbus RTU 从站</source>
+        <translation>Two-channel transmitter  ·  Modbus RTU slave</translation>
+    </message>
+    <message>
+        <source>设置 · 测试 · 监视</source>
+        <translation>Set up · Test · Monitor</translation>
+    </message>
+</context>
+<context>
     <name>Catalogue</name>
     <message>
         <source>读CH1</source>
