@@ -464,11 +464,11 @@
     </message>
     <message>
         <source>CH1 电阻 (Ω)</source>
-        <translation>CH1 resistance (Ω)</translation>
+        <translation>CH1 R (Ω)</translation>
     </message>
     <message>
         <source>CH2 电阻 (Ω)</source>
-        <translation>CH2 resistance (Ω)</translation>
+        <translation>CH2 R (Ω)</translation>
     </message>
     <message>
         <source>CH1 温度</source>
@@ -512,7 +512,7 @@
     </message>
     <message>
         <source>  (缺 %1 点)</source>
-        <translation>  (%1 points missing)</translation>
+        <translation>  (%1 missing)</translation>
     </message>
     <message>
         <source>曲线_%1.png</source>
