@@ -29,14 +29,24 @@ using SteadyClock = std::chrono::steady_clock;
 const sim::Bytes kRequest = {0x01, 0x03, 0x00, 0x28, 0x00, 0x01, 0x04, 0x02};
 constexpr std::size_t kReplySize = 7;
 
-std::uint16_t BaudCode(int baud) { return baud == 115200 ? 11 : baud == 19200 ? 6 : 5; }
-speed_t Speed(int baud) { return baud == 115200 ? B115200 : baud == 19200 ? B19200 : B9600; }
+speed_t Speed(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B9600;
+  }
+}
 
 double WireUs(int baud) { return (kRequest.size() + 3.5 + kReplySize) * 10 * 1e6 / baud; }
 
 std::unique_ptr<sim::SimServer> StartModule(int baud, bool lineTime) {
   sim::SimOptions o;
-  o.module.comm.baudCode = BaudCode(baud);
+  o.module.comm.baudCode = static_cast<std::uint16_t>(sim::CodeOfBaud(static_cast<unsigned>(baud)));
   o.emulateLineTime = lineTime;
   auto server = std::make_unique<sim::SimServer>(o);
   if (server->Start().empty()) return nullptr;
@@ -114,7 +124,17 @@ void BM_Turnaround(benchmark::State& state) {
   ::close(fd);
   tally.Report(state, WireUs(baud));
 }
-BENCHMARK(BM_Turnaround)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Turnaround)
+    ->Arg(1200)
+    ->Arg(2400)
+    ->Arg(4800)
+    ->Arg(9600)
+    ->Arg(19200)
+    ->Arg(38400)
+    ->Arg(57600)
+    ->Arg(115200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FirstExchange(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
