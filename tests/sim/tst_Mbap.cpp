@@ -103,7 +103,7 @@ void TestMbap::holdsOneAduAtMost() {
 void TestMbap::requestAsRtu_data() {
   QTest::addColumn<QString>("adu");
   QTest::addColumn<QString>("rtu");
-  // The CRCs are the ones the tool's own description gives for these frames.
+  // Known frames: the detector's query and a CH1 read, CRC low byte first.
   QTest::newRow("detector query, unit 0") << "12 34 00 00 00 06 00 03 00 00 00 05" << "00 03 00 00 00 05 84 18";
   QTest::newRow("CH1 read, unit 1") << "00 01 00 00 00 06 01 03 00 28 00 01" << "01 03 00 28 00 01 04 02";
 }
