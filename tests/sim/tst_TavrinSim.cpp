@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 class TestTavrinSim : public QObject {
   Q_OBJECT
  private slots:
@@ -18,6 +22,7 @@ class TestTavrinSim : public QObject {
   void badOptions();
   void servesALinkUntilTerminated();
   void outlivesAFloodAndEndsDuringOne();
+  void endsOnASignalWhileItsLogIsStuck();
   void servesModbusTcpToClientsInTurn();
 };
 
@@ -136,6 +141,49 @@ void TestTavrinSim::outlivesAFloodAndEndsDuringOne() {
   QCOMPARE(process.exitStatus(), QProcess::NormalExit);
   QCOMPARE(process.exitCode(), 0);
   QVERIFY(QString::fromLocal8Bit(process.readAllStandardOutput()).contains("stopped"));
+}
+
+// Nobody reads the program's output: once the pipe is full its server thread
+// blocks in the log, and a signal must end the program all the same.
+void TestTavrinSim::endsOnASignalWhileItsLogIsStuck() {
+  QTemporaryDir dir;
+  const std::string link = dir.filePath(QStringLiteral("module")).toStdString();
+  int out[2];
+  QCOMPARE(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string program = TAVRIN_SIM_PROGRAM;
+  std::string linkOption = "--link", noLineTime = "--no-line-time";
+  char* argv[] = {program.data(), linkOption.data(), const_cast<char*>(link.c_str()), noLineTime.data(), nullptr};
+  pid_t pid = 0;
+  QCOMPARE(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  QVERIFY(WaitUntil([&] { return QFileInfo(QString::fromStdString(link)).isSymLink(); }));
+
+  PtyClient client;
+  QVERIFY(client.Open(link, {}));
+  const sim::Bytes request = HexFrame("01 03 00 28 00 01");
+  // Each exchange logs two lines; the pipe holds some hundreds of them.
+  int answered = 0;
+  while (answered < 100000 && client.Send(request) && client.Receive(7, 1000).size() == 7) ++answered;
+  QVERIFY2(answered > 10, qPrintable(QString::number(answered)));
+  QVERIFY(answered < 100000);
+
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  const bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(out[0]);
+  QVERIFY(ended);
+  QVERIFY(WIFEXITED(status));
+  QCOMPARE(WEXITSTATUS(status), 1);
+  QVERIFY(!QFileInfo(QString::fromStdString(link)).isSymLink());
 }
 
 void TestTavrinSim::servesModbusTcpToClientsInTurn() {
