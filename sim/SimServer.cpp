@@ -53,9 +53,7 @@ bool SetNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-Duration FrameSilence(const CommSettings& line) {
-  return std::max<Duration>(kMinFrameGap, ByteTime(line) * 7 / 2);
-}
+Duration FrameSilence(const CommSettings& line) { return std::max<Duration>(kMinFrameGap, ByteTime(line) * 7 / 2); }
 
 // poll() with a time-out in nanoseconds (none: wait for ever).
 int PollFor(pollfd* fds, nfds_t count, std::optional<Duration> timeout) {
@@ -274,7 +272,7 @@ ServerStats SimServer::Stats() const {
   return stats_;
 }
 
-void SimServer::Count(unsigned ServerStats::* field) {
+void SimServer::Count(unsigned ServerStats::*field) {
   std::lock_guard lock(mutex_);
   ++(stats_.*field);
 }

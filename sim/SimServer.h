@@ -134,7 +134,7 @@ class SimServer {
   bool WriteAll(const Bytes& bytes);
   void Notify(Exchange::Kind kind, Bytes bytes, std::string note);
   void Fail(std::string error);
-  void Count(unsigned ServerStats::* field);
+  void Count(unsigned ServerStats::*field);
 
   SimOptions options_;
   mutable std::mutex mutex_;

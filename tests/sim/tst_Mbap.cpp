@@ -104,8 +104,10 @@ void TestMbap::requestAsRtu_data() {
   QTest::addColumn<QString>("adu");
   QTest::addColumn<QString>("rtu");
   // Known frames: the detector's query and a CH1 read, CRC low byte first.
-  QTest::newRow("detector query, unit 0") << "12 34 00 00 00 06 00 03 00 00 00 05" << "00 03 00 00 00 05 84 18";
-  QTest::newRow("CH1 read, unit 1") << "00 01 00 00 00 06 01 03 00 28 00 01" << "01 03 00 28 00 01 04 02";
+  QTest::newRow("detector query, unit 0") << "12 34 00 00 00 06 00 03 00 00 00 05"
+                                          << "00 03 00 00 00 05 84 18";
+  QTest::newRow("CH1 read, unit 1") << "00 01 00 00 00 06 01 03 00 28 00 01"
+                                    << "01 03 00 28 00 01 04 02";
 }
 
 void TestMbap::requestAsRtu() {
@@ -123,9 +125,12 @@ void TestMbap::replyAsAdu_data() {
   QTest::addColumn<int>("transaction");
   QTest::addColumn<QString>("rtu");
   QTest::addColumn<QString>("adu");
-  QTest::newRow("register read") << 0x1234 << "01 03 02 00 FA 38 07" << "12 34 00 00 00 05 01 03 02 00 FA";
-  QTest::newRow("exception, transaction FFFF") << 0xFFFF << "07 83 02 XX XX" << "FF FF 00 00 00 03 07 83 02";
-  QTest::newRow("too short to be a reply") << 1 << "01 83 02" << "";
+  QTest::newRow("register read") << 0x1234 << "01 03 02 00 FA 38 07"
+                                 << "12 34 00 00 00 05 01 03 02 00 FA";
+  QTest::newRow("exception, transaction FFFF") << 0xFFFF << "07 83 02 XX XX"
+                                               << "FF FF 00 00 00 03 07 83 02";
+  QTest::newRow("too short to be a reply") << 1 << "01 83 02"
+                                           << "";
 }
 
 void TestMbap::replyAsAdu() {

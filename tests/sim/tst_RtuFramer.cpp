@@ -115,12 +115,12 @@ void TestRtuFramer::cutsRequests_data() {
                                     << QStringList{};
   QTest::newRow("in three pieces") << "01 03 | 00 28 00 | 01 crc" << QStringList{read} << QStringList{};
   QTest::newRow("write of two registers") << writeK << QStringList{writeK} << QStringList{};
-  QTest::newRow("byte count in a later piece") << "01 10 06 06 00 02 | 04 00 01 86 A0 crc" << QStringList{writeK}
-                                               << QStringList{};
-  QTest::newRow("bad CRC waits for the pause") << "01 03 00 28 00 01 44 03" << QStringList{}
-                                               << QStringList{"01 03 00 28 00 01 44 03"};
-  QTest::newRow("function of unknown length") << "01 2B 0E 01 00 crc" << QStringList{}
-                                              << QStringList{"01 2B 0E 01 00 crc"};
+  QTest::newRow("byte count in a later piece")
+      << "01 10 06 06 00 02 | 04 00 01 86 A0 crc" << QStringList{writeK} << QStringList{};
+  QTest::newRow("bad CRC waits for the pause")
+      << "01 03 00 28 00 01 44 03" << QStringList{} << QStringList{"01 03 00 28 00 01 44 03"};
+  QTest::newRow("function of unknown length")
+      << "01 2B 0E 01 00 crc" << QStringList{} << QStringList{"01 2B 0E 01 00 crc"};
   QTest::newRow("short") << "01 03 00" << QStringList{} << QStringList{"01 03 00"};
   QTest::newRow("garbage, then a request without a pause")
       << "FF FF FF | " + read << QStringList{} << QStringList{"FF FF FF " + read};

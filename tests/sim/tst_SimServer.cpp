@@ -327,9 +327,10 @@ void TestSimServer::modbusTcpFraming() {
 
   // Two requests in one segment, their transaction ids echoed; unit 0 is
   // answered with the module's own address; another unit gets silence.
-  QVERIFY(client.Send(HexBytes("01 02 00 00 00 06 07 03 00 28 00 01 "
-                               "01 03 00 00 00 06 00 03 00 21 00 01 "
-                               "01 04 00 00 00 06 05 03 00 28 00 01")));
+  QVERIFY(
+      client.Send(HexBytes("01 02 00 00 00 06 07 03 00 28 00 01 "
+                           "01 03 00 00 00 06 00 03 00 21 00 01 "
+                           "01 04 00 00 00 06 05 03 00 28 00 01")));
   const Bytes answers = HexBytes("01 02 00 00 00 05 07 03 02 00 FA 01 03 00 00 00 05 07 03 02 4B 1D");
   QCOMPARE(Text(client.Receive(answers.size())), Text(answers));
   QVERIFY(WaitUntil([&] { return server.Stats().notAnswered == 1; }));
