@@ -1,6 +1,7 @@
 #include "app/MainLayout.h"
 
 #include "app/Fonts.h"
+#include "device/Catalogue.h"
 
 namespace layout {
 
@@ -23,23 +24,43 @@ ControlSpec Group(const QString& name, const QString& caption, QRect place, Face
   return Spec(Kind::Group, QString(), name, caption, place, face);
 }
 
-ControlSpec Button(const QString& parent, const QString& name, const QString& text, QRect place,
-                   Role role = Role::Request, Face face = Face::Window) {
+ControlSpec Button(const QString& parent, const QString& name, const QString& text, QRect place, Role role,
+                   Face face = Face::Window) {
   return Spec(Kind::Button, parent, name, text, place, face, role);
 }
+
+// A request button, captioned as its catalogue row.
+ControlSpec Request(const QString& parent, const char* button, QRect place, Face face = Face::Window) {
+  const QString name = QString::fromLatin1(button);
+  const CommandRow* row = FindCommand(name);
+  Q_ASSERT(row);
+  return Spec(Kind::Button, parent, name, QString::fromUtf8(row->caption), place, face, Role::Request);
+}
+
+// A group's caption as the catalogue's rows name it.
+QString Caption(const char* caption) { return QString::fromUtf8(caption); }
 
 ControlSpec Check(const QString& parent, const QString& name, const QString& text, QRect place, Face face) {
   return Spec(Kind::CheckBox, parent, name, text, place, face);
 }
 
-ControlSpec Text(const QString& parent, const QString& name, QRect place, const QString& initial = QString()) {
-  return Spec(Kind::TextBox, parent, name, initial, place, Face::Window);
+ControlSpec Text(const QString& parent, Field field, QRect place, const QString& initial = QString()) {
+  ControlSpec s = Spec(Kind::TextBox, parent, FieldName(field), initial, place, Face::Window);
+  s.field = field;
+  return s;
 }
 
 ControlSpec List(const QString& parent, const QString& name, const QStringList& items, QRect place,
                  Face face = Face::Pt10_5) {
   ControlSpec s = Spec(Kind::List, parent, name, QString(), place, face);
   s.items = items;
+  return s;
+}
+
+// A list of the module's settings, with the device's items.
+ControlSpec List(const QString& parent, Field field, QRect place) {
+  ControlSpec s = List(parent, FieldName(field), ListItemTexts(field), place);
+  s.field = field;
   return s;
 }
 
@@ -79,142 +100,120 @@ std::vector<ControlSpec> Build() {
           .Hidden());
 
   add(Group(QStringLiteral("Frame12"), QStringLiteral("通道选择"), QRect(280, 72, 105, 54)).Colour(kBlue));
-  add(List(QStringLiteral("Frame12"), QStringLiteral("CHx"), {QStringLiteral("CH1"), QStringLiteral("CH2")},
-           QRect(8, 24, 81, 22))
-          .Tip(QStringLiteral("请先选择通道")));
+  add(List(QStringLiteral("Frame12"), Field::CHx, QRect(8, 24, 81, 22)).Tip(QStringLiteral("请先选择通道")));
 
-  add(Button(none, QStringLiteral("Command38"), QStringLiteral("重启模块"), QRect(392, 80, 89, 41)));
+  add(Request(none, "Command38", QRect(392, 80, 89, 41)));
 
-  add(Group(QStringLiteral("Frame15"), QStringLiteral("地址"), QRect(496, 64, 65, 54)));
-  add(Text(QStringLiteral("Frame15"), QStringLiteral("Slaveaddr"), QRect(7, 21, 49, 25), QStringLiteral("0"))
+  add(Group(QStringLiteral("Frame15"), Caption(captions::Address), QRect(496, 64, 65, 54)));
+  add(Text(QStringLiteral("Frame15"), Field::Slaveaddr, QRect(7, 21, 49, 25), QStringLiteral("0"))
           .Tip(QStringLiteral("需要配置的设备的站地址")));
 
-  add(Button(none, QStringLiteral("Command61"), QStringLiteral("复位通信参数"), QRect(576, 80, 89, 33), Role::Request,
-             Face::Pt9)
+  add(Request(none, "Command61", QRect(576, 80, 89, 33), Face::Pt9)
           .Tip(QStringLiteral("在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1")));
 
   // Left column: live readings.
   const QString f3 = QStringLiteral("Frame3");
-  add(Group(f3, QStringLiteral("实时温度(℃)"), QRect(16, 135, 193, 124), Face::Pt9));
+  add(Group(f3, Caption(captions::Temperatures), QRect(16, 135, 193, 124), Face::Pt9));
   add(Check(f3, QStringLiteral("temp_High"), QStringLiteral("0.01"), QRect(88, 0, 49, 19), Face::Pt9Bold).Colour(kRed));
   add(Check(f3, QStringLiteral("temp_float"), QStringLiteral("浮点"), QRect(144, 0, 49, 19), Face::Pt9Bold)
           .Colour(kRed));
-  add(Text(f3, QStringLiteral("CH1"), QRect(8, 21, 105, 25)));
-  add(Button(f3, QStringLiteral("Command8"), QStringLiteral("读CH1"), QRect(121, 21, 65, 25)));
-  add(Text(f3, QStringLiteral("CH2"), QRect(7, 51, 105, 25)));
-  add(Button(f3, QStringLiteral("Command9"), QStringLiteral("读CH2"), QRect(121, 51, 65, 25)));
-  add(Button(f3, QStringLiteral("Command12"), QStringLiteral("读取所有"), QRect(32, 88, 111, 25), Role::Request,
-             Face::Pt10_5));
+  add(Text(f3, Field::CH1, QRect(8, 21, 105, 25)));
+  add(Request(f3, "Command8", QRect(121, 21, 65, 25)));
+  add(Text(f3, Field::CH2, QRect(7, 51, 105, 25)));
+  add(Request(f3, "Command9", QRect(121, 51, 65, 25)));
+  add(Request(f3, "Command12", QRect(32, 88, 111, 25), Face::Pt10_5));
 
   const QString f8 = QStringLiteral("Frame8");
-  add(Group(f8, QStringLiteral("传感器阻值(Ω)"), QRect(16, 264, 193, 124)));
+  add(Group(f8, Caption(captions::Resistances), QRect(16, 264, 193, 124)));
   add(Check(f8, QStringLiteral("float_R"), QStringLiteral("浮点数"), QRect(128, 0, 57, 19), Face::Pt9));
-  add(Text(f8, QStringLiteral("RES0"), QRect(8, 21, 113, 25)));
-  add(Button(f8, QStringLiteral("Command70"), QStringLiteral("读CH1"), QRect(128, 21, 57, 25)));
-  add(Text(f8, QStringLiteral("RES1"), QRect(7, 56, 113, 25)));
-  add(Button(f8, QStringLiteral("Command69"), QStringLiteral("读CH2"), QRect(128, 56, 57, 25)));
-  add(Button(f8, QStringLiteral("Command66"), QStringLiteral("读取所有"), QRect(32, 88, 111, 25), Role::Request,
-             Face::Pt10_5));
+  add(Text(f8, Field::RES0, QRect(8, 21, 113, 25)));
+  add(Request(f8, "Command70", QRect(128, 21, 57, 25)));
+  add(Text(f8, Field::RES1, QRect(7, 56, 113, 25)));
+  add(Request(f8, "Command69", QRect(128, 56, 57, 25)));
+  add(Request(f8, "Command66", QRect(32, 88, 111, 25), Face::Pt10_5));
 
   const QString f11 = QStringLiteral("Frame11");
-  add(Group(f11, QStringLiteral("ID"), QRect(16, 400, 193, 62)));
-  add(Text(f11, QStringLiteral("random_ID"), QRect(16, 16, 105, 25)).Tip(QStringLiteral("硬件随机编号")));
-  add(Button(f11, QStringLiteral("Command58"), QStringLiteral("读取"), QRect(128, 16, 57, 25)));
+  add(Group(f11, Caption(captions::Id), QRect(16, 400, 193, 62)));
+  add(Text(f11, Field::random_ID, QRect(16, 16, 105, 25)).Tip(QStringLiteral("硬件随机编号")));
+  add(Request(f11, "Command58", QRect(128, 16, 57, 25)));
 
   // Middle column: the module's communication settings and channel enable.
-  const QString set = QStringLiteral("设置");
-  const QString read = QStringLiteral("读取");
   const QString f7 = QStringLiteral("Frame7");
-  add(Group(f7, QStringLiteral("波特率"), QRect(224, 137, 213, 57)));
-  add(Button(f7, QStringLiteral("Command6"), set, QRect(6, 21, 49, 25)));
-  add(List(f7, QStringLiteral("bt"),
-           {QStringLiteral("不支持"), QStringLiteral("不支持"), QStringLiteral("1200"), QStringLiteral("2400"),
-            QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-            QStringLiteral("43000"), QStringLiteral("56000"), QStringLiteral("57600"), QStringLiteral("115200")},
-           QRect(63, 24, 81, 22))
-          .Tip(QStringLiteral("PC端不支持43000")));
-  add(Button(f7, QStringLiteral("Command7"), read, QRect(152, 21, 49, 25)));
+  add(Group(f7, Caption(captions::Baud), QRect(224, 137, 213, 57)));
+  add(Request(f7, "Command6", QRect(6, 21, 49, 25)));
+  add(List(f7, Field::bt, QRect(63, 24, 81, 22)).Tip(QStringLiteral("PC端不支持43000")));
+  add(Request(f7, "Command7", QRect(152, 21, 49, 25)));
 
   const QString f23 = QStringLiteral("Frame23");
-  add(Group(f23, QStringLiteral("校验"), QRect(224, 200, 209, 59)));
-  add(Button(f23, QStringLiteral("Command60"), set, QRect(8, 24, 49, 25)));
-  add(List(f23, QStringLiteral("usart_PS"), {QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")},
-           QRect(64, 24, 73, 22)));
-  add(Button(f23, QStringLiteral("Command57"), read, QRect(144, 24, 57, 25)));
+  add(Group(f23, Caption(captions::Parity), QRect(224, 200, 209, 59)));
+  add(Request(f23, "Command60", QRect(8, 24, 49, 25)));
+  add(List(f23, Field::usart_PS, QRect(64, 24, 73, 22)));
+  add(Request(f23, "Command57", QRect(144, 24, 57, 25)));
 
   const QString f24 = QStringLiteral("Frame24");
-  add(Group(f24, QStringLiteral("停止位"), QRect(224, 264, 209, 57)));
-  add(Button(f24, QStringLiteral("Command64"), set, QRect(8, 24, 49, 25)));
-  add(List(f24, QStringLiteral("usart_stop"), {QStringLiteral("1.0"), QStringLiteral("1.5"), QStringLiteral("2.0")},
-           QRect(64, 24, 73, 22))
-          .Tip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试")));
-  add(Button(f24, QStringLiteral("Command65"), read, QRect(144, 24, 57, 25)));
+  add(Group(f24, Caption(captions::StopBits), QRect(224, 264, 209, 57)));
+  add(Request(f24, "Command64", QRect(8, 24, 49, 25)));
+  add(List(f24, Field::usart_stop, QRect(64, 24, 73, 22)).Tip(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试")));
+  add(Request(f24, "Command65", QRect(144, 24, 57, 25)));
 
   const QString f5 = QStringLiteral("Frame5");
-  add(Group(f5, QStringLiteral("站地址设置"), QRect(224, 328, 209, 65)));
-  add(Button(f5, QStringLiteral("Command21"), set, QRect(5, 24, 57, 25)));
-  add(Text(f5, QStringLiteral("fhGPRSaddr"), QRect(69, 24, 65, 25)).Tip(QStringLiteral("不可设置为0")));
-  add(Button(f5, QStringLiteral("Command20"), read, QRect(144, 24, 57, 25)));
+  add(Group(f5, Caption(captions::Station), QRect(224, 328, 209, 65)));
+  add(Request(f5, "Command21", QRect(5, 24, 57, 25)));
+  add(Text(f5, Field::fhGPRSaddr, QRect(69, 24, 65, 25)).Tip(QStringLiteral("不可设置为0")));
+  add(Request(f5, "Command20", QRect(144, 24, 57, 25)));
 
   const QString f14 = QStringLiteral("Frame14");
-  add(Group(f14, QStringLiteral("通道使能"), QRect(224, 400, 209, 63)).Colour(kBlue).Tip(kTenthsRange));
-  add(Button(f14, QStringLiteral("Command16"), set, QRect(8, 24, 49, 25)));
-  add(List(f14, QStringLiteral("CH_Enable"), {QStringLiteral("关闭"), QStringLiteral("使能")}, QRect(64, 24, 73, 22))
-          .Tip(QStringLiteral("不需要温度转换的此值可不设置")));
-  add(Button(f14, QStringLiteral("Command13"), read, QRect(144, 24, 57, 25)));
+  add(Group(f14, Caption(captions::Enable), QRect(224, 400, 209, 63)).Colour(kBlue).Tip(kTenthsRange));
+  add(Request(f14, "Command16", QRect(8, 24, 49, 25)));
+  add(List(f14, Field::CH_Enable, QRect(64, 24, 73, 22)).Tip(QStringLiteral("不需要温度转换的此值可不设置")));
+  add(Request(f14, "Command13", QRect(144, 24, 57, 25)));
 
   // Right column: settings of the channel chosen in "通道选择".
   const QString f9 = QStringLiteral("Frame9");
-  add(Group(f9, QStringLiteral("量程设置"), QRect(448, 136, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
+  add(Group(f9, Caption(captions::Range), QRect(448, 136, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
   add(Button(f9, QStringLiteral("Command28"), QStringLiteral("Reset"), QRect(156, 0, 52, 22), Role::Reset, Face::Pt9));
-  add(Button(f9, QStringLiteral("Command11"), set, QRect(8, 24, 57, 25)));
-  add(List(f9, QStringLiteral("Meas_Range"),
-           {QStringLiteral("自动"), QStringLiteral("1K"), QStringLiteral("10K"), QStringLiteral("100K"),
-            QStringLiteral("1M"), QStringLiteral("大于1K"), QStringLiteral("大于10K")},
-           QRect(72, 24, 81, 22))
-          .Tip(QStringLiteral("根据实际需要选择合适量程")));
-  add(Button(f9, QStringLiteral("Command10"), read, QRect(160, 24, 57, 25)));
+  add(Request(f9, "Command11", QRect(8, 24, 57, 25)));
+  add(List(f9, Field::Meas_Range, QRect(72, 24, 81, 22)).Tip(QStringLiteral("根据实际需要选择合适量程")));
+  add(Request(f9, "Command10", QRect(160, 24, 57, 25)));
 
   const QString f13 = QStringLiteral("Frame13");
-  add(Group(f13, QStringLiteral("传感器类型"), QRect(448, 200, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
-  add(Button(f13, QStringLiteral("Command14"), set, QRect(8, 24, 57, 25)));
-  add(List(f13, QStringLiteral("Array_type"),
-           {QStringLiteral("NTC负温系数"), QStringLiteral("PT100"), QStringLiteral("PT1000")}, QRect(72, 24, 81, 22))
-          .Tip(QStringLiteral("不需要温度转换的此值可不设置")));
-  add(Button(f13, QStringLiteral("Command15"), read, QRect(160, 24, 57, 25)));
+  add(Group(f13, Caption(captions::SensorType), QRect(448, 200, 225, 60)).Colour(kBlue).Tip(kTenthsRange));
+  add(Request(f13, "Command14", QRect(8, 24, 57, 25)));
+  add(List(f13, Field::Array_type, QRect(72, 24, 81, 22)).Tip(QStringLiteral("不需要温度转换的此值可不设置")));
+  add(Request(f13, "Command15", QRect(160, 24, 57, 25)));
 
   const QString f4 = QStringLiteral("Frame4");
-  add(Group(f4, QStringLiteral("传感器B值设置"), QRect(448, 264, 225, 61)).Colour(kBlue));
+  add(Group(f4, Caption(captions::BValue), QRect(448, 264, 225, 61)).Colour(kBlue));
   add(Button(f4, QStringLiteral("Command56"), QStringLiteral("Reset"), QRect(160, 0, 52, 22), Role::Reset, Face::Pt9));
-  add(Button(f4, QStringLiteral("Command26"), set, QRect(9, 24, 49, 25)));
-  add(Text(f4, QStringLiteral("Array_Bx"), QRect(64, 24, 65, 25)).Tip(QStringLiteral("NTC的B值（3950、3475等）")));
-  add(Button(f4, QStringLiteral("Command27"), read, QRect(136, 24, 82, 25)));
+  add(Request(f4, "Command26", QRect(9, 24, 49, 25)));
+  add(Text(f4, Field::Array_Bx, QRect(64, 24, 65, 25)).Tip(QStringLiteral("NTC的B值（3950、3475等）")));
+  add(Request(f4, "Command27", QRect(136, 24, 82, 25)));
 
   const QString f10 = QStringLiteral("Frame10");
-  add(Group(f10, QStringLiteral("传感器K值设置(欧）"), QRect(448, 328, 225, 65)).Colour(kBlue));
-  add(Button(f10, QStringLiteral("Command35"), set, QRect(9, 24, 49, 25)));
-  add(Text(f10, QStringLiteral("Array_Rp"), QRect(64, 24, 81, 25)).Tip(QStringLiteral("单位为欧，不可输入小数")));
-  add(Button(f10, QStringLiteral("Command34"), QStringLiteral("读"), QRect(152, 24, 65, 25)));
+  add(Group(f10, Caption(captions::KValue), QRect(448, 328, 225, 65)).Colour(kBlue));
+  add(Request(f10, "Command35", QRect(9, 24, 49, 25)));
+  add(Text(f10, Field::Array_Rp, QRect(64, 24, 81, 25)).Tip(QStringLiteral("单位为欧，不可输入小数")));
+  add(Request(f10, "Command34", QRect(152, 24, 65, 25)));
 
   const QString f2 = QStringLiteral("Frame2");
-  add(Group(f2, QStringLiteral("线损补偿设置（欧）"), QRect(448, 400, 225, 63)).Colour(kBlue).Tip(kTenthsRange));
-  add(Button(f2, QStringLiteral("Command3"), set, QRect(8, 24, 57, 25)));
-  add(Text(f2, QStringLiteral("just1"), QRect(72, 21, 73, 25)).Tip(QStringLiteral("设置范围为(-100.00~+100.00)")));
-  add(Button(f2, QStringLiteral("Command2"), read, QRect(152, 24, 65, 25)));
+  add(Group(f2, Caption(captions::LineLoss), QRect(448, 400, 225, 63)).Colour(kBlue).Tip(kTenthsRange));
+  add(Request(f2, "Command3", QRect(8, 24, 57, 25)));
+  add(Text(f2, Field::just1, QRect(72, 21, 73, 25)).Tip(QStringLiteral("设置范围为(-100.00~+100.00)")));
+  add(Request(f2, "Command2", QRect(152, 24, 65, 25)));
 
   const QString f16 = QStringLiteral("Frame16");
-  add(Group(f16, QStringLiteral("错误输出值"), QRect(448, 472, 225, 54)).Colour(kBlue).Tip(kTenthsRange));
+  add(Group(f16, Caption(captions::ErrorOutput), QRect(448, 472, 225, 54)).Colour(kBlue).Tip(kTenthsRange));
   add(Button(f16, QStringLiteral("Command19"), QStringLiteral("Reset"), QRect(156, 0, 52, 22), Role::Reset, Face::Pt9));
-  add(Button(f16, QStringLiteral("Command18"), set, QRect(8, 24, 57, 25)));
-  add(Text(f16, QStringLiteral("ERRoutdata"), QRect(72, 24, 81, 25), QStringLiteral("0"))
+  add(Request(f16, "Command18", QRect(8, 24, 57, 25)));
+  add(Text(f16, Field::ERRoutdata, QRect(72, 24, 81, 25), QStringLiteral("0"))
           .Tip(QStringLiteral("设置值不应当在测量范围内的值")));
-  add(Button(f16, QStringLiteral("Command17"), read, QRect(160, 24, 57, 25)));
+  add(Request(f16, "Command17", QRect(160, 24, 57, 25)));
 
   // Never shown.
   const QString f6 = QStringLiteral("Frame6");
-  add(Group(f6, QStringLiteral("模块温度"), QRect(536, 664, 193, 57)).Hidden());
-  add(Text(f6, QStringLiteral("NtcTemp"), QRect(16, 24, 97, 25), QStringLiteral("1")));
-  add(Button(f6, QStringLiteral("Command25"), read, QRect(120, 24, 57, 25)));
+  add(Group(f6, Caption(captions::ModuleTemperature), QRect(536, 664, 193, 57)).Hidden());
+  add(Text(f6, Field::NtcTemp, QRect(16, 24, 97, 25), QStringLiteral("1")));
+  add(Request(f6, "Command25", QRect(120, 24, 57, 25)));
 
   // The monitor along the bottom; "CLR" is made after it so that it lies on
   // top where the two meet.

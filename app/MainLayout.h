@@ -3,6 +3,8 @@
 // The main window's controls, one row each: the window is built by walking
 // this table, so a name, text, place or font is written down exactly once.
 
+#include "device/Fields.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -38,9 +40,10 @@ enum class Role {
 struct ControlSpec {
   Kind kind = Kind::Label;
   QString name;
-  QString parent;  // empty: the window's client area
-  QString text;    // caption, button or check box text, a text box's initial text
-  QRect place;     // relative to the parent's top-left corner
+  Field field = Field::None;  // the device field the control shows, if any
+  QString parent;             // empty: the window's client area
+  QString text;               // caption, button or check box text, a text box's initial text
+  QRect place;                // relative to the parent's top-left corner
   Face face = Face::Window;
   Role role = Role::None;
   QStringList items;  // lists only

@@ -1,41 +1,57 @@
 #pragma once
 
+#include "app/ExchangeWindow.h"
 #include "detect/DetectController.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
+#include "modbus/MonitorSink.h"
+#include "modbus/ReplyDecoder.h"
 #include "modbus/RequestCycle.h"
+#include "platform/Platform.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
 
-class frmMain;
-class PlainTextMonitor;
+class cComm;
 
 // The main window's side of every exchange with the module: request buttons
-// through the catalogue into the request cycle, accepted replies through the
-// decoding into the fields, and the auto-detector's monitor entries and
-// choices. frmMain creates it at load, after oComm, and releases it at unload.
-class WindowExchange final : public QObject, public DetectWindow {
+// through the catalogue into the request cycle, accepted replies from the
+// cycle through the decoding into the window's fields, and the
+// auto-detector's monitor entries and choices. It reaches the window only
+// through ExchangeWindow. frmMain creates it at load, after oComm, and
+// releases it at unload.
+class WindowExchange final : public QObject, private ReplyDecoder, private DetectWindow {
   Q_OBJECT
  public:
-  WindowExchange(frmMain& window, Platform platform, cComm& oComm, QObject* parent = nullptr);
+  // All but `platform` are borrowed and outlive the exchange. Puts the
+  // monitor's opening text in place and takes Timer1 for the settle.
+  WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform, cComm& oComm,
+                 QObject* parent = nullptr);
   ~WindowExchange() override;
 
   RequestCycle& Cycle() { return *cycle_; }
   DetectController& Detector() { return *detect_; }
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
 
-  // The click of one of the 32 request buttons.
+  // The click of one of the 32 request buttons; any other name, and any click
+  // while a detection runs, does nothing.
   void Press(const QString& buttonName);
+  // "自动查找" and "CLR".
+  void StartDetection() { detect_->StartDetection(); }
+  void ClearMonitor() { cycle_->ClearMonitor(); }
+
+  // The window's inputs as a request reads them at this moment.
   InputSnapshot Snapshot() const;
-  void Apply(const FieldUpdate& update);
 
  private:
-  QStringList Decode(const ByteArray& reply, std::int32_t code);
+  // ReplyDecoder: the check boxes are read as they are when the reply comes.
+  QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override;
+  void Apply(const FieldUpdate& update);
   void Clear(const FieldClear& clear);
 
- public:  // DetectWindow
+  // DetectWindow
   void AddMonitorLine(const QString& text) override;
   void SetPendingCmd(std::int32_t code) override;
   void ClearFieldsForDetect() override;
@@ -45,12 +61,10 @@ class WindowExchange final : public QObject, public DetectWindow {
   void ChooseRateEntry(int index) override;
   void SetCommand1Enabled(bool on) override;
 
- private:
-  frmMain& window_;
+  ExchangeWindow& window_;
   Platform platform_;
-  std::unique_ptr<PlainTextMonitor> monitor_;
-  std::unique_ptr<RequestCycle> cycle_;
-  std::unique_ptr<DetectController> detect_;
   std::uint16_t restartGuard_;
   std::uint16_t resetGuard_;
+  std::unique_ptr<RequestCycle> cycle_;
+  std::unique_ptr<DetectController> detect_;
 };

@@ -8,6 +8,8 @@
 #include "app/Maker.h"
 #include "app/Placement.h"
 #include "app/SavedSettings.h"
+#include "app/monitor/PlainTextMonitor.h"
+#include "modbus/RequestCycle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,11 +30,6 @@ namespace {
 const QString kWarningTitle = QStringLiteral("警告");
 const QString kNoPort = QStringLiteral("未发现串口!");
 
-// Index 8 of the module's rate list is 43000, which the PC side cannot use;
-// the guard puts 9600 (index 5) in its place.
-constexpr int kUnsupportedRateIndex = 8;
-constexpr int kRateReplacementIndex = 5;
-
 // The "Reset" buttons and what each puts into its own group.
 struct ResetRule {
   const char* button;
@@ -48,6 +45,12 @@ constexpr ResetRule kResets[] = {
 
 // "COM12" gives 12: every digit after "COM" counts.
 int PortNumberOf(const QString& entry) { return entry.mid(3).toInt(); }
+
+QStringList Entries(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
 
 }  // namespace
 
@@ -70,7 +73,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_ = platform_.timers.CreateTimer();
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->SetEnabled(false);
-  timer1_->SetInterval(300);
+  timer1_->SetInterval(RequestCycle::SettleMs);
 
   BuildControls();
   ConnectControls();
@@ -78,14 +81,6 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
 }
 
 frmMain::~frmMain() { Unload(); }
-
-QString frmMain::MonitorStartText() {
-  return QStringLiteral(
-      "本软件不支持43000波特率\r\n"
-      "自动查找功能只能接一个设备\r\n"
-      "传感器B值/K值可随便设置\r\n"
-      "温度精确到两位小数点\r\n");
-}
 
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
@@ -129,7 +124,7 @@ void frmMain::BuildControls() {
       case Kind::Monitor: {
         auto* m = new QPlainTextEdit(parent);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m->setPlainText(MonitorStartText());
+        m->setPlainText(RequestCycle::InitialMonitorText());
         w = m;
         break;
       }
@@ -160,6 +155,7 @@ void frmMain::BuildControls() {
     }
     if (s.hidden) w->setVisible(false);
     controls_.insert(s.name, w);
+    if (s.field != Field::None) fieldControls_[static_cast<std::size_t>(s.field)] = w;
   }
 
   comboPort_ = List(QStringLiteral("ComboPort"));
@@ -174,6 +170,7 @@ void frmMain::BuildControls() {
   bt_ = List(QStringLiteral("bt"));
   tempHigh_ = CheckBox(QStringLiteral("temp_High"));
   tempFloat_ = CheckBox(QStringLiteral("temp_float"));
+  floatR_ = CheckBox(QStringLiteral("float_R"));
   txtMonitor_ = qobject_cast<QPlainTextEdit*>(Control(QStringLiteral("txtMonitor")));
 }
 
@@ -194,8 +191,12 @@ void frmMain::ConnectControls() {
       case Role::ClosePort:
         connect(b, &QPushButton::clicked, this, &frmMain::OnClosePortClicked);
         break;
+      case Role::ClearMonitor:
+        connect(b, &QPushButton::clicked, this, [this] {
+          if (exchange_) exchange_->ClearMonitor();
+        });
+        break;
       case Role::Reset:
-      case Role::ClearMonitor:  // the monitor's own
       case Role::None:
         break;
     }
@@ -240,7 +241,10 @@ void frmMain::Load() {
   loaded_ = true;
   oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
   oComm_->InitObject(timerPCComm_.get());
-  exchange_ = std::make_unique<WindowExchange>(*this, platform_, *oComm_);
+  monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
+  exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
+  connect(this, &frmMain::RequestPressed, exchange_.get(), &WindowExchange::Press);
+  connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
   stopBit_->setCurrentIndex(0);
   parity_->setCurrentIndex(0);
   SetButtonState();
@@ -303,6 +307,7 @@ void frmMain::Unload() {
   // the window itself goes.
   if (exchange_ && exchange_->Detector().Detecting()) return;
   exchange_.reset();
+  monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
 }
@@ -346,6 +351,57 @@ void frmMain::OnDetectButton() { emit DetectPressed(); }
 void frmMain::GuardBaudList() {
   if (bt_->currentIndex() == kUnsupportedRateIndex) bt_->setCurrentIndex(kRateReplacementIndex);
 }
+
+QLineEdit* frmMain::TextBoxOf(Field field) const {
+  const auto i = static_cast<std::size_t>(field);
+  return i < fieldControls_.size() ? qobject_cast<QLineEdit*>(fieldControls_[i]) : nullptr;
+}
+
+QComboBox* frmMain::ListOf(Field field) const {
+  const auto i = static_cast<std::size_t>(field);
+  return i < fieldControls_.size() ? qobject_cast<QComboBox*>(fieldControls_[i]) : nullptr;
+}
+
+QString frmMain::Text(Field field) const {
+  const QLineEdit* e = TextBoxOf(field);
+  return e ? e->text() : QString();
+}
+
+int frmMain::Index(Field field) const {
+  const QComboBox* c = ListOf(field);
+  return c ? c->currentIndex() : -1;
+}
+
+FormatSwitches frmMain::Switches() const {
+  return FormatSwitches{tempHigh_->isChecked(), tempFloat_->isChecked(), floatR_->isChecked()};
+}
+
+void frmMain::SetText(Field field, const QString& text) {
+  if (QLineEdit* e = TextBoxOf(field)) e->setText(text);
+}
+
+void frmMain::SetIndex(Field field, int index) {
+  // The list's change signal runs its guard.
+  if (QComboBox* c = ListOf(field)) c->setCurrentIndex(index);
+}
+
+void frmMain::SetColour(Field field, TextColour colour) {
+  QLineEdit* e = TextBoxOf(field);
+  if (!e) return;
+  QPalette p = e->palette();
+  p.setColor(QPalette::Text, colour == TextColour::Red ? layout::kRed : palette().color(QPalette::ButtonText));
+  e->setPalette(p);
+}
+
+QStringList frmMain::PortEntries() const { return Entries(comboPort_); }
+
+void frmMain::ChoosePortEntry(int index) { comboPort_->setCurrentIndex(index); }
+
+QStringList frmMain::RateEntries() const { return Entries(combt_); }
+
+void frmMain::ChooseRateEntry(int index) { combt_->setCurrentIndex(index); }
+
+void frmMain::SetCommand1Enabled(bool on) { command1_->setEnabled(on); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudList();

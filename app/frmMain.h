@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ExchangeWindow.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -17,12 +19,14 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class PlainTextMonitor;
 class WindowExchange;
 
 // The one working window: the connection group, the module's readings and
 // settings, the monitor, and the rules that act inside the window without
-// using the serial line.
-class frmMain : public QWidget {
+// using the serial line. Its exchange with the module sees it as an
+// ExchangeWindow.
+class frmMain : public QWidget, public ExchangeWindow {
   Q_OBJECT
  public:
   frmMain(Platform platform, SerialLibrary& serial, QWidget* parent = nullptr);
@@ -65,9 +69,6 @@ class frmMain : public QWidget {
   WindowExchange* Exchange() const { return exchange_.get(); }
   bool Loaded() const { return loaded_; }
 
-  // The monitor's text at start, each line ending in CR LF.
-  static QString MonitorStartText();
-
  public slots:
   // Enables the connection controls by the port's state.
   void SetButtonState();
@@ -97,17 +98,35 @@ class frmMain : public QWidget {
   QString NoPortMessage() const;
   void GuardBaudList();
   void ShowPortTip();
+  QLineEdit* TextBoxOf(Field field) const;
+  QComboBox* ListOf(Field field) const;
+
+  // ExchangeWindow
+  QString Text(Field field) const override;
+  int Index(Field field) const override;
+  FormatSwitches Switches() const override;
+  void SetText(Field field, const QString& text) override;
+  void SetIndex(Field field, int index) override;
+  void SetColour(Field field, TextColour colour) override;
+  QStringList PortEntries() const override;
+  void ChoosePortEntry(int index) override;
+  QStringList RateEntries() const override;
+  void ChooseRateEntry(int index) override;
+  void SetCommand1Enabled(bool on) override;
 
   Platform platform_;
   SerialLibrary& serial_;
   std::unique_ptr<WindowTimer> timerPCComm_;
   std::unique_ptr<WindowTimer> timer1_;
   std::unique_ptr<cComm> oComm_;
+  // The exchange writes to the monitor until it goes, so it goes first.
+  std::unique_ptr<PlainTextMonitor> monitor_;
   std::unique_ptr<WindowExchange> exchange_;
   bool loaded_ = false;
   bool unloaded_ = false;
 
   QHash<QString, QWidget*> controls_;
+  std::array<QWidget*, kFieldCount> fieldControls_{};
   QComboBox* comboPort_ = nullptr;
   QComboBox* combt_ = nullptr;
   QComboBox* stopBit_ = nullptr;
@@ -120,5 +139,6 @@ class frmMain : public QWidget {
   QComboBox* bt_ = nullptr;
   QCheckBox* tempHigh_ = nullptr;
   QCheckBox* tempFloat_ = nullptr;
+  QCheckBox* floatR_ = nullptr;
   QPlainTextEdit* txtMonitor_ = nullptr;
 };

@@ -2,7 +2,7 @@
 #include "app/Artwork.h"
 #include "app/Fonts.h"
 #include "app/frmMain.h"
-#include "platform/QtPlatform.h"
+#include "platform/QtDesktop.h"
 #include "serial/PortTable.h"
 #include "serial/QtSerialLibrary.h"
 

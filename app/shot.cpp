@@ -8,7 +8,7 @@
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "platform/FakePlatform.h"
-#include "platform/QtPlatform.h"
+#include "platform/QtDesktop.h"
 #include "serial/FakeSerialLibrary.h"
 
 #include <QApplication>

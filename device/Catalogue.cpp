@@ -26,21 +26,21 @@ Form FormOf(FormatSwitch format, const FormatSwitches& s) {
 
 namespace {
 
-constexpr const char* kTemperatures = "实时温度(℃)";
-constexpr const char* kResistances = "传感器阻值(Ω)";
-constexpr const char* kStationGroup = "站地址设置";
-constexpr const char* kBaudGroup = "波特率";
-constexpr const char* kParityGroup = "校验";
-constexpr const char* kStopGroup = "停止位";
-constexpr const char* kEnableGroup = "通道使能";
-constexpr const char* kRangeGroup = "量程设置";
-constexpr const char* kTypeGroup = "传感器类型";
-constexpr const char* kBGroup = "传感器B值设置";
-constexpr const char* kKGroup = "传感器K值设置(欧）";
-constexpr const char* kLineLossGroup = "线损补偿设置（欧）";
-constexpr const char* kErrorOutGroup = "错误输出值";
-// The group around Slaveaddr, named when the station text is no number.
-constexpr const char* kAddressGroup = "地址";
+constexpr const char* kTemperatures = captions::Temperatures;
+constexpr const char* kResistances = captions::Resistances;
+constexpr const char* kIdGroup = captions::Id;
+constexpr const char* kModuleGroup = captions::ModuleTemperature;
+constexpr const char* kStationGroup = captions::Station;
+constexpr const char* kBaudGroup = captions::Baud;
+constexpr const char* kParityGroup = captions::Parity;
+constexpr const char* kStopGroup = captions::StopBits;
+constexpr const char* kEnableGroup = captions::Enable;
+constexpr const char* kRangeGroup = captions::Range;
+constexpr const char* kTypeGroup = captions::SensorType;
+constexpr const char* kBGroup = captions::BValue;
+constexpr const char* kKGroup = captions::KValue;
+constexpr const char* kLineLossGroup = captions::LineLoss;
+constexpr const char* kErrorOutGroup = captions::ErrorOutput;
 
 using enum Field;
 using enum Access;
@@ -72,8 +72,8 @@ const std::array<CommandRow, 32> kCommands = {{
     {"Command70", "读CH1",        kResistances,   "resistance",         Read,   Ch1,       Resistance,  50,   {Emptied(RES0)},                None,       0x03, {{{0x06, 0x7C, 2}, {},              {0x06, 0xA4, 2}}}, 0,    Count,          None,       1,     {RES0}},
     {"Command69", "读CH2",        kResistances,   "resistance",         Read,   Ch2,       Resistance,  51,   {Emptied(RES1)},                None,       0x03, {{{0x06, 0x7E, 2}, {},              {0x06, 0xA6, 2}}}, 0,    Count,          None,       1,     {RES1}},
     {"Command66", "读取所有",     kResistances,   "resistance",         Read,   Both,      Resistance,  58,   {Emptied(RES0), Emptied(RES1)}, None,       0x03, {{{0x06, 0x7C, 4}, {},              {0x06, 0xA4, 4}}}, 0,    Count,          None,       1,     {RES0, RES1}},
-    {"Command58", "读取",         "ID",           "id",                 Read,   NoChannel, Fixed,       7,    {},                             None,       0x03, At(0x00, 0x21, 1),                                     0,    Count,          None,       1,     {random_ID}},
-    {"Command25", "读取",         "模块温度",     "module-temperature", Read,   NoChannel, Fixed,       8,    {},                             None,       0x03, At(0x00, 0x20, 1),                                     0,    Count,          None,       1,     {NtcTemp}},
+    {"Command58", "读取",         kIdGroup,       "id",                 Read,   NoChannel, Fixed,       7,    {},                             None,       0x03, At(0x00, 0x21, 1),                                     0,    Count,          None,       1,     {random_ID}},
+    {"Command25", "读取",         kModuleGroup,   "module-temperature", Read,   NoChannel, Fixed,       8,    {},                             None,       0x03, At(0x00, 0x20, 1),                                     0,    Count,          None,       1,     {NtcTemp}},
     {"Command20", "读取",         kStationGroup,  "address",            Read,   NoChannel, Fixed,       9,    {Blank(fhGPRSaddr)},            None,       0x03, At(0x00, 0x1E, 1),                                     0,    Count,          None,       1,     {fhGPRSaddr}},
     {"Command7",  "读取",         kBaudGroup,     "baud",               Read,   NoChannel, Fixed,       10,   {},                             None,       0x03, At(0x00, 0x1F, 1),                                     0,    Count,          None,       1,     {bt}},
     {"Command57", "读取",         kParityGroup,   "parity",             Read,   NoChannel, Fixed,       41,   {Unselected(usart_PS)},         None,       0x03, At(0x00, 0x23, 1),                                     0,    Count,          None,       1,     {usart_PS}},
@@ -223,7 +223,7 @@ BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {
   // Any whole 32-bit number is taken: only its low 8 bits are sent, so 256 is
   // station 0 and -1 station 255.
   const std::optional<std::int64_t> station = WholeFromText(in.Slaveaddr, 1, kInt32Min, kInt32Max);
-  if (!station) return RefuseNumber(kAddressGroup, kInt32Min, kInt32Max, 1);
+  if (!station) return RefuseNumber(captions::Address, kInt32Min, kInt32Max, 1);
 
   const Register& reg = row.registers[static_cast<std::size_t>(FormOf(row.format, in.Switches()))];
   const QChar sp = QLatin1Char(' ');

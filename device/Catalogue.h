@@ -16,6 +16,28 @@
 #include <span>
 #include <vector>
 
+// Captions of the window's groups that the rows name (UTF-8): the window
+// shows them, and a refused number quotes its group's.
+namespace captions {
+inline constexpr const char* Temperatures = "实时温度(℃)";
+inline constexpr const char* Resistances = "传感器阻值(Ω)";
+inline constexpr const char* Id = "ID";
+inline constexpr const char* ModuleTemperature = "模块温度";
+inline constexpr const char* Station = "站地址设置";
+inline constexpr const char* Baud = "波特率";
+inline constexpr const char* Parity = "校验";
+inline constexpr const char* StopBits = "停止位";
+inline constexpr const char* Enable = "通道使能";
+inline constexpr const char* Range = "量程设置";
+inline constexpr const char* SensorType = "传感器类型";
+inline constexpr const char* BValue = "传感器B值设置";
+inline constexpr const char* KValue = "传感器K值设置(欧）";
+inline constexpr const char* LineLoss = "线损补偿设置（欧）";
+inline constexpr const char* ErrorOutput = "错误输出值";
+// The group around Slaveaddr, named when the station text is no number.
+inline constexpr const char* Address = "地址";
+}  // namespace captions
+
 enum class Access : std::uint8_t { Read, Write };
 
 // Which channel a row acts on: none, the one chosen in CHx, a fixed one, or both.
@@ -67,7 +89,7 @@ struct Register {
 struct CommandRow {
   const char* button;    // "Command8"
   const char* caption;   // "读CH1" (UTF-8, as all texts here)
-  const char* group;     // "实时温度(℃)"; empty for "重启模块" and "复位通信参数"
+  const char* group;     // one of `captions`; empty for "重启模块" and "复位通信参数"
   const char* quantity;  // a command line's name for it: "temperature", "k-value", ...
   Access access;
   ChannelUse channel;

@@ -2,8 +2,8 @@
 
 // Reply decoding: one table by PendingCmd code that turns an accepted reply
 // into field updates. The window applies them; a list selected here goes
-// through the window's own rules (the bt guard moves 8 to 5), as a user's
-// choice would.
+// through the window's own rules (bt's guard turns kUnsupportedRateIndex into
+// kRateReplacementIndex), as a user's choice would.
 
 #include "device/Catalogue.h"
 #include "device/Fields.h"

@@ -1,6 +1,7 @@
 #include "device/Fields.h"
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr std::array<const char*, 2> kChEnable = {"关闭", "使能"};
 constexpr std::array<const char*, 7> kMeasRange = {"自动", "1K", "10K", "100K", "1M", "大于1K", "大于10K"};
 constexpr std::array<const char*, 3> kArrayType = {"NTC负温系数", "PT100", "PT1000"};
 
-const std::array<FieldInfo, 20> kFields = {{
+constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {Field::None, "", {}},
     {Field::Slaveaddr, "Slaveaddr", {}},
     {Field::CH1, "CH1", {}},
@@ -43,10 +44,18 @@ const std::array<FieldInfo, 20> kFields = {{
     {Field::Array_type, "Array_type", kArrayType},
 }};
 
+constexpr bool InFieldOrder() {
+  for (std::size_t i = 0; i < kFields.size(); ++i)
+    if (static_cast<std::size_t>(kFields[i].field) != i) return false;
+  return true;
+}
+static_assert(InFieldOrder(), "kFields is indexed by Field");
+static_assert(std::string_view(kBt[kUnsupportedRateIndex]) == "43000");
+static_assert(std::string_view(kBt[kRateReplacementIndex]) == "9600");
+
 const FieldInfo& Info(Field field) {
-  for (const FieldInfo& info : kFields)
-    if (info.field == field) return info;
-  return kFields[0];
+  const auto i = static_cast<std::size_t>(field);
+  return i < kFields.size() ? kFields[i] : kFields[0];
 }
 
 }  // namespace
@@ -56,3 +65,9 @@ QString FieldName(Field field) { return QString::fromUtf8(Info(field).name); }
 bool IsList(Field field) { return !Info(field).items.empty(); }
 
 std::span<const char* const> ListItems(Field field) { return Info(field).items; }
+
+QStringList ListItemTexts(Field field) {
+  QStringList out;
+  for (const char* item : ListItems(field)) out << QString::fromUtf8(item);
+  return out;
+}

@@ -5,7 +5,9 @@
 // here so that the window, the decoding and a command line agree on them.
 
 #include <QString>
+#include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -34,6 +36,9 @@ enum class Field : std::uint8_t {
   Array_type,
 };
 
+// Field::None included, so that an array indexed by a field holds them all.
+inline constexpr std::size_t kFieldCount = static_cast<std::size_t>(Field::Array_type) + 1;
+
 // The control's name in the window ("CH1", "bt"); empty for Field::None.
 QString FieldName(Field field);
 
@@ -41,5 +46,11 @@ bool IsList(Field field);
 
 // Items of a list in list order (UTF-8); empty for a text box.
 std::span<const char* const> ListItems(Field field);
+QStringList ListItemTexts(Field field);
 
 inline int ListSize(Field field) { return static_cast<int>(ListItems(field).size()); }
+
+// In bt, the module's rate list: 43000, which the PC side cannot use, and
+// 9600, which the window shows in its place.
+inline constexpr int kUnsupportedRateIndex = 8;
+inline constexpr int kRateReplacementIndex = 5;

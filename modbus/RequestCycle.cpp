@@ -18,8 +18,8 @@ QString RequestCycle::InitialMonitorText() {
 }
 
 RequestCycle::RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
-                           QObject* parent)
-    : QObject(parent), oComm_(oComm), timer1_(Timer1), messages_(messages), monitor_(monitor) {
+                           ReplyDecoder& decoder, QObject* parent)
+    : QObject(parent), oComm_(oComm), timer1_(Timer1), messages_(messages), monitor_(monitor), decoder_(decoder) {
   timer1_.SetEnabled(false);
   timer1_.SetInterval(SettleMs);
   monitor_.SetText(InitialMonitorText());
@@ -41,10 +41,13 @@ void RequestCycle::Detach() {
 
 void RequestCycle::SetPendingCmd(std::int32_t code) {
   pendingCmd_ = code;
-  if (code == Detecting)
+  if (code == Detecting) {
+    // Whatever was asked before, the detector's traffic is not its answer.
+    awaitingReply_ = false;
     Detach();
-  else
+  } else {
     Attach();
+  }
 }
 
 HexParseError RequestCycle::SendCommand(const QString& CmdText) {
@@ -58,6 +61,7 @@ HexParseError RequestCycle::SendCommand(const QString& CmdText) {
   // What was written, whatever a listener of OnSend does to the array.
   const QString dump = allowMonitor_ ? GetHEXString(frame.bytes) : QString();
   oComm_.SendData(frame.bytes);
+  awaitingReply_ = true;
   if (allowMonitor_) AddMonitorLine(kSent + kLineEnd + dump);
   return HexParseError::None;
 }
@@ -69,12 +73,22 @@ void RequestCycle::ParseResponse() {
   // another settle tick and replace RecvBuf before this reply is logged.
   const ByteArray reply = oComm_.GetData();
   recvBuf_ = reply;
+  awaitingReply_ = false;
   if (reply.size() < 2) return;
   if (!CheckCRC(reply, static_cast<int>(reply.size()))) return;
-  const QStringList extra = decode_ ? decode_(reply, code) : QStringList();
+  ++decoding_;
+  const QStringList extra = decoder_.Decode(reply, code);
+  --decoding_;
   if (!allowMonitor_) return;
   AddMonitorLine(kReceived + kLineEnd + GetHEXString(reply));
   for (const QString& line : extra) AddMonitorLine(line);
+}
+
+RequestCycle::State RequestCycle::CurrentState() const {
+  if (pendingCmd_ == Detecting) return State::StandingAside;
+  if (decoding_ > 0) return State::Decoding;
+  if (timer1_.Enabled()) return State::Settling;
+  return awaitingReply_ && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
 }
 
 void RequestCycle::AddMonitorLine(const QString& text) { monitor_.Append(text); }

@@ -6,6 +6,7 @@
 
 #include "modbus/Codec.h"
 #include "modbus/MonitorSink.h"
+#include "modbus/ReplyDecoder.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
 #include "serial/cComm.h"
@@ -14,15 +15,23 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 
 class RequestCycle : public QObject {
   Q_OBJECT
  public:
-  // Decodes an accepted reply under the code of the last request. Runs before
-  // the reply is logged; the lines it returns are logged after the reply's
-  // entry (a Modbus exception's name, say).
-  using DecodeHook = std::function<QStringList(const ByteArray& reply, std::int32_t pendingCmd)>;
+  // Where an exchange stands. Idle: nothing is under way, so a request sent
+  // now has the line to itself.
+  enum class State : std::uint8_t {
+    Idle,
+    // A request went out on the open port and nothing has arrived since. No
+    // time-out ends this yet: an unanswered request stays here until the
+    // port closes or the next bytes arrive.
+    AwaitingReply,
+    Settling,       // bytes have arrived; the reply is taken when the settle ends
+    Decoding,       // the decoder has the reply (and may be showing a box)
+    StandingAside,  // a detection owns Timer1 and the line
+  };
+  Q_ENUM(State)
 
   // The code a detection sets: the cycle stands aside until a request sets
   // another one.
@@ -30,9 +39,10 @@ class RequestCycle : public QObject {
   static constexpr int SettleMs = 300;
 
   // Takes Timer1 as the window made it, sets it to the settle time and leaves
-  // it disabled, and puts the monitor's four opening lines in place.
+  // it disabled, and puts the monitor's four opening lines in place. Every
+  // accepted reply goes to `decoder`; all five outlive the cycle.
   RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
-               QObject* parent = nullptr);
+               ReplyDecoder& decoder, QObject* parent = nullptr);
 
   // Frames and, when the port is open, writes and logs the request; with the
   // port closed it tells the user instead. A text that does not parse sends,
@@ -52,14 +62,17 @@ class RequestCycle : public QObject {
   // attaches it again.
   void SetPendingCmd(std::int32_t code);
   std::int32_t PendingCmd() const { return pendingCmd_; }
+  State CurrentState() const;
+  bool Idle() const { return CurrentState() == State::Idle; }
 
-  void SetDecodeHook(DecodeHook hook) { decode_ = std::move(hook); }
   // The bytes the last ParseResponse took.
   const ByteArray& RecvBuf() const { return recvBuf_; }
   bool AllowMonitor() const { return allowMonitor_; }
   void SetAllowMonitor(bool on) { allowMonitor_ = on; }
   MonitorSink& Monitor() { return monitor_; }
 
+  // The monitor's text at start, each line ending in CR LF; the window shows
+  // it before the cycle exists.
   static QString InitialMonitorText();
 
  private:
@@ -70,9 +83,11 @@ class RequestCycle : public QObject {
   WindowTimer& timer1_;
   MessageBoxService& messages_;
   MonitorSink& monitor_;
-  DecodeHook decode_;
+  ReplyDecoder& decoder_;
 
   bool allowMonitor_ = true;
+  bool awaitingReply_ = false;
+  int decoding_ = 0;  // nested when a box's event loop runs another settle tick
   std::int32_t pendingCmd_ = 0;
   ByteArray recvBuf_;
   QMetaObject::Connection onCommConnection_;

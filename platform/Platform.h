@@ -7,7 +7,7 @@
 #include <memory>
 
 // Services every waiting, ticking or talking class receives in its constructor.
-// Production passes the Qt-backed ones (QtPlatform.h); tests pass the doubles
+// Production passes the Qt-backed ones (QtPlatform.h, QtDesktop.h); tests pass the doubles
 // driven by one VirtualClock (FakePlatform.h).
 
 // A window timer. Enabling starts a fresh countdown of Interval; disabling

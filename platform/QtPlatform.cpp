@@ -1,13 +1,9 @@
 #include "platform/QtPlatform.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
-#include <QUrl>
 
 QtWindowTimer::QtWindowTimer(QObject* parent) : WindowTimer(parent) {
   // Coarse timers may drift by 5 %, which the 10 ms detector step cannot afford.
@@ -41,13 +37,6 @@ QtTickCounter::QtTickCounter() {
 
 std::uint32_t QtTickCounter::GetTickCount() { return base_ + static_cast<std::uint32_t>(elapsed_.elapsed()); }
 
-void QtMessageBox::Show(const QString& text, const QString& title, bool informationIcon) {
-  QMessageBox box(informationIcon ? QMessageBox::Information : QMessageBox::NoIcon,
-                  title.isEmpty() ? ApplicationTitle() : title, text, QMessageBox::Ok, QApplication::activeWindow());
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-}
-
 static QString ExecutableBaseName() {
   const QString path = QCoreApplication::applicationFilePath();
   const QString base = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
@@ -70,10 +59,4 @@ void QtSettingsStore::Write(const QString& section, const QString& key, const QS
   store.setValue(SettingsKey(section, key), value);
 }
 
-void QtShellOpen::Open(const QString& address) { QDesktopServices::openUrl(QUrl::fromUserInput(address)); }
-
 void QtEventPump::ProcessEvents() { QCoreApplication::processEvents(); }
-
-QtPlatform::QtPlatform() = default;
-
-Platform QtPlatform::Services() { return Platform{timers_, ticks_, messages_, settings_, shell_, pump_}; }

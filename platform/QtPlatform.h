@@ -1,11 +1,13 @@
 #pragma once
 
+// The Qt-backed services that need no window system: timers, the tick
+// counter, the settings store and the event pump. The message box and the
+// shell open, which do, are in QtDesktop.h.
+
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-
-class QWidget;
 
 class QtWindowTimer final : public WindowTimer {
   Q_OBJECT
@@ -37,11 +39,6 @@ class QtTickCounter final : public TickCounter {
   std::uint32_t base_;
 };
 
-class QtMessageBox final : public MessageBoxService {
- public:
-  void Show(const QString& text, const QString& title, bool informationIcon) override;
-};
-
 class QtSettingsStore final : public SettingsStore {
  public:
   // Empty name: the running executable's base name.
@@ -54,27 +51,7 @@ class QtSettingsStore final : public SettingsStore {
   QString appName_;
 };
 
-class QtShellOpen final : public ShellOpen {
- public:
-  void Open(const QString& address) override;
-};
-
 class QtEventPump final : public EventPump {
  public:
   void ProcessEvents() override;
-};
-
-// The production bundle; one per process.
-class QtPlatform {
- public:
-  QtPlatform();
-  Platform Services();
-
- private:
-  QtTimerFactory timers_;
-  QtTickCounter ticks_;
-  QtMessageBox messages_;
-  QtSettingsStore settings_;
-  QtShellOpen shell_;
-  QtEventPump pump_;
 };

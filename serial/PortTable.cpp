@@ -119,9 +119,7 @@ PortTable::Naming PortTable::DefaultNaming() {
 #endif
 }
 
-PortTable::PortTable(Naming naming) : naming_(naming), byIdDirectory_(QStringLiteral("/dev/serial/by-id")) {
-  Rebuild();
-}
+PortTable::PortTable(Naming naming) : naming_(naming), byIdDirectory_(QStringLiteral("/dev/serial/by-id")) {}
 
 void PortTable::Refresh() {
   QList<ListedDevice> devices;
@@ -135,15 +133,30 @@ void PortTable::Refresh() {
 }
 
 void PortTable::SetListedDevices(const QList<ListedDevice>& devices) {
-  listed_ = devices;
-  std::stable_sort(listed_.begin(), listed_.end(), [](const ListedDevice& a, const ListedDevice& b) {
+  QList<ListedDevice> sorted = devices;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const ListedDevice& a, const ListedDevice& b) {
     const bool usbA = IsUsbAdapter(a.path), usbB = IsUsbAdapter(b.path);
     if (usbA != usbB) return usbA;
     const QString nameA = FileName(a.path), nameB = FileName(b.path);
     if (nameA != nameB) return NaturalLess(nameA, nameB);
     return NaturalLess(a.path, b.path);
   });
-  Rebuild();
+  listed_.clear();
+  listed_.reserve(sorted.size());
+  for (const ListedDevice& d : sorted) {
+    Entry e{d.path, d.description, false, true, QString(), QString()};
+    Resolve(e);
+    listed_ << e;
+  }
+  for (Entry& pin : pins_)
+    if (pin.pinned) Resolve(pin);
+  byIdLinks_.reset();
+  stale_ = true;
+}
+
+void PortTable::SetByIdDirectory(const QString& directory) {
+  byIdDirectory_ = directory;
+  byIdLinks_.reset();
 }
 
 int PortTable::LoadPins(SettingsStore& settings) {
@@ -163,21 +176,26 @@ QString PortTable::Normalized(const QString& path) const {
 
 // What makes two paths the same device: on Windows the name in any case;
 // elsewhere the file the path leads to, through symbolic links.
-QString PortTable::Key(const QString& path) const {
-  if (naming_ == Naming::ComNames) return path.toUpper();
-  const QString canonical = QFileInfo(path).canonicalFilePath();
-  return canonical.isEmpty() ? path : canonical;
+void PortTable::Resolve(Entry& e) const {
+  if (naming_ == Naming::ComNames) {
+    e.key = e.path.toUpper();
+    e.target.clear();
+    return;
+  }
+  e.target = QFileInfo(e.path).canonicalFilePath();
+  e.key = e.target.isEmpty() ? e.path : e.target;
 }
 
 bool PortTable::Pin(int number, const QString& path, const QString& description) {
   const QString p = Normalized(path);
   if (number < 1 || number > MaxPort || p.isEmpty()) return false;
+  Entry pin{p, description, true, false, QString(), QString()};
+  Resolve(pin);
   // One number per device: an earlier pin of the same device gives way.
-  const QString key = Key(p);
   for (int n = 1; n <= MaxPort; ++n)
-    if (n != number && pins_[n].pinned && Key(pins_[n].path) == key) pins_[n] = Entry{};
-  pins_[number] = Entry{p, description, true, false};
-  Rebuild();
+    if (n != number && pins_[n].pinned && pins_[n].key == pin.key) pins_[n] = Entry{};
+  pins_[number] = pin;
+  stale_ = true;
   return true;
 }
 
@@ -189,33 +207,36 @@ void PortTable::Pin(const QList<PortPinArgument>& pins) {
 void PortTable::Unpin(int number) {
   if (number < 1 || number > MaxPort) return;
   pins_[number] = Entry{};
-  Rebuild();
+  stale_ = true;
 }
 
 bool PortTable::IsPinned(int number) const { return number >= 1 && number <= MaxPort && pins_[number].pinned; }
 
-void PortTable::Rebuild() {
+void PortTable::Build() const {
+  if (!stale_) return;
+  stale_ = false;
   numbers_.fill(Entry{});
   QSet<QString> listedKeys;
-  for (const ListedDevice& d : listed_) listedKeys.insert(Key(d.path));
+  for (const Entry& d : listed_) listedKeys.insert(d.key);
   QSet<QString> pinnedKeys;
   for (int n = 1; n <= MaxPort; ++n) {
     if (!pins_[n].pinned) continue;
     numbers_[n] = pins_[n];
-    const QString key = Key(pins_[n].path);
-    numbers_[n].present = listedKeys.contains(key);
-    pinnedKeys.insert(key);
+    numbers_[n].present = listedKeys.contains(pins_[n].key);
+    pinnedKeys.insert(pins_[n].key);
   }
 
   if (naming_ == Naming::ComNames) {
     for (int n = 1; n <= MaxPort; ++n) {
       if (numbers_[n].pinned) continue;
-      const QString path = QStringLiteral("COM%1").arg(n);
-      const QString key = Key(path);
-      if (pinnedKeys.contains(key)) continue;  // reached through its pinned number
-      Entry e{path, QString(), false, listedKeys.contains(key)};
-      for (const ListedDevice& d : listed_)
-        if (Key(d.path) == key) e.label = d.description;
+      Entry e{QStringLiteral("COM%1").arg(n), QString(), false, false, QString(), QString()};
+      Resolve(e);
+      if (pinnedKeys.contains(e.key)) continue;  // reached through its pinned number
+      for (const Entry& d : listed_)
+        if (d.key == e.key) {
+          e.present = true;
+          e.label = d.label;
+        }
       numbers_[n] = e;
     }
     return;
@@ -223,52 +244,62 @@ void PortTable::Rebuild() {
 
   QSet<QString> numbered = pinnedKeys;
   int n = 1;
-  for (const ListedDevice& d : listed_) {
-    const QString key = Key(d.path);
-    if (numbered.contains(key)) continue;
+  for (const Entry& d : listed_) {
+    if (numbered.contains(d.key)) continue;
     while (n <= MaxPort && numbers_[n].pinned) ++n;
     if (n > MaxPort) break;
-    numbers_[n] = Entry{d.path, d.description, false, true};
-    numbered.insert(key);
+    numbers_[n] = d;
+    numbered.insert(d.key);
     ++n;
   }
 }
 
+const std::vector<PortTable::Link>& PortTable::ByIdLinks() const {
+  if (byIdLinks_) return *byIdLinks_;
+  byIdLinks_.emplace();
+  const QDir byId(byIdDirectory_);
+  const QFileInfoList links = byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& link : links) {
+    if (!link.isSymLink()) continue;
+    const QString target = link.canonicalFilePath();
+    if (!target.isEmpty()) byIdLinks_->push_back({link.absoluteFilePath(), target});
+  }
+  return *byIdLinks_;
+}
+
 QString PortTable::DevicePath(int number) const {
   if (number < 1 || number > MaxPort) return QString();
+  Build();
   return numbers_[number].path;
 }
 
 int PortTable::NumberOf(const QString& path) const {
-  const QString key = Key(Normalized(path));
+  Entry asked{Normalized(path), QString(), false, false, QString(), QString()};
+  Resolve(asked);
+  Build();
   for (int n = 1; n <= MaxPort; ++n)
-    if (!numbers_[n].path.isEmpty() && Key(numbers_[n].path) == key) return n;
+    if (!numbers_[n].path.isEmpty() && numbers_[n].key == asked.key) return n;
   return 0;
 }
 
 int PortTable::LowestFreeNumber() const {
+  Build();
   for (int n = 1; n <= MaxPort; ++n)
     if (!numbers_[n].pinned && !numbers_[n].present) return n;
   return 0;
 }
 
 QString PortTable::Description(int number) const {
-  if (number < 1 || number > MaxPort || numbers_[number].path.isEmpty()) return QString();
+  if (number < 1 || number > MaxPort) return QString();
+  Build();
   const Entry& e = numbers_[number];
+  if (e.path.isEmpty()) return QString();
   QStringList extra;
   if (!e.label.isEmpty()) extra << e.label;
-  if (naming_ == Naming::Listed) {
-    const QFileInfo info(e.path);
-    const QString target = info.canonicalFilePath();
-    if (!target.isEmpty()) {
-      if (target != e.path) extra << QString(QChar(0x2192)) + QLatin1Char(' ') + target;
-      const QDir byId(byIdDirectory_);
-      const QFileInfoList links =
-          byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-      for (const QFileInfo& link : links)
-        if (link.isSymLink() && link.canonicalFilePath() == target && link.absoluteFilePath() != e.path)
-          extra << link.absoluteFilePath();
-    }
+  if (naming_ == Naming::Listed && !e.target.isEmpty()) {
+    if (e.target != e.path) extra << QString(QChar(0x2192)) + QLatin1Char(' ') + e.target;
+    for (const Link& link : ByIdLinks())
+      if (link.target == e.target && link.path != e.path) extra << link.path;
   }
   return extra.isEmpty() ? e.path : e.path + QStringLiteral(" (") + extra.join(QStringLiteral(", ")) + QLatin1Char(')');
 }

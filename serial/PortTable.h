@@ -10,6 +10,10 @@
 // (the demo's virtual port). A pinned device is not numbered a second time,
 // and the automatic numbering skips pinned numbers. Later pins win over
 // earlier ones, so load the settings first, then the command line.
+//
+// Each path is resolved once, when it is pinned or listed, and the numbers are
+// worked out once, at the first question after a change, so that start-up
+// stays linear in the pins. Not for use from two threads, even when const.
 
 #include "platform/Platform.h"
 
@@ -18,6 +22,8 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 // One "--port N=PATH" value, parsed.
 struct PortPinArgument {
@@ -56,7 +62,8 @@ class PortTable {
 
   explicit PortTable(Naming naming = DefaultNaming());
 
-  // Takes the devices that the system lists now (QSerialPortInfo). Pins stay.
+  // Takes the devices that the system lists now (QSerialPortInfo). Pins stay,
+  // resolved again: an adapter plugged in anew may sit behind another name.
   void Refresh();
   // The same from a given list (tests, tools); order does not matter.
   void SetListedDevices(const QList<ListedDevice>& devices);
@@ -84,7 +91,7 @@ class PortTable {
   int LowestFreeNumber() const;
 
   // Where udev keeps its stable names (tests point it elsewhere).
-  void SetByIdDirectory(const QString& directory) { byIdDirectory_ = directory; }
+  void SetByIdDirectory(const QString& directory);
   const QString& ByIdDirectory() const { return byIdDirectory_; }
 
  private:
@@ -93,14 +100,25 @@ class PortTable {
     QString label;
     bool pinned = false;
     bool present = false;  // the system lists this device
+    QString key;           // what makes two paths the same device
+    QString target;        // the file the path leads to; empty when there is none
+  };
+  struct Link {
+    QString path;
+    QString target;
   };
   QString Normalized(const QString& path) const;
-  QString Key(const QString& path) const;
-  void Rebuild();
+  // Fills key and target from path: the only place that asks the file system.
+  void Resolve(Entry& e) const;
+  // Brings numbers_ up to date with the pins and the listed devices.
+  void Build() const;
+  const std::vector<Link>& ByIdLinks() const;
 
   Naming naming_;
   QString byIdDirectory_;
-  QList<ListedDevice> listed_;
-  std::array<Entry, MaxPort + 1> pins_;     // index = number; path empty = not pinned
-  std::array<Entry, MaxPort + 1> numbers_;  // index = number; the table in force
+  QList<Entry> listed_;                             // in numbering order
+  std::array<Entry, MaxPort + 1> pins_;             // index = number; path empty = not pinned
+  mutable std::array<Entry, MaxPort + 1> numbers_;  // index = number; the table in force
+  mutable bool stale_ = true;
+  mutable std::optional<std::vector<Link>> byIdLinks_;  // read at the first description
 };

@@ -6,6 +6,8 @@
 #include "app/Fonts.h"
 #include "app/MainLayout.h"
 #include "app/frmMain.h"
+#include "device/Catalogue.h"
+#include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 
@@ -73,6 +75,7 @@ class TestMainLayout : public QObject {
   void spotChecks_data();
   void spotChecks();
   void startValues();
+  void requestButtonsAndListsAreTheDevices();
   void siblingsDoNotOverlap();
   void everythingInsideItsGroupAndTheWindow();
   void captionsClearTheControlsOnTheirBorder();
@@ -237,7 +240,7 @@ void TestMainLayout::startValues() {
   QVERIFY(w.Command1()->isEnabled());
 
   QPlainTextEdit* m = w.txtMonitor();
-  QCOMPARE(frmMain::MonitorStartText(),
+  QCOMPARE(RequestCycle::InitialMonitorText(),
            QStringLiteral("本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n传感器B值/K值可随便设置\r\n"
                           "温度精确到两位小数点\r\n"));
   QCOMPARE(m->toPlainText().split(QLatin1Char('\n')),
@@ -251,6 +254,32 @@ void TestMainLayout::startValues() {
   QVERIFY(!w.timerPCComm().Enabled());
   QCOMPARE(w.Timer1().Interval(), 300);
   QVERIFY(!w.Timer1().Enabled());
+}
+
+void TestMainLayout::requestButtonsAndListsAreTheDevices() {
+  Bench b;
+  frmMain& w = *b.w;
+  for (const CommandRow& row : Commands()) {
+    const QPushButton* button = w.Button(QString::fromLatin1(row.button));
+    QVERIFY2(button, row.button);
+    QCOMPARE(button->text(), QString::fromUtf8(row.caption));
+    // In the group whose caption a refusal quotes; the two without one stand alone.
+    const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
+    QCOMPARE(group ? group->title() : QString(), QString::fromUtf8(row.group));
+  }
+  QCOMPARE(w.Slaveaddr()->parentWidget()->property("title").toString(), QString::fromUtf8(captions::Address));
+
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    if (s.field == Field::None) continue;
+    QCOMPARE(s.name, FieldName(s.field));
+    QCOMPARE(s.kind == Kind::List, IsList(s.field));
+    if (IsList(s.field)) QCOMPARE(s.items, ListItemTexts(s.field));
+  }
+  // Restated by hand.
+  QStringList stop;
+  for (int i = 0; i < w.List(QStringLiteral("usart_stop"))->count(); ++i)
+    stop << w.List(QStringLiteral("usart_stop"))->itemText(i);
+  QCOMPARE(stop, (QStringList{"1.0", "1.5", "2.0"}));
 }
 
 void TestMainLayout::siblingsDoNotOverlap() {

@@ -1,273 +1,453 @@
-// The window's request buttons through the catalogue, the request cycle and
-// the decoding, on the fake platform and a scripted module.
+// The window's exchange with the module without a window: a plain fake of
+// its fields, a real cComm and request cycle on the virtual clock, and a
+// scripted module behind the fake serial library.
 
 #include "app/WindowExchange.h"
-#include "app/frmMain.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
+#include "serial/Global.h"
+#include "serial/cComm.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QMap>
 #include <QTest>
 
 #include <memory>
 
 namespace {
 
-ByteArray Frame(const char* text) { return FrameRequest(QString::fromLatin1(text)).bytes; }
+ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
 
-// A window loaded with COM1 openable; the module answers each request with
-// the reply the test sets, 20 ms after the write.
+// Field and monitor writes, message boxes, in the order they happen:
+// "CH1=25" text, "bt#8" selection, "CH1:red" colour, "monitor:..." entry,
+// "box:..." message.
+using Events = QStringList;
+
+// The window's fields as plain values, starting as the window starts.
+class FakeWindow final : public ExchangeWindow {
+ public:
+  explicit FakeWindow(Events& events) : events_(events) {
+    texts[Field::Slaveaddr] = QStringLiteral("0");
+    texts[Field::ERRoutdata] = QStringLiteral("0");
+    texts[Field::NtcTemp] = QStringLiteral("1");
+  }
+
+  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
+  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
+  FormatSwitches Switches() const override { return switches; }
+  void SetText(Field field, const QString& text) override {
+    texts[field] = text;
+    events_ << FieldName(field) + '=' + text;
+  }
+  void SetIndex(Field field, int index) override {
+    indexes[field] = index;
+    events_ << FieldName(field) + '#' + QString::number(index);
+  }
+  void SetColour(Field field, TextColour colour) override {
+    colours[field] = colour;
+    events_ << FieldName(field) + (colour == TextColour::Red ? ":red" : ":button");
+  }
+  QStringList PortEntries() const override { return ports; }
+  void ChoosePortEntry(int index) override { portIndex = index; }
+  QStringList RateEntries() const override { return rates; }
+  void ChooseRateEntry(int index) override { rateIndex = index; }
+  void SetCommand1Enabled(bool on) override { command1 = on; }
+
+  QMap<Field, QString> texts;
+  QMap<Field, int> indexes;
+  QMap<Field, TextColour> colours;
+  FormatSwitches switches;
+  QStringList ports = {QStringLiteral("COM1")};
+  QStringList rates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                       "19200", "38400", "43000", "56000", "57600", "115200"};
+  int portIndex = -1;
+  int rateIndex = -1;
+  bool command1 = true;
+
+ private:
+  Events& events_;
+};
+
+class RecordingMonitor final : public MonitorSink {
+ public:
+  explicit RecordingMonitor(Events& events) : events_(events) {}
+  void Append(const QString& text) override {
+    text_ += text + QStringLiteral("\r\n");
+    events_ << QStringLiteral("monitor:") + text;
+  }
+  void SetText(const QString& text) override { text_ = text; }
+  QString Text() const override { return text_; }
+
+ private:
+  Events& events_;
+  QString text_;
+};
+
+// The exchange as frmMain makes it at load, with COM1 open at 9600; the
+// module answers each request with `reply`, 20 ms after the write (when
+// `onlyAt` is set, only at that rate).
 struct Rig {
   FakePlatform fake;
   FakeSerialLibrary serial{fake.clock};
-  std::unique_ptr<frmMain> w;
+  // The poll timer first, as the window makes them.
+  FakeTimer poll{fake.clock};
+  FakeTimer timer1{fake.clock};
+  cComm comm{serial, fake.ticks};
+  Events events;
+  FakeWindow window{events};
+  RecordingMonitor monitor{events};
+  std::unique_ptr<WindowExchange> ex;
   ByteArray reply;
+  int onlyAt = 0;
 
-  Rig() {
+  explicit Rig(bool open = true, const QString& storedResetGuard = QString()) {
     serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray&) {
-      if (!reply.empty()) serial.ArriveIn(port, 20, reply);
+      if (reply.empty() || (onlyAt != 0 && serial.BaudCode(port) != BaudToCode(onlyAt))) return;
+      serial.ArriveIn(port, 20, reply);
     };
-    w = std::make_unique<frmMain>(fake.Services(), serial);
-    w->Load();
+    fake.messages.onShow = [this](const FakeMessageBox::Shown& s) { events << QStringLiteral("box:") + s.text; };
+    if (!storedResetGuard.isNull()) fake.settings.values.insert(QStringLiteral("Config/ResetGuard"), storedResetGuard);
+    comm.InitObject(&poll);
+    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
+    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
   }
-  void Open() {
-    w->Combt()->setCurrentIndex(w->Combt()->findText(QStringLiteral("9600")));
-    w->cmdOpenPort()->click();
-    QVERIFY(w->oComm()->PortOpen());
+  // Presses a button and lets the reply come in and settle.
+  void Press(const QString& button) {
+    ex->Press(button);
+    fake.clock.Advance(1000);
   }
-  void Press(const char* button) { w->Button(QString::fromLatin1(button))->click(); }
-  QString Text(const char* box) const { return w->TextBox(QString::fromLatin1(box))->text(); }
-  QString Monitor() const { return w->Exchange()->Cycle().Monitor().Text(); }
   ByteArray LastWrite() const { return serial.writes.empty() ? ByteArray{} : serial.writes.back().bytes; }
+  // The events from index `from` on.
+  Events Since(qsizetype from) const { return events.mid(from); }
 };
+
+QString Sent(const QString& request) { return QStringLiteral("monitor:发送: \r\n") + GetHEXString(Frame(request)); }
+QString Received(const QString& reply) { return QStringLiteral("monitor:接收: \r\n") + GetHEXString(Frame(reply)); }
 
 }  // namespace
 
 class TestWindowExchange : public QObject {
   Q_OBJECT
  private slots:
+  void opensWithTheMonitorText();
   void readFillsItsField_data();
   void readFillsItsField();
+  void switchesAreReadWhenTheReplyComes();
   void writeIsSentAndItsEchoOnlyLogged();
   void readAllWithThePortClosed();
   void refusalsSendNothing_data();
   void refusalsSendNothing();
-  void baudRateReplyPassesTheGuard();
+  void listReplyIsLeftToTheWindowsRules();
   void exceptionReplyIsNamed();
+  void resetEchoShowsSuccess_data();
   void resetEchoShowsSuccess();
   void colourBandOfTheTwoChannelReading();
+  void unknownButtonDoesNothing();
+  void detectionClearsAndChoosesThroughTheWindow();
+  void requestsWaitForTheScanToEnd();
 };
+
+void TestWindowExchange::opensWithTheMonitorText() {
+  Rig r;
+  QCOMPARE(r.monitor.Text(), RequestCycle::InitialMonitorText());
+  QCOMPARE(r.timer1.Interval(), RequestCycle::SettleMs);
+  QVERIFY(!r.timer1.Enabled());
+  QVERIFY(r.events.isEmpty());
+}
 
 void TestWindowExchange::readFillsItsField_data() {
   QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("checkBox");  // ticked before the click, or empty
-  QTest::addColumn<QString>("request");   // without the CRC
-  QTest::addColumn<QString>("reply");     // without the CRC
-  QTest::addColumn<QString>("field");
-  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("flags");    // check boxes: H "0.01", F "浮点", R "浮点数"
+  QTest::addColumn<QString>("request");  // without the CRC
+  QTest::addColumn<QString>("reply");    // without the CRC
+  QTest::addColumn<QString>("cleared");  // the field write before the request goes out, or empty
+  QTest::addColumn<QString>("filled");   // the field writes the reply makes
 
   QTest::newRow("CH1 tenths") << "Command8"
                               << ""
                               << "01 03 00 28 00 01"
                               << "01 03 02 00 FA"
-                              << "CH1"
-                              << "25";
+                              << "CH1= "
+                              << "CH1=25";
   QTest::newRow("CH1 hundredths") << "Command8"
-                                  << "temp_High"
+                                  << "H"
                                   << "01 03 02 A8 00 02"
                                   << "01 03 04 00 00 09 C4"
-                                  << "CH1"
-                                  << "25";
+                                  << "CH1= "
+                                  << "CH1=25";
   QTest::newRow("CH2 single") << "Command9"
-                              << "temp_float"
+                              << "F"
                               << "01 03 06 BA 00 02"
                               << "01 03 04 CD CC 4C C3"
-                              << "CH2" << QString::fromUtf8("错误");
+                              << "CH2= " << QString::fromUtf8("CH2=错误");
   QTest::newRow("RES0 whole") << "Command70"
                               << ""
                               << "01 03 06 7C 00 02"
                               << "01 03 04 00 00 00 6E"
-                              << "RES0"
-                              << "110";
+                              << "RES0="
+                              << "RES0=110";
   QTest::newRow("RES1 single") << "Command69"
-                               << "float_R"
+                               << "R"
                                << "01 03 06 A6 00 02"
                                << "01 03 04 00 00 C8 42"
-                               << "RES1"
-                               << "100";
+                               << "RES1="
+                               << "RES1=100";
   QTest::newRow("ID") << "Command58"
                       << ""
                       << "01 03 00 21 00 01"
                       << "01 03 02 FF FF"
-                      << "random_ID"
-                      << "65535";
+                      << ""
+                      << "random_ID=65535";
   // Reads do not ask for a channel: with none chosen they read the register below CH1's.
   QTest::newRow("line loss, no channel") << "Command2"
                                          << ""
                                          << "01 03 02 F7 00 01"
                                          << "01 03 02 D8 F0"
-                                         << "just1"
-                                         << "-100";
+                                         << "just1= "
+                                         << "just1=-100";
+  QTest::newRow("parity") << "Command57"
+                          << ""
+                          << "01 03 00 23 00 01"
+                          << "01 03 02 00 02"
+                          << "usart_PS#-1"
+                          << "usart_PS#2";
 }
 
 void TestWindowExchange::readFillsItsField() {
   QFETCH(QString, button);
-  QFETCH(QString, checkBox);
+  QFETCH(QString, flags);
   QFETCH(QString, request);
   QFETCH(QString, reply);
-  QFETCH(QString, field);
-  QFETCH(QString, shown);
+  QFETCH(QString, cleared);
+  QFETCH(QString, filled);
 
   Rig r;
-  r.Open();
-  r.w->Slaveaddr()->setText(QStringLiteral("1"));
-  if (!checkBox.isEmpty()) r.w->CheckBox(checkBox)->setChecked(true);
-  r.reply = FrameRequest(reply).bytes;
-  r.Press(qPrintable(button));
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.reply = Frame(reply);
+  r.Press(button);
 
-  QCOMPARE(GetHEXString(r.LastWrite()), GetHEXString(FrameRequest(request).bytes));
+  QCOMPARE(GetHEXString(r.LastWrite()), GetHEXString(Frame(request)));
+  Events expected;
+  if (!cleared.isEmpty()) expected << cleared;
+  expected << Sent(request) << filled.split(' ') << Received(reply);
+  QCOMPARE(r.events, expected);
+}
+
+void TestWindowExchange::switchesAreReadWhenTheReplyComes() {
+  // The request reads whole-number tenths; "0.01" is ticked before its
+  // reply arrives, which is then read as hundredths.
+  Rig r;
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  r.reply = Frame(QStringLiteral("01 03 04 00 00 09 C4"));
+  r.ex->Press(QStringLiteral("Command8"));
+  QCOMPARE(r.LastWrite(), Frame(QStringLiteral("01 03 00 28 00 01")));
+  r.window.switches.temp_High = true;
   r.fake.clock.Advance(1000);
-  QCOMPARE(r.w->TextBox(field)->text(), shown);
-  QVERIFY(r.Monitor().endsWith(QStringLiteral("接收: \r\n") + GetHEXString(r.reply) + QStringLiteral("\r\n")));
+  QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25"));
 }
 
 void TestWindowExchange::writeIsSentAndItsEchoOnlyLogged() {
   Rig r;
-  r.Open();
-  r.w->Slaveaddr()->setText(QStringLiteral("1"));
-  r.w->CHx()->setCurrentIndex(1);
-  r.w->TextBox(QStringLiteral("Array_Bx"))->setText(QStringLiteral("3950"));
-  r.reply = Frame("01 06 05 F1 0F 6E");
-  r.Press("Command26");
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  r.window.indexes[Field::CHx] = 1;
+  r.window.texts[Field::Array_Bx] = QStringLiteral("3950");
+  const QString echo = QStringLiteral("01 06 05 F1 0F 6E");
+  r.reply = Frame(echo);
+  r.Press(QStringLiteral("Command26"));
 
-  QCOMPARE(r.LastWrite(), Frame("01 06 05 F1 0F 6E"));
-  QCOMPARE(r.w->Exchange()->PendingCmd(), 0);
-  r.fake.clock.Advance(1000);
-  QCOMPARE(r.Text("Array_Bx"), QStringLiteral("3950"));
-  const QString dump = GetHEXString(Frame("01 06 05 F1 0F 6E"));
-  QVERIFY(r.Monitor().endsWith(QStringLiteral("发送: \r\n%1\r\n接收: \r\n%1\r\n").arg(dump)));
+  QCOMPARE(r.LastWrite(), Frame(echo));
+  QCOMPARE(r.ex->PendingCmd(), 0);
+  QCOMPARE(r.events, (Events{Sent(echo), Received(echo)}));
+  QCOMPARE(r.window.texts.value(Field::Array_Bx), QStringLiteral("3950"));
 }
 
 void TestWindowExchange::readAllWithThePortClosed() {
-  Rig r;
-  r.w->TextBox(QStringLiteral("CH1"))->setText(QStringLiteral("12.5"));
-  const QString before = r.Monitor();
-  r.Press("Command12");
+  Rig r(/*open=*/false);
+  r.window.texts[Field::CH1] = QStringLiteral("12.5");
+  r.Press(QStringLiteral("Command12"));
 
-  QCOMPARE(r.Text("CH1"), QStringLiteral(" "));
-  QCOMPARE(r.Text("CH2"), QStringLiteral(" "));
-  QCOMPARE(r.w->Exchange()->PendingCmd(), 6);
+  // Cleared all the same, before the box.
+  QCOMPARE(r.events, (Events{"CH1= ", "CH2= ", QString::fromUtf8("box:串口未打开!")}));
+  QCOMPARE(r.ex->PendingCmd(), 6);
   QCOMPARE(r.fake.messages.shown.size(), std::size_t(1));
-  QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("串口未打开!"));
   QVERIFY(r.fake.messages.shown[0].informationIcon);
   QVERIFY(r.serial.writes.empty());
-  QCOMPARE(r.Monitor(), before);
+  QCOMPARE(r.monitor.Text(), RequestCycle::InitialMonitorText());
 }
 
 void TestWindowExchange::refusalsSendNothing_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<int>("channel");
-  QTest::addColumn<QString>("box");
+  QTest::addColumn<int>("field");  // the text box typed into, or Field::None
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("message");  // the start of the message
   QTest::addColumn<bool>("icon");
 
-  QTest::newRow("B value not a number") << "Command26" << 0 << "Array_Bx"
-                                        << "abc" << QString::fromUtf8("传感器B值设置: ") << true;
-  QTest::newRow("error value out of range") << "Command18" << 1 << "ERRoutdata"
-                                            << "5000" << QString::fromUtf8("错误输出值: ") << true;
-  QTest::newRow("B value without a channel") << "Command26" << -1 << "Array_Bx"
-                                             << "3950" << QString::fromUtf8("请先选择\n") << false;
-  QTest::newRow("baud rate with nothing chosen") << "Command6" << 0 << ""
-                                                 << "" << QString::fromUtf8("请先选择\n") << false;
+  const int none = int(Field::None);
+  QTest::newRow("B value not a number") << "Command26" << 0 << int(Field::Array_Bx) << "abc"
+                                        << QString::fromUtf8("传感器B值设置: ") << true;
+  QTest::newRow("error value out of range")
+      << "Command18" << 1 << int(Field::ERRoutdata) << "5000" << QString::fromUtf8("错误输出值: ") << true;
+  QTest::newRow("B value without a channel")
+      << "Command26" << -1 << int(Field::Array_Bx) << "3950" << QString::fromUtf8("请先选择\n") << false;
+  QTest::newRow("baud rate with nothing chosen")
+      << "Command6" << 0 << none << "" << QString::fromUtf8("请先选择\n") << false;
+  QTest::newRow("station no number") << "Command58" << 0 << int(Field::Slaveaddr) << "x" << QString::fromUtf8("地址: ")
+                                     << true;
 }
 
 void TestWindowExchange::refusalsSendNothing() {
   QFETCH(QString, button);
   QFETCH(int, channel);
-  QFETCH(QString, box);
+  QFETCH(int, field);
   QFETCH(QString, typed);
   QFETCH(QString, message);
   QFETCH(bool, icon);
 
   Rig r;
-  r.Open();
-  r.Press("Command58");  // leaves code 7 to be kept
+  r.Press(QStringLiteral("Command58"));  // leaves code 7 to be kept
   const std::size_t sent = r.serial.writes.size();
-  const QString monitor = r.Monitor();
-  r.w->CHx()->setCurrentIndex(channel);
-  if (!box.isEmpty()) r.w->TextBox(box)->setText(typed);
-  r.Press(qPrintable(button));
+  const qsizetype eventsBefore = r.events.size();
+  const QString monitor = r.monitor.Text();
+  r.window.indexes[Field::CHx] = channel;
+  if (field != int(Field::None)) r.window.texts[Field(field)] = typed;
+  r.Press(button);
 
   QCOMPARE(r.serial.writes.size(), sent);
-  QCOMPARE(r.Monitor(), monitor);
-  QCOMPARE(r.w->Exchange()->PendingCmd(), 7);
+  QCOMPARE(r.monitor.Text(), monitor);
+  QCOMPARE(r.ex->PendingCmd(), 7);
   QCOMPARE(r.fake.messages.shown.size(), std::size_t(1));
   QVERIFY2(r.fake.messages.shown[0].text.startsWith(message), qPrintable(r.fake.messages.shown[0].text));
   QCOMPARE(r.fake.messages.shown[0].informationIcon, icon);
-  if (!box.isEmpty()) QCOMPARE(r.w->TextBox(box)->text(), typed);
+  // Nothing cleared or filled: the box is all.
+  QCOMPARE(r.Since(eventsBefore), Events{QStringLiteral("box:") + r.fake.messages.shown[0].text});
 }
 
-void TestWindowExchange::baudRateReplyPassesTheGuard() {
+void TestWindowExchange::listReplyIsLeftToTheWindowsRules() {
+  // The module reports 43000; the exchange selects it as it is, and the
+  // window's own guard decides what the list shows.
   Rig r;
-  r.Open();
-  r.reply = Frame("00 03 02 00 08");
-  r.Press("Command7");
-  r.fake.clock.Advance(1000);
-  QCOMPARE(r.w->List(QStringLiteral("bt"))->currentText(), QStringLiteral("9600"));
+  r.reply = Frame(QStringLiteral("00 03 02 00 08"));
+  r.Press(QStringLiteral("Command7"));
+  QCOMPARE(r.events,
+           (Events{Sent(QStringLiteral("00 03 00 1F 00 01")), QStringLiteral("bt#%1").arg(kUnsupportedRateIndex),
+                   Received(QStringLiteral("00 03 02 00 08"))}));
 }
 
 void TestWindowExchange::exceptionReplyIsNamed() {
   Rig r;
-  r.Open();
-  r.w->TextBox(QStringLiteral("fhGPRSaddr"))->setText(QStringLiteral("7"));
-  r.reply = Frame("00 83 02");
-  r.Press("Command20");
-  r.fake.clock.Advance(1000);
-  QCOMPARE(r.Text("fhGPRSaddr"), QStringLiteral(" "));
-  QVERIFY2(r.Monitor().endsWith(QStringLiteral("接收: \r\n%1\r\n异常响应: 功能码 03, 异常码 02 (非法数据地址)\r\n")
-                                    .arg(GetHEXString(r.reply))),
-           qPrintable(r.Monitor().right(120)));
+  r.window.texts[Field::fhGPRSaddr] = QStringLiteral("7");
+  r.reply = Frame(QStringLiteral("00 83 02"));
+  r.Press(QStringLiteral("Command20"));
+  QCOMPARE(r.window.texts.value(Field::fhGPRSaddr), QStringLiteral(" "));
+  QCOMPARE(r.events,
+           (Events{"fhGPRSaddr= ", Sent(QStringLiteral("00 03 00 1E 00 01")), Received(QStringLiteral("00 83 02")),
+                   QString::fromUtf8("monitor:异常响应: 功能码 03, 异常码 02 (非法数据地址)")}));
+}
+
+void TestWindowExchange::resetEchoShowsSuccess_data() {
+  QTest::addColumn<QString>("stored");  // the store's ResetGuard; null: none
+  QTest::addColumn<QString>("request");
+  QTest::addColumn<QString>("echo");
+  QTest::addColumn<bool>("success");
+
+  QTest::newRow("default guard") << QString() << "00 06 01 09 5A A5"
+                                 << "00 06 01 09 5A A5" << true;
+  QTest::newRow("stored guard") << "12ab"
+                                << "00 06 01 09 12 AB"
+                                << "00 06 01 09 12 AB" << true;
+  QTest::newRow("hand-edited guard falls back") << "0x12ab"
+                                                << "00 06 01 09 5A A5"
+                                                << "00 06 01 09 5A A5" << true;
+  QTest::newRow("echo of another word") << QString() << "00 06 01 09 5A A5"
+                                        << "00 06 01 09 00 00" << false;
 }
 
 void TestWindowExchange::resetEchoShowsSuccess() {
-  Rig r;
-  r.Open();
-  r.reply = Frame("00 06 01 09 5A A5");
-  r.Press("Command61");
-  QCOMPARE(r.LastWrite(), Frame("00 06 01 09 5A A5"));
+  QFETCH(QString, stored);
+  QFETCH(QString, request);
+  QFETCH(QString, echo);
+  QFETCH(bool, success);
+
+  Rig r(true, stored);
+  r.reply = Frame(echo);
+  r.Press(QStringLiteral("Command61"));
+  QCOMPARE(r.LastWrite(), Frame(request));
+  QCOMPARE(r.ex->PendingCmd(), 4);
   // The box is up before the reply is logged.
-  bool loggedBefore = true;
-  r.fake.messages.onShow = [&](const FakeMessageBox::Shown&) {
-    loggedBefore = r.Monitor().contains(QStringLiteral("接收"));
-  };
-  r.fake.clock.Advance(1000);
-  QCOMPARE(r.fake.messages.shown.size(), std::size_t(1));
-  QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("复位成功"));
-  QVERIFY(!r.fake.messages.shown[0].informationIcon);
-  QVERIFY(!loggedBefore);
+  Events expected{Sent(request)};
+  if (success) expected << QString::fromUtf8("box:复位成功");
+  expected << Received(echo);
+  QCOMPARE(r.events, expected);
+  if (success) QVERIFY(!r.fake.messages.shown[0].informationIcon);
 }
 
 void TestWindowExchange::colourBandOfTheTwoChannelReading() {
   Rig r;
-  r.Open();
-  r.w->CheckBox(QStringLiteral("temp_High"))->setChecked(true);
-  r.reply = Frame("00 03 08 00 00 09 CA 00 00 09 BF");  // 25.06 and 24.95
-  r.Press("Command12");
-  r.fake.clock.Advance(1000);
-  QLineEdit* ch1 = r.w->TextBox(QStringLiteral("CH1"));
-  QLineEdit* ch2 = r.w->TextBox(QStringLiteral("CH2"));
-  QCOMPARE(ch1->text(), QStringLiteral("25.06"));
-  QCOMPARE(ch2->text(), QStringLiteral("24.95"));
-  QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
-  QCOMPARE(ch2->palette().color(QPalette::Text), r.w->palette().color(QPalette::ButtonText));
+  r.window.switches.temp_High = true;
+  r.reply = Frame(QStringLiteral("00 03 08 00 00 09 CA 00 00 09 BF"));  // 25.06 and 24.95
+  r.Press(QStringLiteral("Command12"));
+  QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25.06"));
+  QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("24.95"));
+  QCOMPARE(r.window.colours.value(Field::CH1), TextColour::Red);
+  QCOMPARE(r.window.colours.value(Field::CH2), TextColour::ButtonText);
 }
 
-QTEST_MAIN(TestWindowExchange)
+void TestWindowExchange::unknownButtonDoesNothing() {
+  Rig r;
+  for (const char* name : {"Command23", "Command28", "Command1", "cmdOpenPort", ""}) r.Press(QString::fromLatin1(name));
+  QVERIFY(r.events.isEmpty());
+  QVERIFY(r.serial.writes.empty());
+  QCOMPARE(r.ex->PendingCmd(), 0);
+}
+
+void TestWindowExchange::detectionClearsAndChoosesThroughTheWindow() {
+  // The module answers the detector's query at 9600 on COM1.
+  Rig r(/*open=*/false);
+  r.window.indexes[Field::bt] = 7;
+  r.reply = Frame(QStringLiteral("00 03 0A 00 FA 00 FB 27 10 00 00 00 01"));
+  r.onlyAt = 9600;
+  r.ex->StartDetection();
+  QCOMPARE(r.events.mid(0, 4), (Events{"CH1= ", "just1= ", "fhGPRSaddr= ", "bt#0"}));
+  QVERIFY(!r.window.command1);
+  QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QCOMPARE(r.window.portIndex, 0);
+  QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
+  QVERIFY(r.window.command1);
+  QVERIFY(r.monitor.Text().contains(QStringLiteral("COM-1, 波特率 = 9600, 通讯正常")));
+}
+
+void TestWindowExchange::requestsWaitForTheScanToEnd() {
+  // A read clicked in the middle of a scan took the line and Timer1 back
+  // from the detector, whose scan then never ended.
+  Rig r(/*open=*/false);
+  r.reply = Frame(QStringLiteral("00 03 0A 00 FA 00 FB 27 10 00 00 00 01"));
+  r.onlyAt = 9600;
+  r.ex->StartDetection();
+  r.fake.clock.Advance(500);
+  const std::size_t written = r.serial.writes.size();
+  const qsizetype eventsBefore = r.events.size();
+  r.ex->Press(QStringLiteral("Command58"));
+  r.ex->Press(QStringLiteral("Command26"));  // would be refused: no channel
+  QCOMPARE(r.serial.writes.size(), written);
+  QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
+  QVERIFY(r.fake.messages.shown.empty());
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.window.command1);
+  QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
+  QVERIFY(!r.Since(eventsBefore).join('\n').contains(QStringLiteral("00 03 00 21")));
+
+  // After the scan the same click sends as usual, at the rate found.
+  r.reply = Frame(QStringLiteral("00 03 02 00 07"));
+  r.onlyAt = 0;
+  QCOMPARE(r.comm.OpenComm(1, 9600, 0, 0), 0);
+  r.Press(QStringLiteral("Command58"));
+  QCOMPARE(r.LastWrite(), Frame(QStringLiteral("00 03 00 21 00 01")));
+  QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("7"));
+}
+
+QTEST_GUILESS_MAIN(TestWindowExchange)
 #include "test_WindowExchange.moc"

@@ -2,6 +2,7 @@
 // on the fake platform and the scripted serial library.
 
 #include "app/frmMain.h"
+#include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 
@@ -42,6 +43,29 @@ QStringList Items(const QComboBox* c) {
 
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
 
+ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
+
+// Loads with COM3 open at 9600; the module answers each write with `reply`,
+// 20 ms later.
+struct Wired : Bench {
+  ByteArray reply;
+  Wired() : Bench({3}) {
+    serial.onWrite = [this](int port, const ByteArray&) {
+      if (!reply.empty()) serial.ArriveIn(port, 20, reply);
+    };
+    Load();
+    w->Combt()->setCurrentIndex(w->Combt()->findText(QStringLiteral("9600")));
+    Click(w->cmdOpenPort());
+  }
+  ByteArray LastWrite() const { return serial.writes.empty() ? ByteArray{} : serial.writes.back().bytes; }
+  QString Monitor() const { return w->txtMonitor()->toPlainText(); }
+  // What a text box or a closed list shows.
+  QString Shown(const QString& name) const {
+    if (const QComboBox* c = w->List(name)) return c->currentText();
+    return w->TextBox(name)->text();
+  }
+};
+
 }  // namespace
 
 class TestFrmMain : public QObject {
@@ -67,6 +91,10 @@ class TestFrmMain : public QObject {
   void resetButtons_data();
   void resetButtons();
   void requestButtonsReachOneSlot();
+  void exchangeThroughTheWidgets_data();
+  void exchangeThroughTheWidgets();
+  void colourBandInThePalette();
+  void clrClearsTheMonitor();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -472,6 +500,88 @@ void TestFrmMain::requestButtonsReachOneSlot() {
   QCOMPARE(reached, expected);
   QCOMPARE(detect.count(), 1);  // the hidden "自动查找"
   QVERIFY(b.serial.writes.empty());
+}
+
+void TestFrmMain::exchangeThroughTheWidgets_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("checkBox");  // ticked before the click, or empty
+  QTest::addColumn<int>("channel");       // CHx
+  QTest::addColumn<QString>("request");   // without the CRC
+  QTest::addColumn<QString>("reply");     // without the CRC
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("CH1 hundredths") << "Command8"
+                                  << "temp_High" << -1 << "01 03 02 A8 00 02"
+                                  << "01 03 04 00 00 09 C4"
+                                  << "CH1"
+                                  << "25";
+  QTest::newRow("RES1 single") << "Command69"
+                               << "float_R" << -1 << "01 03 06 A6 00 02"
+                               << "01 03 04 00 00 C8 42"
+                               << "RES1"
+                               << "100";
+  QTest::newRow("range of CH2") << "Command10"
+                                << "" << 1 << "01 03 06 2D 00 01"
+                                << "01 03 02 00 03"
+                                << "Meas_Range"
+                                << "100K";
+  // The list's own guard turns the module's 43000 into 9600.
+  QTest::newRow("baud 43000") << "Command7"
+                              << "" << -1 << "01 03 00 1F 00 01"
+                              << "01 03 02 00 08"
+                              << "bt"
+                              << "9600";
+}
+
+void TestFrmMain::exchangeThroughTheWidgets() {
+  QFETCH(QString, button);
+  QFETCH(QString, checkBox);
+  QFETCH(int, channel);
+  QFETCH(QString, request);
+  QFETCH(QString, reply);
+  QFETCH(QString, field);
+  QFETCH(QString, shown);
+
+  Wired b;
+  b.w->Slaveaddr()->setText(QStringLiteral("1"));
+  b.w->CHx()->setCurrentIndex(channel);
+  if (!checkBox.isEmpty()) b.w->CheckBox(checkBox)->setChecked(true);
+  b.reply = Frame(reply);
+  Click(b.w->Button(button));
+
+  QCOMPARE(GetHEXString(b.LastWrite()), GetHEXString(Frame(request)));
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.Shown(field), shown);
+  QVERIFY(b.Monitor().endsWith(QStringLiteral("接收: \n") + GetHEXString(b.reply) + QStringLiteral("\n")));
+}
+
+void TestFrmMain::colourBandInThePalette() {
+  Wired b;
+  b.w->CheckBox(QStringLiteral("temp_High"))->setChecked(true);
+  b.reply = Frame(QStringLiteral("00 03 08 00 00 09 CA 00 00 09 BF"));  // 25.06 and 24.95
+  Click(b.w->Button(QStringLiteral("Command12")));
+  b.fake.clock.Advance(1000);
+  QLineEdit* ch1 = b.w->TextBox(QStringLiteral("CH1"));
+  QLineEdit* ch2 = b.w->TextBox(QStringLiteral("CH2"));
+  QCOMPARE(ch1->text(), QStringLiteral("25.06"));
+  QCOMPARE(ch2->text(), QStringLiteral("24.95"));
+  QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
+  QCOMPARE(ch2->palette().color(QPalette::Text), b.w->palette().color(QPalette::ButtonText));
+}
+
+void TestFrmMain::clrClearsTheMonitor() {
+  Wired b;
+  b.w->TextBox(QStringLiteral("random_ID"))->setText(QStringLiteral("5"));
+  b.reply = Frame(QStringLiteral("00 03 02 00 07"));
+  Click(b.w->Button(QStringLiteral("Command58")));
+  // The ID read clears nothing: the old value stays until the reply.
+  QCOMPARE(b.w->TextBox(QStringLiteral("random_ID"))->text(), QStringLiteral("5"));
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.w->TextBox(QStringLiteral("random_ID"))->text(), QStringLiteral("7"));
+  QVERIFY(b.Monitor().contains(QStringLiteral("发送: ")));
+  Click(b.w->Button(QStringLiteral("Command23")));
+  QCOMPARE(b.Monitor(), QStringLiteral(" "));
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,8 +27,32 @@ const QString kReplyEntry = QStringLiteral("接收: \r\n01 03 02 00 FA 38 07\r\n
 const ByteArray kReply = Bytes("01030200FA3807");
 constexpr int kPort = 1;
 
+// Records what it is given and when, with the monitor as it stood then, and
+// returns the lines a test sets; `during` runs inside each call.
+struct RecordingDecoder final : ReplyDecoder {
+  struct Call {
+    ByteArray reply;
+    std::int32_t code;
+    std::uint64_t at;
+    QString monitorThen;
+  };
+  VirtualClock& clock;
+  const MemoryMonitor& monitor;
+  std::vector<Call> calls;
+  QStringList extraLines;
+  std::function<void()> during;
+
+  RecordingDecoder(VirtualClock& c, const MemoryMonitor& m) : clock(c), monitor(m) {}
+  QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override {
+    calls.push_back(Call{reply, pendingCmd, clock.Now(), monitor.Text()});
+    if (during) during();
+    return extraLines;
+  }
+};
+
 // The window's side of an exchange on the virtual clock: a real cComm polling
-// a scripted port, Timer1, the message box and an in-memory monitor.
+// a scripted port, Timer1, the message box, an in-memory monitor and a
+// recording decoder.
 struct Rig {
   FakePlatform platform;
   FakeSerialLibrary lib{platform.clock};
@@ -36,26 +61,17 @@ struct Rig {
   FakeTimer timer1{platform.clock};
   cComm comm{lib, platform.ticks};
   MemoryMonitor monitor;
-  RequestCycle cycle{comm, timer1, platform.messages, monitor};
+  RecordingDecoder decoder{platform.clock, monitor};
+  RequestCycle cycle{comm, timer1, platform.messages, monitor, decoder};
 
-  struct Decoded {
-    ByteArray reply;
-    std::int32_t code;
-    std::uint64_t at;
-    QString monitorThen;
-  };
-  std::vector<Decoded> decoded;
+  std::vector<RecordingDecoder::Call>& decoded = decoder.calls;
+  QStringList& extraLines = decoder.extraLines;
   std::vector<std::uint64_t> onComms;
-  QStringList extraLines;
 
   explicit Rig(bool open = true) {
     lib.AddPort(kPort);
     comm.InitObject(&poll);
     if (open) QCOMPARE(comm.OpenComm(kPort, 9600, 0, 0), 0);
-    cycle.SetDecodeHook([this](const ByteArray& reply, std::int32_t code) {
-      decoded.push_back(Decoded{reply, code, Now(), monitor.Text()});
-      return extraLines;
-    });
     QObject::connect(&comm, &cComm::OnComm, [this] { onComms.push_back(Now()); });
   }
   std::uint64_t Now() const { return platform.clock.Now(); }
@@ -80,10 +96,12 @@ class TestRequestCycle : public QObject {
   void clearLeavesOneBlank();
   void standsAsideWhileDetecting();
   void closeDuringSettleStillLogs();
-  void hookLinesFollowTheReply();
-  void withoutHookRepliesAreOnlyLogged();
+  void decoderLinesFollowTheReply();
+  void decoderWithoutLinesLeavesOnlyTheReply();
   void nestedTakeDoesNotChangeTheLoggedReply();
   void monitorOffStillSendsAndDecodes();
+  void stateThroughAnExchange();
+  void stateWithoutAnAnswer();
 };
 
 void TestRequestCycle::startsWithFourLinesAndSettleTimerIdle() {
@@ -170,6 +188,7 @@ void TestRequestCycle::droppedReceptions() {
   QCOMPARE(rig.monitor.Text(), expected);
   QVERIFY(rig.platform.messages.shown.empty());
   QCOMPARE(rig.cycle.PendingCmd(), 2);
+  QVERIFY(rig.cycle.Idle());  // a dropped reception ends the exchange all the same
 }
 
 void TestRequestCycle::closedPortRefusesWithMessage() {
@@ -295,7 +314,7 @@ void TestRequestCycle::closeDuringSettleStillLogs() {
   QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
 }
 
-void TestRequestCycle::hookLinesFollowTheReply() {
+void TestRequestCycle::decoderLinesFollowTheReply() {
   Rig rig;
   rig.extraLines = {QStringLiteral("first extra"), QStringLiteral("second extra")};
   rig.cycle.SetPendingCmd(2);
@@ -306,9 +325,8 @@ void TestRequestCycle::hookLinesFollowTheReply() {
            kInitial + kSentEntry + QStringLiteral("接收: \r\n01 83 02 C0 F1\r\nfirst extra\r\nsecond extra\r\n"));
 }
 
-void TestRequestCycle::withoutHookRepliesAreOnlyLogged() {
+void TestRequestCycle::decoderWithoutLinesLeavesOnlyTheReply() {
   Rig rig;
-  rig.cycle.SetDecodeHook({});
   rig.cycle.SendCommand(kReadCh1);
   rig.ArriveIn(20, kReply);
   rig.Advance(1000);
@@ -319,16 +337,14 @@ void TestRequestCycle::withoutHookRepliesAreOnlyLogged() {
 // it takes the buffer again; the reply in hand is still the one logged.
 void TestRequestCycle::nestedTakeDoesNotChangeTheLoggedReply() {
   Rig rig;
-  int calls = 0;
-  rig.cycle.SetDecodeHook([&](const ByteArray&, std::int32_t) {
-    if (++calls == 1) rig.cycle.ParseResponse();
-    return QStringList();
-  });
+  rig.decoder.during = [&] {
+    if (rig.decoded.size() == 1) rig.cycle.ParseResponse();
+  };
   rig.cycle.SetPendingCmd(4);
   rig.cycle.SendCommand(kReadCh1);
   rig.ArriveIn(20, kReply);
   rig.Advance(1000);
-  QCOMPARE(calls, 1);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
   QCOMPARE(rig.monitor.Text(), kInitial + kSentEntry + kReplyEntry);
 }
 
@@ -343,6 +359,61 @@ void TestRequestCycle::monitorOffStillSendsAndDecodes() {
   QCOMPARE(rig.lib.writes.size(), std::size_t{1});
   QCOMPARE(rig.decoded.size(), std::size_t{1});
   QCOMPARE(rig.monitor.Text(), kInitial);
+}
+
+void TestRequestCycle::stateThroughAnExchange() {
+  using State = RequestCycle::State;
+  Rig rig;
+  QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+  QVERIFY(rig.cycle.Idle());
+  std::vector<State> whileDecoding;
+  rig.decoder.during = [&] { whileDecoding.push_back(rig.cycle.CurrentState()); };
+  rig.lib.onWrite = [&](int, const ByteArray&) { rig.ArriveIn(20, kReply); };
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+  QVERIFY(!rig.cycle.Idle());
+  rig.Advance(199);
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+  rig.Advance(1);  // the end of reception
+  QCOMPARE(rig.cycle.CurrentState(), State::Settling);
+  rig.Advance(300);
+  QCOMPARE(whileDecoding, std::vector<State>{State::Decoding});
+  QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+
+  rig.cycle.SetPendingCmd(RequestCycle::Detecting);
+  QCOMPARE(rig.cycle.CurrentState(), State::StandingAside);
+  rig.cycle.SetPendingCmd(0);
+  QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+}
+
+void TestRequestCycle::stateWithoutAnAnswer() {
+  using State = RequestCycle::State;
+  {
+    // Nothing goes out: a text that does not parse, or a closed port.
+    Rig rig(/*open=*/false);
+    rig.cycle.SendCommand(QStringLiteral("01 0G"));
+    QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+    rig.cycle.SendCommand(kReadCh1);
+    QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+  }
+  {
+    // An unanswered request waits for as long as the port is open.
+    Rig rig;
+    rig.cycle.SendCommand(kReadCh1);
+    rig.Advance(60000);
+    QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+    rig.comm.CloseComm();
+    QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+  }
+  {
+    // A detection takes the line over from a request still waiting.
+    Rig rig;
+    rig.cycle.SendCommand(kReadCh1);
+    rig.cycle.SetPendingCmd(RequestCycle::Detecting);
+    rig.cycle.SetPendingCmd(2);
+    QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+  }
 }
 
 QTEST_APPLESS_MAIN(TestRequestCycle)

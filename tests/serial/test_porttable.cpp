@@ -44,6 +44,7 @@ class TestPortTable : public QObject {
   void parsePortPin();
   void parsePortArguments();
   void descriptions();
+  void pinnedLinkFollowsItsDeviceOnRefresh();
 };
 
 void TestPortTable::listedOrder_data() {
@@ -318,6 +319,38 @@ void TestPortTable::descriptions() {
   QCOMPARE(table.Description(2), QString());
   QCOMPARE(table.Description(0), QString());
   QCOMPARE(table.Description(101), QString());
+}
+
+// A by-id link keeps its name when an adapter is plugged in anew, but may
+// lead to another device; the next look at the system's list follows it.
+void TestPortTable::pinnedLinkFollowsItsDeviceOnRefresh() {
+#ifdef _WIN32
+  QSKIP("symbolic links to devices are a UNIX matter");
+#endif
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  const QString root = QFileInfo(tmp.path()).canonicalFilePath();
+  const QString a = root + QStringLiteral("/ttyUSB0"), b = root + QStringLiteral("/ttyUSB1");
+  for (const QString& device : {a, b}) {
+    QFile f(device);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  const QString stable = root + QStringLiteral("/usb-FTDI_A-if00-port0");
+  QVERIFY(QFile::link(a, stable));
+
+  PortTable table(PortTable::Naming::Listed);
+  table.SetListedDevices(Listed({a, b}));
+  QVERIFY(table.Pin(5, stable));
+  QCOMPARE(Numbers(table), (QStringList{"1=" + b, "5=" + stable}));
+  QCOMPARE(table.NumberOf(a), 5);
+
+  QVERIFY(QFile::remove(stable));
+  QVERIFY(QFile::link(b, stable));
+  table.SetListedDevices(Listed({a, b}));
+  QCOMPARE(Numbers(table), (QStringList{"1=" + a, "5=" + stable}));
+  QCOMPARE(table.NumberOf(b), 5);
+  QCOMPARE(table.NumberOf(a), 1);
+  QCOMPARE(table.Description(5), QStringLiteral("%1 (%2 %3)").arg(stable, QChar(0x2192), b));
 }
 
 QTEST_GUILESS_MAIN(TestPortTable)

@@ -1,0 +1,40 @@
+#pragma once
+
+// The main window as its exchange with the module sees it: the fields that
+// requests read and replies write, by device field, and the connection group
+// that a detection reads and chooses in. No widgets: frmMain implements it
+// with its controls, tests with plain values.
+
+#include "device/Catalogue.h"
+#include "device/Decoding.h"
+#include "device/Fields.h"
+
+#include <QString>
+#include <QStringList>
+
+class ExchangeWindow {
+ public:
+  virtual ~ExchangeWindow() = default;
+
+  // A text box's text; empty for a list or Field::None.
+  virtual QString Text(Field field) const = 0;
+  // A list's chosen index; -1 for none, for a text box or Field::None.
+  virtual int Index(Field field) const = 0;
+  // The three check boxes as they are now.
+  virtual FormatSwitches Switches() const = 0;
+
+  // Each does nothing for a field of the other kind.
+  virtual void SetText(Field field, const QString& text) = 0;
+  // Goes through the list's own rules, as a user's choice would (bt moves
+  // kUnsupportedRateIndex to kRateReplacementIndex); -1 chooses nothing.
+  virtual void SetIndex(Field field, int index) = 0;
+  virtual void SetColour(Field field, TextColour colour) = 0;
+
+  // ComboPort's and Combt's entry texts in list order, and the choice of one
+  // by index; "自动查找" on or off.
+  virtual QStringList PortEntries() const = 0;
+  virtual void ChoosePortEntry(int index) = 0;
+  virtual QStringList RateEntries() const = 0;
+  virtual void ChooseRateEntry(int index) = 0;
+  virtual void SetCommand1Enabled(bool on) = 0;
+};

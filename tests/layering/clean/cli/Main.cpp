@@ -1,0 +1,4 @@
+#include "detect/Detector.h"
+#include "log/Csv.h"
+#include "sim/Server.h"
+  #  include "serial/Port.h"

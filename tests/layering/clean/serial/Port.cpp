@@ -1,0 +1,2 @@
+#include "serial/Port.h"
+#include "serial/Table.h"

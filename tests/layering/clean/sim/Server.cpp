@@ -1,0 +1,2 @@
+#include "modbus/Codec.h"
+#include "sim/Server.h"

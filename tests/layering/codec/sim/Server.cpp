@@ -1,0 +1,2 @@
+#include "modbus/Codec.h"
+#include "modbus/RequestCycle.h"

@@ -1,0 +1,2 @@
+#include "device/Fields.h"
+#include "device/Decoding.h"
