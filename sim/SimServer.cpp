@@ -20,6 +20,7 @@
 #endif
 #ifdef __linux__
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #endif
 
 #include <algorithm>
@@ -333,6 +334,10 @@ bool SimServer::Spoil() {
 }
 
 void SimServer::Run() {
+#ifdef __linux__
+  // A reply is due at a point in microseconds; the default slack of 50 us is a third of a byte at 115200.
+  ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
   RtuFramer framer(FrameSilence(ActiveComm()));
   MbapReader mbap;
   std::optional<SteadyTime> recheck;
