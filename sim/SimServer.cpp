@@ -391,6 +391,16 @@ void SimServer::Run() {
     }
     if (fds[0].revents != 0) continue;  // Stop()
     const SteadyTime after = std::chrono::steady_clock::now();
+    // The line first: a client that closed just before the next one connected has gone by then.
+    if (lineAt >= 0 && fds[lineAt].revents != 0 && !ReadSome(framer, mbap)) {
+      if (kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp) {
+        DropClient("gone");
+        framer.Reset();
+        mbap.Reset();
+      } else {
+        peerAway_ = true;
+      }
+    }
     if (comerAt >= 0 && fds[comerAt].revents != 0) {
       if (listen_ >= 0) {
         Accept(framer, mbap);
@@ -406,15 +416,6 @@ void SimServer::Run() {
       // Look at the line again: it is polled once more, and hangs up at once if still nobody is there.
       peerAway_ = false;
       recheck.reset();
-    }
-    if (lineAt >= 0 && fds[lineAt].revents != 0 && !ReadSome(framer, mbap)) {
-      if (kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp) {
-        DropClient("gone");
-        framer.Reset();
-        mbap.Reset();
-      } else {
-        peerAway_ = true;
-      }
     }
     framer.Tick(std::chrono::steady_clock::now());
   }
@@ -447,6 +448,16 @@ void SimServer::Accept(RtuFramer& framer, MbapReader& mbap) {
   const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   const std::string who = AddressText(reinterpret_cast<sockaddr*>(&from));
+  if (fd_ >= 0) {
+    // Its close may still be on its way behind what it sent last.
+    std::uint8_t byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      DropClient("gone");
+      framer.Reset();
+      mbap.Reset();
+    }
+  }
   if (fd_ >= 0) {
     // One line, one master: a second client would interleave its requests with the first's.
     ::close(fd);

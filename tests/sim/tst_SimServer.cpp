@@ -309,12 +309,14 @@ void TestSimServer::rtuOverTcpOneClientAtATime() {
   QVERIFY(first.Send(request));
   QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
 
-  first.Close();
-  QVERIFY(WaitUntil([&] {
-    TcpClient next;
-    return next.Connect(port) && next.Send(request) && Text(next.Receive(reply.size(), 1000)) == Text(reply);
-  }));
-  QVERIFY(server.Stats().clients >= 2);
+  // The next client may come at once: the one before has closed, even if the server has not yet seen it.
+  for (int turn = 0; turn < 3; ++turn) {
+    first.Close();
+    QVERIFY(first.Connect(port));
+    QVERIFY(first.Send(request));
+    QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+  }
+  QCOMPARE(server.Stats().clients, 4u);
   QCOMPARE(server.Stats().lineMismatches, 0u);  // no line settings on TCP
 }
 
