@@ -8,6 +8,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi
+if [ "${1:-}" = "--fuzz" ]; then  # libFuzzer and the sanitizer runtimes come with clang
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
