@@ -10,7 +10,6 @@ cmake --build build-asan -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 # Instrumented code runs slower: the same bounds, more time per test.
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 600
 echo "Sanitized tests passed."
