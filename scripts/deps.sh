@@ -10,6 +10,9 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-c
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi
+if [ "${1:-}" = "--fuzz" ]; then  # libFuzzer and the sanitizer runtimes come with clang
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 # Translations (lupdate, lrelease, Qt's own texts), man pages, the package and its check.
 packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
