@@ -80,8 +80,7 @@ std::vector<ControlSpec> Build() {
   auto add = [&](ControlSpec s) { t.push_back(std::move(s)); };
 
   // Heading and the top row.
-  add(Spec(Kind::Label, none, QStringLiteral("Label5"), Tr::tr("TAVRIN 调试软件"), QRect(16, 8, 632, 41),
-           Face::Heading)
+  add(Spec(Kind::Label, none, QStringLiteral("Label5"), Tr::tr("TAVRIN 调试软件"), QRect(16, 8, 632, 41), Face::Heading)
           .Colour(kBlue));
 
   add(Group(QStringLiteral("Frame1"), Tr::tr("通迅口"), QRect(16, 56, 254, 73), Face::Pt9));
@@ -98,10 +97,8 @@ std::vector<ControlSpec> Build() {
   add(List(f1, QStringLiteral("Parity"), {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even")},
            QRect(168, 40, 81, 22))
           .Tip(Tr::tr("不支持43000")));
-  add(Button(f1, QStringLiteral("cmdClosePort"), Tr::tr("关闭"), QRect(32, 40, 37, 23), Role::ClosePort,
-             Face::Pt9));
-  add(Button(f1, QStringLiteral("cmdOpenPort"), Tr::tr("打开"), QRect(96, 39, 39, 23), Role::OpenPort,
-             Face::Pt9));
+  add(Button(f1, QStringLiteral("cmdClosePort"), Tr::tr("关闭"), QRect(32, 40, 37, 23), Role::ClosePort, Face::Pt9));
+  add(Button(f1, QStringLiteral("cmdOpenPort"), Tr::tr("打开"), QRect(96, 39, 39, 23), Role::OpenPort, Face::Pt9));
   add(Button(f1, QStringLiteral("Command1"), Tr::tr("自动查找"), QRect(312, 16, 89, 49), Role::Detect)
           .Tip(Tr::tr("请先关闭串口"))
           .Hidden());
@@ -122,8 +119,7 @@ std::vector<ControlSpec> Build() {
   const QString f3 = QStringLiteral("Frame3");
   add(Group(f3, Caption(captions::Temperatures), QRect(16, 135, 193, 124), Face::Pt9));
   add(Check(f3, QStringLiteral("temp_High"), QStringLiteral("0.01"), QRect(88, 0, 49, 19), Face::Pt9Bold).Colour(kRed));
-  add(Check(f3, QStringLiteral("temp_float"), Tr::tr("浮点"), QRect(144, 0, 49, 19), Face::Pt9Bold)
-          .Colour(kRed));
+  add(Check(f3, QStringLiteral("temp_float"), Tr::tr("浮点"), QRect(144, 0, 49, 19), Face::Pt9Bold).Colour(kRed));
   add(Text(f3, Field::CH1, QRect(8, 21, 105, 25)));
   add(Request(f3, "Command8", QRect(121, 21, 65, 25)));
   add(Text(f3, Field::CH2, QRect(7, 51, 105, 25)));

@@ -79,8 +79,7 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
 frmSplash::~frmSplash() = default;
 
 void frmSplash::Load() {
-  label1_->setText(tr("TAVRIN 温度/电阻变送模块调试软件 MORVELD") + QLatin1Char(' ') +
-                   QStringLiteral("V1.1"));
+  label1_->setText(tr("TAVRIN 温度/电阻变送模块调试软件 MORVELD") + QLatin1Char(' ') + QStringLiteral("V1.1"));
 }
 
 void frmSplash::OnActivate() {
