@@ -220,11 +220,11 @@
     </message>
     <message>
         <source>, 通讯正常</source>
-        <translation>, answered</translation>
+        <translation>, communication OK</translation>
     </message>
     <message>
         <source>, 通讯超时</source>
-        <translation>, no answer</translation>
+        <translation>, time-out</translation>
     </message>
     <message>
         <source>收到: </source>

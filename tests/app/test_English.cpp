@@ -147,6 +147,10 @@ void TestEnglish::windowsShowNoChinese() {
     for (const QString& t : ShownTexts(*window))
       QVERIFY2(!HasChinese(t), qPrintable(window->objectName() + QStringLiteral(": ") + t));
   QVERIFY(w.windowTitle().startsWith(QLatin1String("TAVRIN ")));
+  // The splash's one line of text keeps to its label.
+  const auto* line = splash.findChild<QLabel*>(QStringLiteral("Label1"));
+  QVERIFY(line);
+  QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->width(), qPrintable(line->text()));
 }
 
 void TestEnglish::listsKeepTheirIndexes() {
