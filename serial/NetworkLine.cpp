@@ -116,6 +116,7 @@ std::int64_t NetworkLine::Lost() {
 }
 
 void NetworkLine::Pull() {
+  if (!socket_ || !socket_->isOpen()) return;
   std::array<char, 512> chunk{};
   for (;;) {
     const qint64 n = socket_->read(chunk.data(), static_cast<qint64>(chunk.size()));
@@ -125,7 +126,8 @@ void NetworkLine::Pull() {
 }
 
 std::int64_t NetworkLine::Read(char* buf, std::int64_t max) {
-  if (!socket_) return -1;
+  // Closed by a hang-up: nothing left to read.
+  if (!socket_ || !socket_->isOpen()) return -1;
   if (!buf || max <= 0) return IsOpen() ? 0 : Lost();
   // A zero wait takes in what has arrived, without blocking and without the
   // event loop; bytes that came before a hang-up are still read first.

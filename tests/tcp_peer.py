@@ -13,6 +13,8 @@ Quirks (--quirk, may repeat), for the framing tests:
   short     each answer is preceded by one whose PDU is cut short
   silent    reads requests, never answers
   close     closes the connection after its first answer
+  garble    RTU: each answer goes out with its CRC spoilt
+--exception N answers every request with exception N.
 """
 
 import argparse
@@ -38,6 +40,7 @@ def with_crc(frame):
 class Module:
     def __init__(self, args):
         self.address = args.address
+        self.exception = args.exception
         self.registers = {0x0021: args.id & 0xFFFF, 0x0028: args.temp1 & 0xFFFF, 0x0029: args.temp2 & 0xFFFF}
 
     def answer(self, unit, pdu):
@@ -45,6 +48,8 @@ class Module:
         if unit not in (0, self.address):
             return None
         function = pdu[0]
+        if self.exception:
+            return bytes([function | 0x80, self.exception])
         if function != 0x03 or len(pdu) != 5:
             return bytes([function | 0x80, 0x01])
         start, count = struct.unpack(">HH", pdu[1:5])
@@ -80,7 +85,10 @@ def serve_rtu(conn, module, quirks):
             pdu = module.answer(frame[0], frame[1:6])
             if pdu is None:
                 continue
-            send(conn, with_crc(bytes([module.address]) + pdu), quirks)
+            answer = with_crc(bytes([module.address]) + pdu)
+            if "garble" in quirks:
+                answer = answer[:-1] + bytes([answer[-1] ^ 0xFF])
+            send(conn, answer, quirks)
             if "close" in quirks:
                 return
 
@@ -122,6 +130,7 @@ def main():
     parser.add_argument("--temp1", type=int, default=235, help="tenths")
     parser.add_argument("--temp2", type=int, default=-12, help="tenths")
     parser.add_argument("--quirk", action="append", default=[])
+    parser.add_argument("--exception", type=int, default=0)
     args = parser.parse_args()
     module = Module(args)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
