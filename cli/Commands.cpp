@@ -438,7 +438,10 @@ int Runner::CmdDetect() {
       if (o_.verbose) Err(QStringLiteral("%1 %2: %3").arg(name, device, OpenFailureText(e.failure, device, e.reason)));
       continue;
     }
-    for (const qint32 rate : rates) {
+    // Behind a serial server or gateway the rate is the server's setting, not
+    // ours: one query tells whether a module answers, and no rate is claimed.
+    const bool network = line::IsNetworkName(device);
+    for (const qint32 rate : network ? std::vector<qint32>{rates.front()} : rates) {
       if (StopRequested()) break;
       // A rate the port cannot take is skipped, not the port's other rates.
       if (!link.SetLine(rate, line::Parity::None, line::StopBits::One)) {
@@ -452,8 +455,11 @@ int Runner::CmdDetect() {
       // Any valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
       if (o_.json) {
-        QJsonObject j{{"port", name}, {"device", device}, {"baud", rate}, {"station", station}};
+        QJsonObject j{{"port", name}, {"device", device}, {"station", station}};
+        if (!network) j.insert(QStringLiteral("baud"), rate);
         Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
+      } else if (network) {
+        Out(QStringLiteral("port=%1 device=%2 station=%3").arg(name, device).arg(station));
       } else {
         Out(QStringLiteral("port=%1 device=%2 baud=%3 station=%4").arg(name, device).arg(rate).arg(station));
       }

@@ -57,6 +57,7 @@ class TestCliNetwork : public QObject {
   void refusedConnectionIsAPortError_data();
   void refusedConnectionIsAPortError();
   void interruptEndsAScanAtOnce();
+  void detectClaimsNoRateOverTheNetwork();
 };
 
 void TestCliNetwork::read_data() {
@@ -189,6 +190,18 @@ void TestCliNetwork::interruptEndsAScanAtOnce() {
   QCOMPARE(r.exit, int(kExitInterrupted));
   QCOMPARE(r.Out(), QStringLiteral("[]"));
   QVERIFY2(r.Err().contains(QLatin1String("scan interrupted")), qPrintable(r.Err()));
+}
+
+void TestCliNetwork::detectClaimsNoRateOverTheNetwork() {
+  // The rate is the serial server's setting; every rate "works" from here.
+  Module m("sim-tcp", {}, 7);
+  QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+  const CliRun text = RunCliCaptured({"--port", m.port, "detect", "--rates", "19200,9600"});
+  QVERIFY2(text.exit == kExitOk, qPrintable(text.Err()));
+  QCOMPARE(text.Out(), QStringLiteral("port=%1 device=%1 station=7").arg(m.port));
+  const CliRun json = RunCliCaptured({"--port", m.port, "--json", "detect"});
+  QVERIFY2(json.exit == kExitOk, qPrintable(json.Err()));
+  QCOMPARE(json.Out(), QStringLiteral(R"({"device":"%1","port":"%1","station":7})").arg(m.port));
 }
 
 QTEST_GUILESS_MAIN(TestCliNetwork)
