@@ -7,8 +7,8 @@
 
 namespace {
 
-const QStringList kCommands = {"ports",   "detect",     "scan", "read",  "write", "restart",
-                               "reset-comm", "dump", "apply", "watch", "help"};
+const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write", "restart",
+                               "reset-comm", "dump",   "apply", "watch", "help"};
 
 // Options that take no value.
 enum class Flag { Help, Verbose, Demo, Json, WithComm };

@@ -520,7 +520,8 @@ int Runner::CmdScan(const QString& device) {
       text += QStringLiteral(" id=%1 time=%2ms").arg(id).arg(ms, 0, 'f', 1);
     } else if (r.status == RtuLink::Status::Exception && r.exceptionCode != 0x0A && r.exceptionCode != 0x0B) {
       j.insert(QStringLiteral("exception"), r.exceptionCode);
-      text += QStringLiteral(" exception=%1").arg(QStringLiteral("%1").arg(r.exceptionCode, 2, 16, QLatin1Char('0')).toUpper());
+      text += QStringLiteral(" exception=%1")
+                  .arg(QStringLiteral("%1").arg(r.exceptionCode, 2, 16, QLatin1Char('0')).toUpper());
     } else if (r.status == RtuLink::Status::Timeout && r.garbled) {
       j.insert(QStringLiteral("garbled"), true);
       text += QStringLiteral(" garbled");
@@ -768,8 +769,9 @@ int Runner::CmdWatch() {
       std::vector<ItemValue> values;
       const int rc = ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
       if (rc != kExitOk && result == kExitOk) result = rc;
-      (part == 0 ? round.temperatures : round.resistances) =
-          rc == kExitOk ? LogAnswer::Answered : rc == kExitException ? LogAnswer::Exception : LogAnswer::NoAnswer;
+      (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? LogAnswer::Answered
+                                                             : rc == kExitException ? LogAnswer::Exception
+                                                                                    : LogAnswer::NoAnswer;
       for (const ItemValue& v : values) round.values[static_cast<std::size_t>(2 * part + v.channel)] = v.text;
     }
     Out(LogCells(round).join(QLatin1Char('\t')));

@@ -14,11 +14,11 @@
 
 enum CliExit : int {
   kExitOk = 0,
-  kExitUsage = 1,       // usage, a bad value, a refused request
-  kExitNoAnswer = 2,    // no (valid) reply; detect: nothing answered
-  kExitException = 3,   // the module answered with a Modbus exception
-  kExitPort = 4,        // the port cannot be opened
-  kExitDifference = 5,  // apply: a setting reads back other than written
+  kExitUsage = 1,          // usage, a bad value, a refused request
+  kExitNoAnswer = 2,       // no (valid) reply; detect: nothing answered
+  kExitException = 3,      // the module answered with a Modbus exception
+  kExitPort = 4,           // the port cannot be opened
+  kExitDifference = 5,     // apply: a setting reads back other than written
   kExitInterrupted = 130,  // scan: Ctrl-C, as a shell reports SIGINT
 };
 

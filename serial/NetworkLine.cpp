@@ -133,10 +133,9 @@ std::int64_t NetworkLine::Read(char* buf, std::int64_t max) {
   // event loop; bytes that came before a hang-up are still read first.
   if (Available() < max && IsOpen()) socket_->waitForReadyRead(0);
   if (modbusTcp_) Pull();
-  const std::int64_t n = modbusTcp_
-                             ? static_cast<std::int64_t>(answers_.Take(reinterpret_cast<std::uint8_t*>(buf),
-                                                                       static_cast<std::size_t>(max)))
-                             : socket_->read(buf, max);
+  const std::int64_t n = modbusTcp_ ? static_cast<std::int64_t>(answers_.Take(reinterpret_cast<std::uint8_t*>(buf),
+                                                                              static_cast<std::size_t>(max)))
+                                    : socket_->read(buf, max);
   if (n > 0) return n;
   if (!IsOpen()) return Lost();
   return 0;
@@ -225,8 +224,7 @@ std::optional<NetworkAddress> ParseNetworkName(const QString& url, QString* erro
   }
   bool ok = false;
   const int port = rest.mid(colon + 1).toInt(&ok, 10);
-  if (host.isEmpty() || !ok || port < 1 || port > 65535)
-    return fail(QStringLiteral("the TCP port must be 1 to 65535"));
+  if (host.isEmpty() || !ok || port < 1 || port > 65535) return fail(QStringLiteral("the TCP port must be 1 to 65535"));
   a.host = host;
   a.port = static_cast<std::uint16_t>(port);
   return a;

@@ -25,7 +25,8 @@ class TcpPeer {
     // Its first line names the port; a generous bound for a loaded machine.
     QByteArray out;
     while (!out.contains('\n') && process_.waitForReadyRead(20000)) out += process_.readAllStandardOutput();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^listening (\\d+)")).match(QString::fromUtf8(out));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^listening (\\d+)")).match(QString::fromUtf8(out));
     if (m.hasMatch())
       port_ = m.captured(1).toInt();
     else

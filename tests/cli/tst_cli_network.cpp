@@ -105,16 +105,16 @@ void TestCliNetwork::scan_data() {
   QTest::newRow("a module at 7 on a pty, stations 1-10")
       << "sim-pty" << QStringList{} << 7 << QStringList{"--stations", "1-10"}
       << QStringList{"^station=7 id=19229" + time + "$"} << int(kExitOk);
-  QTest::newRow("the same as JSON")
-      << "sim-pty" << QStringList{} << 7 << QStringList{"--stations", "5-8", "--json"}
-      << QStringList{R"(^\[\{"id":19229,"station":7,"time_ms":[0-9.]+\}\]$)"} << int(kExitOk);
+  QTest::newRow("the same as JSON") << "sim-pty" << QStringList{} << 7 << QStringList{"--stations", "5-8", "--json"}
+                                    << QStringList{R"(^\[\{"id":19229,"station":7,"time_ms":[0-9.]+\}\]$)"}
+                                    << int(kExitOk);
   QTest::newRow("silence: the module is elsewhere")
       << "sim-pty" << QStringList{} << 7 << QStringList{"--stations", "1-3,8"} << QStringList{} << int(kExitNoAnswer);
   QTest::newRow("silence as JSON") << "sim-pty" << QStringList{} << 7 << QStringList{"--stations", "8", "--json"}
                                    << QStringList{R"(^\[\]$)"} << int(kExitNoAnswer);
-  QTest::newRow("Modbus TCP, the simulator at 7") << "sim-mbap" << QStringList{} << 7
-                                                  << QStringList{"--stations", "1-10"}
-                                                  << QStringList{"^station=7 id=19229" + time + "$"} << int(kExitOk);
+  QTest::newRow("Modbus TCP, the simulator at 7")
+      << "sim-mbap" << QStringList{} << 7 << QStringList{"--stations", "1-10"}
+      << QStringList{"^station=7 id=19229" + time + "$"} << int(kExitOk);
   QTest::newRow("RTU over TCP, the peer at 9") << "peer" << QStringList{} << 9 << QStringList{"--stations", "8-10"}
                                                << QStringList{"^station=9 id=48879" + time + "$"} << int(kExitOk);
   QTest::newRow("an exception is listed, not taken for a module")

@@ -57,7 +57,8 @@ void TestMbap::requestAdu_data() {
   QTest::addColumn<int>("transaction");
   QTest::addColumn<QString>("adu");  // empty: not sent
 
-  QTest::newRow("read id, first transaction") << "01 03 00 21 00 01 D4 00" << 1 << "00 01 00 00 00 06 01 03 00 21 00 01";
+  QTest::newRow("read id, first transaction")
+      << "01 03 00 21 00 01 D4 00" << 1 << "00 01 00 00 00 06 01 03 00 21 00 01";
   QTest::newRow("station byte is the unit id")
       << "07 03 00 21 00 01 D4 66" << 0x1234 << "12 34 00 00 00 06 07 03 00 21 00 01";
   QTest::newRow("last transaction id") << "01 06 00 25 55 AA 27 2E" << 0xFFFF << "FF FF 00 00 00 06 01 06 00 25 55 AA";
@@ -77,9 +78,9 @@ void TestMbap::requestAdu() {
 }
 
 void TestMbap::answers_data() {
-  QTest::addColumn<int>("expected");     // transaction awaited; -1: none
+  QTest::addColumn<int>("expected");      // transaction awaited; -1: none
   QTest::addColumn<QStringList>("feed");  // pieces, in order
-  QTest::addColumn<QString>("rtu");      // what comes out
+  QTest::addColumn<QString>("rtu");       // what comes out
   QTest::addColumn<int>("foreign");
   QTest::addColumn<int>("malformed");
   QTest::addColumn<int>("pending");  // bytes still waiting for the rest of an ADU
@@ -94,13 +95,13 @@ void TestMbap::answers_data() {
   QTest::newRow("PDU not yet whole") << 5 << QStringList{"00 05 00 00 00 05 07 03 02 BE"} << "" << 0 << 0 << 10;
   QTest::newRow("foreign transaction first, in one piece")
       << 5 << QStringList{"00 04 00 00 00 05 07 03 02 12 34 " + answer} << "07 03 02 BE EF 00 68" << 1 << 0 << 0;
-  QTest::newRow("foreign transaction alone") << 5 << QStringList{"03 E9 00 00 00 05 07 03 02 12 34"} << "" << 1 << 0
-                                             << 0;
+  QTest::newRow("foreign transaction alone")
+      << 5 << QStringList{"03 E9 00 00 00 05 07 03 02 12 34"} << "" << 1 << 0 << 0;
   QTest::newRow("nothing awaited") << -1 << QStringList{answer} << "" << 1 << 0 << 0;
   QTest::newRow("a repeated answer is not the next one's")
       << 5 << QStringList{answer, answer} << "07 03 02 BE EF 00 68" << 1 << 0 << 0;
-  QTest::newRow("byte count beyond the PDU") << 5 << QStringList{"00 05 00 00 00 04 07 03 02 BE", answer}
-                                             << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
+  QTest::newRow("byte count beyond the PDU")
+      << 5 << QStringList{"00 05 00 00 00 04 07 03 02 BE", answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
   QTest::newRow("exception") << 9 << QStringList{"00 09 00 00 00 03 01 83 02"} << "01 83 02 C0 F1" << 0 << 0 << 0;
   QTest::newRow("exception without its code") << 9 << QStringList{"00 09 00 00 00 02 01 83"} << "" << 0 << 1 << 0;
   QTest::newRow("write echo") << 2 << QStringList{"00 02 00 00 00 06 01 06 00 25 55 AA"} << "01 06 00 25 55 AA 27 2E"

@@ -86,15 +86,33 @@ void TestNetworkLine::parseNames_data() {
   QTest::addColumn<QString>("parsed");  // "mbap|host|port" or "rtu|host|port"; empty: refused
   QTest::addColumn<QString>("error");   // a part of the reason when refused
 
-  QTest::newRow("RTU over TCP") << "tcp://192.0.2.10:4001" << "rtu|192.0.2.10|4001" << "";
-  QTest::newRow("Modbus TCP, scheme in capitals") << "MODBUS-TCP://gw.local:502" << "mbap|gw.local|502" << "";
-  QTest::newRow("IPv6 in brackets") << "tcp://[::1]:5020/" << "rtu|::1|5020" << "";
-  QTest::newRow("no port") << "tcp://192.0.2.10" << "" << "expected HOST:PORT";
-  QTest::newRow("port 0") << "tcp://192.0.2.10:0" << "" << "1 to 65535";
-  QTest::newRow("port too high") << "modbus-tcp://192.0.2.10:65536" << "" << "1 to 65535";
-  QTest::newRow("IPv6 without brackets") << "tcp://::1:502" << "" << "expected HOST:PORT";
-  QTest::newRow("a path behind the host") << "tcp://host/x:502" << "" << "expected HOST:PORT";
-  QTest::newRow("a device path") << "/dev/ttyUSB0" << "" << "not a network address";
+  QTest::newRow("RTU over TCP") << "tcp://192.0.2.10:4001"
+                                << "rtu|192.0.2.10|4001"
+                                << "";
+  QTest::newRow("Modbus TCP, scheme in capitals") << "MODBUS-TCP://gw.local:502"
+                                                  << "mbap|gw.local|502"
+                                                  << "";
+  QTest::newRow("IPv6 in brackets") << "tcp://[::1]:5020/"
+                                    << "rtu|::1|5020"
+                                    << "";
+  QTest::newRow("no port") << "tcp://192.0.2.10"
+                           << ""
+                           << "expected HOST:PORT";
+  QTest::newRow("port 0") << "tcp://192.0.2.10:0"
+                          << ""
+                          << "1 to 65535";
+  QTest::newRow("port too high") << "modbus-tcp://192.0.2.10:65536"
+                                 << ""
+                                 << "1 to 65535";
+  QTest::newRow("IPv6 without brackets") << "tcp://::1:502"
+                                         << ""
+                                         << "expected HOST:PORT";
+  QTest::newRow("a path behind the host") << "tcp://host/x:502"
+                                          << ""
+                                          << "expected HOST:PORT";
+  QTest::newRow("a device path") << "/dev/ttyUSB0"
+                                 << ""
+                                 << "not a network address";
 }
 
 void TestNetworkLine::parseNames() {
@@ -125,7 +143,8 @@ void TestNetworkLine::againstThePeer_data() {
     QTest::newRow(qPrintable(QStringLiteral("%1: a byte at a time").arg(kind)))
         << mbap << QStringList{"pieces"} << readId << idReply;
     QTest::newRow(qPrintable(QStringLiteral("%1: exception").arg(kind)))
-        << mbap << QStringList{} << "01 03 00 00 00 01 84 0A" << "01 83 02 C0 F1";
+        << mbap << QStringList{} << "01 03 00 00 00 01 84 0A"
+        << "01 83 02 C0 F1";
   }
   QTest::newRow("Modbus TCP: a foreign transaction first") << true << QStringList{"foreign"} << readId << idReply;
   QTest::newRow("Modbus TCP: a short answer first") << true << QStringList{"short"} << readId << idReply;

@@ -310,8 +310,7 @@ void TestPortTable::networkEntriesFromSettings() {
   QCOMPARE(table.LoadPins(settings), 2);
   QDir::setCurrent(before);
 
-  QCOMPARE(Numbers(table),
-           (QStringList{"1=/dev/ttyUSB0", "5=modbus-tcp://192.0.2.20:502", "6=tcp://192.0.2.10:4001"}));
+  QCOMPARE(Numbers(table), (QStringList{"1=/dev/ttyUSB0", "5=modbus-tcp://192.0.2.20:502", "6=tcp://192.0.2.10:4001"}));
   // The tooltip of a network entry is its URL.
   QCOMPARE(table.Description(5), QStringLiteral("modbus-tcp://192.0.2.20:502"));
   QCOMPARE(table.Description(6), QStringLiteral("tcp://192.0.2.10:4001"));
