@@ -12,7 +12,13 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,35 @@ quint16 ClosedPort() {
   return port;
 }
 
+// A listener whose queue of connections is full: a further connect is never
+// answered, as with a host that drops what it is sent.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 0) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    filler_.connectToHost(QHostAddress::LocalHost, port_);
+    if (!filler_.waitForConnected(kBoundMs)) port_ = 0;
+  }
+  ~FullListener() {
+    filler_.abort();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  quint16 port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+  QTcpSocket filler_;
+};
+
 }  // namespace
 
 class TestNetworkLine : public QObject {
@@ -76,6 +111,7 @@ class TestNetworkLine : public QObject {
   void againstTheSimulator();
   void refusedConnection_data();
   void refusedConnection();
+  void connectingHasATimeOut();
   void droppedConnectionHangsUp_data();
   void droppedConnectionHangsUp();
   void facadeOpensAPinnedUrl();
@@ -245,6 +281,17 @@ void TestNetworkLine::refusedConnection() {
   const line::OpenResult b = bad->Open();
   QCOMPARE(b.failure, line::OpenFailure::Other);
   QVERIFY2(b.reason.contains(QLatin1String("HOST:PORT")), qPrintable(b.reason));
+}
+
+void TestNetworkLine::connectingHasATimeOut() {
+  FullListener full;
+  QVERIFY(full.port() != 0);
+  const std::unique_ptr<line::ByteLine> l =
+      line::MakeNetworkLine(QStringLiteral("tcp://127.0.0.1:%1").arg(full.port()), 300);
+  const line::OpenResult r = l->Open();
+  QCOMPARE(r.failure, line::OpenFailure::Refused);
+  QVERIFY2(r.reason.startsWith(QLatin1String("no connection within 300 ms")), qPrintable(r.reason));
+  QVERIFY(!l->IsOpen());
 }
 
 void TestNetworkLine::droppedConnectionHangsUp_data() {
