@@ -10,14 +10,14 @@
 //  - one process per read, as a script calls them: tavrin-cli read, beside
 //    mbpoll -1.
 //
-// Counters: "req/s" (rows/s for watch); "strict_ms" the time a strict line needs
-// per request (or row): the bytes both ways at 10 bits each plus, for each
-// exchange, two 3.5-character silences (the module's before it answers, the
-// master's before its next request; 1.75 ms each above 19200 bit/s);
+// Counters: "req/s" (rows/s for watch); "strict_ms" the time a strict line
+// needs per request (or row): the bytes both ways at 10 bits each plus, for
+// each exchange, two 3.5-character silences (the module's before it answers,
+// the master's before its next request; 1.75 ms each above 19200 bit/s);
 // "x_strict" the measured time over that; "x_libmodbus" tavrin's time over
-// the libmodbus loop's of the same run (libmodbus keeps no silence before
-// its next request, so it may be ahead by up to one). "gap_us" is tavrin's
-// measured silence from a reply's last byte to the next request;
+// the libmodbus loop's of the same run; libmodbus keeps no silence before its
+// next request, so "x_libmodbus_gap" adds that silence to its time. "gap_us"
+// is tavrin's measured silence from a reply's last byte to the next request;
 // "allocs/req" the operator new calls that the polling thread makes per
 // exchange.
 
@@ -74,12 +74,14 @@ std::unique_ptr<sim::SimServer> StartModule(int baud) {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// A strict line's time, 8N1, for exchanges of `bytes` in all (requests and
-// replies): two 3.5-character silences per exchange, fixed at 1.75 ms above
-// 19200 bit/s. Worked out here, not by the tool's own timing code.
+// The 3.5-character silence, 8N1, fixed at 1.75 ms above 19200 bit/s.
+// Worked out here, not by the tool's own timing code.
+double SilenceSeconds(int baud) { return baud > 19200 ? 0.00175 : 3.5 * 10 / baud; }
+
+// A strict line's time for exchanges of `bytes` in all (requests and
+// replies): two silences per exchange.
 double StrictSeconds(int baud, int bytes, int exchanges) {
-  const double gap = baud > 19200 ? 0.00175 : 3.5 * 10 / baud;
-  return bytes * 10.0 / baud + exchanges * 2 * gap;
+  return bytes * 10.0 / baud + exchanges * 2 * SilenceSeconds(baud);
 }
 
 // The libmodbus loop's seconds per request (or row) of this run, by "what/baud".
@@ -92,9 +94,11 @@ std::string Key(const char* what, int baud) { return std::string(what) + "/" + s
 
 enum class Role { Libmodbus, Tavrin, Other };
 
-// Rates and ratios of a row that took `seconds` per request (or row).
-void Report(benchmark::State& state, double seconds, double strict, const char* what, Role role) {
+// Rates and ratios of a row that took `seconds` per request (or row) of
+// `bytes` in all, in `exchanges` exchanges.
+void Report(benchmark::State& state, double seconds, int bytes, int exchanges, const char* what, Role role) {
   const int baud = static_cast<int>(state.range(0));
+  const double strict = StrictSeconds(baud, bytes, exchanges);
   state.counters["req/s"] = 1.0 / seconds;
   state.counters["strict_ms"] = strict * 1e3;
   state.counters["x_strict"] = seconds / strict;
@@ -103,6 +107,7 @@ void Report(benchmark::State& state, double seconds, double strict, const char* 
   } else if (const auto it = LibmodbusSeconds().find(Key(what, baud));
              role == Role::Tavrin && it != LibmodbusSeconds().end()) {
     state.counters["x_libmodbus"] = seconds / it->second;
+    state.counters["x_libmodbus_gap"] = seconds / (it->second + exchanges * SilenceSeconds(baud));
   }
 }
 
@@ -198,7 +203,7 @@ void BM_LibmodbusPoll(benchmark::State& state) {
   for (auto _ : state) failed += modbus_read_registers(ctx.get(), kTemperature, 1, &value) != 1;
   const double seconds = (Now() - start) / double(state.iterations());
   state.counters["failed"] = double(failed);
-  Report(state, seconds, StrictSeconds(baud, kPollBytes, 1), "poll", Role::Libmodbus);
+  Report(state, seconds, kPollBytes, 1, "poll", Role::Libmodbus);
 }
 BENCHMARK(BM_LibmodbusPoll)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -231,7 +236,7 @@ void BM_TavrinPoll(benchmark::State& state) {
   state.counters["failed"] = double(failed);
   state.counters["allocs/req"] = double(allocations) / double(state.iterations());
   state.counters["gap_us"] = gaps.MeanGapUs();
-  Report(state, seconds, StrictSeconds(baud, kPollBytes, 1), "poll", Role::Tavrin);
+  Report(state, seconds, kPollBytes, 1, "poll", Role::Tavrin);
 }
 BENCHMARK(BM_TavrinPoll)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -252,7 +257,7 @@ void BM_LibmodbusWatch(benchmark::State& state) {
   }
   const double seconds = (Now() - start) / double(state.iterations());
   state.counters["failed"] = double(failed);
-  Report(state, seconds, StrictSeconds(baud, kWatchRowBytes, 2), "watch", Role::Libmodbus);
+  Report(state, seconds, kWatchRowBytes, 2, "watch", Role::Libmodbus);
 }
 BENCHMARK(BM_LibmodbusWatch)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -292,7 +297,7 @@ void BM_TavrinWatch(benchmark::State& state) {
     sum += perRow;
   }
   state.counters["failed"] = double(failed);
-  Report(state, sum / double(state.iterations()), strict, "watch", Role::Tavrin);
+  Report(state, sum / double(state.iterations()), kWatchRowBytes, 2, "watch", Role::Tavrin);
 }
 BENCHMARK(BM_TavrinWatch)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -339,7 +344,7 @@ void BM_MbpollPoll(benchmark::State& state) {
     seconds += double(last - first) / 1000.0;
     state.SetIterationTime(double(last - first) / 1000.0 / double(seen));
   }
-  Report(state, seconds / double(polls), StrictSeconds(baud, kPollBytes, 1), "poll", Role::Other);
+  Report(state, seconds / double(polls), kPollBytes, 1, "poll", Role::Other);
 }
 BENCHMARK(BM_MbpollPoll)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -354,8 +359,7 @@ void RunProcesses(benchmark::State& state, const QString& program, const QString
     failed += p.exitCode() != 0;
   }
   state.counters["failed"] = double(failed);
-  Report(state, (Now() - start) / double(state.iterations()),
-         StrictSeconds(static_cast<int>(state.range(0)), kPollBytes, 1), "process", Role::Other);
+  Report(state, (Now() - start) / double(state.iterations()), kPollBytes, 1, "process", Role::Other);
 }
 
 void BM_TavrinCliProcess(benchmark::State& state) {
@@ -394,8 +398,7 @@ void BM_TavrinCliInProcess(benchmark::State& state) {
   const double start = Now();
   for (auto _ : state) failed += RunCli(args, io) != kExitOk;
   state.counters["failed"] = double(failed);
-  Report(state, (Now() - start) / double(state.iterations()), StrictSeconds(baud, kPollBytes, 1), "in-process",
-         Role::Other);
+  Report(state, (Now() - start) / double(state.iterations()), kPollBytes, 1, "in-process", Role::Other);
 }
 BENCHMARK(BM_TavrinCliInProcess)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
