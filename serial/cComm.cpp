@@ -121,3 +121,10 @@ void cComm::PollTick() {
     }
   }
 }
+
+std::int32_t cComm::LineTimeMs(std::int32_t bytes) const {
+  const std::int64_t baud = CodeToBaud(baudCode_);
+  if (baud <= 0 || bytes <= 0) return 0;
+  const std::int64_t bits = 1 + 8 + (parityCode_ != 0 ? 1 : 0) + (stopBitsCode_ != 0 ? 2 : 1);
+  return static_cast<std::int32_t>((bytes * bits * 1000 + baud - 1) / baud);
+}

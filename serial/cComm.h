@@ -40,6 +40,9 @@ class cComm : public QObject {
   // The library's description of a port number, for tooltips.
   QString PortDescription(std::int32_t port) const { return lib_.PortDescription(port); }
   std::int32_t Port() const { return port_; }
+  // Milliseconds, rounded up, that `bytes` characters take on the line at the
+  // settings of the last open (start bit, 8 data bits, parity, stop bits).
+  std::int32_t LineTimeMs(std::int32_t bytes) const;
 
  signals:
   void OnComm();
