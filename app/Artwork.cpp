@@ -178,11 +178,20 @@ void PaintModule(QPainter& p) {
   }
 }
 
-// Callendar-Van Dusen for T >= 0 (and a close enough fit below).
-double Pt100(double t) { return 100.0 * (1 + 3.9083e-3 * t - 5.775e-7 * t * t); }
+using namespace splash_chart;
 
-// A 10 k NTC with B = 3950, the most common kind.
-double Ntc(double t) { return 10000.0 * std::exp(3950.0 * (1.0 / (t + 273.15) - 1.0 / 298.15)); }
+const QRectF kPlot(474, 232, 232, 264);
+
+// Each sensor over the range its model holds: the simulator trusts a
+// B-value curve only up to 150 degrees, as NTC probe data sheets do.
+constexpr double kPtFrom = -50, kPtTo = 200;
+constexpr double kNtcFrom = -50, kNtcTo = 150;
+
+QPainterPath Curve(QPointF (*point)(double), double from, double to) {
+  QPainterPath path(point(from));
+  for (double t = from + 2.5; t <= to + 0.01; t += 2.5) path.lineTo(point(t));
+  return path;
+}
 
 void PaintChart(QPainter& p) {
   const QRectF panel(420, 176, 340, 392);
@@ -193,32 +202,23 @@ void PaintChart(QPainter& p) {
   p.setFont(SansPx(17, true));
   p.drawText(QRectF(438, 186, 300, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("R-T 特性曲线"));
 
-  const QRectF plot(474, 232, 232, 264);
-  const double tMin = -50, tMax = 200;
-  const double rMin = 80, rMax = 180;       // PT100, left axis, linear
-  const double logMin = 1.0, logMax = 6.0;  // NTC, right axis, 10 ohm .. 1 Mohm
-  auto X = [&](double t) { return plot.left() + (t - tMin) / (tMax - tMin) * plot.width(); };
-  auto YLin = [&](double r) { return plot.bottom() - (r - rMin) / (rMax - rMin) * plot.height(); };
-  auto YLog = [&](double r) { return plot.bottom() - (std::log10(r) - logMin) / (logMax - logMin) * plot.height(); };
-
+  const QRectF& plot = kPlot;
   p.setFont(SansPx(11));
-  for (int t = -50; t <= 200; t += 50) {
+  for (const Tick& t : TemperatureTicks()) {
     p.setPen(QPen(QColor(255, 255, 255, 28), 1, Qt::DashLine));
-    p.drawLine(QPointF(X(t), plot.top()), QPointF(X(t), plot.bottom()));
+    p.drawLine(QPointF(t.at, plot.top()), QPointF(t.at, plot.bottom()));
     p.setPen(QColor(0xb8, 0xc7, 0xd9));
-    p.drawText(QRectF(X(t) - 20, plot.bottom() + 4, 40, 14), Qt::AlignCenter, QString::number(t));
+    p.drawText(QRectF(t.at - 20, plot.bottom() + 4, 40, 14), Qt::AlignCenter, t.text);
   }
-  for (int r = 80; r <= 180; r += 20) {
+  for (const Tick& t : LeftAxisTicks()) {
     p.setPen(QPen(QColor(255, 255, 255, 28), 1, Qt::DashLine));
-    p.drawLine(QPointF(plot.left(), YLin(r)), QPointF(plot.right(), YLin(r)));
+    p.drawLine(QPointF(plot.left(), t.at), QPointF(plot.right(), t.at));
     p.setPen(kPt100);
-    p.drawText(QRectF(plot.left() - 40, YLin(r) - 7, 34, 14), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
+    p.drawText(QRectF(plot.left() - 40, t.at - 7, 34, 14), Qt::AlignRight | Qt::AlignVCenter, t.text);
   }
-  const char* decades[] = {"10", "100", "1k", "10k", "100k", "1M"};
   p.setPen(kNtc);
-  for (int i = 0; i < 6; ++i)
-    p.drawText(QRectF(plot.right() + 5, YLog(std::pow(10.0, i + 1)) - 7, 40, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::fromLatin1(decades[i]));
+  for (const Tick& t : RightAxisTicks())
+    p.drawText(QRectF(plot.right() + 5, t.at - 7, 40, 14), Qt::AlignLeft | Qt::AlignVCenter, t.text);
   p.setPen(QPen(QColor(0xb8, 0xc7, 0xd9), 1.5));
   p.setBrush(Qt::NoBrush);
   p.drawRect(plot);
@@ -229,24 +229,19 @@ void PaintChart(QPainter& p) {
   p.setPen(kNtc);
   p.drawText(QRectF(plot.right() - 16, plot.top() - 22, 60, 16), Qt::AlignRight, QStringLiteral("R / Ω"));
 
-  QPainterPath pt, ntc;
-  for (double t = tMin; t <= tMax + 0.01; t += 2.5) {
-    const QPointF a(X(t), YLin(Pt100(t)));
-    const QPointF b(X(t), YLog(Ntc(t)));
-    if (t == tMin) {
-      pt.moveTo(a);
-      ntc.moveTo(b);
-    } else {
-      pt.lineTo(a);
-      ntc.lineTo(b);
-    }
-  }
   p.save();
   p.setClipRect(plot);
+  p.setBrush(Qt::NoBrush);
   p.setPen(QPen(kPt100, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(pt);
+  p.drawPath(Curve(Pt100Point, kPtFrom, kPtTo));
   p.setPen(QPen(kNtc, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPath(ntc);
+  p.drawPath(Curve(NtcPoint, kNtcFrom, kNtcTo));
+  // Each sensor's rated point: 100 ohms at 0 degrees, 10 kOhm at 25.
+  p.setPen(QPen(Qt::white, 1.5));
+  p.setBrush(kPt100);
+  p.drawEllipse(Pt100Point(0), 4, 4);
+  p.setBrush(kNtc);
+  p.drawEllipse(NtcPoint(25), 4, 4);
   p.restore();
 
   // Legend in the gap above both curves, left of where the PT100 line ends.
@@ -292,6 +287,62 @@ void PaintIcon(QPainter& p, int size) {
 }
 
 }  // namespace
+
+namespace splash_chart {
+
+// The same sensor models as the simulator's; the windows do not link it.
+double Pt100Ohms(double celsius) {
+  constexpr double a = 3.9083e-3, b = -5.775e-7, c = -4.183e-12;
+  const double t = celsius;
+  double ratio = 1.0 + a * t + b * t * t;
+  if (t < 0.0) ratio += c * (t - 100.0) * t * t * t;
+  return 100.0 * ratio;
+}
+
+double Ntc10kOhms(double celsius) {
+  constexpr double b = 3950.0, r25 = 10000.0, t25 = 298.15, kelvin = 273.15;
+  return r25 * std::exp(b * (1.0 / (celsius + kelvin) - 1.0 / t25));
+}
+
+namespace {
+constexpr double kTMin = -50, kTMax = 200;
+constexpr double kROhmMin = 80, kROhmMax = 180;
+constexpr double kLogMin = 1.0, kLogMax = 6.0;  // 10 ohm .. 1 Mohm
+}  // namespace
+
+double TemperatureX(double celsius) { return kPlot.left() + (celsius - kTMin) / (kTMax - kTMin) * kPlot.width(); }
+double LeftAxisY(double ohms) { return kPlot.bottom() - (ohms - kROhmMin) / (kROhmMax - kROhmMin) * kPlot.height(); }
+double RightAxisY(double ohms) {
+  return kPlot.bottom() - (std::log10(ohms) - kLogMin) / (kLogMax - kLogMin) * kPlot.height();
+}
+
+QPointF Pt100Point(double celsius) { return {TemperatureX(celsius), LeftAxisY(Pt100Ohms(celsius))}; }
+QPointF NtcPoint(double celsius) { return {TemperatureX(celsius), RightAxisY(Ntc10kOhms(celsius))}; }
+
+QList<Tick> TemperatureTicks() {
+  QList<Tick> ticks;
+  for (int t = -50; t <= 200; t += 50) ticks.append({double(t), QString::number(t), TemperatureX(t)});
+  return ticks;
+}
+
+QList<Tick> LeftAxisTicks() {
+  QList<Tick> ticks;
+  for (int r = 80; r <= 180; r += 20) ticks.append({double(r), QString::number(r), LeftAxisY(r)});
+  return ticks;
+}
+
+QList<Tick> RightAxisTicks() {
+  QList<Tick> ticks;
+  const char* decades[] = {"10", "100", "1k", "10k", "100k", "1M"};
+  double ohms = 10;
+  for (const char* d : decades) {
+    ticks.append({ohms, QString::fromLatin1(d), RightAxisY(ohms)});
+    ohms *= 10;
+  }
+  return ticks;
+}
+
+}  // namespace splash_chart
 
 QPixmap SplashPicture(qreal devicePixelRatio) {
   const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;

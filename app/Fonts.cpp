@@ -16,12 +16,26 @@ void InstallFontSubstitutes() {
   static bool done = false;
   if (done) return;
   done = true;
+  QFont::insertSubstitutions(kSongTi, SongTiStandIns());
+}
+
+QStringList SongTiStandIns() {
   // Tried in order; the first one installed wins. SimSun is the same face
-  // under its Latin name; the rest are common CJK families on Linux desktops.
-  QFont::insertSubstitutions(kSongTi, {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                                       QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
+  // under its Latin name. AR PL UMing and AR PL SungtiL are Song faces with
+  // SimSun's proportions (one em from ascent to descent, half-width Latin),
+  // so the captions and lists keep the layout's room; Noto Serif CJK is a
+  // Song face too but a third taller. The rest are common sans CJK families.
+  return {QStringLiteral("SimSun"),
+          QStringLiteral("NSimSun"),
+          QStringLiteral("AR PL UMing CN"),
+          QStringLiteral("AR PL SungtiL GB"),
+          QStringLiteral("Noto Serif CJK SC"),
+          QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Source Han Sans SC"),
+          QStringLiteral("WenQuanYi Micro Hei"),
+          QStringLiteral("WenQuanYi Zen Hei"),
+          QStringLiteral("Noto Sans SC"),
+          QStringLiteral("Droid Sans Fallback")};
 }
 
 QFont SongTi(qreal pointSize, bool bold) {

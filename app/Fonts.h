@@ -2,12 +2,18 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 // The windows are laid out in pixels for "宋体" (SimSun). Where that family is
 // missing (Linux, as a rule) an installed CJK family stands in for it; its
 // Latin glyphs run a little wider, which the layout leaves room for. The
 // windows call it before they make their controls; later calls do nothing.
 void InstallFontSubstitutes();
+
+// The families that stand in for "宋体", best first: Song (Ming) faces with
+// SimSun's metrics, then the common sans faces, so that a desktop without
+// any Song face still draws every text.
+QStringList SongTiStandIns();
 
 // "宋体" at the given point size. Text is Unicode, so the GB2312 character set
 // of the original layout needs no setting.

@@ -3,6 +3,7 @@
 #include "app/WindowExchange.h"
 
 #include "app/Artwork.h"
+#include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
 #include "app/MainLayout.h"
 #include "app/Maker.h"
@@ -76,6 +77,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetInterval(RequestCycle::SettleMs);
 
   BuildControls();
+  ApplyClassicGroupFrames(*this);
   ConnectControls();
   CentreOnScreen(*this);
 }

@@ -1,6 +1,7 @@
 #include "app/frmSplash.h"
 
 #include "app/Artwork.h"
+#include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
 #include "app/Maker.h"
 #include "app/Placement.h"
@@ -70,6 +71,7 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
     w->installEventFilter(this);
   }
 
+  ApplyClassicGroupFrames(*this);
   Load();
   CentreOnScreen(*this);
 }

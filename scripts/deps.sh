@@ -3,8 +3,10 @@
 # Only what is missing is installed; apt-get update runs once, and only then.
 set -euo pipefail
 
+# fonts-arphic-uming: the Song face that stands in for "宋体"; WenQuanYi is
+# the fallback when it is missing, DejaVu draws symbols a CJK face lacks.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libbenchmark-dev libmodbus-dev mbpoll fonts-wqy-microhei fonts-dejavu-core)
+          libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi

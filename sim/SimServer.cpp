@@ -307,17 +307,18 @@ void SimServer::HandleFrame(const Bytes& frame) {
     response.reply.back() ^= 0xFF;
     note += note.empty() ? "spoilt CRC" : ", spoilt CRC";
   }
+  {
+    // Counted before it leaves: a client that has read the reply reads a count that includes it.
+    std::lock_guard lock(mutex_);
+    ++stats_.replies;
+    if (spoil) ++stats_.spoilt;
+  }
   if (PeerClosed()) {
     note += note.empty() ? "port closed, reply lost" : ", port closed, reply lost";
   } else {
     WriteAll(response.reply);
     // The reply must leave at the old settings before a restart changes them.
     if (!pty_) ::tcdrain(fd_);
-  }
-  {
-    std::lock_guard lock(mutex_);
-    ++stats_.replies;
-    if (spoil) ++stats_.spoilt;
   }
   Notify(Exchange::Kind::Reply, response.reply, note);
 
