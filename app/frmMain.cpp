@@ -2,6 +2,7 @@
 
 #include "app/WindowExchange.h"
 
+#include "TavrinVersion.h"
 #include "app/Artwork.h"
 #include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
@@ -11,6 +12,7 @@
 #include "app/SavedSettings.h"
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
+#include "serial/Line.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,8 +64,8 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
       serial_(serial) {
   InstallFontSubstitutes();
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("TAVRIN 电阻传感器变送器 调试软件 ") + kMakerAddress.toUpper() +
-                 QStringLiteral(" V1.2"));
+  setWindowTitle(tr("TAVRIN 电阻传感器变送器 调试软件") + QLatin1Char(' ') + kMakerAddress.toUpper() +
+                 QStringLiteral(" V" TAVRIN_VERSION));
   setWindowIcon(WindowIcon());
   setFont(layout::FontOf(layout::Face::Window));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
@@ -289,14 +291,7 @@ QString frmMain::NoPortMessage() const {
     const QString d = oComm_->PortDescription(port);
     devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
   }
-#ifdef _WIN32
-  text += QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices.join(QStringLiteral("、")));
-#else
-  text += QStringLiteral(
-              "\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 dialout 组"
-              "（例如 sudo usermod -aG dialout $USER），然后重新登录。")
-              .arg(devices.join(QStringLiteral("、")));
-#endif
+  text += line::DeniedDevicesNote(devices.join(QStringLiteral("、")));
   return text;
 }
 

@@ -8,7 +8,8 @@
 //  - one process per read, as a script calls them: tavrin-cli read, beside
 //    mbpoll -1.
 //
-// The rate is the "req/s" counter of each row.
+// The rate is the "req/s" counter of each row; "allocs/req" counts the
+// operator new calls that the polling thread makes per exchange.
 
 #include "cli/Commands.h"
 #include "cli/RtuLink.h"
@@ -23,7 +24,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+
+namespace {
+// Only the benchmark's own thread counts, not the simulator's.
+thread_local bool counting = false;
+thread_local long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,16 +79,22 @@ void BM_TavrinPoll(benchmark::State& state) {
   s.device = QString::fromStdString(server->Path());
   s.baud = baud;
   RtuLink link(s);
-  if (link.Open(nullptr) != RtuLink::OpenError::None) return state.SkipWithError("cannot open the pty");
+  if (!link.Open().ok()) return state.SkipWithError("cannot open the pty");
   const ByteArray frame = TemperatureFrame();
   const int length = RtuLink::ExpectedReplyLength(frame);
   // The first exchange on a freshly opened pty waits for the simulator to
   // notice its peer; it is no part of the polling rate.
   link.Transact(frame, length);
   std::int64_t failed = 0;
-  for (auto _ : state) failed += link.Transact(frame, length).status != RtuLink::Status::Ok;
+  allocations = 0;
+  for (auto _ : state) {
+    counting = true;
+    failed += link.Transact(frame, length).status != RtuLink::Status::Ok;
+    counting = false;
+  }
   state.counters["req/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["failed"] = double(failed);
+  state.counters["allocs/req"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_TavrinPoll)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 

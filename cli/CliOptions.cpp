@@ -42,9 +42,7 @@ QStringList ItemNames(bool writable) {
 
 }  // namespace
 
-std::vector<qint32> DefaultDetectRates() {
-  return {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
-}
+std::vector<qint32> DefaultDetectRates() { return detect::BaudList(); }
 
 CliParse ParseCliArguments(const QStringList& arguments) {
   CliParse result;
@@ -110,18 +108,18 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
         if (p == QLatin1String("none"))
-          o.parity = QSerialPort::NoParity;
+          o.parity = line::Parity::None;
         else if (p == QLatin1String("odd"))
-          o.parity = QSerialPort::OddParity;
+          o.parity = line::Parity::Odd;
         else if (p == QLatin1String("even"))
-          o.parity = QSerialPort::EvenParity;
+          o.parity = line::Parity::Even;
         else
           return fail(QStringLiteral("--parity: none, odd or even, not %1").arg(v));
       } else if (arg == QLatin1String("--stop")) {
         if (v == QLatin1String("1"))
-          o.stopBits = QSerialPort::OneStop;
+          o.stopBits = line::StopBits::One;
         else if (v == QLatin1String("2"))
-          o.stopBits = QSerialPort::TwoStop;
+          o.stopBits = line::StopBits::Two;
         else
           return fail(QStringLiteral("--stop: 1 or 2, not %1").arg(v));
       } else if (arg == QLatin1String("--station")) {

@@ -2,7 +2,9 @@
 
 // The command line's words, parsed into a plain value; no port is touched here.
 
-#include <QSerialPort>
+#include "detect/DetectQuery.h"
+#include "serial/Line.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,8 @@ struct CliOptions {
   QString port;      // COMn, N or a device path; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
   qint32 baud = 9600;
-  QSerialPort::Parity parity = QSerialPort::NoParity;
-  QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+  line::Parity parity = line::Parity::None;
+  line::StopBits stopBits = line::StopBits::One;
   int station = 1;
   int timeoutMs = 1000;
   bool timeoutGiven = false;  // detect uses a short wait of its own unless told
@@ -31,7 +33,7 @@ struct CliOptions {
   int intervalMs = 1000;
   int count = 0;  // watch: 0 runs until interrupted
   QString csv;
-  int firstPort = 1, lastPort = 16;
+  int firstPort = detect::FirstPort, lastPort = detect::LastPort;
   std::vector<qint32> rates;  // empty: the detector's own list
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;

@@ -2,10 +2,12 @@
 
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
+#include "detect/DetectQuery.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Fields.h"
 #include "device/Numbers.h"
+#include "log/CsvLog.h"
 #include "modbus/Codec.h"
 #include "serial/PortTable.h"
 
@@ -41,11 +43,8 @@ QString Pad(const QString& text, int width) {
 }
 
 QString LineText(const RtuLink::Settings& s) {
-  const char parity = s.parity == QSerialPort::NoParity ? 'N' : s.parity == QSerialPort::OddParity ? 'O' : 'E';
-  return QStringLiteral("%1 8%2%3")
-      .arg(s.baud)
-      .arg(QLatin1Char(parity))
-      .arg(s.stopBits == QSerialPort::TwoStop ? 2 : 1);
+  const char parity = s.parity == line::Parity::None ? 'N' : s.parity == line::Parity::Odd ? 'O' : 'E';
+  return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
 }
 
 // A value as JSON: list entries by their text ("PT100", "9600"), other values
@@ -213,10 +212,9 @@ int Runner::OpenLink(const QString& device) {
   s.retries = o_.retries;
   link_ = std::make_unique<RtuLink>(s);
   if (o_.verbose) link_->trace = [this](const QString& line) { Err(line); };
-  QString reason;
-  const RtuLink::OpenError e = link_->Open(&reason);
-  if (e != RtuLink::OpenError::None) {
-    Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e, device, reason));
+  const line::OpenResult opened = link_->Open();
+  if (!opened.ok()) {
+    Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(opened.failure, device, opened.reason));
     link_.reset();
     return kExitPort;
   }
@@ -231,7 +229,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
     x.exit = kExitUsage;
     return x;
   }
-  const RtuLink::Reply r = link_->Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
+  const RtuLink::Reply& r = link_->Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
   switch (r.status) {
     case RtuLink::Status::Ok:
@@ -361,8 +359,8 @@ int Runner::CmdPorts() {
 }
 
 int Runner::CmdDetect() {
-  // The window's detector's query: station 0, five registers from 0x0000.
-  const HexParse query = FrameRequest(QStringLiteral("00 03 00 00 00 05"));
+  // The window's detector's query and rates.
+  const HexParse query = FrameRequest(QString::fromLatin1(detect::QueryText));
   const std::vector<qint32> rates = o_.rates.empty() ? DefaultDetectRates() : o_.rates;
   // A module answers within milliseconds; the window waits at least 100 ms too.
   const int silenceMs = o_.timeoutGiven ? o_.timeoutMs : 100;
@@ -386,23 +384,22 @@ int Runner::CmdDetect() {
     RtuLink link(s);
     if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
     const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
-    QString reason;
-    if (const auto e = link.Open(&reason); e != RtuLink::OpenError::None) {
+    if (const line::OpenResult e = link.Open(); !e.ok()) {
       if (!o_.port.isEmpty()) {
-        Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e, device, reason));
+        Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
         return kExitPort;
       }
-      if (o_.verbose) Err(QStringLiteral("%1 %2: %3").arg(name, device, OpenFailureText(e, device, reason)));
+      if (o_.verbose) Err(QStringLiteral("%1 %2: %3").arg(name, device, OpenFailureText(e.failure, device, e.reason)));
       continue;
     }
     for (const qint32 rate : rates) {
       if (StopRequested()) break;
       // A rate the port cannot take is skipped, not the port's other rates.
-      if (!link.SetLine(rate, QSerialPort::NoParity, QSerialPort::OneStop)) {
+      if (!link.SetLine(rate, line::Parity::None, line::StopBits::One)) {
         if (o_.verbose) Err(QStringLiteral("%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
         continue;
       }
-      const RtuLink::Reply r = link.Transact(query.bytes, RtuLink::ExpectedReplyLength(query.bytes));
+      const RtuLink::Reply& r = link.Transact(query.bytes, RtuLink::ExpectedReplyLength(query.bytes));
       if (o_.verbose && r.status == RtuLink::Status::Timeout)
         Err(QStringLiteral("%1 %2 %3: no answer").arg(name, device).arg(rate));
       if (r.status == RtuLink::Status::Timeout) continue;
@@ -621,20 +618,9 @@ int Runner::CmdWatch() {
   const auto switches = Switches(FormatSwitch::None, true);
   if (!switches) return kExitUsage;
 
-  QFile csv(o_.csv);
-  if (!o_.csv.isEmpty() && !csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return Usage(QStringLiteral("%1: %2").arg(o_.csv, csv.errorString()));
-  const auto csvLine = [&csv](const QStringList& cells) {
-    if (!csv.isOpen()) return;
-    csv.write((cells.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
-    // Each row is on disk at once: an interrupted or killed watch keeps what it saw.
-    csv.flush();
-  };
-  const QStringList columns = {QStringLiteral("time"), ChannelName(0) + QStringLiteral(" temperature"),
-                               ChannelName(1) + QStringLiteral(" temperature"),
-                               ChannelName(0) + QStringLiteral(" resistance"),
-                               ChannelName(1) + QStringLiteral(" resistance")};
-  csvLine(columns);
+  CsvLog csv;
+  if (!o_.csv.isEmpty() && !csv.Open(o_.csv, CsvLog::Mode::Truncate)) return Usage(csv.Error());
+  const QStringList columns = LogColumns();
   Out(columns.join(QLatin1Char('\t')));
 
   int result = kExitOk;
@@ -646,43 +632,43 @@ int Runner::CmdWatch() {
     while (!StopRequested() && clock.elapsed() < due)
       QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, due - clock.elapsed())));
     if (StopRequested()) break;
-    const QString at = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    QStringList cells = {at, QString(), QString(), QString(), QString()};
+    LogRound round;
+    round.at = QDateTime::currentDateTime();
     for (int part = 0; part < 2; ++part) {
       std::vector<ItemValue> values;
       const int rc = ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
       if (rc != kExitOk && result == kExitOk) result = rc;
-      for (const ItemValue& v : values) cells[1 + 2 * part + v.channel] = v.text;
+      (part == 0 ? round.temperatures : round.resistances) =
+          rc == kExitOk ? LogAnswer::Answered : rc == kExitException ? LogAnswer::Exception : LogAnswer::NoAnswer;
+      for (const ItemValue& v : values) round.values[static_cast<std::size_t>(2 * part + v.channel)] = v.text;
     }
-    csvLine(cells);
-    Out(cells.join(QLatin1Char('\t')));
+    Out(LogCells(round).join(QLatin1Char('\t')));
+    if (csv.IsOpen() && !csv.Append(round)) return Usage(csv.Error());
   }
-  csv.close();
   return result;
 }
 
 }  // namespace
 
-QString OpenFailureText(RtuLink::OpenError error, const QString& device, const QString& reason) {
-  switch (error) {
-    case RtuLink::OpenError::None:
+QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
+  switch (failure) {
+    case line::OpenFailure::None:
       return QString();
-    case RtuLink::OpenError::NotFound:
+    case line::OpenFailure::NoSuchDevice:
       return QStringLiteral("cannot open %1: no such device").arg(device);
-    case RtuLink::OpenError::PermissionDenied:
+    case line::OpenFailure::AccessDenied:
 #ifdef _WIN32
       return QStringLiteral("cannot open %1: access denied (%2)").arg(device, reason);
 #else
-      return QStringLiteral(
-                 "cannot open %1: permission denied. Serial ports belong to the dialout group; "
-                 "join it with: sudo usermod -aG dialout $USER, then log in again")
-          .arg(device);
+      return line::AccessDeniedText(device);
 #endif
-    case RtuLink::OpenError::Busy:
+    case line::OpenFailure::Busy:
       return QStringLiteral("cannot open %1: it is in use by another program (%2)").arg(device, reason);
-    case RtuLink::OpenError::BadSettings:
+    case line::OpenFailure::BadSettings:
       return QStringLiteral("cannot set %1 to the line settings: %2").arg(device, reason);
-    case RtuLink::OpenError::Other:
+    case line::OpenFailure::StaleLock:
+    case line::OpenFailure::Refused:
+    case line::OpenFailure::Other:
       break;
   }
   return QStringLiteral("cannot open %1: %2").arg(device, reason);

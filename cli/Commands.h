@@ -32,4 +32,4 @@ int RunCli(const QStringList& arguments, const CliIo& io);
 int RunCommand(const CliOptions& options, const CliIo& io);
 
 // What the user is told when a port does not open.
-QString OpenFailureText(RtuLink::OpenError error, const QString& device, const QString& reason);
+QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason);

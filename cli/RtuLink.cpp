@@ -1,118 +1,70 @@
 #include "cli/RtuLink.h"
 
 #include "modbus/Codec.h"
-
-#include <QFileInfo>
-#include <QThread>
+#include "serial/LineTiming.h"
 
 #include <algorithm>
-
-#ifndef _WIN32
-#include <termios.h>
-#endif
+#include <utility>
 
 namespace {
 
 // The longest RTU frame; more bytes than this without a valid reply is a
 // line full of noise, and the exchange gives up instead of reading forever.
-constexpr int kMaxFrame = 256;
+constexpr std::size_t kMaxFrame = 256;
 
-// A Linux pseudo-terminal clears PARENB of every setting, and the C library,
-// which reads it back, refuses any parity there. PARODD survives, so it alone
-// is set, for the simulated module on the other side to see what the line
-// is meant to carry.
-bool SetPseudoTerminalParity(QSerialPort& port, const QString& device, QSerialPort::Parity parity) {
-#ifdef _WIN32
-  Q_UNUSED(port);
-  Q_UNUSED(device);
-  Q_UNUSED(parity);
-  return false;
-#else
-  if (!QFileInfo(device).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"))) return false;
-  termios t{};
-  const int fd = static_cast<int>(port.handle());
-  if (::tcgetattr(fd, &t) != 0) return false;
-  t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
-  if (parity == QSerialPort::OddParity) t.c_cflag |= PARODD;
-  return ::tcsetattr(fd, TCSANOW, &t) == 0;
-#endif
+bool CrcOk(const std::uint8_t* frame, std::size_t n) {
+  return n >= 3 && Crc16Modbus(frame, n - 2) == (frame[n - 2] | (frame[n - 1] << 8));
 }
 
 }  // namespace
 
-RtuLink::RtuLink(Settings settings) : settings_(std::move(settings)) { clock_.start(); }
-
-RtuLink::~RtuLink() = default;
-
-bool RtuLink::IsOpen() const { return port_ && port_->isOpen(); }
-
-void RtuLink::Close() { port_.reset(); }
-
-RtuLink::OpenError RtuLink::Open(QString* message) {
-  port_ = std::make_unique<QSerialPort>();
-  port_->setPortName(settings_.device);
-  // Set before the open, so that the port goes straight to the line's
-  // settings. A parity goes on after it: a pty takes none (SetLine).
-  port_->setBaudRate(settings_.baud);
-  port_->setDataBits(QSerialPort::Data8);
-  port_->setParity(QSerialPort::NoParity);
-  port_->setStopBits(settings_.stopBits);
-  port_->setFlowControl(QSerialPort::NoFlowControl);
-  if (!port_->open(QIODevice::ReadWrite)) {
-    const auto err = port_->error();
-    if (message) *message = port_->errorString();
-    port_.reset();
-    switch (err) {
-      case QSerialPort::DeviceNotFoundError:
-        return OpenError::NotFound;
-      case QSerialPort::PermissionError: {
-        // Qt reports a device that another program holds (its lock file, or
-        // EBUSY) as a permission error too; only an unwritable device is one.
-        const QFileInfo info(settings_.device);
-        if (info.exists() && !(info.isReadable() && info.isWritable())) return OpenError::PermissionDenied;
-        return OpenError::Busy;
-      }
-      case QSerialPort::OpenError:
-        return OpenError::Busy;
-      case QSerialPort::UnsupportedOperationError:
-        return OpenError::BadSettings;
-      default:
-        return OpenError::Other;
-    }
-  }
-  if (settings_.parity != QSerialPort::NoParity && !SetLine(settings_.baud, settings_.parity, settings_.stopBits)) {
-    if (message) *message = lastError_;
-    port_.reset();
-    return OpenError::BadSettings;
-  }
-  // A pty has no modem lines and refuses them; the line works without.
-  port_->setDataTerminalReady(true);
-  port_->setRequestToSend(true);
-  port_->clearError();
-  port_->clear();
-  lastFrameEndNs_ = -1;
-  return OpenError::None;
+RtuLink::RtuLink(Settings settings, std::unique_ptr<line::ByteLine> byteLine, line::LineClock& clock)
+    : settings_(std::move(settings)), line_(std::move(byteLine)), clock_(clock), startNs_(clock.NowNanos()) {
+  rx_.resize(4 * kMaxFrame);
+  reply_.bytes.reserve(kMaxFrame);
+  LineChanged();
 }
 
-bool RtuLink::SetLine(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
-  if (!port_) return false;
-  bool ok = port_->setBaudRate(baud) && port_->setStopBits(stopBits);
-  if (ok && !port_->setParity(parity)) {
-    const QString why = port_->errorString();
-    port_->clearError();
-    ok = SetPseudoTerminalParity(*port_, settings_.device, parity);
-    if (!ok) lastError_ = why;
-  } else if (!ok) {
-    lastError_ = port_->errorString();
+RtuLink::~RtuLink() { Close(); }
+
+bool RtuLink::IsOpen() const { return line_ && line_->IsOpen(); }
+
+void RtuLink::Close() {
+  if (line_) line_->Close();
+}
+
+line::OpenResult RtuLink::Open() {
+  if (!line_) line_ = line::MakeLine(settings_.device);
+  line::OpenResult r = line_->Open();
+  if (!r.ok()) return r;
+  if (!line_->Configure(settings_.Line())) {
+    r = {line::OpenFailure::BadSettings, line_->ErrorString()};
+    line_->Close();
+    return r;
   }
-  port_->clearError();
-  if (!ok) return false;
-  settings_.baud = baud;
-  settings_.parity = parity;
-  settings_.stopBits = stopBits;
-  port_->clear();
-  lastFrameEndNs_ = -1;
+  // A pty has no modem lines; the line works without.
+  line_->SetModemLines(true, true);
+  DiscardInput();
+  LineChanged();
+  return r;
+}
+
+bool RtuLink::SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits) {
+  if (!IsOpen()) return false;
+  Settings next = settings_;
+  next.baud = baud;
+  next.parity = parity;
+  next.stopBits = stopBits;
+  if (!line_->Configure(next.Line())) return false;
+  settings_ = next;
+  DiscardInput();
+  LineChanged();
   return true;
+}
+
+void RtuLink::LineChanged() {
+  gapNs_ = std::int64_t(line::InterFrameGapMicros(settings_.Line())) * 1000;
+  lastFrameEndNs_ = -1;
 }
 
 int RtuLink::ExpectedReplyLength(const ByteArray& request) {
@@ -131,111 +83,93 @@ int RtuLink::ExpectedReplyLength(const ByteArray& request) {
   }
 }
 
-int RtuLink::BitsPerChar(QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
-  return 1 + 8 + (parity == QSerialPort::NoParity ? 0 : 1) + (stopBits == QSerialPort::TwoStop ? 2 : 1);
-}
-
-int RtuLink::InterFrameGapMicros(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits) {
-  if (baud <= 0) return 0;
-  if (baud > 19200) return 1750;
-  // Rounded up: a gap a microsecond short may join two frames at the slave.
-  const qint64 num = 35LL * BitsPerChar(parity, stopBits) * 1000000;
-  const qint64 den = 10LL * baud;
-  return static_cast<int>((num + den - 1) / den);
-}
-
-qint64 RtuLink::LineTimeNanos(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int bytes) {
-  if (baud <= 0) return 0;
-  return qint64(bytes) * BitsPerChar(parity, stopBits) * 1000000000LL / baud;
-}
-
-qint64 RtuLink::LineTime(int bytes) const {
-  return LineTimeNanos(settings_.baud, settings_.parity, settings_.stopBits, bytes);
-}
-
 void RtuLink::WaitGap() {
-  if (lastFrameEndNs_ < 0) return;
-  const qint64 gapNs = qint64(InterFrameGapMicros(settings_.baud, settings_.parity, settings_.stopBits)) * 1000;
-  const qint64 waited = clock_.nsecsElapsed() - lastFrameEndNs_;
-  if (waited < gapNs) QThread::usleep(static_cast<unsigned long>((gapNs - waited + 999) / 1000));
+  if (lastFrameEndNs_ >= 0) clock_.SleepUntilNanos(lastFrameEndNs_ + gapNs_);
 }
 
-void RtuLink::Trace(const char* direction, const ByteArray& bytes) {
+void RtuLink::DiscardInput() {
+  // Bounded, so that a line that never falls silent cannot hold the link here.
+  for (int i = 0; i < 64; ++i)
+    if (line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size())) <= 0) break;
+}
+
+void RtuLink::Trace(const char* direction, const std::uint8_t* bytes, std::size_t n) {
   if (!trace) return;
-  const double ms = double(clock_.nsecsElapsed()) / 1e6;
-  trace(QStringLiteral("%1 ms %2 %3").arg(ms, 10, 'f', 3).arg(QLatin1String(direction), GetHEXString(bytes)));
+  const double ms = double(clock_.NowNanos() - startNs_) / 1e6;
+  trace(QStringLiteral("%1 ms %2 %3")
+            .arg(ms, 10, 'f', 3)
+            .arg(QLatin1String(direction), GetHEXString(ByteArray(bytes, bytes + n))));
 }
 
-RtuLink::Reply RtuLink::Transact(const ByteArray& frame, int expectedLength) {
-  Reply r;
+const RtuLink::Reply& RtuLink::Transact(const ByteArray& frame, int expectedLength) {
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
-    r = TransactOnce(frame, expectedLength);
-    if (r.status != Status::Timeout) break;
+    TransactOnce(frame, expectedLength);
+    if (reply_.status != Status::Timeout) break;
   }
-  return r;
+  return reply_;
 }
 
-RtuLink::Reply RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
-  Reply reply;
-  if (!IsOpen() || frame.size() < 2) return reply;
+void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
+  reply_.status = Status::Timeout;
+  reply_.bytes.clear();
+  reply_.exceptionCode = 0;
+  reply_.garbled = false;
+  if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
-  port_->clear(QSerialPort::Input);  // a late reply to an earlier request is not this one's
-  Trace("TX", frame);
-  port_->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
-  const qint64 sendNs = LineTime(static_cast<int>(frame.size()));
-  port_->waitForBytesWritten(std::max<int>(settings_.timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
+  DiscardInput();  // a late reply to an earlier request is not this one's
+  Trace("TX", frame.data(), frame.size());
+  const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
+  line_->Write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int64_t>(frame.size()),
+               std::max<int>(settings_.timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
 
-  const qint64 timeoutNs = qint64(settings_.timeoutMs) * 1000000;
-  const qint64 start = clock_.nsecsElapsed();
+  const std::int64_t timeoutNs = std::int64_t(settings_.timeoutMs) * 1000000;
   // The written bytes may still be on their way out of a real UART: silence
   // counts from when the request has left the line.
-  qint64 deadline = start + sendNs + timeoutNs;
+  std::int64_t deadline = clock_.NowNanos() + sendNs + timeoutNs;
   const std::uint8_t station = frame[0];
   const std::size_t normal = static_cast<std::size_t>(std::max(expectedLength, 5));
-  ByteArray in;
-  ByteArray all;  // for the trace of a failed exchange
+  const std::size_t limit = kMaxFrame + normal;
+  if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
+  std::size_t got = 0;                                                // bytes received, from rx_[0]
+  std::size_t start = 0;                                              // where the reply being looked at begins
   for (;;) {
     // Station 0 is answered with the module's own address, so any station goes then.
-    while (!in.empty() && station != 0 && in[0] != station) in.erase(in.begin());
-    const std::size_t want = in.size() >= 2 && (in[1] & 0x80) ? 5 : normal;
-    if (in.size() >= want) {
-      ByteArray candidate(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(want));
-      if (CheckCRC(candidate, static_cast<int>(candidate.size())) && (candidate[1] & 0x7F) == frame[1]) {
-        Trace("RX", candidate);
-        lastFrameEndNs_ = clock_.nsecsElapsed();
-        reply.bytes = std::move(candidate);
-        if (reply.bytes[1] & 0x80) {
-          reply.status = Status::Exception;
-          reply.exceptionCode = reply.bytes[2];
+    while (start < got && station != 0 && rx_[start] != station) ++start;
+    const std::size_t have = got - start;
+    const std::size_t want = have >= 2 && (rx_[start + 1] & 0x80) ? 5 : normal;
+    if (have >= want) {
+      const std::uint8_t* candidate = rx_.data() + start;
+      if (CrcOk(candidate, want) && (candidate[1] & 0x7F) == frame[1]) {
+        // Done at the expected length: no wait for a silence behind it.
+        lastFrameEndNs_ = clock_.NowNanos();
+        Trace("RX", candidate, want);
+        reply_.bytes.assign(candidate, candidate + want);
+        if (candidate[1] & 0x80) {
+          reply_.status = Status::Exception;
+          reply_.exceptionCode = candidate[2];
         } else {
-          reply.status = Status::Ok;
+          reply_.status = Status::Ok;
         }
-        return reply;
+        return;
       }
       // Noise or a damaged frame: drop a byte and look for a reply behind it.
-      in.erase(in.begin());
+      ++start;
       continue;
     }
-    if (all.size() > kMaxFrame + normal) break;
-    if (port_->bytesAvailable() == 0) {
-      const qint64 left = deadline - clock_.nsecsElapsed();
-      if (left <= 0) break;
-      if (!port_->waitForReadyRead(static_cast<int>((left + 999999) / 1000000))) {
-        if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError) break;
-        port_->clearError();
-        continue;
-      }
+    if (got > limit) break;
+    const std::int64_t n =
+        line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
+    if (n < 0) break;  // hung up or failed
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      deadline = clock_.NowNanos() + timeoutNs;
+      continue;
     }
-    const QByteArray chunk = port_->readAll();
-    if (chunk.isEmpty()) continue;
-    all.insert(all.end(), reinterpret_cast<const std::uint8_t*>(chunk.constData()),
-               reinterpret_cast<const std::uint8_t*>(chunk.constData()) + chunk.size());
-    in.insert(in.end(), reinterpret_cast<const std::uint8_t*>(chunk.constData()),
-              reinterpret_cast<const std::uint8_t*>(chunk.constData()) + chunk.size());
-    deadline = clock_.nsecsElapsed() + timeoutNs;
+    const std::int64_t left = deadline - clock_.NowNanos();
+    if (left <= 0) break;
+    if (!line_->WaitForBytes(static_cast<int>((left + 999999) / 1000000)) && line_->HungUp()) break;
   }
-  reply.garbled = !all.empty();
-  if (!all.empty()) Trace("RX?", all);
-  lastFrameEndNs_ = clock_.nsecsElapsed();
-  return reply;
+  reply_.garbled = got > 0;
+  if (got > 0) Trace("RX?", rx_.data(), got);
+  lastFrameEndNs_ = clock_.NowNanos();
 }

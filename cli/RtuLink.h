@@ -6,23 +6,27 @@
 // reply) is in with a correct CRC; the time-out only ends a silence.
 
 #include "platform/Bytes.h"
+#include "serial/Line.h"
+#include "serial/LineClock.h"
 
-#include <QElapsedTimer>
-#include <QSerialPort>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class RtuLink {
  public:
   struct Settings {
     QString device;
-    qint32 baud = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    std::int32_t baud = 9600;
+    line::Parity parity = line::Parity::None;
+    line::StopBits stopBits = line::StopBits::One;
     int timeoutMs = 1000;  // silence after the request has left the line, or within a reply
     int retries = 0;       // further tries after no (valid) reply; never after an exception
+    // 8 data bits, no flow control: the module's line.
+    line::Settings Line() const { return {baud, 8, parity, stopBits, line::FlowControl::None}; }
   };
 
   enum class Status {
@@ -38,27 +42,30 @@ class RtuLink {
     bool garbled = false;   // Timeout: bytes came, but no valid reply among them
   };
 
-  enum class OpenError { None, NotFound, PermissionDenied, Busy, BadSettings, Other };
-
-  explicit RtuLink(Settings settings);
+  // The line is made from the device name at the first Open unless given;
+  // the clock paces the frames.
+  explicit RtuLink(Settings settings, std::unique_ptr<line::ByteLine> byteLine = nullptr,
+                   line::LineClock& clock = line::SteadyClock());
   ~RtuLink();
   RtuLink(const RtuLink&) = delete;
   RtuLink& operator=(const RtuLink&) = delete;
 
-  // `message` gets the system's reason on failure.
-  OpenError Open(QString* message);
+  // Opens the line and sets it to the settings; BadSettings when the device
+  // refuses them. The reason says why for any failure.
+  line::OpenResult Open();
   bool IsOpen() const;
   void Close();
 
   // Changes the line of an open port (the detector's scan); false when the port refuses.
-  bool SetLine(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits);
+  bool SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits);
   const Settings& CurrentSettings() const { return settings_; }
 
   // Sends `frame` (CRC included) and waits for its reply. `expectedLength` is
   // the length of a normal reply (ExpectedReplyLength); bytes before the
   // request's station (noise, another station's frame) are skipped. A request
-  // to station 0 takes a reply from any station.
-  Reply Transact(const ByteArray& frame, int expectedLength);
+  // to station 0 takes a reply from any station. The reply stays valid until
+  // the next call.
+  const Reply& Transact(const ByteArray& frame, int expectedLength);
 
   // Each frame with a millisecond timestamp and its direction: "TX", "RX", or
   // "RX?" for bytes that made no valid reply.
@@ -68,23 +75,20 @@ class RtuLink {
   // or -1 when the request is not one of those.
   static int ExpectedReplyLength(const ByteArray& request);
 
-  // Bits on the line per character: start, 8 data, parity, stop.
-  static int BitsPerChar(QSerialPort::Parity parity, QSerialPort::StopBits stopBits);
-  // The silence of 3.5 characters that ends a frame; a fixed 1750 us above
-  // 19200 bit/s, as the Modbus line rules fix it there.
-  static int InterFrameGapMicros(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits);
-  // Time that `bytes` characters take on the line.
-  static qint64 LineTimeNanos(qint32 baud, QSerialPort::Parity parity, QSerialPort::StopBits stopBits, int bytes);
-
  private:
-  Reply TransactOnce(const ByteArray& frame, int expectedLength);
-  void Trace(const char* direction, const ByteArray& bytes);
+  void TransactOnce(const ByteArray& frame, int expectedLength);
+  void Trace(const char* direction, const std::uint8_t* bytes, std::size_t n);
   void WaitGap();
-  qint64 LineTime(int bytes) const;
+  void DiscardInput();
+  void LineChanged();
 
   Settings settings_;
-  std::unique_ptr<QSerialPort> port_;
-  QElapsedTimer clock_;
-  qint64 lastFrameEndNs_ = -1;
-  QString lastError_;
+  std::unique_ptr<line::ByteLine> line_;
+  line::LineClock& clock_;
+  std::int64_t startNs_ = 0;
+  std::int64_t gapNs_ = 0;
+  std::int64_t lastFrameEndNs_ = -1;
+  // Reused by every exchange, so that polling allocates nothing.
+  std::vector<std::uint8_t> rx_;
+  Reply reply_;
 };

@@ -1,5 +1,6 @@
 #include "detect/DetectController.h"
 
+#include "detect/DetectQuery.h"
 #include "modbus/Codec.h"
 #include "serial/cComm.h"
 
@@ -25,7 +26,7 @@ void DetectController::StartDetection() {
   // second start would replace the detector in the middle of its own tick.
   if (detecting_) return;
   window_.ClearFieldsForDetect();
-  const HexParse frame = FrameRequest(QString::fromLatin1(QueryText));
+  const HexParse frame = FrameRequest(QString::fromLatin1(detect::QueryText));
   window_.SetCommand1Enabled(false);
   // The window's reply cycle stands aside while PendingCmd is -1, so that its
   // settle handler cannot disable Timer1 under the detector.

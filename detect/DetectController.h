@@ -38,8 +38,6 @@ class DetectWindow {
 class DetectController : public QObject {
   Q_OBJECT
  public:
-  static constexpr const char* QueryText = "00 03 00 00 00 05";
-
   // oComm and Timer1 stay the window's; the detector borrows them while it scans.
   DetectController(DetectWindow& window, EventPump& pump, cComm& oComm, WindowTimer& Timer1, QObject* parent = nullptr);
   ~DetectController() override;

@@ -1,9 +1,8 @@
 #include "detect/cAutoComm.h"
 
 #include "platform/Rounding.h"
+#include "serial/LineTiming.h"
 #include "serial/cComm.h"
-
-#include <QStringList>
 
 #include <algorithm>
 
@@ -13,10 +12,7 @@ namespace {
 constexpr std::int32_t RateNotInTable = 3;
 }  // namespace
 
-cAutoComm::cAutoComm(EventPump& pump, QObject* parent) : QObject(parent), pump_(pump) {
-  for (const QString& piece : QString::fromLatin1(BaudListText).split(QLatin1Char(',')))
-    baudList_.push_back(piece.toInt());
-}
+cAutoComm::cAutoComm(EventPump& pump, QObject* parent) : QObject(parent), pump_(pump), baudList_(detect::BaudList()) {}
 
 cAutoComm::~cAutoComm() { Unbind(); }
 
@@ -37,7 +33,7 @@ void cAutoComm::InitComm(cComm* oFrmComm, WindowTimer* oFrmTimer, const ByteArra
   if (oTimer_)
     connections_.push_back(connect(oTimer_, &WindowTimer::Tick, this, &cAutoComm::OnTick, Qt::DirectConnection));
   sendBuff_ = arrSendBuff;
-  detectState_ = Bound;
+  detectState_ = State::Bound;
   comPort_ = 0;
   baudIndex_ = -1;
 }
@@ -46,7 +42,7 @@ void cAutoComm::StartAutoDetect() {
   if (!oComm_ || !oTimer_) return;
   comPort_ = 0;
   baudIndex_ = -1;
-  Arm(SettleMs, AttemptDue);
+  Arm(SettleMs, State::AttemptDue);
 }
 
 bool cAutoComm::CheckCRC(const ByteArray& Data, int Nums) const { return ::CheckCRC(Data, Nums); }
@@ -67,7 +63,10 @@ std::int32_t cAutoComm::Baudrate() const {
 
 std::int32_t cAutoComm::ReplyWaitMs(std::size_t queryBytes, std::int32_t rate) {
   if (rate <= 0) return 100;
-  const double ms = RoundHalfEven(static_cast<double>(queryBytes) * 10 / rate * 4.5 * 1000);
+  // The detector's line is always 8N1: ten bits a byte.
+  const double ms = RoundHalfEven(
+      line::LineTimeSeconds(rate, line::BitsPerChar(line::Settings{}), static_cast<std::int64_t>(queryBytes)) * 4.5 *
+      1000);
   return ms < 100 ? 100 : static_cast<std::int32_t>(ms);
 }
 
@@ -78,23 +77,23 @@ std::int32_t cAutoComm::AttemptWaitMs(std::size_t queryBytes, std::int32_t rate)
 void cAutoComm::OnCommEnded() {
   // Nothing left to take means someone else took the bytes of this reception
   // (or a reception cut off at an earlier attempt ended after its port closed).
-  if (detectState_ == Bound || oComm_->DataLen() == 0) return;
-  Arm(SettleMs, ReceptionEnded);
+  if (detectState_ == State::Bound || oComm_->DataLen() == 0) return;
+  Arm(SettleMs, State::ReceptionEnded);
 }
 
 void cAutoComm::OnTick() {
   oTimer_->SetEnabled(false);
   switch (detectState_) {
-    case AttemptDue:
+    case State::AttemptDue:
       NextAttempt();
       break;
-    case AwaitingReply:
+    case State::AwaitingReply:
       WaitOver();
       break;
-    case ReceptionEnded:
+    case State::ReceptionEnded:
       TakeReception();
       break;
-    case ReceptionRunning:
+    case State::ReceptionRunning:
       ReceptionOverdue();
       break;
     default:
@@ -125,13 +124,13 @@ void cAutoComm::NextAttempt() {
     pump_.ProcessEvents();
     // This also overrides an OnComm raised inside either pump: those bytes stay
     // in oComm for a later state 3.
-    Arm(AttemptWaitMs(sendBuff_.size(), rate), AwaitingReply);
+    Arm(AttemptWaitMs(sendBuff_.size(), rate), State::AwaitingReply);
     return;
   }
   emit EndDetect(port, rate, false);
   // A port that does not open ends its scan; a rate it merely lacks does not.
   if (result != RateNotInTable) baudIndex_ = LastBaudIndex();
-  Arm(StepMs, AttemptDue);
+  Arm(StepMs, State::AttemptDue);
 }
 
 void cAutoComm::WaitOver() {
@@ -139,7 +138,7 @@ void cAutoComm::WaitOver() {
   // after 100 ms of silence, which at 2400 bit/s and above outlasts the wait.
   // Moving on now would credit it to the next attempt.
   if (ReceivedThisAttempt()) {
-    Arm(ReceptionBoundMs, ReceptionRunning);
+    Arm(ReceptionBoundMs, State::ReceptionRunning);
     return;
   }
   TimedOut();
@@ -147,7 +146,7 @@ void cAutoComm::WaitOver() {
 
 void cAutoComm::ReceptionOverdue() {
   if (ReceivedThisAttempt()) {
-    Arm(SettleMs, ReceptionEnded);
+    Arm(SettleMs, State::ReceptionEnded);
     return;
   }
   TimedOut();
@@ -155,7 +154,7 @@ void cAutoComm::ReceptionOverdue() {
 
 void cAutoComm::TimedOut() {
   oComm_->CloseComm();
-  Arm(StepMs, AttemptDue);
+  Arm(StepMs, State::AttemptDue);
   emit EndDetect(comPort_, Baudrate(), false);
 }
 
@@ -169,10 +168,10 @@ void cAutoComm::TakeReception() {
     Finish();
     return;
   }
-  Arm(StepMs, AttemptDue);
+  Arm(StepMs, State::AttemptDue);
 }
 
-void cAutoComm::Arm(int ms, std::int32_t state) {
+void cAutoComm::Arm(int ms, State state) {
   oTimer_->SetEnabled(false);
   oTimer_->SetInterval(ms);
   oTimer_->SetEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detect/DetectQuery.h"
 #include "modbus/Codec.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
@@ -18,15 +19,20 @@ class cComm;
 // It owns neither port nor timer: it drives the owner's cComm and uses the
 // owner's window timer as its step timer, and reports every attempt by events.
 //
-// States (DetectState):
-//   0 bound, not started       1 next attempt due      2 awaiting a reply
-//   3 reception ended (settle)  4 wait over while a reception is still arriving
 class cAutoComm : public QObject {
   Q_OBJECT
  public:
-  static constexpr std::int32_t FirstPort = 1;
-  static constexpr std::int32_t LastPort = 16;
-  static constexpr const char* BaudListText = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+  static constexpr std::int32_t FirstPort = detect::FirstPort;
+  static constexpr std::int32_t LastPort = detect::LastPort;
+
+  // The state of the machine, with the numbers the detector's steps use.
+  enum class State : std::int32_t {
+    Bound = 0,             // bound, not started
+    AttemptDue = 1,        // next attempt due
+    AwaitingReply = 2,     // query sent, waiting for an answer to begin
+    ReceptionEnded = 3,    // reception ended, settling before the bytes are taken
+    ReceptionRunning = 4,  // wait over while a reception is still arriving
+  };
 
   // The owner's settle time after the end of a reception, before the bytes are taken.
   static constexpr int SettleMs = 300;
@@ -60,7 +66,7 @@ class cAutoComm : public QObject {
   // Rate of the current attempt; 0 before the first.
   std::int32_t Baudrate() const;
 
-  std::int32_t DetectState() const { return detectState_; }
+  State DetectState() const { return detectState_; }
   const std::vector<std::int32_t>& BaudList() const { return baudList_; }
 
   // The query's transmission time, 10 bits a byte, times 4.5, at least 100 ms.
@@ -76,14 +82,6 @@ class cAutoComm : public QObject {
   void AllOK();
 
  private:
-  enum : std::int32_t {
-    Bound = 0,
-    AttemptDue = 1,
-    AwaitingReply = 2,
-    ReceptionEnded = 3,
-    ReceptionRunning = 4,
-  };
-
   void OnCommEnded();
   void OnTick();
   void NextAttempt();
@@ -91,7 +89,7 @@ class cAutoComm : public QObject {
   void ReceptionOverdue();
   void TakeReception();
   void TimedOut();
-  void Arm(int ms, std::int32_t state);
+  void Arm(int ms, State state);
   void KeepArmed(unsigned generation);
   void Finish();
   void Unbind();
@@ -99,7 +97,7 @@ class cAutoComm : public QObject {
   std::int32_t LastBaudIndex() const { return static_cast<std::int32_t>(baudList_.size()) - 1; }
 
   EventPump& pump_;
-  std::int32_t detectState_ = Bound;
+  State detectState_ = State::Bound;
   std::vector<std::int32_t> baudList_;
   std::int32_t comPort_ = 0;
   std::int32_t baudIndex_ = 0;

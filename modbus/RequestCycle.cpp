@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 
+#include "serial/Global.h"
+#include "serial/LineTiming.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -10,6 +14,16 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QString kSent = QStringLiteral("发送: ");
 const QString kReceived = QStringLiteral("接收: ");
 const QString kPortClosed = QStringLiteral("串口未打开!");
+
+// Whole milliseconds, rounded up, that `bytes` characters take at the port's settings.
+int LineTimeMs(const cComm::PortSettings& p, int bytes) {
+  line::Settings s;
+  s.baud = CodeToBaud(p.BaudCode);
+  s.dataBits = 5 + (p.DataBitsCode & 3);
+  s.parity = p.ParityCode == 0 ? line::Parity::None : line::Parity::Even;
+  s.stopBits = p.StopBitsCode == 0 ? line::StopBits::One : line::StopBits::Two;
+  return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
+}
 
 }  // namespace
 
@@ -83,7 +97,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   if (watch && watchTimer_) {
     watch_ = *watch;
     watchStation_ = station;
-    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + oComm_.LineTimeMs(expected)));
+    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + LineTimeMs(oComm_.Settings(), expected)));
     watchTimer_->SetEnabled(true);
     watching_ = true;
   }

@@ -13,17 +13,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace line {
 
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
+enum class FlowControl { None, Hardware, Software };
 
 struct Settings {
   std::int32_t baud = 9600;
   int dataBits = 8;  // 5 to 8
   Parity parity = Parity::None;
   StopBits stopBits = StopBits::One;
+  FlowControl flow = FlowControl::None;
   bool operator==(const Settings&) const = default;
 };
 
@@ -33,6 +36,8 @@ enum class OpenFailure {
   AccessDenied,  // the device exists but this user may not open it
   Busy,          // in use by another program (or a lock file)
   Refused,       // a network peer refused or could not be reached in time
+  StaleLock,     // a lock file left by a process that no longer runs, which this user cannot remove
+  BadSettings,   // opened, but the device refuses the settings asked for (callers that open and configure at once)
   Other,
 };
 
@@ -43,9 +48,14 @@ struct OpenResult {
   bool ok() const { return failure == OpenFailure::None; }
 };
 
-// The text that tells a user refused by a serial device how to get the
-// right: one definition for the window and the command line.
+// The command that gives a user the right to open serial devices: one
+// definition for the window and the command line.
 QString DialoutHint();
+// The command line's words for a device this user may not open.
+QString AccessDeniedText(const QString& device);
+// The window's note under "no port" for devices found but refused (a list
+// of their names, already joined).
+QString DeniedDevicesNote(const QString& devices);
 
 class ByteLine {
  public:
@@ -59,14 +69,19 @@ class ByteLine {
   virtual bool IsOpen() const = 0;
 
   // Shall return false for a setting the device refuses and leave the line
-  // open. A network line accepts every setting and ignores it.
+  // open (ErrorString then says why); a device that fails while being set
+  // up is treated as hung up. A network line accepts every setting and
+  // ignores it.
   virtual bool Configure(const Settings& settings) = 0;
-  // Modem lines: a device without them (a pty, a network line) gives true.
-  virtual bool SetModemLines(bool dtr, bool rts) = 0;
+  // The line's settings as they stand: after Open the device's own.
+  virtual Settings CurrentSettings() const = 0;
+  // Modem lines; a line given no value is left as it is. A device without
+  // them (a pty, a network line) gives true.
+  virtual bool SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) = 0;
 
   // What has arrived, without waiting: the number of bytes put in buf (at
-  // most max), 0 when nothing is there, -1 when the line is not open or has
-  // hung up (the line is then closed).
+  // most max), 0 when nothing is there, -1 when the line is not open, has
+  // failed, or has hung up (the line is then closed).
   virtual std::int64_t Read(char* buf, std::int64_t max) = 0;
   // Writes len bytes; returns when they are out or timeoutMs has passed,
   // with the number of bytes written, or -1 on error or hang-up.
@@ -81,6 +96,8 @@ class ByteLine {
   virtual bool IsNetwork() const { return false; }
   // The device path or URL, for tooltips and messages.
   virtual QString Name() const = 0;
+  // The system's reason for the last call that failed.
+  virtual QString ErrorString() const = 0;
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

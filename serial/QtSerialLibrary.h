@@ -1,19 +1,20 @@
 #pragma once
 
-// The serial library layer on Qt SerialPort. Port numbers lead to devices
-// through a PortTable, which the owner fills (Refresh, pins) before use.
+// The serial library layer on byte lines. Port numbers lead to devices
+// through a PortTable, which the owner fills (Refresh, pins) before use, and
+// each device to its line through MakeLine (or the factory given).
 // Single-threaded: every call runs on the caller's thread and returns within
 // the write time-out at most; nothing here needs the event loop to run.
 // A device that goes away (its line hangs up) is closed when a read or write
 // meets it; its number then gives IoError until sio_close.
 
+#include "serial/Line.h"
 #include "serial/PortTable.h"
 #include "serial/SerialLibrary.h"
 
-#include <QSerialPort>
-
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,18 +23,20 @@
 // 8), stop bits in bit 2 (0 = one, 4 = two), parity in bits 3-5 (0 none,
 // 8 odd, 24 even, 40 mark, 56 space). Empty for any other word.
 struct LineSettings {
-  QSerialPort::DataBits dataBits;
-  QSerialPort::Parity parity;
-  QSerialPort::StopBits stopBits;
+  int dataBits;
+  line::Parity parity;
+  line::StopBits stopBits;
 };
 std::optional<LineSettings> DecodeLineSettings(int mode);
 
 class QtSerialLibrary final : public SerialLibrary {
  public:
+  using LineFactory = std::function<std::unique_ptr<line::ByteLine>(const QString& deviceOrUrl)>;
+
   // What sio_write waits for a port whose time-out nobody has set.
   static constexpr std::int32_t DefaultWriteTimeoutMs = 1000;
 
-  explicit QtSerialLibrary(PortTable& ports);
+  explicit QtSerialLibrary(PortTable& ports, LineFactory makeLine = line::MakeLine);
   ~QtSerialLibrary() override;  // closes every port still open
   QtSerialLibrary(const QtSerialLibrary&) = delete;
   QtSerialLibrary& operator=(const QtSerialLibrary&) = delete;
@@ -51,13 +54,16 @@ class QtSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
 
-  bool IsOpen(int port) const { return Find(port) != nullptr; }
+  bool IsOpen(int port) const { return open_.count(port) != 0; }
 
  private:
-  QSerialPort* Find(int port) const;
+  // The open line of a number, or the result that the call gives instead.
+  line::ByteLine* Find(int port, int* result) const;
+  int Configure(line::ByteLine& l, const line::Settings& s) const;
   int ModemLine(int port, int mode, bool dtr);
 
   PortTable& ports_;
-  std::map<int, std::unique_ptr<QSerialPort>> open_;
+  LineFactory makeLine_;
+  std::map<int, std::unique_ptr<line::ByteLine>> open_;
   std::array<std::int32_t, PortTable::MaxPort + 1> writeTimeouts_;
 };

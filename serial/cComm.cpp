@@ -2,13 +2,12 @@
 
 #include "platform/Rounding.h"
 #include "serial/Global.h"
+#include "serial/LineTiming.h"
 
 #include <algorithm>
 
 cComm::cComm(SerialLibrary& lib, TickCounter& ticks, QObject* parent)
-    : QObject(parent), lib_(lib), ticks_(ticks), rxChunk_(RxChunkSize, 0), rxBuf_(RxBufSize, 0) {
-  InitCodeTables();
-}
+    : QObject(parent), lib_(lib), ticks_(ticks), rxChunk_(RxChunkSize, 0), rxBuf_(RxBufSize, 0) {}
 
 cComm::~cComm() {
   if (oTimer_) {
@@ -45,14 +44,15 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity) {
   if (portOpen_) return 2;
   port_ = ComPort;
-  baudCode_ = BaudToCode(Baudrate);
-  dataBitsCode_ = 3;
-  if (StopBit == 0) stopBitsCode_ = 0;
-  if (StopBit == 1) stopBitsCode_ = 4;
-  if (Parity == 0) parityCode_ = 0;
-  if (Parity == 1) parityCode_ = 8;
-  if (Parity == 2) parityCode_ = 24;
-  if (baudCode_ == -1) return 3;
+  PortSettings& s = settings_;
+  s.BaudCode = BaudToCode(Baudrate);
+  s.DataBitsCode = 3;
+  if (StopBit == 0) s.StopBitsCode = 0;
+  if (StopBit == 1) s.StopBitsCode = 4;
+  if (Parity == 0) s.ParityCode = 0;
+  if (Parity == 1) s.ParityCode = 8;
+  if (Parity == 2) s.ParityCode = 24;
+  if (s.BaudCode == -1) return 3;
   if (oTimer_) oTimer_->SetEnabled(false);
   if (lib_.sio_open(port_) == sio::Ok && ConfigurePort()) {
     portOpen_ = true;
@@ -64,15 +64,14 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
 }
 
 bool cComm::ConfigurePort() {
-  if (lib_.sio_ioctl(port_, baudCode_, parityCode_ | dataBitsCode_ | stopBitsCode_) != sio::Ok) return false;
-  const int flowMask = (hwFlow_ == 1 ? 3 : 0) | (swFlow_ == 1 ? 12 : 0);
-  if (lib_.sio_flowctrl(port_, flowMask) != sio::Ok) return false;
-  if (lib_.sio_DTR(port_, dtrOn_) != sio::Ok) return false;
-  if (hwFlow_ == 0 && lib_.sio_RTS(port_, rtsOn_) != sio::Ok) return false;
-  const int b = lib_.sio_getbaud(port_);
-  double d = b > 0 ? RoundHalfEven(1000.0 / b) : 1;  // an error counts as 1 ms per bit
-  if (d <= 0) d = 1;
-  d *= 3;
+  const PortSettings& s = settings_;
+  if (lib_.sio_ioctl(port_, s.BaudCode, s.Mode()) != sio::Ok) return false;
+  if (lib_.sio_flowctrl(port_, s.FlowMask()) != sio::Ok) return false;
+  if (lib_.sio_DTR(port_, s.DtrOn) != sio::Ok) return false;
+  if (s.HwFlow == 0 && lib_.sio_RTS(port_, s.RtsOn) != sio::Ok) return false;
+  // Three bit times in whole milliseconds, never under 100 ms: 100 ms at
+  // every rate of the table.
+  const double d = RoundHalfEven(line::MsPerBit(lib_.sio_getbaud(port_))) * 3;
   lib_.sio_SetWriteTimeouts(port_, d > 99 ? static_cast<std::int32_t>(d) : 100);
   return true;
 }
@@ -85,10 +84,8 @@ void cComm::CloseComm() {
 void cComm::SendData(ByteArray& arrData) {
   std::int32_t old = 0;
   lib_.sio_GetWriteTimeouts(port_, &old);
-  const int b = lib_.sio_getbaud(port_);
-  double t = b > 0 ? 1000.0 / b : 1.0;
-  if (t < 1) t = 1;
-  const auto w = static_cast<std::int32_t>(RoundHalfEven(t * 256 * 2));
+  // 512 bit times, a bit never under 1 ms: 512 ms from 1000 bit/s up.
+  const auto w = static_cast<std::int32_t>(RoundHalfEven(line::MsPerBit(lib_.sio_getbaud(port_)) * 256 * 2));
   lib_.sio_SetWriteTimeouts(port_, w);
   lib_.sio_write(port_, reinterpret_cast<const char*>(arrData.data()), static_cast<int>(arrData.size()));
   lib_.sio_SetWriteTimeouts(port_, old);
@@ -120,11 +117,4 @@ void cComm::PollTick() {
       emit OnComm();
     }
   }
-}
-
-std::int32_t cComm::LineTimeMs(std::int32_t bytes) const {
-  const std::int64_t baud = CodeToBaud(baudCode_);
-  if (baud <= 0 || bytes <= 0) return 0;
-  const std::int64_t bits = 1 + 8 + (parityCode_ != 0 ? 1 : 0) + (stopBitsCode_ != 0 ? 2 : 1);
-  return static_cast<std::int32_t>((bytes * bits * 1000 + baud - 1) / baud);
 }

@@ -16,6 +16,23 @@
 class cComm : public QObject {
   Q_OBJECT
  public:
+  // The port's settings as the serial library's codes (serial/Global.h).
+  struct PortSettings {
+    std::int16_t BaudCode = 12;  // 9600 bit/s
+    std::int16_t ParityCode = 0;
+    std::int16_t DataBitsCode = 3;  // 8 data bits, always
+    std::int16_t StopBitsCode = 0;
+    // Never changed: no flow control, DTR and RTS raised.
+    std::int16_t HwFlow = 0;
+    std::int16_t SwFlow = 0;
+    std::int16_t DtrOn = 1;
+    std::int16_t RtsOn = 1;
+    // The line-settings word of sio_ioctl.
+    int Mode() const { return ParityCode | DataBitsCode | StopBitsCode; }
+    // The flow-control mask of sio_flowctrl.
+    int FlowMask() const { return (HwFlow == 1 ? 3 : 0) | (SwFlow == 1 ? 12 : 0); }
+  };
+
   static constexpr std::int32_t RxBufSize = 20480;
   static constexpr std::int32_t RxChunkSize = 1024;
 
@@ -40,9 +57,7 @@ class cComm : public QObject {
   // The library's description of a port number, for tooltips.
   QString PortDescription(std::int32_t port) const { return lib_.PortDescription(port); }
   std::int32_t Port() const { return port_; }
-  // Milliseconds, rounded up, that `bytes` characters take on the line at the
-  // settings of the last open (start bit, 8 data bits, parity, stop bits).
-  std::int32_t LineTimeMs(std::int32_t bytes) const;
+  const PortSettings& Settings() const { return settings_; }
 
  signals:
   void OnComm();
@@ -63,14 +78,7 @@ class cComm : public QObject {
   std::int32_t dataLen_ = 0;
   bool portOpen_ = false;
   std::int32_t port_ = 1;
-  std::int16_t baudCode_ = 12;
-  std::int16_t parityCode_ = 0;
-  std::int16_t dataBitsCode_ = 3;
-  std::int16_t stopBitsCode_ = 0;
-  const std::int16_t hwFlow_ = 0;
-  const std::int16_t swFlow_ = 0;
-  const std::int16_t dtrOn_ = 1;
-  const std::int16_t rtsOn_ = 1;
+  PortSettings settings_;
   // Lent, not owned: if the window destroys it first, this forgets it.
   QPointer<WindowTimer> oTimer_;
   QMetaObject::Connection tickConnection_;

@@ -3,6 +3,8 @@
 #include "sim/SimArgs.h"
 #include "sim/SimServer.h"
 
+#include "TavrinVersion.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -84,6 +86,12 @@ void RemoveLink(const std::string& link, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("tavrin-sim " TAVRIN_VERSION);
+      return 0;
+    }
+
   sim::SimCommandLine command;
   std::string error;
   if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), command, error)) {

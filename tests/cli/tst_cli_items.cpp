@@ -17,8 +17,6 @@ class TestCliItems : public QObject {
   void scaledValuesCompareAsStored();
   void replyLength_data();
   void replyLength();
-  void interFrameGap_data();
-  void interFrameGap();
   void openFailureTexts();
 };
 
@@ -142,38 +140,21 @@ void TestCliItems::replyLength() {
   QCOMPARE(RtuLink::ExpectedReplyLength(FrameRequest(request).bytes), length);
 }
 
-void TestCliItems::interFrameGap_data() {
-  QTest::addColumn<int>("baud");
-  QTest::addColumn<int>("parity");
-  QTest::addColumn<int>("stop");
-  QTest::addColumn<int>("micros");
-  // 3.5 characters of 10 or 11 bits, rounded up.
-  QTest::newRow("9600 8N1") << 9600 << int(QSerialPort::NoParity) << int(QSerialPort::OneStop) << 3646;
-  QTest::newRow("9600 8E1") << 9600 << int(QSerialPort::EvenParity) << int(QSerialPort::OneStop) << 4011;
-  QTest::newRow("1200 8N2") << 1200 << int(QSerialPort::NoParity) << int(QSerialPort::TwoStop) << 32084;
-  QTest::newRow("19200 8N1") << 19200 << int(QSerialPort::NoParity) << int(QSerialPort::OneStop) << 1823;
-  QTest::newRow("above 19200: fixed") << 38400 << int(QSerialPort::NoParity) << int(QSerialPort::OneStop) << 1750;
-  QTest::newRow("115200") << 115200 << int(QSerialPort::OddParity) << int(QSerialPort::TwoStop) << 1750;
-}
-
-void TestCliItems::interFrameGap() {
-  QFETCH(int, baud);
-  QFETCH(int, parity);
-  QFETCH(int, stop);
-  QFETCH(int, micros);
-  QCOMPARE(RtuLink::InterFrameGapMicros(baud, QSerialPort::Parity(parity), QSerialPort::StopBits(stop)), micros);
-}
-
 void TestCliItems::openFailureTexts() {
 #ifndef _WIN32
-  const QString denied = OpenFailureText(RtuLink::OpenError::PermissionDenied, "/dev/ttyUSB0", "Permission denied");
+  const QString denied = OpenFailureText(line::OpenFailure::AccessDenied, "/dev/ttyUSB0", "Permission denied");
   QVERIFY2(denied.contains("/dev/ttyUSB0") && denied.contains("sudo usermod -aG dialout $USER") &&
                denied.contains("log in again"),
            qPrintable(denied));
 #endif
-  QVERIFY(OpenFailureText(RtuLink::OpenError::NotFound, "/dev/ttyUSB7", "").contains("/dev/ttyUSB7: no such device"));
-  const QString busy = OpenFailureText(RtuLink::OpenError::Busy, "/dev/ttyUSB0", "The device is locked");
+  QVERIFY(
+      OpenFailureText(line::OpenFailure::NoSuchDevice, "/dev/ttyUSB7", "").contains("/dev/ttyUSB7: no such device"));
+  const QString busy = OpenFailureText(line::OpenFailure::Busy, "/dev/ttyUSB0", "The device is locked");
   QVERIFY(busy.contains("in use by another program") && !busy.contains("dialout"));
+  const QString stale =
+      OpenFailureText(line::OpenFailure::StaleLock, "/dev/ttyUSB0", "stale lock file /run/lock/LCK..ttyUSB0: ...");
+  QVERIFY2(stale.contains("/dev/ttyUSB0: stale lock file /run/lock/LCK..ttyUSB0") && !stale.contains("in use"),
+           qPrintable(stale));
 }
 
 QTEST_GUILESS_MAIN(TestCliItems)

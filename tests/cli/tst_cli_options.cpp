@@ -17,7 +17,7 @@ namespace {
 
 // A parse in a few words: "command|args|port|baud|parity|stop|station|timeout|channel|format|extra".
 QString Describe(const CliOptions& o) {
-  const char* parity = o.parity == QSerialPort::NoParity ? "N" : o.parity == QSerialPort::OddParity ? "O" : "E";
+  const char* parity = o.parity == line::Parity::None ? "N" : o.parity == line::Parity::Odd ? "O" : "E";
   QStringList extra;
   if (o.verbose) extra << "verbose";
   if (o.demo) extra << "demo";
@@ -42,7 +42,7 @@ QString Describe(const CliOptions& o) {
                      o.port,
                      QString::number(o.baud),
                      parity,
-                     o.stopBits == QSerialPort::TwoStop ? "2" : "1",
+                     o.stopBits == line::StopBits::Two ? "2" : "1",
                      QString::number(o.station),
                      QString::number(o.timeoutMs),
                      QString::number(o.channel),

@@ -336,7 +336,7 @@ void TestAutoComm::listensOnlyWhileScanning() {
     QVERIFY(rig.clock.AdvanceUntil([&] { return scan.rec.Ended(); }, 1000));
   }
   const std::size_t eventsBefore = scan.rec.events.size();
-  const int stateBefore = scan.ac.DetectState();
+  const cAutoComm::State stateBefore = scan.ac.DetectState();
 
   // The window's own exchange: its port opened, a reply received and ended.
   rig.lib.AddPort(1);

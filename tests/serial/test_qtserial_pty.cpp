@@ -4,6 +4,7 @@
 
 #include "platform/QtPlatform.h"
 #include "serial/Global.h"
+#include "serial/Line.h"
 #include "serial/PortTable.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
@@ -11,7 +12,6 @@
 #include <QtTest>
 
 #include <QDeadlineTimer>
-#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -244,7 +244,7 @@ void TestQtSerialPty::openResults() {
   int n = layer.number;
   QTemporaryFile file;
   QTemporaryDir dir;
-  QSerialPort holder;
+  std::unique_ptr<line::ByteLine> holder;
   if (setup == QLatin1String("unmapped")) n = layer.number + 1;
   if (setup == QLatin1String("zero")) n = 0;
   if (setup == QLatin1String("101")) n = 101;
@@ -255,8 +255,8 @@ void TestQtSerialPty::openResults() {
   }
   if (setup == QLatin1String("twice")) QCOMPARE(layer.lib.sio_open(n), int(sio::Ok));
   if (setup.startsWith(QLatin1String("held"))) {
-    holder.setPortName(pty.path);
-    QVERIFY(holder.open(QIODevice::ReadWrite));
+    holder = line::MakeLine(pty.path);
+    QVERIFY(holder->Open().ok());
   }
   if (setup.endsWith(QLatin1String("link"))) {
     const QString link = dir.filePath(QStringLiteral("usb-TAVRIN-if00"));

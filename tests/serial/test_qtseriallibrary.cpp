@@ -1,6 +1,8 @@
-// QtSerialLibrary without a device: the line-settings word and the results
-// for numbers and ports that are not there. (test_qtserial_pty has the rest.)
+// QtSerialLibrary without a device: the line-settings word, the results for
+// numbers and ports that are not there, and the calls on fake lines.
+// (test_qtserial_pty has the real device.)
 
+#include "serial/FakeLine.h"
 #include "serial/QtSerialLibrary.h"
 
 #include <QtTest>
@@ -14,7 +16,31 @@ class TestQtSerialLibrary : public QObject {
   void everyWordOutsideTheCodesIsRefused();
   void withoutAnOpenPort();
   void writeTimeoutsPerPort();
+  void openFailures_data();
+  void openFailures();
+  void callsOnTheLine();
+  void lineThatHangsUp();
 };
+
+namespace {
+// A library whose every device is a fake line, kept here for the test to script.
+struct FakeRig {
+  PortTable table{PortTable::Naming::Listed};
+  std::map<QString, line::FakeLine*> lines;
+  line::OpenResult openResult;
+  QtSerialLibrary lib{table, [this](const QString& device) {
+                        auto l = std::make_unique<line::FakeLine>(device);
+                        l->openResult = openResult;
+                        lines[device] = l.get();
+                        return l;
+                      }};
+  FakeRig() {
+    table.SetListedDevices({});
+    table.Pin(3, QStringLiteral("/dev/ttyFAKE3"));
+  }
+  line::FakeLine& Line() { return *lines.at(QStringLiteral("/dev/ttyFAKE3")); }
+};
+}  // namespace
 
 void TestQtSerialLibrary::lineSettingsWord_data() {
   QTest::addColumn<int>("mode");
@@ -22,14 +48,14 @@ void TestQtSerialLibrary::lineSettingsWord_data() {
   QTest::addColumn<int>("parity");
   QTest::addColumn<int>("stopBits");
 
-  QTest::newRow("8N1") << 3 << int(QSerialPort::Data8) << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
-  QTest::newRow("8E2") << 31 << int(QSerialPort::Data8) << int(QSerialPort::EvenParity) << int(QSerialPort::TwoStop);
-  QTest::newRow("8O1") << 11 << int(QSerialPort::Data8) << int(QSerialPort::OddParity) << int(QSerialPort::OneStop);
-  QTest::newRow("7 mark 1") << 42 << int(QSerialPort::Data7) << int(QSerialPort::MarkParity)
-                            << int(QSerialPort::OneStop);
-  QTest::newRow("6 space 2") << 61 << int(QSerialPort::Data6) << int(QSerialPort::SpaceParity)
-                             << int(QSerialPort::TwoStop);
-  QTest::newRow("5N1") << 0 << int(QSerialPort::Data5) << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
+  using P = line::Parity;
+  using S = line::StopBits;
+  QTest::newRow("8N1") << 3 << 8 << int(P::None) << int(S::One);
+  QTest::newRow("8E2") << 31 << 8 << int(P::Even) << int(S::Two);
+  QTest::newRow("8O1") << 11 << 8 << int(P::Odd) << int(S::One);
+  QTest::newRow("7 mark 1") << 42 << 7 << int(P::Mark) << int(S::One);
+  QTest::newRow("6 space 2") << 61 << 6 << int(P::Space) << int(S::Two);
+  QTest::newRow("5N1") << 0 << 5 << int(P::None) << int(S::One);
 }
 
 void TestQtSerialLibrary::lineSettingsWord() {
@@ -96,6 +122,82 @@ void TestQtSerialLibrary::writeTimeoutsPerPort() {
   QCOMPARE(lib.sio_GetWriteTimeouts(7, nullptr), int(sio::BadParameter));
   QCOMPARE(lib.sio_GetWriteTimeouts(7, &ms), int(sio::Ok));
   QCOMPARE(ms, 512);
+}
+
+void TestQtSerialLibrary::openFailures_data() {
+  QTest::addColumn<int>("failure");
+  QTest::addColumn<int>("result");
+  QTest::newRow("opens") << int(line::OpenFailure::None) << int(sio::Ok);
+  QTest::newRow("no such device") << int(line::OpenFailure::NoSuchDevice) << int(sio::NoSuchPort);
+  QTest::newRow("access denied") << int(line::OpenFailure::AccessDenied) << int(sio::AccessDenied);
+  QTest::newRow("busy") << int(line::OpenFailure::Busy) << int(sio::PortBusy);
+  QTest::newRow("stale lock") << int(line::OpenFailure::StaleLock) << int(sio::PortBusy);
+  QTest::newRow("other") << int(line::OpenFailure::Other) << int(sio::IoError);
+}
+
+void TestQtSerialLibrary::openFailures() {
+  QFETCH(int, failure);
+  QFETCH(int, result);
+  FakeRig rig;
+  rig.openResult.failure = line::OpenFailure(failure);
+  QCOMPARE(rig.lib.sio_open(3), result);
+  QCOMPARE(rig.lib.IsOpen(3), result == sio::Ok);
+  QCOMPARE(rig.lib.sio_open(3), result == sio::Ok ? int(sio::PortBusy) : result);
+}
+
+void TestQtSerialLibrary::callsOnTheLine() {
+  FakeRig rig;
+  QCOMPARE(rig.lib.sio_open(3), int(sio::Ok));
+  line::FakeLine& l = rig.Line();
+  l.calls.clear();
+  QCOMPARE(rig.lib.sio_ioctl(3, 13, 31), int(sio::Ok));
+  QCOMPARE(rig.lib.sio_getbaud(3), 19200);
+  QCOMPARE(rig.lib.sio_flowctrl(3, 3), int(sio::Ok));
+  QVERIFY(l.CurrentSettings().flow == line::FlowControl::Hardware);
+  QCOMPARE(rig.lib.sio_ioctl(3, 12, 3), int(sio::Ok));  // flow control stays
+  QVERIFY(l.CurrentSettings().flow == line::FlowControl::Hardware);
+  // One modem line at a time: the other is left as it is.
+  QCOMPARE(rig.lib.sio_DTR(3, 1), int(sio::Ok));
+  QCOMPARE(rig.lib.sio_RTS(3, 0), int(sio::Ok));
+  QCOMPARE(l.calls, (QStringList{"Configure(19200 8E2)", "Configure(19200 8E2)", "Configure(9600 8N1)",
+                                 "SetModemLines(1,-)", "SetModemLines(-,0)"}));
+  l.modemLinesResult = false;
+  QCOMPARE(rig.lib.sio_DTR(3, 1), int(sio::IoError));
+  l.accepts = [](const line::Settings& s) { return s.baud != 300; };
+  QCOMPARE(rig.lib.sio_ioctl(3, 5, 3), int(sio::BadParameter));
+  QCOMPARE(rig.lib.sio_getbaud(3), 9600);
+  QVERIFY(l.IsOpen());
+
+  const char frame[] = "\x01\x03";
+  QCOMPARE(rig.lib.sio_SetWriteTimeouts(3, 512), int(sio::Ok));
+  QCOMPARE(rig.lib.sio_write(3, frame, 2), 2);
+  QCOMPARE(l.writes.back().timeoutMs, 512);
+  l.ArriveIn(0, {0xAA, 0xBB, 0xCC});
+  char buf[2];
+  QCOMPARE(rig.lib.sio_read(3, buf, 2), 2);
+  QCOMPARE(rig.lib.sio_read(3, buf, 2), 1);
+  QCOMPARE(rig.lib.sio_read(3, buf, 2), 0);
+  QCOMPARE(rig.lib.sio_close(3), int(sio::Ok));
+  QVERIFY(!rig.lib.IsOpen(3));
+}
+
+void TestQtSerialLibrary::lineThatHangsUp() {
+  FakeRig rig;
+  QCOMPARE(rig.lib.sio_open(3), int(sio::Ok));
+  rig.Line().HangUpAt(0);
+  char buf[8];
+  QCOMPARE(rig.lib.sio_read(3, buf, 8), int(sio::IoError));
+  // The number fails every call until it is closed as usual.
+  QVERIFY(rig.lib.IsOpen(3));
+  QCOMPARE(rig.lib.sio_write(3, "abc", 3), int(sio::IoError));
+  QCOMPARE(rig.lib.sio_ioctl(3, 12, 3), int(sio::IoError));
+  QCOMPARE(rig.lib.sio_flowctrl(3, 0), int(sio::IoError));
+  QCOMPARE(rig.lib.sio_RTS(3, 1), int(sio::IoError));
+  QVERIFY(rig.lib.sio_getbaud(3) <= 0);
+  QCOMPARE(rig.lib.sio_open(3), int(sio::PortBusy));
+  QCOMPARE(rig.lib.sio_close(3), int(sio::Ok));
+  QCOMPARE(rig.lib.sio_read(3, buf, 8), int(sio::NotOpen));
+  QCOMPARE(rig.lib.sio_open(3), int(sio::Ok));
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialLibrary)

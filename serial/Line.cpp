@@ -1,0 +1,32 @@
+#include "serial/Line.h"
+
+namespace line {
+namespace {
+constexpr const char* kDialoutGroup = "dialout";
+}
+
+QString DialoutHint() { return QStringLiteral("sudo usermod -aG %1 $USER").arg(QLatin1String(kDialoutGroup)); }
+
+QString AccessDeniedText(const QString& device) {
+  return QStringLiteral(
+             "cannot open %1: permission denied. Serial ports belong to the %2 group; "
+             "join it with: %3, then log in again")
+      .arg(device, QLatin1String(kDialoutGroup), DialoutHint());
+}
+
+QString DeniedDevicesNote(const QString& devices) {
+#ifdef _WIN32
+  // Windows refuses a port in use with "access denied".
+  return QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices);
+#else
+  return QStringLiteral("\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。")
+      .arg(devices, QLatin1String(kDialoutGroup), DialoutHint());
+#endif
+}
+
+bool IsNetworkName(const QString& deviceOrUrl) {
+  return deviceOrUrl.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive) ||
+         deviceOrUrl.startsWith(QLatin1String("modbus-tcp://"), Qt::CaseInsensitive);
+}
+
+}  // namespace line
