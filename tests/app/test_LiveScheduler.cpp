@@ -2,6 +2,7 @@
 // cycle and cComm over the fake serial library, with a scripted module behind
 // it and the window's fields as plain values.
 
+#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
@@ -17,8 +18,6 @@
 #include <set>
 
 namespace {
-
-ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
 
 class Fields final : public ExchangeWindow {
  public:
@@ -39,34 +38,6 @@ class Fields final : public ExchangeWindow {
   QMap<Field, int> indexes;
 };
 
-// A module at each station of `stations`, answering 20 ms after a request
-// (or `delay[register]` ms), reading 25 / 25.1 degrees and 110 / 111 ohms.
-struct Module {
-  std::set<int> stations{1};
-  std::map<int, int> delay;     // by register address: ms
-  std::set<int> silentOn;       // registers it does not answer
-  std::set<int> exceptionFrom;  // stations that answer with exception 02
-  int id = 48879;
-
-  std::optional<QString> Answer(const ByteArray& req) const {
-    const int station = req[0];
-    const int reg = (req[2] << 8) | req[3];
-    if (exceptionFrom.count(station)) return QStringLiteral("%1 83 02").arg(station, 2, 16, QLatin1Char('0'));
-    if (!stations.count(station) || silentOn.count(reg)) return std::nullopt;
-    const QString s = QStringLiteral("%1 03 ").arg(station, 2, 16, QLatin1Char('0'));
-    switch (reg) {
-      case 0x0028:
-        return s + QStringLiteral("04 00 FA 00 FB");
-      case 0x067C:
-        return s + QStringLiteral("08 00 00 00 6E 00 00 00 6F");
-      case 0x0021:
-        return s + QStringLiteral("02 %1 %2").arg(id >> 8, 2, 16, QLatin1Char('0')).arg(id & 0xFF, 2, 16, QLatin1Char('0'));
-      default:
-        return s + QStringLiteral("02 00 07");
-    }
-  }
-};
-
 struct Write {
   std::uint64_t at;
   QString request;  // hex dump without the CRC
@@ -81,7 +52,7 @@ struct Rig {
   cComm comm{serial, fake.ticks};
   Fields window;
   MemoryMonitor monitor;
-  Module module;
+  ScriptedModule module;
   std::unique_ptr<WindowExchange> ex;
   std::unique_ptr<LiveScheduler> live;
   std::vector<Write> writes;
@@ -93,11 +64,7 @@ struct Rig {
       const ByteArray body(bytes.begin(), bytes.end() - 2);
       // Inside SendCommand: the state the request found.
       writes.push_back({fake.clock.Now(), GetHEXString(body), ex->Cycle().CurrentState()});
-      if (const auto answer = module.Answer(bytes)) {
-        const int reg = (bytes[2] << 8) | bytes[3];
-        const auto d = module.delay.find(reg);
-        serial.ArriveIn(port, d == module.delay.end() ? 20 : std::uint64_t(d->second), Frame(*answer));
-      }
+      module.Answer(serial, port, bytes);
     };
     comm.InitObject(&poll);
     ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
