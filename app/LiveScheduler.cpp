@@ -79,9 +79,8 @@ void LiveScheduler::Step() {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
-    } else if (continuous_ &&
-               (!roundStarted_ ||
-                platform_.ticks.GetTickCount() - roundStartTick_ >= static_cast<std::uint32_t>(intervalMs_))) {
+    } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
+                                                     static_cast<std::uint32_t>(intervalMs_))) {
       round_ = LiveRound{};
       round_.at = now_();
       roundStartTick_ = platform_.ticks.GetTickCount();

@@ -14,10 +14,10 @@ struct ToolOptions {
   bool version = false;
   bool demo = false;
   bool detect = false;
-  bool open = false;   // --open: press "打开" once the window is up
-  bool trend = false;  // --trend: show the trend window
-  int pollMs = 0;      // --poll MS: continuous reading at that interval; 0: off
-  QString logFile;     // --log FILE: log every round to FILE, after what it holds
+  bool open = false;            // --open: press "打开" once the window is up
+  bool trend = false;           // --trend: show the trend window
+  int pollMs = 0;               // --poll MS: continuous reading at that interval; 0: off
+  QString logFile;              // --log FILE: log every round to FILE, after what it holds
   QString language;             // "en" or "zh" from --lang; empty: the saved choice
   QList<PortPinArgument> pins;  // the accepted --port options, in order
   QStringList errors;           // one line per refused option

@@ -12,7 +12,8 @@ std::uint16_t StoredGuard(SettingsStore& settings, const char* key, std::uint16_
 // A stored time-out that is no whole number of ms from 1 to 10 minutes falls back to the default.
 int StoredReplyTimeout(SettingsStore& settings) {
   bool ok = false;
-  const int ms = settings.Read(QStringLiteral("Config"), QStringLiteral("ReplyTimeout"), QString()).trimmed().toInt(&ok);
+  const int ms =
+      settings.Read(QStringLiteral("Config"), QStringLiteral("ReplyTimeout"), QString()).trimmed().toInt(&ok);
   return ok && ms >= 1 && ms <= 600000 ? ms : WindowExchange::kDefaultReplyTimeoutMs;
 }
 

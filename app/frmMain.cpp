@@ -19,16 +19,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QShortcut>
-#include <QStandardPaths>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
 
 using layout::ControlSpec;
 using layout::Kind;
@@ -381,8 +381,7 @@ void frmMain::ConnectLiveView() {
   cboLiveInterval_ = List(QStringLiteral("cboLiveInterval"));
   cmdLog_ = Button(QStringLiteral("cmdLog"));
   logIdleText_ = cmdLog_->text();
-  for (int i = 0; i < cboLiveInterval_->count(); ++i)
-    cboLiveInterval_->setItemData(i, layout::kLiveIntervalsMs[i]);
+  for (int i = 0; i < cboLiveInterval_->count(); ++i) cboLiveInterval_->setItemData(i, layout::kLiveIntervalsMs[i]);
   cboLiveInterval_->setCurrentIndex(0);
   connect(chkLive_, &QCheckBox::toggled, this, [this](bool on) {
     if (live_) live_->SetContinuous(on);

@@ -43,7 +43,8 @@ struct ScriptedModule {
       case 0x067C:
         return s + QStringLiteral("08 00 00 00 6E 00 00 00 6F");
       case 0x0021:
-        return s + QStringLiteral("02 %1 %2").arg(id >> 8, 2, 16, QLatin1Char('0')).arg(id & 0xFF, 2, 16, QLatin1Char('0'));
+        return s +
+               QStringLiteral("02 %1 %2").arg(id >> 8, 2, 16, QLatin1Char('0')).arg(id & 0xFF, 2, 16, QLatin1Char('0'));
       default:
         return s + QStringLiteral("02 00 07");
     }

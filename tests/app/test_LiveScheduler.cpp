@@ -114,8 +114,8 @@ void TestLiveScheduler::roundsAtTheInterval() {
   r.live->SetContinuous(true);
   r.Advance(3500);
 
-  QCOMPARE(r.Requests(), (QStringList{kTemps, kResistances, kTemps, kResistances, kTemps, kResistances, kTemps,
-                                      kResistances}));
+  QCOMPARE(r.Requests(),
+           (QStringList{kTemps, kResistances, kTemps, kResistances, kTemps, kResistances, kTemps, kResistances}));
   QCOMPARE(r.rounds.size(), std::size_t(3));  // the fourth is under way
   for (std::size_t i = 0; i < r.rounds.size(); ++i) {
     QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
@@ -291,7 +291,8 @@ void TestLiveScheduler::scan() {
   // Stations 1 to 247 in turn, each with the catalogue's ID request.
   QCOMPARE(r.writes.size(), std::size_t(247));
   for (int s = 1; s <= 247; ++s)
-    QCOMPARE(r.writes[std::size_t(s - 1)].request, QStringLiteral("%1 03 00 21 00 01").arg(s, 2, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(r.writes[std::size_t(s - 1)].request,
+             QStringLiteral("%1 03 00 21 00 01").arg(s, 2, 16, QLatin1Char('0')).toUpper());
   // A silent station is given up after 100 ms and its 7 bytes' line time.
   for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
     const int s = int(i) + 1;
