@@ -14,17 +14,18 @@
 
 enum CliExit : int {
   kExitOk = 0,
-  kExitUsage = 1,       // usage, a bad value, a refused request
-  kExitNoAnswer = 2,    // no (valid) reply; detect: nothing answered
-  kExitException = 3,   // the module answered with a Modbus exception
-  kExitPort = 4,        // the port cannot be opened
-  kExitDifference = 5,  // apply: a setting reads back other than written
+  kExitUsage = 1,          // usage, a bad value, a refused request
+  kExitNoAnswer = 2,       // no (valid) reply; detect: nothing answered
+  kExitException = 3,      // the module answered with a Modbus exception
+  kExitPort = 4,           // the port cannot be opened
+  kExitDifference = 5,     // apply: a setting reads back other than written
+  kExitInterrupted = 130,  // scan: Ctrl-C, as a shell reports SIGINT
 };
 
 struct CliIo {
   std::function<void(const QString& line)> out;  // results, one line each (stdout)
   std::function<void(const QString& line)> err;  // messages and the frame trace (stderr)
-  std::function<bool()> stopRequested;           // polled by watch; empty: never
+  std::function<bool()> stopRequested;           // polled by watch and scan; empty: never
 };
 
 // Parses and runs; the exit code.
