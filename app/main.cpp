@@ -23,6 +23,7 @@
 #include <QCheckBox>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -141,12 +142,19 @@ int main(int argc, char** argv) {
   QObject::connect(&start, &Main::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   // Terminated or interrupted: the window closes as if its close box were
   // pressed, so that the port closes and the log ends with a whole row.
-  QObject::connect(&stop, &StopRequests::Requested, &app, [&start, &app] {
-    if (frmMain* w = start.MainWindow(); w && w->isVisible())
+  // A message box open at that moment is closed first, and the window only
+  // once its event loop has returned: the code that opened it still runs.
+  std::function<void()> stopNow = [&start, &app, &stopNow] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QTimer::singleShot(0, &app, stopNow);
+    } else if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
       w->close();
-    else
+    } else {
       app.quit();
-  });
+    }
+  };
+  QObject::connect(&stop, &StopRequests::Requested, &app, [&app, &stopNow] { QTimer::singleShot(0, &app, stopNow); });
   start.Run();
   return app.exec();
 }

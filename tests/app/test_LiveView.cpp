@@ -72,6 +72,7 @@ class TestLiveView : public QObject {
   void logThatCannotBeOpened();
   void logRowThatCannotBeWritten();
   void cancelledFileChoiceLogsNothing();
+  void closingTheWindowEndsTheLog();
   void intervalList_data();
   void intervalList();
   void noAnswerNotice_data();
@@ -175,6 +176,25 @@ void TestLiveView::cancelledFileChoiceLogsNothing() {
   QVERIFY(!b.w->Logging());
   QCOMPARE(b.LogButton()->text(), QStringLiteral("记录"));
   QVERIFY(b.fake.messages.shown.empty());
+}
+
+void TestLiveView::closingTheWindowEndsTheLog() {
+  Bench b;
+  const QString path = b.dir.filePath(QStringLiteral("closed.csv"));
+  QVERIFY(b.w->StartLogging(path, CsvLog::Mode::Truncate));
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(2500);  // two rows, and a round under way
+  b.w->show();
+  QVERIFY(b.w->close());
+  QVERIFY(!b.w->Logging());
+  QVERIFY(!b.w->Live());
+  b.fake.clock.Advance(3000);
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  QVERIFY(text.endsWith("\n"));
+  QCOMPARE(text.count('\n'), 3);
+  QVERIFY(!b.serial.IsOpen(3));
 }
 
 void TestLiveView::intervalList_data() {
