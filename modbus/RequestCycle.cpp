@@ -1,9 +1,9 @@
 #include "modbus/RequestCycle.h"
 
-#include <QCoreApplication>
-
 #include "serial/Global.h"
 #include "serial/LineTiming.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
