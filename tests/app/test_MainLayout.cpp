@@ -344,7 +344,7 @@ void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
 
 void TestMainLayout::textsFit() {
   Bench b;
-  // Too long for its list in the original layout as well; the open list
+  // Too long for its list at the layout's width even in SimSun; the open list
   // shows it whole.
   const QString tooLongEverywhere = QStringLiteral("NTC负温系数");
   b.w->show();
