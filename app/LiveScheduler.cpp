@@ -210,7 +210,7 @@ void LiveScheduler::SendScanStation() {
   request.code = 0;
   answer_ = RoundAnswer::NoAnswer;
   sent_ = Sent::Scan;
-  exchange_.Send(request, ReplyWatch{QString::fromUtf8(row->caption), kScanTimeoutMs, true});
+  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true});
 }
 
 void LiveScheduler::EndScan(bool stopped) {

@@ -285,6 +285,37 @@
     </message>
 </context>
 <context>
+    <name>LiveScheduler</name>
+    <message>
+        <source>扫描: 站地址 %1 异常响应, 异常码 %2</source>
+        <translation>Scan: station %1 exception reply, exception code %2</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 的应答无法识别: %2</source>
+        <translation>Scan: station %1 answered with something unrecognised: %2</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 应答, 硬件ID %2</source>
+        <translation>Scan: station %1 answered, hardware ID %2</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The port is not open!</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)</source>
+        <translation>Scan: stations %1 to %2 (Esc or F6 stops it)</translation>
+    </message>
+    <message>
+        <source>扫描: 在站地址 %1 停止, 找到 %2 个模块</source>
+        <translation>Scan: stopped at station %1, %2 module(s) found</translation>
+    </message>
+    <message>
+        <source>扫描: 结束, 找到 %1 个模块</source>
+        <translation>Scan: done, %1 module(s) found</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>模拟的TAVRIN模块 (9600, 8N1, 站地址 1)</source>
@@ -389,6 +420,22 @@
         <source>设置值不应当在测量范围内的值</source>
         <translation>Choose a value outside the measuring range</translation>
     </message>
+    <message>
+        <source>连续读取</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -426,6 +473,10 @@
     <message>
         <source>温度精确到两位小数点</source>
         <translation>Temperatures to two decimal places</translation>
+    </message>
+    <message>
+        <source>无应答: %1 (站地址 %2)</source>
+        <translation>No answer: %1 (station %2)</translation>
     </message>
 </context>
 <context>
@@ -540,6 +591,30 @@
     <message>
         <source>TAVRIN 电阻传感器变送器 调试软件</source>
         <translation>TAVRIN Resistance Sensor Transmitter Set-up Tool</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件
+%1</source>
+        <translation>Cannot open the log file
+%1</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop log</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，记录已停止
+%1</source>
+        <translation>Writing the log file failed; logging has stopped
+%1</translation>
     </message>
 </context>
 <context>
