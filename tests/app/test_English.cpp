@@ -2,6 +2,7 @@
 // and with it installed the windows, their lists and their messages show no
 // Chinese, while every list keeps its entries at their indexes.
 
+#include "app/LiveScheduler.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "app/trend/TrendWindow.h"
@@ -198,6 +199,9 @@ void TestEnglish::messagesAndMonitorLines() {
     QVERIFY2(!HasChinese(ExceptionMeaning(static_cast<std::uint8_t>(code))), qPrintable(QString::number(code)));
   QCOMPARE(ErrorValueText(), QStringLiteral("Error"));
   QVERIFY(!HasChinese(RequestCycle::InitialMonitorText()));
+  QCOMPARE(RequestCycle::NoAnswerText(CatalogueText(FindCommand(u"Command58")->caption), 7),
+           QStringLiteral("No answer: Read (station 7)"));
+  QCOMPARE(LiveScheduler::ScanFoundText(7, 19229), QStringLiteral("Scan: station 7 answered, hardware ID 19229"));
   QCOMPARE(RequestCycle::InitialMonitorText().count(QStringLiteral("\r\n")), 4);
 }
 
