@@ -11,20 +11,24 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 enum CliExit : int {
   kExitOk = 0,
-  kExitUsage = 1,       // usage, a bad value, a refused request
-  kExitNoAnswer = 2,    // no (valid) reply; detect: nothing answered
-  kExitException = 3,   // the module answered with a Modbus exception
-  kExitPort = 4,        // the port cannot be opened
-  kExitDifference = 5,  // apply: a setting reads back other than written
+  kExitUsage = 1,          // usage, a bad value, a refused request
+  kExitNoAnswer = 2,       // no (valid) reply; detect: nothing answered
+  kExitException = 3,      // the module answered with a Modbus exception
+  kExitPort = 4,           // the port cannot be opened
+  kExitDifference = 5,     // apply: a setting reads back other than written
+  kExitInterrupted = 130,  // stopped by stopRequested (Ctrl-C: 128 + SIGINT)
 };
 
 struct CliIo {
   std::function<void(const QString& line)> out;  // results, one line each (stdout)
   std::function<void(const QString& line)> err;  // messages and the frame trace (stderr)
-  std::function<bool()> stopRequested;           // polled by watch; empty: never
+  std::function<bool()> stopRequested;           // polled while waiting, every 50 ms at least; empty: never
+  // The line for a device name; empty: line::MakeLine (tests give fakes).
+  std::function<std::unique_ptr<line::ByteLine>(const QString& device)> makeLine;
 };
 
 // Parses and runs; the exit code.

@@ -399,7 +399,7 @@ void TestCliCommands::watchStopsCleanly() {
   // Interrupted once two rows are out, as Ctrl-C would between polls.
   const CliRun r = RunCliCaptured(line_->Args({"watch", "--interval", "30", "--csv", csv}),
                                   [](const QStringList& out) { return out.size() >= 3; });
-  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.exit, int(kExitInterrupted));
   QFile f(csv);
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
