@@ -37,8 +37,8 @@ class cComm : public QObject {
 
   static constexpr std::int32_t RxBufSize = 20480;
   static constexpr std::int32_t RxChunkSize = 1024;
-  // Reads per poll at most: 256 KiB, far beyond any line's 50 ms, yet a poll
-  // under a flood on a virtual port still ends in well under a millisecond.
+  // Reads per poll at most: 256 KiB, far beyond what any line brings in 50 ms,
+  // yet a bound on the poll's time under a flood that never pauses.
   static constexpr int MaxReadsPerPoll = 256;
 
   cComm(SerialLibrary& lib, TickCounter& ticks, QObject* parent = nullptr);

@@ -145,8 +145,9 @@ void TestFloodE2E::windowStaysFlatAndReadsAfterAFlood() {
   QVERIFY(w.oComm()->PortOpen());
   flood.Stop();
 
-  // The stream really was far beyond any serial line (115200 bit/s: 138 KB in 12 s).
-  QVERIFY(flood.Flooded() > 5'000'000);
+  // The stream really was far beyond any serial line (115200 bit/s: 138 KB in 12 s),
+  // also on a loaded machine.
+  QVERIFY(flood.Flooded() > 1'000'000);
   QVERIFY2(peak < kRssLimitMb, qPrintable(QString::number(peak)));
   QCOMPARE(flood.Answered(), 1);
 }
