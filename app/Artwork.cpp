@@ -373,3 +373,12 @@ QIcon WindowIcon() {
   }
   return icon;
 }
+
+QImage IconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  PaintIcon(p, size);
+  return image;
+}

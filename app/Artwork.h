@@ -15,6 +15,9 @@ QPixmap SplashPicture(qreal devicePixelRatio = 1.0);
 inline constexpr int kSplashPictureWidth = 800;
 inline constexpr int kSplashPictureHeight = 641;
 
+// The window icon at any size, for the desktop's icon theme.
+QImage IconImage(int size);
+
 // 24 x 24 (plus larger renderings for high-density screens): a thermometer on
 // the module's blue.
 QIcon WindowIcon();

@@ -2,6 +2,7 @@
 
 #include "app/WindowExchange.h"
 
+#include "TavrinVersion.h"
 #include "app/Artwork.h"
 #include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
@@ -63,8 +64,8 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
       serial_(serial) {
   InstallFontSubstitutes();
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("TAVRIN 电阻传感器变送器 调试软件 ") + kMakerAddress.toUpper() +
-                 QStringLiteral(" V1.2"));
+  setWindowTitle(tr("TAVRIN 电阻传感器变送器 调试软件") + QLatin1Char(' ') + kMakerAddress.toUpper() +
+                 QStringLiteral(" V" TAVRIN_VERSION));
   setWindowIcon(WindowIcon());
   setFont(layout::FontOf(layout::Face::Window));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);

@@ -1,6 +1,9 @@
 #include "app/Main.h"
 #include "app/Artwork.h"
 #include "app/Fonts.h"
+#include "app/SavedSettings.h"
+#include "app/ToolOptions.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "platform/QtDesktop.h"
 #include "serial/PortTable.h"
@@ -21,49 +24,57 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect]\n"
-    "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number)\n"
-    "  --port N=PATH   make port number N (COMN in the port list) the device PATH, e.g. 1=/dev/ttyUSB0\n"
-    "  --detect        start the automatic search for a module once the window is up (F5 starts it too)\n";
-
-void Fail(const QString& message) { std::fprintf(stderr, "tavrin-tool: %s\n%s", qPrintable(message), kUsage); }
+void Fail(const QString& message) { std::fprintf(stderr, "tavrin-tool: %s\n%s", qPrintable(message), ToolUsage()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  InstallFontSubstitutes();
-  app.setWindowIcon(WindowIcon());
-  // Main tells when the last of its windows has closed; message boxes and
-  // tooltips do not count.
-  app.setQuitOnLastWindowClosed(false);
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  ToolOptions options = ParseToolOptions(arguments);
+  if (options.help) {
+    std::fputs(ToolUsage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", qPrintable(ToolVersionLine()));
+    return 0;
+  }
+  if (!options.errors.isEmpty()) {
+    Fail(options.errors.join(QLatin1Char('\n')));
+    return 1;
+  }
 
-  const PortPinArguments parsed = ParsePortArguments(app.arguments().mid(1));
-  bool demo = false, detect = false;
-  for (const QString& arg : parsed.rest) {
-    if (arg == QLatin1String("--demo")) {
-      demo = true;
-    } else if (arg == QLatin1String("--detect")) {
-      detect = true;
-    } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else {
-      Fail(QStringLiteral("unknown argument %1").arg(arg));
+  QApplication app(argc, argv);
+  if (!options.unknown.isEmpty()) {
+    // What Qt has not taken as its own is refused.
+    options = ParseToolOptions(app.arguments().mid(1));
+    if (!options.unknown.isEmpty()) {
+      Fail(QStringLiteral("unknown argument %1").arg(options.unknown.first()));
       return 1;
     }
   }
-  if (!parsed.errors.isEmpty()) {
-    Fail(parsed.errors.join(QLatin1Char('\n')));
-    return 1;
-  }
+  const bool demo = options.demo, detect = options.detect;
+  InstallFontSubstitutes();
+  app.setWindowIcon(WindowIcon());
+  // Ties the windows to the installed desktop entry (its icon in docks and task bars).
+  app.setDesktopFileName(QStringLiteral("tavrin-tool"));
+  // Main tells when the last of its windows has closed; message boxes and
+  // tooltips do not count.
+  app.setQuitOnLastWindowClosed(false);
 
   QtPlatform platform;
   PortTable ports;
   ports.Refresh();
   ports.LoadPins(platform.Services().settings);
-  ports.Pin(parsed.pins);
+  ports.Pin(options.pins);
+
+  const QString chosenLanguage = language::Choose(
+      options.language, platform.Services().settings.Read(saved::kSection, language::kSettingsKey, QString()));
+  const Translations translations(chosenLanguage, OwnTranslationDirs(QCoreApplication::applicationDirPath()));
+  if (chosenLanguage != language::kChinese && !translations.OwnTextsLoaded())
+    std::fprintf(stderr, "tavrin-tool: no translations for \"%s\" found; the window stays in Chinese\n",
+                 qPrintable(chosenLanguage));
 
 #ifdef TAVRIN_HAVE_SIM
   // The simulator has a thread of its own; the tool stays single-threaded.

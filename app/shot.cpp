@@ -9,15 +9,18 @@
 //   group NAME LEFT TOP WIDTH HEIGHT PROBE_X
 // in screen pixels: PROBE_X is a column where nothing covers the group's top
 // line, for scripts/screenshot.sh to find the line in the picture.
+//   tavrin-shot --trend      the trend window after eight minutes of a module settling
 
 #include "app/Fonts.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
+#include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtDesktop.h"
 #include "serial/FakeSerialLibrary.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -25,10 +28,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -115,6 +120,25 @@ void PrintGroups(QWidget& window) {
   std::fflush(stdout);
 }
 
+// CH1 a PT100 settling from 20 to 25 degrees, CH2 an NTC (10 k, B 3950) near
+// 21.5 with a spell of the error value, and one round without an answer.
+void FillTrend(TrendWindow& w) {
+  const QDateTime end = QDateTime::currentDateTime();
+  for (int s = -480; s <= 0; ++s) {
+    const int k = s + 480;
+    const double noise = 0.015 * std::sin(k * 12.9898) * std::cos(k * 4.1414);
+    const double t1 = 25.0 - 5.0 * std::exp(-k / 70.0) + noise;
+    const double t2 = 21.5 + 0.2 * std::sin(k / 90.0) - noise;
+    const double r1 = 100.0 * (1 + 0.00385 * t1);
+    const double r2 = 10000.0 * std::exp(3950.0 * (1 / (t2 + 273.15) - 1 / 298.15));
+    const bool silent = k == 360;
+    const bool errorValue = k >= 300 && k < 315;
+    const auto value = [silent](double v) { return silent ? std::nullopt : std::optional<double>(v); };
+    w.AddRound(end.addSecs(s), value(t1), errorValue ? std::nullopt : value(t2), value(r1),
+               errorValue ? std::nullopt : value(r2));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,9 +167,22 @@ int main(int argc, char** argv) {
   std::unique_ptr<frmSplash> splash;
   std::unique_ptr<frmMain> main;
   std::unique_ptr<QWidget> sheet;
+  std::unique_ptr<TrendWindow> trend;
   if (mode == QLatin1String("--faces")) {
     sheet = FaceSheet();
     sheet->show();
+  } else if (mode == QLatin1String("--trend")) {
+    trend = std::make_unique<TrendWindow>(platform.Services().messages);
+    FillTrend(*trend);
+    trend->show();
+    // The cursor readout as with the pointer over the middle of the chart.
+    QTimer::singleShot(500, trend.get(), [&trend] {
+      auto* view = trend->findChild<QChartView*>(QStringLiteral("temperatureChart"));
+      const QPointF at = view->mapFromScene(view->chart()->mapToScene(view->chart()->plotArea().center()));
+      QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(view->viewport(), &move);
+    });
   } else if (mode == QLatin1String("--splash")) {
     splash = std::make_unique<frmSplash>(platform.Services(), held);
     splash->show();

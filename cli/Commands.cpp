@@ -7,6 +7,7 @@
 #include "device/Decoding.h"
 #include "device/Fields.h"
 #include "device/Numbers.h"
+#include "log/CsvLog.h"
 #include "modbus/Codec.h"
 #include "serial/PortTable.h"
 
@@ -655,20 +656,9 @@ int Runner::CmdWatch() {
   const auto switches = Switches(FormatSwitch::None, true);
   if (!switches) return kExitUsage;
 
-  QFile csv(o_.csv);
-  if (!o_.csv.isEmpty() && !csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    return Usage(QStringLiteral("%1: %2").arg(o_.csv, csv.errorString()));
-  const auto csvLine = [&csv](const QStringList& cells) {
-    if (!csv.isOpen()) return;
-    csv.write((cells.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
-    // Each row is on disk at once: an interrupted or killed watch keeps what it saw.
-    csv.flush();
-  };
-  const QStringList columns = {QStringLiteral("time"), ChannelName(0) + QStringLiteral(" temperature"),
-                               ChannelName(1) + QStringLiteral(" temperature"),
-                               ChannelName(0) + QStringLiteral(" resistance"),
-                               ChannelName(1) + QStringLiteral(" resistance")};
-  csvLine(columns);
+  CsvLog csv;
+  if (!o_.csv.isEmpty() && !csv.Open(o_.csv, CsvLog::Mode::Truncate)) return Usage(csv.Error());
+  const QStringList columns = LogColumns();
   Out(columns.join(QLatin1Char('\t')));
 
   int result = kExitOk;
@@ -688,21 +678,23 @@ int Runner::CmdWatch() {
       Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
       lostSaid_ = false;
     }
-    const QString at = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-    QStringList cells = {at, QString(), QString(), QString(), QString()};
+    LogRound round;
+    round.at = QDateTime::currentDateTime();
     for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
       std::vector<ItemValue> values;
       const int rc =
           !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
       if (rc == kExitInterrupted || (rc != kExitOk && result == kExitOk)) result = rc;
-      for (const ItemValue& v : values) cells[1 + 2 * part + v.channel] = v.text;
+      (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? LogAnswer::Answered
+                                                             : rc == kExitException ? LogAnswer::Exception
+                                                                                    : LogAnswer::NoAnswer;
+      for (const ItemValue& v : values) round.values[static_cast<std::size_t>(2 * part + v.channel)] = v.text;
     }
-    // A row cut short by Ctrl-C is no row.
+    // A round cut short by Ctrl-C is no row.
     if (result == kExitInterrupted) break;
-    csvLine(cells);
-    Out(cells.join(QLatin1Char('\t')));
+    Out(LogCells(round).join(QLatin1Char('\t')));
+    if (csv.IsOpen() && !csv.Append(round)) return Usage(csv.Error());
   }
-  csv.close();
   return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include "cli/Commands.h"
 
+#include "TavrinVersion.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
@@ -36,6 +38,11 @@ int main(int argc, char* argv[]) {
 #endif
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+
+  if (app.arguments().contains(QStringLiteral("--version"))) {
+    WriteLine(stdout, QStringLiteral("tavrin-cli " TAVRIN_VERSION));
+    return 0;
+  }
 
   CliIo io;
   io.out = [](const QString& line) { WriteLine(stdout, line); };

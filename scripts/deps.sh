@@ -5,12 +5,18 @@ set -euo pipefail
 
 # fonts-arphic-uming: the Song face that stands in for "宋体"; WenQuanYi is
 # the fallback when it is missing, DejaVu draws symbols a CJK face lacks.
-packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
+packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
           libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi
+if [ "${1:-}" = "--fuzz" ]; then  # libFuzzer and the sanitizer runtimes come with clang
+  packages+=(clang libclang-rt-14-dev)
+fi
 
+# Translations (lupdate, lrelease, Qt's own texts), man pages, the package and its check.
+packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+           help2man gzip dpkg-dev file desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

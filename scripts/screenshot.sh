@@ -20,7 +20,7 @@ while [ $# -gt 0 ]; do
     *) modes+=("$1"); shift ;;
   esac
 done
-[ ${#modes[@]} -gt 0 ] || modes=(--splash --main --filled --no-port)
+[ ${#modes[@]} -gt 0 ] || modes=(--splash --main --filled --no-port --trend)
 mkdir -p "$out"
 bad=0
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh
+# The window program alone (the demo's simulator is inside it): no tests, no benchmarks.
+scripts/build.sh tavrin-tool
 args=(--demo)
 if [ "${1:-}" = "--no-demo" ]; then args=(); shift; fi
 exec build/app/tavrin-tool "${args[@]}" "$@"

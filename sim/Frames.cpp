@@ -1,5 +1,7 @@
 #include "sim/Frames.h"
 
+#include <algorithm>
+
 namespace sim {
 
 std::uint16_t Crc16(const std::uint8_t* data, std::size_t count) {
@@ -29,14 +31,19 @@ void AppendCrc(Bytes& frame) {
   RewriteCrc(frame);
 }
 
-std::string HexText(const Bytes& bytes) {
+std::string HexText(const Bytes& bytes) { return HexText(bytes, bytes.size()); }
+
+std::string HexText(const Bytes& bytes, std::size_t limit) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::size_t shown = std::min(bytes.size(), limit);
   std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  text.reserve(3 * shown + 24);
+  for (std::size_t i = 0; i < shown; ++i) {
     if (i != 0) text += ' ';
     text += kDigits[bytes[i] >> 4];
     text += kDigits[bytes[i] & 0x0F];
   }
+  if (shown < bytes.size()) text += " ... (" + std::to_string(bytes.size()) + " bytes)";
   return text;
 }
 

@@ -19,5 +19,7 @@ void RewriteCrc(Bytes& frame);
 void AppendCrc(Bytes& frame);
 // "01 03 00 28"
 std::string HexText(const Bytes& bytes);
+// At most `limit` bytes of it, then " ... (N bytes)".
+std::string HexText(const Bytes& bytes, std::size_t limit);
 
 }  // namespace sim

@@ -81,6 +81,12 @@ Response RtuResponder::Respond(SimulatedModule& module, const Bytes& frame) {
     silent.note = "for station " + std::to_string(frame[0]);
     return silent;
   }
+  // Codes from 0x80 up are exception replies, not requests; libmodbus would
+  // answer one with a function byte that wrapped to another function.
+  if ((frame[1] & 0x80) != 0) {
+    silent.note = "no request function";
+    return silent;
+  }
   Bytes request = frame;
   request[0] = static_cast<std::uint8_t>(own);
   RewriteCrc(request);

@@ -38,6 +38,18 @@ bool ToSensor(const std::string& text, SensorType& type) {
   return true;
 }
 
+// "127.0.0.1:502", "[::1]:502", "localhost:0".
+bool ToHostPort(const std::string& text, std::string& host, int& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  long p = 0;
+  if (host.empty() || !ToWhole(text.substr(colon + 1), 0, 65535, p)) return false;
+  port = static_cast<int>(p);
+  return true;
+}
+
 }  // namespace
 
 std::string Usage() {
@@ -48,6 +60,10 @@ std::string Usage() {
          "  --link PATH          create a pseudo-terminal and a symbolic link PATH to the\n"
          "                       side the tool opens (default: print that side's path)\n"
          "  --port PATH          serve a real serial device instead\n"
+         "  --tcp HOST:PORT      serve TCP instead, one client at a time: RTU frames as they\n"
+         "                       are (the tool opens tcp://HOST:PORT); port 0 takes a free one\n"
+         "  --modbus-tcp         with --tcp: Modbus TCP (MBAP header, no CRC; the tool\n"
+         "                       opens modbus-tcp://HOST:PORT)\n"
          "  --baud N             1200 2400 4800 9600 19200 38400 43000 56000 57600 115200\n"
          "                       (default 9600)\n"
          "  --parity P           none, odd or even (default none)\n"
@@ -96,6 +112,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
   const std::map<std::string, Option> options = {
       {"--port", {"a device path", [&](const std::string& v) { return !(out.port = v).empty(); }}},
       {"--link", {"a path", [&](const std::string& v) { return !(out.link = v).empty(); }}},
+      {"--tcp",
+       {"HOST:PORT, such as 127.0.0.1:5020",
+        [&](const std::string& v) { return ToHostPort(v, out.tcpHost, out.tcpPort); }}},
       {"--baud",
        {"one of 1200 2400 4800 9600 19200 38400 43000 56000 57600 115200",
         [&](const std::string& v) {
@@ -200,6 +219,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
       o.emulateLineTime = false;
       continue;
     }
+    if (name == "--modbus-tcp" && !inlineValue) {
+      out.modbusTcp = true;
+      continue;
+    }
     const auto found = options.find(name);
     if (found == options.end()) {
       error = "unknown option '" + args[i] + "'";
@@ -217,8 +240,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
       return false;
     }
   }
-  if (!out.port.empty() && !out.link.empty()) {
-    error = "--port and --link exclude each other";
+  const int lines = !out.port.empty() + !out.link.empty() + (out.tcpPort >= 0);
+  if (lines > 1) {
+    error = "--port, --link and --tcp exclude each other";
+    return false;
+  }
+  if (out.modbusTcp && out.tcpPort < 0) {
+    error = "--modbus-tcp needs --tcp HOST:PORT";
     return false;
   }
   return true;

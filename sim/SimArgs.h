@@ -11,8 +11,11 @@ namespace sim {
 
 struct SimCommandLine {
   SimOptions options;
-  std::string port;  // serve this serial device
-  std::string link;  // or a pty, with a symbolic link here to its slave side
+  std::string port;     // serve this serial device
+  std::string link;     // or a pty, with a symbolic link here to its slave side
+  std::string tcpHost;  // or TCP on this address (--tcp HOST:PORT)
+  int tcpPort = -1;     // -1: no TCP; 0: any free port
+  bool modbusTcp = false;
   bool help = false;
 };
 

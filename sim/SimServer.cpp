@@ -2,8 +2,13 @@
 
 #include "sim/LineTermios.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 #if defined(__APPLE__)
@@ -13,10 +18,13 @@
 #else
 #include <pty.h>
 #endif
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -24,21 +32,54 @@ namespace sim {
 
 namespace {
 
-// A frame ends after 3.5 characters of silence, but never sooner than this:
-// the other side's writes reach a pty at the scheduler's pace, not the line's.
-constexpr double kMinFrameGapMs = 5.0;
-// How often to look again while nobody has the pty's slave side open.
-constexpr int kIdlePollMs = 10;
+using namespace std::chrono_literals;
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-double ByteMs(const CommSettings& line) { return line.BitsPerByte() * 1000.0 / std::max(line.Baud(), 1u); }
+// A frame of unknown length ends after 3.5 characters of silence, but never
+// sooner than this: the other side's writes reach a pty (or a socket) at the
+// scheduler's pace, not the line's.
+constexpr Duration kMinFrameGap = 5ms;
+// While nobody has the pty open, the open itself wakes the thread; this bounds
+// the wait should that notice never come (a device that is gone, no inotify).
+constexpr Duration kPeerAwayBound = 1s;
+// Without inotify the open is noticed only by looking again.
+constexpr Duration kPeerAwayRecheck = 10ms;
+// Bytes taken per wake-up, so that a flood cannot keep the thread from Stop().
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kReadsPerWake = 16;
 
 std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 bool SetNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+Duration FrameSilence(const CommSettings& line) { return std::max<Duration>(kMinFrameGap, ByteTime(line) * 7 / 2); }
+
+// poll() with a time-out in nanoseconds (none: wait for ever).
+int PollFor(pollfd* fds, nfds_t count, std::optional<Duration> timeout) {
+  if (timeout && *timeout < Duration::zero()) timeout = Duration::zero();
+#ifdef __linux__
+  timespec ts{};
+  if (timeout) {
+    ts.tv_sec = static_cast<time_t>(timeout->count() / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(timeout->count() % 1'000'000'000);
+  }
+  return ::ppoll(fds, count, timeout ? &ts : nullptr, nullptr);
+#else
+  const int ms = timeout ? static_cast<int>((timeout->count() + 999'999) / 1'000'000) : -1;
+  return ::poll(fds, count, ms);
+#endif
+}
+
+std::string AddressText(const sockaddr* address) {
+  char host[NI_MAXHOST] = {};
+  char port[NI_MAXSERV] = {};
+  const socklen_t size = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::getnameinfo(address, size, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "?";
+  const bool v6 = std::strchr(host, ':') != nullptr;
+  return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + port;
 }
 
 }  // namespace
@@ -72,7 +113,15 @@ std::string SimServer::Start() {
     ::close(master);
     return {};
   }
-  return Begin(master, true, name) ? Path() : std::string{};
+#ifdef __linux__
+  // Watched before serving starts, so that no opening can slip between a look and the wait.
+  openWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (openWatch_ >= 0 && ::inotify_add_watch(openWatch_, name, IN_OPEN) < 0) {
+    ::close(openWatch_);
+    openWatch_ = -1;
+  }
+#endif
+  return Begin(master, LineKind::Pty, name) ? Path() : std::string{};
 }
 
 bool SimServer::StartOnDevice(const std::string& path) {
@@ -93,20 +142,65 @@ bool SimServer::StartOnDevice(const std::string& path) {
     return false;
   }
   ::tcflush(fd, TCIOFLUSH);
-  return Begin(fd, false, path);
+  return Begin(fd, LineKind::Device, path);
 }
 
-bool SimServer::Begin(int fd, bool pty, const std::string& path) {
-  if (!responder_.Ok()) {
-    Fail(responder_.Error());
-    ::close(fd);
+bool SimServer::StartTcp(const std::string& host, std::uint16_t port, bool modbusTcp) {
+  if (Running()) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int e = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found); e != 0) {
+    Fail(host + ": " + ::gai_strerror(e));
     return false;
   }
-  int wake[2];
-  if (::pipe(wake) != 0 || !SetNonBlocking(wake[0]) || !SetNonBlocking(wake[1])) {
-    Fail(SystemError("pipe"));
-    ::close(fd);
+  int fd = -1;
+  std::string error = host + ": no address";
+  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    // A restarted simulator gets its port back while the last connection lingers.
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 4) != 0) {
+      error = SystemError((host + ":" + service).c_str());
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    Fail(error);
     return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+  listen_ = fd;
+  const std::string url =
+      std::string(modbusTcp ? "modbus-tcp://" : "tcp://") + AddressText(reinterpret_cast<sockaddr*>(&bound));
+  return Begin(-1, modbusTcp ? LineKind::ModbusTcp : LineKind::RtuTcp, url);
+}
+
+bool SimServer::Begin(int fd, LineKind kind, const std::string& path) {
+  const auto abandon = [&](std::string error) {
+    Fail(std::move(error));
+    for (int* owned : {&fd, &listen_, &openWatch_}) {
+      if (*owned >= 0) ::close(*owned);
+      *owned = -1;
+    }
+    return false;
+  };
+  if (!responder_.Ok()) return abandon(responder_.Error());
+  int wake[2];
+  if (::pipe(wake) != 0) return abandon(SystemError("pipe"));
+  if (!SetNonBlocking(wake[0]) || !SetNonBlocking(wake[1])) {
+    ::close(wake[0]);
+    ::close(wake[1]);
+    return abandon(SystemError("pipe"));
   }
   {
     std::lock_guard lock(mutex_);
@@ -115,7 +209,8 @@ bool SimServer::Begin(int fd, bool pty, const std::string& path) {
     error_.clear();
   }
   fd_ = fd;
-  pty_ = pty;
+  kind_ = kind;
+  peerAway_ = fd < 0;
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
   stop_ = false;
@@ -129,10 +224,11 @@ void SimServer::Stop() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &byte, 1);
   thread_.join();
-  ::close(fd_);
-  ::close(wakeRead_);
-  ::close(wakeWrite_);
-  fd_ = wakeRead_ = wakeWrite_ = -1;
+  for (int* owned : {&fd_, &listen_, &openWatch_, &wakeRead_, &wakeWrite_}) {
+    if (*owned >= 0) ::close(*owned);
+    *owned = -1;
+  }
+  client_.clear();
 }
 
 std::string SimServer::Path() const {
@@ -177,38 +273,53 @@ ServerStats SimServer::Stats() const {
   return stats_;
 }
 
+void SimServer::Count(unsigned ServerStats::*field) {
+  std::lock_guard lock(mutex_);
+  ++(stats_.*field);
+}
+
 void SimServer::Notify(Exchange::Kind kind, Bytes bytes, std::string note) {
   if (!listener_) return;
   listener_(Exchange{std::chrono::system_clock::now(), kind, std::move(bytes), std::move(note)});
 }
 
-bool SimServer::Pause(int ms) {
-  if (ms > 0) {
+bool SimServer::PauseUntil(SteadyTime until) {
+  for (;;) {
+    if (stop_) return false;
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= Duration::zero()) return true;
+    // Only Stop() writes to the wake pipe.
     pollfd wake{wakeRead_, POLLIN, 0};
-    ::poll(&wake, 1, ms);
+    if (PollFor(&wake, 1, left) > 0) return false;
   }
-  return !stop_;
 }
 
 bool SimServer::PeerClosed() const {
-  if (!pty_) return false;
+  if (kind_ != LineKind::Pty) return fd_ < 0;
   pollfd line{fd_, POLLOUT, 0};
   return ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
 }
 
-void SimServer::WriteAll(const Bytes& bytes) {
+bool SimServer::WriteAll(const Bytes& bytes) {
+  const bool socket = kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp;
   std::size_t done = 0;
-  while (done < bytes.size() && !stop_) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+  while (done < bytes.size()) {
+    if (stop_) return false;
+    const std::uint8_t* from = bytes.data() + done;
+    const std::size_t left = bytes.size() - done;
+    // A socket whose client has gone must not end the program with SIGPIPE.
+    const ssize_t n = socket ? ::send(fd_, from, left, MSG_NOSIGNAL) : ::write(fd_, from, left);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd line{fd_, POLLOUT, 0};
-      ::poll(&line, 1, kIdlePollMs);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+      if (PollFor(fds, 2, std::nullopt) < 0 && errno != EINTR) return false;
+      if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) return false;
     } else if (n < 0 && errno != EINTR) {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 bool SimServer::Spoil() {
@@ -223,64 +334,194 @@ bool SimServer::Spoil() {
 }
 
 void SimServer::Run() {
-  Bytes pending;
-  SteadyTime lastByte;
-  const auto quietMs = [&lastByte] {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lastByte).count();
-  };
-  const auto frameGapMs = [this] { return std::max(kMinFrameGapMs, 3.5 * ByteMs(ActiveComm())); };
+#ifdef __linux__
+  // A reply is due at a point in microseconds; the default slack of 50 us is a third of a byte at 115200.
+  ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
+  RtuFramer framer(FrameSilence(ActiveComm()));
+  MbapReader mbap;
+  std::optional<SteadyTime> recheck;
   while (!stop_) {
-    if (!pending.empty() && quietMs() >= frameGapMs()) {
-      HandleFrame(std::exchange(pending, {}));
+    if (auto received = framer.Next()) {
+      Serve(*received);
       continue;
     }
-    const int timeout = pending.empty() ? -1 : static_cast<int>(std::ceil(frameGapMs() - quietMs()));
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(fds, 2, timeout) < 0) {
+    if (Adu adu; mbap.Next(adu)) {
+      Received timing;
+      timing.first = timing.last = std::chrono::steady_clock::now();
+      HandleFrame(adu.bytes, RtuOfAdu(adu), timing, adu.transaction);
+      continue;
+    }
+    if (!mbap.Broken().empty()) {
+      DropClient(mbap.Broken());
+      mbap.Reset();
+      continue;
+    }
+
+    // What to wait for: Stop(), the line while someone is there, a newcomer, a frame's silence.
+    pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {wakeRead_, POLLIN, 0};
+    const int lineAt = fd_ >= 0 && !peerAway_ ? static_cast<int>(count) : -1;
+    if (lineAt >= 0) fds[count++] = {fd_, POLLIN, 0};
+    int comerAt = -1;
+    if (listen_ >= 0) {
+      comerAt = static_cast<int>(count);
+      fds[count++] = {listen_, POLLIN, 0};
+    } else if (peerAway_ && openWatch_ >= 0) {
+      comerAt = static_cast<int>(count);
+      fds[count++] = {openWatch_, POLLIN, 0};
+    }
+    // A restart may have changed the rate.
+    framer.SetSilence(FrameSilence(ActiveComm()));
+    const SteadyTime now = std::chrono::steady_clock::now();
+    std::optional<SteadyTime> until = framer.Deadline();
+    if (peerAway_ && listen_ < 0) {
+      const bool watched = openWatch_ >= 0 || kind_ == LineKind::Device;
+      if (!recheck) recheck = now + (watched ? kPeerAwayBound : kPeerAwayRecheck);
+      until = until ? std::min(*until, *recheck) : *recheck;
+    }
+    std::optional<Duration> timeout;
+    if (until) timeout = *until - now;
+
+    if (PollFor(fds, count, timeout) < 0) {
       if (errno == EINTR) continue;
       Fail(SystemError("poll"));
       return;
     }
-    if (fds[1].revents != 0) {
-      char drain[16];
-      while (::read(wakeRead_, drain, sizeof drain) > 0) {
+    if (fds[0].revents != 0) continue;  // Stop()
+    const SteadyTime after = std::chrono::steady_clock::now();
+    // The line first: a client that closed just before the next one connected has gone by then.
+    if (lineAt >= 0 && fds[lineAt].revents != 0 && !ReadSome(framer, mbap)) {
+      if (kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp) {
+        DropClient("gone");
+        framer.Reset();
+        mbap.Reset();
+      } else {
+        peerAway_ = true;
       }
-      continue;
     }
-    if (fds[0].revents == 0) continue;
-    bool got = false;
-    std::uint8_t buffer[512];
-    ssize_t n;
-    while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) {
-      pending.insert(pending.end(), buffer, buffer + n);
-      got = true;
+    if (comerAt >= 0 && fds[comerAt].revents != 0) {
+      if (listen_ >= 0) {
+        Accept(framer, mbap);
+      } else {
+        char events[4096];
+        while (::read(openWatch_, events, sizeof events) > 0) {
+        }
+        peerAway_ = false;
+        recheck.reset();
+      }
     }
-    if (got) {
-      lastByte = std::chrono::steady_clock::now();
-      continue;
+    if (recheck && after >= *recheck) {
+      // Look at the line again: it is polled once more, and hangs up at once if still nobody is there.
+      peerAway_ = false;
+      recheck.reset();
     }
-    // Ready without data: nobody has the slave side open (or the device is gone); look again soon.
-    if (!Pause(kIdlePollMs)) return;
+    framer.Tick(std::chrono::steady_clock::now());
   }
 }
 
-void SimServer::HandleFrame(const Bytes& frame) {
+// Takes what has arrived, a bounded amount per call. False when the other side
+// has gone (pty: nobody has the slave side open; socket: closed; device: gone).
+bool SimServer::ReadSome(RtuFramer& framer, MbapReader& mbap) {
+  std::uint8_t buffer[kReadChunk];
+  for (int i = 0; i < kReadsPerWake && !stop_; ++i) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (kind_ == LineKind::ModbusTcp)
+        mbap.Push(buffer, static_cast<std::size_t>(n));
+      else
+        framer.Push(buffer, static_cast<std::size_t>(n), now);
+      if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    return false;  // 0 (end of stream) or an error such as EIO (pty hung up)
+  }
+  return true;
+}
+
+void SimServer::Accept(RtuFramer& framer, MbapReader& mbap) {
+  sockaddr_storage from{};
+  socklen_t size = sizeof from;
+  const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  const std::string who = AddressText(reinterpret_cast<sockaddr*>(&from));
+  if (fd_ >= 0) {
+    // Its close may still be on its way behind what it sent last.
+    std::uint8_t byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      DropClient("gone");
+      framer.Reset();
+      mbap.Reset();
+    }
+  }
+  if (fd_ >= 0) {
+    // One line, one master: a second client would interleave its requests with the first's.
+    ::close(fd);
+    Notify(Exchange::Kind::Event, {}, "client " + who + " refused: " + client_ + " is connected");
+    return;
+  }
+  const int on = 1;
+  // A reply is one small write that must leave at once.
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // A client that vanished without closing frees the line in a minute or so.
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+#ifdef TCP_KEEPIDLE
+  const int idle = 30, interval = 10, probes = 3;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+#endif
+  fd_ = fd;
+  client_ = who;
+  peerAway_ = false;
+  framer.Reset();
+  mbap.Reset();
+  Count(&ServerStats::clients);
+  Notify(Exchange::Kind::Event, {}, "client " + who + " connected");
+}
+
+void SimServer::DropClient(const std::string& why) {
+  if (fd_ < 0 || listen_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  peerAway_ = true;
+  Notify(Exchange::Kind::Event, {}, "client " + client_ + " " + why);
+  client_.clear();
+}
+
+void SimServer::Serve(const Received& received) {
+  if (received.frame.empty()) {
+    {
+      std::lock_guard lock(mutex_);
+      ++stats_.garbageRuns;
+      stats_.garbageBytes += received.dropped;
+    }
+    Notify(Exchange::Kind::Ignored, {},
+           "garbage: " + std::to_string(received.dropped) + " bytes without a pause, longer than any request");
+    return;
+  }
+  HandleFrame(received.frame, received.frame, received, std::nullopt);
+}
+
+void SimServer::HandleFrame(const Bytes& logged, const Bytes& frame, const Received& timing,
+                            std::optional<std::uint16_t> transaction) {
   CommSettings line;
   {
     std::lock_guard lock(mutex_);
     ++stats_.frames;
     line = module_.ActiveComm();
   }
-  Notify(Exchange::Kind::Request, frame, {});
+  Notify(Exchange::Kind::Request, logged, {});
 
-  if (pty_) {
+  if (kind_ == LineKind::Pty) {
     LineView view;
     std::string why;
     if (!ReadLine(fd_, view) || !LineMatches(view, line, why)) {
-      {
-        std::lock_guard lock(mutex_);
-        ++stats_.lineMismatches;
-      }
+      Count(&ServerStats::lineMismatches);
       Notify(Exchange::Kind::Ignored, {}, why.empty() ? std::string("line settings unreadable") : why);
       return;
     }
@@ -297,15 +538,31 @@ void SimServer::HandleFrame(const Bytes& frame) {
     return;
   }
 
-  double waitMs = options_.replyDelayMs;
-  if (options_.emulateLineTime) waitMs += (frame.size() + response.reply.size()) * ByteMs(line);
-  if (!Pause(static_cast<int>(std::lround(waitMs)))) return;
+  // A real line: the request's bytes, the module's silence that ends it, then the reply's bytes.
+  // A device spends the bytes' time itself; a pty or a socket delivers them at once.
+  SteadyTime release = std::chrono::steady_clock::now();
+  if (options_.emulateLineTime) {
+    const Duration byte = ByteTime(line);
+    const Duration silence = byte * 7 / 2;
+    release = kind_ == LineKind::Device
+                  ? timing.last + silence
+                  : timing.first + byte * static_cast<std::int64_t>(frame.size() + response.reply.size()) + silence;
+  }
+  release += std::chrono::milliseconds(options_.replyDelayMs);
+  if (!PauseUntil(release)) return;
 
   std::string note = response.note;
+  const auto addNote = [&note](const char* text) { note += note.empty() ? text : std::string(", ") + text; };
   const bool spoil = Spoil();
   if (spoil) {
     response.reply.back() ^= 0xFF;
-    note += note.empty() ? "spoilt CRC" : ", spoilt CRC";
+    addNote("spoilt CRC");
+  }
+  Bytes sent = response.reply;
+  if (transaction) {
+    sent = AduOfRtu(*transaction, response.reply);
+    // Modbus TCP carries no CRC: a gateway drops a reply whose CRC fails on its line.
+    if (spoil) sent.clear();
   }
   {
     // Counted before it leaves: a client that has read the reply reads a count that includes it.
@@ -314,13 +571,16 @@ void SimServer::HandleFrame(const Bytes& frame) {
     if (spoil) ++stats_.spoilt;
   }
   if (PeerClosed()) {
-    note += note.empty() ? "port closed, reply lost" : ", port closed, reply lost";
-  } else {
-    WriteAll(response.reply);
+    addNote(kind_ == LineKind::Pty ? "port closed, reply lost" : "client gone, reply lost");
+  } else if (sent.empty()) {
+    addNote("not sent");
+  } else if (!WriteAll(sent)) {
+    addNote("write failed, reply lost");
+  } else if (kind_ == LineKind::Device) {
     // The reply must leave at the old settings before a restart changes them.
-    if (!pty_) ::tcdrain(fd_);
+    ::tcdrain(fd_);
   }
-  Notify(Exchange::Kind::Reply, response.reply, note);
+  Notify(Exchange::Kind::Reply, sent.empty() ? response.reply : sent, note);
 
   if (response.effect != Effect::None) {
     CommSettings now;
@@ -329,7 +589,7 @@ void SimServer::HandleFrame(const Bytes& frame) {
       module_.Apply(response.effect);
       now = module_.ActiveComm();
     }
-    if (!pty_) ConfigureLine(fd_, now);
+    if (kind_ == LineKind::Device) ConfigureLine(fd_, now);
     Notify(Exchange::Kind::Event, {},
            std::string(response.effect == Effect::ResetComm ? "reset" : "restart") + ": now " + now.LineText() +
                ", address " + std::to_string(now.address));

@@ -5,15 +5,24 @@
 // Start() creates a pseudo-terminal and serves its master side; the tool opens
 // the slave side, whose path Start() returns. The module answers only while
 // that side is set to the module's rate, parity and stop bits (it reads them
-// from the master side), as a wrong rate on a real line gives garbage. Frames
-// are told apart by silence; a reply is held back by the request's and its own
-// transmission time at the line's rate plus the reply delay, then written at
+// from the master side), as a wrong rate on a real line gives garbage. A
+// request ends as soon as it is complete, anything else at a pause (see
+// RtuFramer). A pty delivers a request at once, so the reply is held back
+// until the request, the module's 3.5-character silence and the reply itself
+// would have passed on a real line, plus the reply delay, and then written at
 // once. StartOnDevice() serves a real serial device instead, set to the
-// module's line settings.
+// module's line settings; there the line itself takes its time. StartTcp()
+// serves one TCP client at a time, with RTU frames as they are or with Modbus
+// TCP's framing.
+//
+// The thread sleeps in blocking waits: while nobody has the pty open it is
+// woken by the open itself (inotify), with a bound.
 //
 // Everything here may be called from any thread; the listener runs on the
 // server's thread.
 
+#include "sim/Mbap.h"
+#include "sim/RtuFramer.h"
 #include "sim/RtuResponder.h"
 #include "sim/SimulatedModule.h"
 
@@ -32,7 +41,7 @@ namespace sim {
 struct SimOptions {
   ModuleOptions module;
   int replyDelayMs = 0;
-  // Hold each reply back by the time its request and itself take on the line.
+  // Hold each reply back by the time its request, the module's silence and itself take on the line.
   bool emulateLineTime = true;
   // Replies sent with a spoilt CRC: with this probability, and/or every Nth (0 = never).
   double noiseProbability = 0.0;
@@ -45,7 +54,7 @@ struct Exchange {
     Request,  // a frame received
     Reply,    // a reply written (note: "spoilt CRC", "port closed, reply lost")
     Ignored,  // no reply, note says why
-    Event,    // the module changed its line settings or address
+    Event,    // the module changed its line settings or address; a client came or went
   };
   std::chrono::system_clock::time_point at;
   Kind kind = Kind::Request;
@@ -59,6 +68,9 @@ struct ServerStats {
   unsigned notAnswered = 0;     // not answered: CRC, station, length
   unsigned replies = 0;
   unsigned spoilt = 0;
+  unsigned garbageRuns = 0;  // runs longer than any request, dropped
+  std::uint64_t garbageBytes = 0;
+  unsigned clients = 0;  // TCP connections served
 };
 
 class SimServer {
@@ -74,11 +86,16 @@ class SimServer {
   std::string Start();
   // Serves a real serial device instead; false when it cannot be opened or set.
   bool StartOnDevice(const std::string& path);
+  // Listens on host:port (port 0: any free one) and serves one client at a
+  // time; a client that comes while another is served is closed at once.
+  // False when the address cannot be had. Path() is then the URL the tool
+  // opens: tcp://HOST:PORT, or modbus-tcp://HOST:PORT with `modbusTcp`.
+  bool StartTcp(const std::string& host, std::uint16_t port, bool modbusTcp);
   // Ends the thread and closes the line; returns at once when not running.
   void Stop();
 
   bool Running() const { return thread_.joinable(); }
-  // The path the tool opens: the pty's slave side, or the device.
+  // What the tool opens: the pty's slave side, the device, or the URL.
   std::string Path() const;
   std::string Error() const;
 
@@ -100,16 +117,24 @@ class SimServer {
   }
 
  private:
-  bool Begin(int fd, bool pty, const std::string& path);
+  enum class LineKind { Pty, Device, RtuTcp, ModbusTcp };
+
+  bool Begin(int fd, LineKind kind, const std::string& path);
   void Run();
-  void HandleFrame(const Bytes& frame);
+  bool ReadSome(RtuFramer& framer, MbapReader& mbap);
+  void Accept(RtuFramer& framer, MbapReader& mbap);
+  void DropClient(const std::string& why);
+  void Serve(const Received& received);
+  void HandleFrame(const Bytes& logged, const Bytes& frame, const Received& timing,
+                   std::optional<std::uint16_t> transaction);
   bool Spoil();
-  // Waits, unless Stop() comes first; false when stopping.
-  bool Pause(int ms);
+  // Waits until `until`, unless Stop() comes first; false when stopping.
+  bool PauseUntil(SteadyTime until);
   bool PeerClosed() const;
-  void WriteAll(const Bytes& bytes);
+  bool WriteAll(const Bytes& bytes);
   void Notify(Exchange::Kind kind, Bytes bytes, std::string note);
   void Fail(std::string error);
+  void Count(unsigned ServerStats::*field);
 
   SimOptions options_;
   mutable std::mutex mutex_;
@@ -120,8 +145,12 @@ class SimServer {
   std::function<void(const Exchange&)> listener_;
   std::string path_;
   std::string error_;
-  bool pty_ = false;
-  int fd_ = -1;
+  LineKind kind_ = LineKind::Pty;
+  int fd_ = -1;         // the line: pty master, device, or the client's socket
+  int listen_ = -1;     // TCP: the listening socket
+  int openWatch_ = -1;  // pty: inotify on the slave side's opening
+  std::string client_;  // TCP: the client's address
+  bool peerAway_ = false;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<bool> stop_{false};

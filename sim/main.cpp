@@ -1,7 +1,9 @@
-// tavrin-sim: the simulated module on a pseudo-terminal or a serial device.
+// tavrin-sim: the simulated module on a pseudo-terminal, a serial device or TCP.
 
 #include "sim/SimArgs.h"
 #include "sim/SimServer.h"
+
+#include "TavrinVersion.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -9,14 +11,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// No log line grows past this many bytes of hex, whatever arrives.
+constexpr std::size_t kLoggedBytes = 260;
+// A signal ends the program within a second, even if the server's thread is
+// stuck (say, on a terminal that was paused with Ctrl-S).
+constexpr auto kStopBound = std::chrono::milliseconds(900);
 
 std::mutex printing;
 
@@ -42,10 +53,10 @@ void Log(const sim::Exchange& e) {
   std::string line = Timestamp(e.at);
   switch (e.kind) {
     case sim::Exchange::Kind::Request:
-      line += " rx " + sim::HexText(e.bytes);
+      line += " rx " + sim::HexText(e.bytes, kLoggedBytes);
       break;
     case sim::Exchange::Kind::Reply:
-      line += " tx " + sim::HexText(e.bytes);
+      line += " tx " + sim::HexText(e.bytes, kLoggedBytes);
       if (!e.note.empty()) line += "  (" + e.note + ")";
       break;
     case sim::Exchange::Kind::Ignored:
@@ -84,6 +95,12 @@ void RemoveLink(const std::string& link, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("tavrin-sim " TAVRIN_VERSION);
+      return 0;
+    }
+
   sim::SimCommandLine command;
   std::string error;
   if (!sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), command, error)) {
@@ -108,6 +125,9 @@ int main(int argc, char** argv) {
   std::string path;
   if (!command.port.empty()) {
     if (server.StartOnDevice(command.port)) path = command.port;
+  } else if (command.tcpPort >= 0) {
+    if (server.StartTcp(command.tcpHost, static_cast<std::uint16_t>(command.tcpPort), command.modbusTcp))
+      path = server.Path();
   } else {
     path = server.Start();
   }
@@ -129,7 +149,24 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
 
+  std::mutex stopping;
+  std::condition_variable stopped;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(stopping);
+    if (stopped.wait_for(lock, kStopBound, [&] { return done; })) return;
+    if (!command.link.empty()) RemoveLink(command.link, path);
+    static const char kMessage[] = "tavrin-sim: the line did not let go in time; ended anyway\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+  });
   server.Stop();
+  {
+    std::lock_guard lock(stopping);
+    done = true;
+  }
+  stopped.notify_one();
+  watchdog.join();
   if (!command.link.empty()) RemoveLink(command.link, path);
   PrintLine("stopped");
   return 0;

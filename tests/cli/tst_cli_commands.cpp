@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // CH1 a PT100 at 21.5 degrees, CH2 an NTC at 25 degrees (where it shows its K value).
@@ -57,6 +60,7 @@ class TestCliCommands : public QObject {
   void watchWritesCsv();
   void watchStopsCleanly();
   void watchWithoutAnswer();
+  void watchCsvWriteError();
   void detect_data();
   void detect();
   void detectSaysWhyNothingAnswered_data();
@@ -395,8 +399,8 @@ void TestCliCommands::watchWritesCsv() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
   QCOMPARE(lines.size(), 5);  // header, three rows, and the end of the last line
-  QCOMPARE(lines[0], QStringLiteral("time,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance"));
-  static const QRegularExpression row(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},21\.5,25,\d+,10000$)");
+  QCOMPARE(lines[0], QStringLiteral("time,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status"));
+  static const QRegularExpression row(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},21\.5,25,\d+,10000,ok$)");
   for (int i = 1; i <= 3; ++i) QVERIFY2(row.match(lines[i]).hasMatch(), qPrintable(lines[i]));
   QCOMPARE(lines[4], QString());
   QCOMPARE(line_->server->Stats().frames, 6u);
@@ -423,7 +427,14 @@ void TestCliCommands::watchWithoutAnswer() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split('\n');
   QCOMPARE(lines.size(), 3);
-  QVERIFY2(lines[2].endsWith(",,,,"), qPrintable(lines[2]));
+  QVERIFY2(lines[2].endsWith(QString::fromUtf8(",,,,,无应答")), qPrintable(lines[2]));
+}
+
+void TestCliCommands::watchCsvWriteError() {
+  const CliRun r = line_->Run({"watch", "--count", "2", "--interval", "10", "--csv", "/dev/full"});
+  QCOMPARE(r.exit, 1);
+  QVERIFY2(r.err.join('\n').contains("/dev/full: " + QString::fromLocal8Bit(std::strerror(ENOSPC))),
+           qPrintable(r.err.join('\n')));
 }
 
 void TestCliCommands::detect_data() {
@@ -515,9 +526,7 @@ void TestCliCommands::watchSurvivesAnUnplug() {
   QVERIFY(QFile::link(line_->path, link));
   enum { Before, Gone, Back } phase = Before;
   int rowsGone = 0, rowsBack = 0;
-  const auto good = [](const QString& row) {
-    return row.count('\t') == 4 && !row.endsWith('\t') && !row.contains("\t\t");
-  };
+  const auto good = [](const QString& row) { return row.endsWith(QStringLiteral("\tok")); };
   const CliRun r = RunCliCaptured({"--port", link, "--timeout", "200", "watch", "--interval", "100", "--count", "300"},
                                   [&](const QStringList& out) {
                                     if (out.size() < 2) return false;

@@ -118,7 +118,7 @@ void TestCliProgram::interruptEndsWatch() {
   QVERIFY(text.endsWith('\n'));
   // Every row the program printed is in the file, each whole.
   QCOMPARE(text.count('\n'), out.count('\n'));
-  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(','), 4);
+  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(','), 5);  // six columns, status last
 #endif
 }
 

@@ -42,10 +42,14 @@ void TestQtPlatform::windowTimer() {
   // A further stretch of the event loop: at interval 0 and after disabling,
   // nothing more may come.
   const int before = count;
+  if (ticks && !disableAfterFirst) {
+    // A busy machine may hold the loop back past any fixed stretch: wait for the tick.
+    QTRY_VERIFY_WITH_TIMEOUT(count > before, 5000);
+    return;
+  }
   QTest::qWait(100);
   if (!ticks) QCOMPARE(count, 0);
   if (disableAfterFirst) QCOMPARE(count, before);
-  if (ticks && !disableAfterFirst) QVERIFY(count > before);
 }
 
 QTEST_MAIN(TestQtPlatform)

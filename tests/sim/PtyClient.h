@@ -1,20 +1,29 @@
 #pragma once
 
-// A plain termios master for end-to-end tests: opens the simulator's port,
-// sets the line, writes frames and reads what comes back within a bound.
+// Plain clients for end-to-end tests: a termios master that opens the
+// simulator's port and sets the line, and a TCP client on 127.0.0.1. Both
+// write frames and read what comes back within a bound.
 
 #include "sim/Frames.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+
+// Long enough for a loaded machine; an answer that comes returns at once.
+inline constexpr int kAnswerWithinMs = 10000;
 
 struct LineSetup {
   speed_t speed = B9600;
@@ -22,13 +31,54 @@ struct LineSetup {
   int stopBits = 1;
 };
 
-class PtyClient {
+class FdClient {
  public:
-  PtyClient() = default;
-  PtyClient(const PtyClient&) = delete;
-  PtyClient& operator=(const PtyClient&) = delete;
-  ~PtyClient() { Close(); }
+  FdClient() = default;
+  FdClient(const FdClient&) = delete;
+  FdClient& operator=(const FdClient&) = delete;
+  ~FdClient() { Close(); }
 
+  // Takes over a descriptor opened elsewhere (closed with the client).
+  void Adopt(int fd) {
+    Close();
+    fd_ = fd;
+  }
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  int Fd() const { return fd_; }
+
+  bool Send(const sim::Bytes& frame) {
+    return ::write(fd_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
+  }
+
+  // What arrives until `count` bytes are in or `ms` have passed.
+  sim::Bytes Receive(std::size_t count, int ms = kAnswerWithinMs) {
+    sim::Bytes got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < count) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      std::uint8_t buffer[256];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) got.insert(got.end(), buffer, buffer + n);
+      if (n == 0) break;  // end of stream
+    }
+    return got;
+  }
+
+ protected:
+  int fd_ = -1;
+};
+
+class PtyClient : public FdClient {
+ public:
   bool Open(const std::string& path, const LineSetup& line) {
     Close();
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -53,45 +103,31 @@ class PtyClient {
     return errno == EINVAL && line.parity != 'N' && ::tcgetattr(fd_, &now) == 0 && ::cfgetospeed(&now) == line.speed &&
            (now.c_cflag & (PARODD | CSTOPB)) == (t.c_cflag & (PARODD | CSTOPB));
   }
+};
 
-  // Takes over a descriptor opened elsewhere (closed with the client).
-  void Adopt(int fd) {
+class TcpClient : public FdClient {
+ public:
+  bool Connect(int port) {
     Close();
-    fd_ = fd;
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
   }
 
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  // True when the other side closes the connection within `ms`.
+  bool ClosedByPeer(int ms = kAnswerWithinMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    std::uint8_t byte;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT) == 0;
   }
-
-  bool Send(const sim::Bytes& frame) {
-    return ::write(fd_, frame.data(), frame.size()) == static_cast<ssize_t>(frame.size());
-  }
-
-  // What arrives until `count` bytes are in or `ms` have passed.
-  sim::Bytes Receive(std::size_t count, int ms) {
-    sim::Bytes got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (got.size() < count) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-      if (left <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      std::uint8_t buffer[256];
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) got.insert(got.end(), buffer, buffer + n);
-    }
-    return got;
-  }
-
- private:
-  int fd_ = -1;
 };
 
 // Polls `done` until it holds or `ms` pass; for end-to-end waits only.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+inline bool WaitUntil(const std::function<bool()>& done, int ms = kAnswerWithinMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -106,4 +142,33 @@ inline sim::Bytes HexFrame(const std::string& text) {
     frame.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
   sim::AppendCrc(frame);
   return frame;
+}
+
+inline sim::Bytes HexBytes(const std::string& text) {
+  sim::Bytes bytes = HexFrame(text);
+  bytes.resize(bytes.size() - 2);
+  return bytes;
+}
+
+// Writes `total` bytes that no request starts with (0x30.. is no function
+// code) into `fd` as fast as the reader takes them, or until `stop` is set;
+// `progress` counts them as they go.
+inline std::size_t Flood(int fd, std::size_t total, const std::atomic<bool>* stop = nullptr,
+                         std::atomic<std::size_t>* progress = nullptr) {
+  std::uint8_t chunk[4096];
+  for (std::size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<std::uint8_t>(0x30 + i % 7);
+  std::size_t written = 0;
+  while (written < total && !(stop && *stop)) {
+    const ssize_t n = ::write(fd, chunk, std::min(sizeof chunk, total - written));
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+      if (progress) *progress = written;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    } else {
+      break;  // the other side is gone
+    }
+  }
+  return written;
 }

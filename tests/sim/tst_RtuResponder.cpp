@@ -66,6 +66,7 @@ void TestRtuResponder::replies_data() {
   QTest::newRow("value refused") << 1 << "01 06 00 1E 00 00" << false << "01 86 03" << none;
   QTest::newRow("restart, wrong guard") << 1 << "01 06 00 25 12 34" << false << "01 86 03" << none;
   QTest::newRow("function 04") << 1 << "01 04 00 28 00 01" << false << "01 84 01" << none;
+  QTest::newRow("exception code as function") << 1 << "01 8A 12" << false << "" << none;
   QTest::newRow("byte count off") << 1 << "01 10 06 04 00 02 02 00 00" << false << "01 90 03" << none;
   QTest::newRow("read a byte short") << 1 << "01 03 00 28 00" << false << "01 83 03" << none;
 }

@@ -1,5 +1,7 @@
-// The simulator on a real pseudo-terminal, against a plain termios master and
-// against mbpoll. Each case waits a bounded time for bytes that must, or must not, come.
+// The simulator on a real pseudo-terminal and on TCP (127.0.0.1), against
+// plain termios and socket clients and against mbpoll. Each case waits a
+// generous bounded time for bytes that must come, and checks that bytes that
+// must not come did not, once the server has decided.
 
 #include "sim/SimServer.h"
 #include "tests/sim/PtyClient.h"
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <QUrl>
 
 #include <atomic>
 
@@ -28,6 +32,8 @@ SimOptions Quick(CommSettings comm = {}) {
 
 QString Text(const Bytes& b) { return QString::fromStdString(HexText(b)); }
 
+int PortOf(const SimServer& server) { return QUrl(QString::fromStdString(server.Path())).port(); }
+
 }  // namespace
 
 class TestSimServer : public QObject {
@@ -43,6 +49,9 @@ class TestSimServer : public QObject {
   void replyWaitsForLineTimeAndDelay();
   void stopsDuringAReplyAndStartsAgain();
   void servesADeviceAndSetsItAtRestart();
+  void floodThenAGoodRequest();
+  void rtuOverTcpOneClientAtATime();
+  void modbusTcpFraming();
   void mbpollReadsTheModule_data();
   void mbpollReadsTheModule();
 };
@@ -83,7 +92,7 @@ void TestSimServer::answersOnlyAtItsLineSettings() {
   QVERIFY(client.Open(path, {static_cast<speed_t>(clientSpeed), clientParity.toLatin1(), clientStop}));
   QVERIFY(client.Send(kReadCh1));
   if (answered) {
-    QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+    QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
     QCOMPARE(server.Stats().replies, 1u);
   } else {
     QVERIFY(WaitUntil([&] { return server.Stats().lineMismatches == 1; }));
@@ -100,7 +109,7 @@ void TestSimServer::station0AndOtherStations() {
 
   QVERIFY(client.Send(HexFrame("00 03 00 28 00 01")));
   const Bytes reply = HexFrame("07 03 02 00 FA");
-  QCOMPARE(Text(client.Receive(reply.size(), 2000)), Text(reply));
+  QCOMPARE(Text(client.Receive(reply.size())), Text(reply));
 
   QVERIFY(client.Send(kReadCh1));
   QVERIFY(WaitUntil([&] { return server.Stats().notAnswered == 1; }));
@@ -115,19 +124,19 @@ void TestSimServer::restartSwitchesLineAfterItsEcho() {
 
   const Bytes setBaud = HexFrame("01 06 00 1F 00 06");  // 19200
   QVERIFY(client.Send(setBaud));
-  QCOMPARE(Text(client.Receive(setBaud.size(), 2000)), Text(setBaud));
+  QCOMPARE(Text(client.Receive(setBaud.size())), Text(setBaud));
   QCOMPARE(server.ActiveComm().Baud(), 9600u);
 
   const Bytes restart = HexFrame("01 06 00 25 55 AA");
   QVERIFY(client.Send(restart));
-  QCOMPARE(Text(client.Receive(restart.size(), 2000)), Text(restart));  // still at 9600
+  QCOMPARE(Text(client.Receive(restart.size())), Text(restart));  // still at 9600
   QVERIFY(WaitUntil([&] { return server.ActiveComm().Baud() == 19200; }));
 
   QVERIFY(client.Send(kReadCh1));
   QVERIFY(WaitUntil([&] { return server.Stats().lineMismatches == 1; }));
   QVERIFY(client.Set({B19200, 'N', 1}));
   QVERIFY(client.Send(kReadCh1));
-  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
 }
 
 void TestSimServer::resetOnlyInsideTheWindow() {
@@ -140,20 +149,20 @@ void TestSimServer::resetOnlyInsideTheWindow() {
   now = 2500;
   QVERIFY(client.Send(HexFrame("00 06 01 09 5A A5")));
   const Bytes refused = HexFrame("09 86 03");
-  QCOMPARE(Text(client.Receive(refused.size(), 2000)), Text(refused));
+  QCOMPARE(Text(client.Receive(refused.size())), Text(refused));
 
   QVERIFY(client.Send(HexFrame("00 06 00 25 55 AA")));  // restart opens the window again
-  QCOMPARE(client.Receive(8, 2000).size(), std::size_t{8});
+  QCOMPARE(client.Receive(8).size(), std::size_t{8});
   now = 4000;
   QVERIFY(client.Send(HexFrame("00 06 01 09 5A A5")));
   // The echo repeats register and guard, so that the tool can report the reset.
   const Bytes echo = HexFrame("09 06 01 09 5A A5");
-  QCOMPARE(Text(client.Receive(echo.size(), 2000)), Text(echo));
+  QCOMPARE(Text(client.Receive(echo.size())), Text(echo));
   QVERIFY(WaitUntil([&] { return server.ActiveComm() == kFactoryComm; }));
 
   QVERIFY(client.Set({B9600, 'N', 1}));
   QVERIFY(client.Send(kReadCh1));
-  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
 }
 
 void TestSimServer::noiseSpoilsEveryNthReply() {
@@ -165,7 +174,7 @@ void TestSimServer::noiseSpoilsEveryNthReply() {
   QString pattern;
   for (int i = 0; i < 4; ++i) {
     QVERIFY(client.Send(kReadCh1));
-    const Bytes reply = client.Receive(kCh1Reply.size(), 2000);
+    const Bytes reply = client.Receive(kCh1Reply.size());
     QCOMPARE(reply.size(), kCh1Reply.size());
     pattern += CrcOk(reply) ? 'o' : 'x';
   }
@@ -179,8 +188,8 @@ void TestSimServer::replyWaitsForLineTimeAndDelay_data() {
   QTest::addColumn<int>("delayMs");
   QTest::addColumn<bool>("lineTime");
   QTest::addColumn<int>("atLeastMs");
-  // 8 + 7 bytes of 10 bits at 1200 bit/s.
-  QTest::newRow("line time at 1200") << 2 << int(B1200) << 0 << true << 125;
+  // 8 + 7 bytes of 10 bits at 1200 bit/s and the module's 3.5-character silence: 154 ms.
+  QTest::newRow("line time at 1200") << 2 << int(B1200) << 0 << true << 154;
   QTest::newRow("delay alone") << 5 << int(B9600) << 250 << false << 250;
 }
 
@@ -200,7 +209,7 @@ void TestSimServer::replyWaitsForLineTimeAndDelay() {
   QElapsedTimer elapsed;
   elapsed.start();
   QVERIFY(client.Send(kReadCh1));
-  QCOMPARE(Text(client.Receive(kCh1Reply.size(), 3000)), Text(kCh1Reply));
+  QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
   QVERIFY2(elapsed.elapsed() >= atLeastMs, qPrintable(QString::number(elapsed.elapsed())));
 }
 
@@ -246,47 +255,146 @@ void TestSimServer::servesADeviceAndSetsItAtRestart() {
   QVERIFY(deviceAt(B9600, PARODD | CSTOPB));
 
   QVERIFY(tool.Send(kReadCh1));
-  QCOMPARE(Text(tool.Receive(kCh1Reply.size(), 2000)), Text(kCh1Reply));
+  QCOMPARE(Text(tool.Receive(kCh1Reply.size())), Text(kCh1Reply));
   const Bytes setBaud = HexFrame("01 10 00 1F 00 01 02 00 07");  // 38400
   QVERIFY(tool.Send(setBaud));
   const Bytes echo = HexFrame("01 10 00 1F 00 01");
-  QCOMPARE(Text(tool.Receive(echo.size(), 2000)), Text(echo));
+  QCOMPARE(Text(tool.Receive(echo.size())), Text(echo));
   QVERIFY(deviceAt(B9600, PARODD | CSTOPB));
 
   const Bytes restart = HexFrame("01 06 00 25 55 AA");
   QVERIFY(tool.Send(restart));
-  QCOMPARE(Text(tool.Receive(restart.size(), 2000)), Text(restart));
+  QCOMPARE(Text(tool.Receive(restart.size())), Text(restart));
   QVERIFY(WaitUntil([&] { return deviceAt(B38400, PARODD | CSTOPB); }));
   server.Stop();
 }
 
+// A flood of bytes that is no request is dropped; once it ends, the line is good again.
+void TestSimServer::floodThenAGoodRequest() {
+  SimServer server;
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  constexpr std::size_t kTotal = 4 << 20;
+  QCOMPARE(Flood(client.Fd(), kTotal), kTotal);
+  // A request sent while the simulator still takes in the flood is part of it; the next one after the pause is not.
+  Bytes reply;
+  QVERIFY(WaitUntil([&] {
+    if (!client.Send(kReadCh1)) return false;
+    reply = client.Receive(kCh1Reply.size(), 1000);
+    return !reply.empty();
+  }));
+  QCOMPARE(Text(reply), Text(kCh1Reply));
+  const ServerStats stats = server.Stats();
+  QVERIFY(stats.garbageRuns >= 1);
+  QVERIFY2(stats.garbageBytes >= kTotal / 2, qPrintable(QString::number(stats.garbageBytes)));
+}
+
+void TestSimServer::rtuOverTcpOneClientAtATime() {
+  SimServer server(Quick(CommSettings{7, 11, 0, 0}));
+  QVERIFY2(server.StartTcp("127.0.0.1", 0, false), server.Error().c_str());
+  QVERIFY2(server.Path().rfind("tcp://127.0.0.1:", 0) == 0, server.Path().c_str());
+  const int port = PortOf(server);
+  QVERIFY(port > 0);
+  const Bytes request = HexFrame("07 03 00 28 00 01");
+  const Bytes reply = HexFrame("07 03 02 00 FA");
+
+  TcpClient first;
+  QVERIFY(first.Connect(port));
+  QVERIFY(first.Send(request));
+  QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+
+  TcpClient second;
+  QVERIFY(second.Connect(port));  // the backlog takes it; the server closes it at once
+  QVERIFY(second.ClosedByPeer());
+  QVERIFY(first.Send(request));
+  QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+
+  // The next client may come at once: the one before has closed, even if the server has not yet seen it.
+  for (int turn = 0; turn < 3; ++turn) {
+    first.Close();
+    QVERIFY(first.Connect(port));
+    QVERIFY(first.Send(request));
+    QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+  }
+  QCOMPARE(server.Stats().clients, 4u);
+  QCOMPARE(server.Stats().lineMismatches, 0u);  // no line settings on TCP
+}
+
+void TestSimServer::modbusTcpFraming() {
+  SimServer server(Quick(CommSettings{7, 5, 0, 0}));
+  QVERIFY2(server.StartTcp("127.0.0.1", 0, true), server.Error().c_str());
+  QVERIFY2(server.Path().rfind("modbus-tcp://127.0.0.1:", 0) == 0, server.Path().c_str());
+  TcpClient client;
+  QVERIFY(client.Connect(PortOf(server)));
+
+  // Two requests in one segment, their transaction ids echoed; unit 0 is
+  // answered with the module's own address; another unit gets silence.
+  QVERIFY(
+      client.Send(HexBytes("01 02 00 00 00 06 07 03 00 28 00 01 "
+                           "01 03 00 00 00 06 00 03 00 21 00 01 "
+                           "01 04 00 00 00 06 05 03 00 28 00 01")));
+  const Bytes answers = HexBytes("01 02 00 00 00 05 07 03 02 00 FA 01 03 00 00 00 05 07 03 02 4B 1D");
+  QCOMPARE(Text(client.Receive(answers.size())), Text(answers));
+  QVERIFY(WaitUntil([&] { return server.Stats().notAnswered == 1; }));
+  QCOMPARE(client.Receive(1, 50).size(), std::size_t{0});
+
+  const Bytes notHeld = HexBytes("FF FF 00 00 00 03 07 83 02");
+  QVERIFY(client.Send(HexBytes("FF FF 00 00 00 06 07 03 00 24 00 01")));
+  QCOMPARE(Text(client.Receive(notHeld.size())), Text(notHeld));
+
+  // A header that is not Modbus TCP leaves no way to find the next ADU: the connection ends.
+  QVERIFY(client.Send(HexBytes("00 05 00 01 00 06 07 03 00 28 00 01")));
+  QVERIFY(client.ClosedByPeer());
+  TcpClient again;
+  QVERIFY(again.Connect(PortOf(server)));
+  QVERIFY(again.Send(HexBytes("00 06 00 00 00 06 07 03 00 28 00 01")));
+  const Bytes answer = HexBytes("00 06 00 00 00 05 07 03 02 00 FA");
+  QCOMPARE(Text(again.Receive(answer.size())), Text(answer));
+}
+
 void TestSimServer::mbpollReadsTheModule_data() {
+  QTest::addColumn<bool>("tcp");
   QTest::addColumn<QStringList>("args");
   QTest::addColumn<QString>("expected");
   // mbpoll counts references from 1: register 0x0028 is reference 41.
-  QTest::newRow("CH1 tenths") << QStringList{"-t", "4", "-r", "41", "-c", "1"} << "[41]: \t253";
-  QTest::newRow("CH2 hundredths, high word first")
-      << QStringList{"-t", "4:int", "-B", "-r", "683", "-c", "1"} << "[683]: \t-1250";
+  const QStringList tenths{"-t", "4", "-r", "41", "-c", "1"};
+  const QStringList hundredths{"-t", "4:int", "-B", "-r", "683", "-c", "1"};
+  QTest::newRow("RTU: CH1 tenths") << false << tenths << "[41]: \t253";
+  QTest::newRow("RTU: CH2 hundredths, high word first") << false << hundredths << "[683]: \t-1250";
+  QTest::newRow("Modbus TCP: CH1 tenths") << true << QStringList{"-r", "41", "-c", "1"} << "[41]: \t253";
+  QTest::newRow("Modbus TCP: CH2 hundredths") << true << hundredths << "[683]: \t-1250";
 }
 
 void TestSimServer::mbpollReadsTheModule() {
   const QString mbpoll = QStringLiteral("/usr/bin/mbpoll");
   if (!QFile::exists(mbpoll)) QSKIP("mbpoll is not installed");
+  QFETCH(bool, tcp);
   QFETCH(QStringList, args);
   QFETCH(QString, expected);
   SimOptions options;
   options.module.channels[0].temperature = 25.3;
   options.module.channels[1] = ChannelOptions{-12.5, SensorType::Pt1000, true, 0};
   SimServer server(options);
-  const std::string path = server.Start();
+  QStringList line;
+  if (tcp) {
+    QVERIFY2(server.StartTcp("127.0.0.1", 0, true), server.Error().c_str());
+    line = QStringList{"-m", "tcp", "-a", "1", "-1"} + args +
+           QStringList{"127.0.0.1", "-p", QString::number(PortOf(server))};
+  } else {
+    const std::string path = server.Start();
+    line = QStringList{"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-1", "-o", "2"} + args +
+           QStringList{QString::fromStdString(path)};
+  }
 
-  QProcess process;
-  process.start(mbpoll, QStringList{"-m", "rtu", "-a", "1", "-b", "9600", "-P", "none", "-1", "-o", "2"} + args +
-                            QStringList{QString::fromStdString(path)});
-  QVERIFY(process.waitForFinished(10000));
-  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-  QVERIFY2(out.contains(expected), qPrintable(out + process.readAllStandardError()));
-  QCOMPARE(process.exitCode(), 0);
+  // Clients in turn: each gets its answer.
+  for (int turn = 0; turn < (tcp ? 2 : 1); ++turn) {
+    QProcess process;
+    process.start(mbpoll, line);
+    QVERIFY(process.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out + process.readAllStandardError()));
+    QCOMPARE(process.exitCode(), 0);
+  }
 }
 
 QTEST_GUILESS_MAIN(TestSimServer)

@@ -1,0 +1,470 @@
+#include "app/trend/TrendWindow.h"
+
+#include "platform/Platform.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString Number(double v, int decimals) {
+  QString s = QString::number(v, 'f', decimals);
+  if (s.contains(QLatin1Char('.'))) {
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+  }
+  return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+}
+
+QString Unit(TrendSeries s) {
+  return s == TrendSeries::Temperature1 || s == TrendSeries::Temperature2 ? QStringLiteral("°C") : QStringLiteral("Ω");
+}
+
+constexpr int kMargin = 4;
+
+// Module readings carry at most four decimals.
+constexpr int kDecimals = 4;
+
+}  // namespace
+
+TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
+    : QWidget(parent, Qt::Window), messages_(messages) {
+  setWindowTitle(QStringLiteral("曲线 - ") + ApplicationTitle());
+  setObjectName(QStringLiteral("TrendWindow"));
+  resize(960, 680);
+
+  auto* buttons = new QHBoxLayout;
+  const auto button = [&](const char* name, const char* text) {
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    buttons->addWidget(b);
+    return b;
+  };
+  pause_ = button("pause", "暂停");
+  pause_->setCheckable(true);
+  connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
+  connect(button("latest", "最新"), &QPushButton::clicked, this, [this] { ShowLatest(); });
+  connect(button("zoomIn", "放大"), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + spanMs_ / 2); });
+  connect(button("zoomOut", "缩小"), &QPushButton::clicked, this, [this] { Zoom(2.0, ViewStart() + spanMs_ / 2); });
+  connect(button("everything", "全部"), &QPushButton::clicked, this, [this] { ShowEverything(); });
+  buttons->addStretch(1);
+  connect(button("saveImage", "保存图片"), &QPushButton::clicked, this, [this] { SaveImageAsked(); });
+
+  charts_ = new QWidget(this);
+  auto* chartLayout = new QVBoxLayout(charts_);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  chartLayout->setSpacing(0);
+  for (Chart* c : {&temperatures_, &resistances_}) {
+    c->chart = new QChart;
+    c->chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
+    connect(c->chart, &QChart::plotAreaChanged, this, [this] { AlignPlotAreas(); });
+    c->chart->legend()->setAlignment(Qt::AlignTop);
+    c->time = new QDateTimeAxis;
+    c->time->setTickCount(7);
+    c->chart->addAxis(c->time, Qt::AlignBottom);
+    c->view = new QChartView(c->chart, charts_);
+    c->view->setRenderHint(QPainter::Antialiasing, false);  // sharp lines, and fast with long histories
+    c->view->viewport()->installEventFilter(this);
+    c->view->viewport()->setMouseTracking(true);
+  }
+  temperatures_.view->setObjectName(QStringLiteral("temperatureChart"));
+  resistances_.view->setObjectName(QStringLiteral("resistanceChart"));
+
+  temperatureAxis_ = new QValueAxis;
+  temperatureAxis_->setTitleText(QStringLiteral("温度 (°C)"));
+  temperatures_.chart->addAxis(temperatureAxis_, Qt::AlignLeft);
+  resistance1Axis_ = new QValueAxis;
+  resistance1Axis_->setTitleText(QStringLiteral("CH1 电阻 (Ω)"));
+  resistances_.chart->addAxis(resistance1Axis_, Qt::AlignLeft);
+  resistance2Axis_ = new QValueAxis;
+  resistance2Axis_->setTitleText(QStringLiteral("CH2 电阻 (Ω)"));
+  resistances_.chart->addAxis(resistance2Axis_, Qt::AlignRight);
+
+  const QColor ch1(0, 90, 200), ch2(210, 70, 0);
+  lines_.reserve(kTrendSeriesCount);
+  AddLine(TrendSeries::Temperature1, QStringLiteral("CH1 温度"), temperatures_, temperatureAxis_, ch1);
+  AddLine(TrendSeries::Temperature2, QStringLiteral("CH2 温度"), temperatures_, temperatureAxis_, ch2);
+  AddLine(TrendSeries::Resistance1, QStringLiteral("CH1 电阻"), resistances_, resistance1Axis_, ch1);
+  AddLine(TrendSeries::Resistance2, QStringLiteral("CH2 电阻"), resistances_, resistance2Axis_, ch2);
+  resistance1Axis_->setLinePenColor(ch1);
+  resistance2Axis_->setLinePenColor(ch2);
+
+  chartLayout->addWidget(temperatures_.view, 3);
+  chartLayout->addWidget(resistances_.view, 2);
+  stats_ = new QLabel(charts_);
+  stats_->setObjectName(QStringLiteral("stats"));
+  stats_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  chartLayout->addWidget(stats_);
+
+  scroll_ = new QScrollBar(Qt::Horizontal, this);
+  scroll_->setObjectName(QStringLiteral("scroll"));
+  connect(scroll_, &QScrollBar::valueChanged, this, [this](int seconds) {
+    if (!history_.Empty()) ShowSpan(history_.Times().front() + qint64(seconds) * 1000, spanMs_);
+  });
+  readout_ = new QLabel(this);
+  readout_->setObjectName(QStringLiteral("readout"));
+  readout_->setText(QStringLiteral("光标: -"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buttons);
+  layout->addWidget(charts_, 1);
+  layout->addWidget(scroll_);
+  layout->addWidget(readout_);
+  UpdateScrollBar();
+}
+
+TrendWindow::~TrendWindow() = default;
+
+void TrendWindow::AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis,
+                          const QColor& colour) {
+  Line line;
+  line.series = series;
+  line.name = name;
+  line.chart = chart.chart;
+  line.axis = axis;
+  line.colour = colour;
+  auto* first = new QLineSeries;
+  first->setName(name);
+  first->setPen(QPen(colour, 1.5));
+  chart.chart->addSeries(first);
+  first->attachAxis(chart.time);
+  first->attachAxis(axis);
+  line.segments.push_back(first);
+  line.gaps = new QScatterSeries;
+  line.gaps->setName(name + QStringLiteral(" 无数据"));
+  line.gaps->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+  line.gaps->setMarkerSize(6);
+  line.gaps->setColor(colour);
+  line.gaps->setBorderColor(colour);
+  chart.chart->addSeries(line.gaps);
+  line.gaps->attachAxis(chart.time);
+  line.gaps->attachAxis(axis);
+  for (QLegendMarker* m : chart.chart->legend()->markers(line.gaps)) m->setVisible(false);
+  lines_.push_back(std::move(line));
+}
+
+void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::optional<double> t2,
+                           std::optional<double> r1, std::optional<double> r2) {
+  history_.Add(at.toMSecsSinceEpoch(), {t1, t2, r1, r2});
+  if (!paused_) FollowNewest();
+  dirty_ = true;
+  // Rounds that arrive together (a replayed log, a burst after a stall) cost one redraw.
+  if (isVisible() && !redrawQueued_) {
+    redrawQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawQueued_ = false;
+          if (dirty_ && isVisible()) Redraw();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TrendWindow::Clear() {
+  history_.Clear();
+  viewEnd_ = 0;
+  paused_ = false;
+  UpdatePauseButton();
+  dirty_ = true;
+  if (isVisible()) Redraw();
+}
+
+void TrendWindow::FollowNewest() {
+  if (history_.Empty()) return;
+  // Until a span is filled the line grows from the left edge.
+  viewEnd_ = std::max(history_.Times().back(), history_.Times().front() + spanMs_);
+}
+
+void TrendWindow::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  if (!paused_) FollowNewest();
+  UpdatePauseButton();
+  dirty_ = true;
+  if (isVisible()) Redraw();
+}
+
+void TrendWindow::UpdatePauseButton() {
+  const QSignalBlocker quiet(pause_);
+  pause_->setChecked(paused_);
+  pause_->setText(paused_ ? QStringLiteral("继续") : QStringLiteral("暂停"));
+}
+
+void TrendWindow::ShowSpan(qint64 start, qint64 span) {
+  spanMs_ = std::max(kMinSpanMs, span);
+  qint64 end = start + spanMs_;
+  if (!history_.Empty()) {
+    const qint64 first = history_.Times().front();
+    end = std::clamp(end, first + spanMs_, std::max(history_.Times().back(), first + spanMs_));
+  }
+  viewEnd_ = end;
+  paused_ = true;
+  UpdatePauseButton();
+  dirty_ = true;
+  if (isVisible()) Redraw();
+}
+
+void TrendWindow::Zoom(double factor, qint64 anchorMs) {
+  const qint64 start = ViewStart();
+  const double at = spanMs_ > 0 ? static_cast<double>(anchorMs - start) / static_cast<double>(spanMs_) : 1.0;
+  qint64 span = std::max(kMinSpanMs, static_cast<qint64>(std::llround(static_cast<double>(spanMs_) * factor)));
+  if (!history_.Empty())
+    span = std::min(span, std::max(kDefaultSpanMs, history_.Times().back() - history_.Times().front()));
+  if (!paused_) {
+    // While following, the newest round stays at the right edge.
+    spanMs_ = span;
+    FollowNewest();
+    dirty_ = true;
+    if (isVisible()) Redraw();
+    return;
+  }
+  ShowSpan(anchorMs - static_cast<qint64>(std::llround(at * static_cast<double>(span))), span);
+}
+
+void TrendWindow::ShowLatest() {
+  spanMs_ = kDefaultSpanMs;
+  paused_ = true;  // so that SetPaused(false) below takes effect
+  SetPaused(false);
+}
+
+void TrendWindow::ShowEverything() {
+  if (history_.Empty()) return;
+  const qint64 first = history_.Times().front();
+  ShowSpan(first, std::max(kMinSpanMs, history_.Times().back() - first));
+}
+
+QString TrendWindow::ReadoutAt(qint64 ms) const {
+  const auto k = NearestRound(history_.Times(), ms);
+  if (!k) return QStringLiteral("光标: -");
+  QStringList parts = {
+      QStringLiteral("光标: ") +
+      QDateTime::fromMSecsSinceEpoch(history_.Times()[*k]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+  for (const Line& line : lines_) {
+    const double v = history_.Values(line.series)[*k];
+    parts << QStringLiteral("%1 %2").arg(line.name, std::isnan(v)
+                                                        ? QStringLiteral("无数据")
+                                                        : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
+  }
+  return parts.join(QStringLiteral("   "));
+}
+
+QString TrendWindow::StatsText() const {
+  QStringList rows;
+  for (const Line& line : lines_) {
+    const TrendStats s = StatsOf(history_.Times(), history_.Values(line.series), ViewStart(), ViewEnd());
+    QString row = line.name + QStringLiteral(": ");
+    if (s.count == 0)
+      row += QStringLiteral("无数据");
+    else
+      row += QStringLiteral("最小 %1  最大 %2  平均 %3 %4")
+                 .arg(Number(s.min, kDecimals), Number(s.max, kDecimals), Number(s.mean, kDecimals), Unit(line.series));
+    if (s.gaps > 0) row += QStringLiteral("  (缺 %1 点)").arg(s.gaps);
+    rows << row;
+  }
+  return rows.join(QLatin1Char('\n'));
+}
+
+void TrendWindow::FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series) {
+  bool any = false;
+  double low = 0, high = 0;
+  for (TrendSeries s : series) {
+    const TrendStats st = StatsOf(history_.Times(), history_.Values(s), ViewStart(), ViewEnd());
+    if (st.count == 0) continue;
+    low = any ? std::min(low, st.min) : st.min;
+    high = any ? std::max(high, st.max) : st.max;
+    any = true;
+  }
+  if (!any) {
+    axis->setRange(0, 1);
+    return;
+  }
+  // A flat line sits mid-chart rather than on an edge.
+  const double margin = std::max((high - low) * 0.08, std::max(std::abs(high), 1.0) * 1e-3);
+  axis->setRange(low - margin, high + margin);
+  axis->applyNiceNumbers();
+}
+
+void TrendWindow::DrawLine(Line& line, const TrendDecimation& d) {
+  for (std::size_t i = 0; i < d.segments.size(); ++i) {
+    if (i >= line.segments.size()) {
+      auto* s = new QLineSeries;
+      s->setName(line.name);
+      s->setPen(line.segments.front()->pen());
+      line.chart->addSeries(s);
+      for (QAbstractAxis* a : line.segments.front()->attachedAxes()) s->attachAxis(a);
+      for (QLegendMarker* m : line.chart->legend()->markers(s)) m->setVisible(false);
+      line.segments.push_back(s);
+    }
+    line.segments[i]->replace(QList<QPointF>(d.segments[i].begin(), d.segments[i].end()));
+  }
+  // Markers along the foot of the chart, where they hide no reading; CH2's a
+  // row higher, so that a round without an answer shows both.
+  const bool second = line.series == TrendSeries::Temperature2 || line.series == TrendSeries::Resistance2;
+  const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * (second ? 0.10 : 0.02);
+  QList<QPointF> marks;
+  marks.reserve(static_cast<qsizetype>(d.gaps.size()));
+  for (qint64 t : d.gaps) marks.append(QPointF(static_cast<double>(t), y));
+  line.gaps->replace(marks);
+}
+
+void TrendWindow::Redraw() {
+  dirty_ = false;
+  if (history_.Empty())
+    viewEnd_ = QDateTime::currentMSecsSinceEpoch();  // an empty chart still shows the time of day
+  else if (viewEnd_ == 0)
+    FollowNewest();
+  const qint64 start = ViewStart(), end = ViewEnd();
+  std::vector<TrendDecimation> drawn;
+  drawn.reserve(lines_.size());
+  for (Line& line : lines_) {
+    const int columns = std::max(100, static_cast<int>(line.chart->plotArea().width()));
+    drawn.push_back(Decimate(history_.Times(), history_.Values(line.series), start, end, columns));
+    // Every change of an axis recomputes the shape of each line on it: the
+    // axes change while the lines are empty, and each line is filled once.
+    for (QLineSeries* s : line.segments)
+      if (s->count() > 0) s->clear();
+    if (line.gaps->count() > 0) line.gaps->clear();
+  }
+  for (Chart* c : {&temperatures_, &resistances_}) {
+    c->time->setFormat(spanMs_ > 24 * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm:ss"));
+    c->time->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
+  }
+  FitAxis(temperatureAxis_, {TrendSeries::Temperature1, TrendSeries::Temperature2});
+  FitAxis(resistance1Axis_, {TrendSeries::Resistance1});
+  FitAxis(resistance2Axis_, {TrendSeries::Resistance2});
+  for (std::size_t i = 0; i < lines_.size(); ++i) DrawLine(lines_[i], drawn[i]);
+  stats_->setText(StatsText());
+  UpdateScrollBar();
+}
+
+void TrendWindow::AlignPlotAreas() {
+  // The same time stands at the same x in both charts, whatever the widths of
+  // their axes' labels: each chart's plot area as laid out without the extra
+  // margins, then the extra that brings both to the narrower common span.
+  const std::array<Chart*, 2> charts = {&temperatures_, &resistances_};
+  std::array<qreal, 2> left{}, right{};
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const QRectF plot = charts[i]->chart->plotArea();
+    if (plot.width() <= 0) return;
+    left[i] = plot.left() - charts[i]->extraLeft;
+    right[i] = plot.right() + charts[i]->extraRight;
+  }
+  const qreal commonLeft = std::max(left[0], left[1]), commonRight = std::min(right[0], right[1]);
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    const int extraLeft = static_cast<int>(std::lround(commonLeft - left[i]));
+    const int extraRight = static_cast<int>(std::lround(right[i] - commonRight));
+    if (extraLeft == charts[i]->extraLeft && extraRight == charts[i]->extraRight) continue;
+    charts[i]->extraLeft = extraLeft;
+    charts[i]->extraRight = extraRight;
+    charts[i]->chart->setMargins(QMargins(kMargin + extraLeft, kMargin, kMargin + extraRight, kMargin));
+  }
+}
+
+void TrendWindow::UpdateScrollBar() {
+  const QSignalBlocker quiet(scroll_);
+  if (history_.Empty()) {
+    scroll_->setRange(0, 0);
+    return;
+  }
+  const qint64 first = history_.Times().front();
+  const qint64 last = std::max(history_.Times().back(), first + spanMs_);
+  scroll_->setRange(0, static_cast<int>((last - spanMs_ - first) / 1000));
+  scroll_->setPageStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 1000)));
+  scroll_->setSingleStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 10'000)));
+  scroll_->setValue(static_cast<int>((ViewStart() - first) / 1000));
+}
+
+qint64 TrendWindow::TimeAt(QChartView* view, QPoint pos) const {
+  const QRectF plot = view->chart()->plotArea();
+  const QPointF at = view->chart()->mapFromScene(view->mapToScene(pos));
+  const double fraction = plot.width() > 0 ? (at.x() - plot.left()) / plot.width() : 1.0;
+  return ViewStart() + static_cast<qint64>(std::llround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(spanMs_)));
+}
+
+bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
+  QChartView* view = watched == temperatures_.view->viewport()  ? temperatures_.view
+                     : watched == resistances_.view->viewport() ? resistances_.view
+                                                                : nullptr;
+  if (!view) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Wheel: {
+      auto* w = static_cast<QWheelEvent*>(event);
+      if (w->angleDelta().y() == 0) return true;
+      paused_ = true;  // a zoom where the user points holds the view there
+      UpdatePauseButton();
+      Zoom(w->angleDelta().y() > 0 ? 0.8 : 1.25, TimeAt(view, w->position().toPoint()));
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() != Qt::LeftButton) break;
+      dragFrom_ = m->position().toPoint();
+      dragViewEnd_ = viewEnd_;
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (dragFrom_ && (m->buttons() & Qt::LeftButton)) {
+        const double width = std::max(1.0, view->chart()->plotArea().width());
+        const auto shift = static_cast<qint64>(
+            std::llround((m->position().x() - dragFrom_->x()) / width * static_cast<double>(spanMs_)));
+        ShowSpan(dragViewEnd_ - spanMs_ - shift, spanMs_);
+      }
+      readout_->setText(ReadoutAt(TimeAt(view, m->position().toPoint())));
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      dragFrom_.reset();
+      return true;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TrendWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (dirty_) Redraw();
+}
+
+void TrendWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) Redraw();  // decimation follows the pixel columns
+}
+
+bool TrendWindow::SaveImage(const QString& path, QString* error) {
+  if (dirty_) Redraw();
+  QImageWriter writer(path, "png");
+  if (writer.write(charts_->grab().toImage())) return true;
+  if (error) *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), writer.errorString());
+  return false;
+}
+
+void TrendWindow::SaveImageAsked() {
+  const QString name =
+      QStringLiteral("曲线_%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), QDir::home().filePath(name),
+                                                    QStringLiteral("PNG (*.png)"));
+  if (path.isEmpty()) return;
+  QString error;
+  if (!SaveImage(path, &error)) messages_.Show(QStringLiteral("图片未保存: ") + error, QString(), false);
+}

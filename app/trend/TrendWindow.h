@@ -1,0 +1,119 @@
+#pragma once
+
+// The trend window: both channels' temperatures against time on one chart,
+// their resistances below on an axis each, the last 10 minutes by default,
+// zoom and scroll over everything read, pause, a cursor readout, the span's
+// statistics and "保存图片". A missing value is a gap with a marker.
+
+#include "app/trend/TrendData.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class MessageBoxService;
+class QChart;
+class QChartView;
+class QDateTimeAxis;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QScatterSeries;
+class QScrollBar;
+class QValueAxis;
+
+class TrendWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kDefaultSpanMs = 10 * 60 * 1000;
+  static constexpr qint64 kMinSpanMs = 10 * 1000;
+
+  explicit TrendWindow(MessageBoxService& messages, QWidget* parent = nullptr);
+  ~TrendWindow() override;
+
+  // One round of reading; nullopt where there is no value (the error value, no answer).
+  void AddRound(const QDateTime& at, std::optional<double> t1, std::optional<double> t2, std::optional<double> r1,
+                std::optional<double> r2);
+  void Clear();
+
+  // The span shown, in ms since the epoch.
+  qint64 ViewStart() const { return viewEnd_ - spanMs_; }
+  qint64 ViewEnd() const { return viewEnd_; }
+  qint64 SpanMs() const { return spanMs_; }
+  // Following the newest round (not paused, not scrolled back).
+  bool Following() const { return !paused_; }
+
+  void SetPaused(bool paused);
+  // Shows [start, start + span], clamped to what was read; stops following.
+  void ShowSpan(qint64 start, qint64 span);
+  // Factor < 1 zooms in, around `anchorMs`.
+  void Zoom(double factor, qint64 anchorMs);
+  void ShowLatest();
+  void ShowEverything();
+
+  // The readout for the round nearest `ms`, as shown under the charts.
+  QString ReadoutAt(qint64 ms) const;
+  // The visible span's statistics, one line per channel, as shown.
+  QString StatsText() const;
+  const TrendHistory& History() const { return history_; }
+
+  // Draws the charts for the span shown; queued after new rounds while visible.
+  void Redraw();
+  bool SaveImage(const QString& path, QString* error);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Line {
+    TrendSeries series;
+    QString name;
+    QChart* chart = nullptr;
+    QValueAxis* axis = nullptr;
+    QColor colour;
+    std::vector<QLineSeries*> segments;  // reused from one redraw to the next
+    QScatterSeries* gaps = nullptr;
+  };
+  struct Chart {
+    QChart* chart = nullptr;
+    QChartView* view = nullptr;
+    QDateTimeAxis* time = nullptr;
+    int extraLeft = 0, extraRight = 0;  // margins that align its plot area with the other chart's
+  };
+
+  void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);
+  void DrawLine(Line& line, const TrendDecimation& drawn);
+  void FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series);
+  void AlignPlotAreas();
+  void UpdateScrollBar();
+  void UpdatePauseButton();
+  void FollowNewest();
+  void SaveImageAsked();
+  qint64 TimeAt(QChartView* view, QPoint pos) const;
+
+  MessageBoxService& messages_;
+  TrendHistory history_;
+  qint64 spanMs_ = kDefaultSpanMs;
+  qint64 viewEnd_ = 0;
+  bool paused_ = false;
+  bool dirty_ = true;
+  bool redrawQueued_ = false;
+
+  Chart temperatures_, resistances_;
+  QValueAxis* temperatureAxis_ = nullptr;
+  QValueAxis* resistance1Axis_ = nullptr;
+  QValueAxis* resistance2Axis_ = nullptr;
+  std::vector<Line> lines_;
+  QPushButton* pause_ = nullptr;
+  QScrollBar* scroll_ = nullptr;
+  QLabel* readout_ = nullptr;
+  QLabel* stats_ = nullptr;
+  QWidget* charts_ = nullptr;
+  std::optional<QPoint> dragFrom_;
+  qint64 dragViewEnd_ = 0;
+};

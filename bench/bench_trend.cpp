@@ -1,0 +1,118 @@
+// The trend window with a day at one round a second (86,400 rounds, both
+// channels' temperatures and resistances): decimation alone, a redraw of the
+// whole day and of the last ten minutes, each with and without painting, and
+// the resident memory that the day adds to the idle window.
+
+#include "app/trend/TrendData.h"
+#include "app/trend/TrendWindow.h"
+#include "platform/FakePlatform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kDay = 86'400;
+const QDateTime kStart(QDate(2026, 12, 31), QTime(0, 0, 0));
+
+double ResidentMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+  return -1;
+}
+
+// A heat run: a slow swing, a little noise, an error-value spell on CH2.
+std::array<std::optional<double>, 4> Reading(int s) {
+  const double swing = 10.0 * std::sin(s / 3600.0);
+  const double noise = ((s * 7919) % 100) * 0.002;
+  std::optional<double> t2 = 21.5 + swing / 2 + noise;
+  if (s % 20'000 < 30) t2.reset();
+  return {25.0 + swing + noise, t2, 100.0 + (25.0 + swing) * 0.385, 10000.0 - swing * 400.0};
+}
+
+struct Day {
+  FakeMessageBox messages;
+  std::unique_ptr<TrendWindow> window;
+  double idleMb = 0, dayMb = 0;
+
+  Day() {
+    window = std::make_unique<TrendWindow>(messages);
+    window->resize(960, 680);
+    window->show();
+    QCoreApplication::processEvents();
+    idleMb = ResidentMb();
+    for (int s = 0; s < kDay; ++s) {
+      const auto r = Reading(s);
+      window->AddRound(kStart.addSecs(s), r[0], r[1], r[2], r[3]);
+    }
+    QCoreApplication::processEvents();
+    window->ShowEverything();
+    QCoreApplication::processEvents();
+    dayMb = ResidentMb();
+  }
+};
+
+// Made on first use, gone before the application object is.
+std::unique_ptr<Day> theDay;
+
+Day& TheDay() {
+  if (!theDay) theDay = std::make_unique<Day>();
+  return *theDay;
+}
+
+void BM_DecimateDay(benchmark::State& state) {
+  const TrendHistory& h = TheDay().window->History();
+  for (auto _ : state) {
+    TrendDecimation d = Decimate(h.Times(), h.Values(TrendSeries::Temperature1), h.Times().front(), h.Times().back(),
+                                 static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(d);
+  }
+}
+BENCHMARK(BM_DecimateDay)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// paint = 1: the charts painted into an image as the screen would be.
+void Redraw(benchmark::State& state, bool everything) {
+  Day& day = TheDay();
+  TrendWindow& w = *day.window;
+  if (everything)
+    w.ShowEverything();
+  else
+    w.ShowLatest();
+  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    w.Redraw();
+    if (state.range(0)) {
+      QPainter p(&image);
+      w.render(&p);
+    }
+  }
+  state.counters["idle_MB"] = day.idleMb;
+  state.counters["day_above_idle_MB"] = day.dayMb - day.idleMb;
+  state.counters["rss_MB"] = ResidentMb();
+}
+
+void BM_RedrawWholeDay(benchmark::State& state) { Redraw(state, true); }
+void BM_RedrawLastTenMinutes(benchmark::State& state) { Redraw(state, false); }
+BENCHMARK(BM_RedrawWholeDay)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLastTenMinutes)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  QApplication app(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  theDay.reset();
+  benchmark::Shutdown();
+  return 0;
+}

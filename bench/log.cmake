@@ -1,0 +1,3 @@
+# Cost of appending a row to the CSV log.
+add_executable(bench_log ${CMAKE_CURRENT_LIST_DIR}/bench_log.cpp)
+target_link_libraries(bench_log PRIVATE tavrin_log benchmark::benchmark)

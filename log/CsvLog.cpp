@@ -1,0 +1,130 @@
+#include "log/CsvLog.h"
+
+#include "device/Decoding.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+QString Status(LogAnswer a) {
+  switch (a) {
+    case LogAnswer::Answered:
+      break;
+    case LogAnswer::NoAnswer:
+      return QStringLiteral("无应答");
+    case LogAnswer::Exception:
+      return QStringLiteral("异常响应");
+  }
+  return QString();
+}
+
+// Hands the row to the disk, not only to the system's cache, so that a power
+// cut loses at most the row being written.
+bool SyncToDisk(QFile& f) {
+#ifdef _WIN32
+  const int fd = f.handle();
+  return fd < 0 || _commit(fd) == 0;  // without a C descriptor the row has still reached the system
+#elif defined(__APPLE__)
+  return ::fsync(f.handle()) == 0;
+#else
+  return ::fdatasync(f.handle()) == 0 || errno == EINVAL;  // EINVAL: a device that cannot sync (/dev/null)
+#endif
+}
+
+}  // namespace
+
+QStringList LogColumns() {
+  return {QStringLiteral("time"),           QStringLiteral("CH1 temperature"), QStringLiteral("CH2 temperature"),
+          QStringLiteral("CH1 resistance"), QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
+}
+
+QString RoundStatus(const LogRound& round) {
+  QStringList problems;
+  for (LogAnswer kind : {LogAnswer::NoAnswer, LogAnswer::Exception})
+    if (round.temperatures == kind || round.resistances == kind) problems << Status(kind);
+  if (round.values[0] == ErrorValueText() || round.values[1] == ErrorValueText()) problems << ErrorValueText();
+  return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char(' '));
+}
+
+QStringList LogCells(const LogRound& round) {
+  QStringList cells;
+  cells.reserve(6);
+  cells << round.at.toString(Qt::ISODateWithMs);
+  for (const QString& v : round.values) cells << v;
+  cells << RoundStatus(round);
+  return cells;
+}
+
+QByteArray CsvLine(const QStringList& cells) {
+  QByteArray line;
+  for (qsizetype i = 0; i < cells.size(); ++i) {
+    if (i > 0) line += ',';
+    const QByteArray cell = cells[i].toUtf8();
+    if (cell.contains(',') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
+      QByteArray quoted = cell;
+      quoted.replace("\"", "\"\"");
+      line += '"' + quoted + '"';
+    } else {
+      line += cell;
+    }
+  }
+  line += '\n';
+  return line;
+}
+
+bool CsvLog::Open(const QString& path, Mode mode) {
+  Close();
+  error_.clear();
+  file_.setFileName(path);
+  // Unbuffered: each row goes to the system in one write, and a full disk
+  // shows at that row, not at some later flush.
+  QIODevice::OpenMode how = QIODevice::WriteOnly | QIODevice::Unbuffered;
+  // Only a plain file has an end to append at; a device (/dev/full) is written as it is.
+  how |= mode == Mode::Append && QFileInfo(path).isFile() ? QIODevice::Append : QIODevice::Truncate;
+  if (!file_.open(how)) return Fail(file_.errorString());
+  const qint64 size = file_.size();
+  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns()));
+  // A row cut short by a crash: the next row starts on a line of its own.
+  QFile reader(path);
+  if (reader.open(QIODevice::ReadOnly) && reader.seek(size - 1) && reader.read(1) != "\n") return Write("\n");
+  return true;
+}
+
+bool CsvLog::Append(const LogRound& round) {
+  if (!file_.isOpen()) return false;
+  return Write(CsvLine(LogCells(round)));
+}
+
+void CsvLog::Close() {
+  if (file_.isOpen()) file_.close();
+}
+
+bool CsvLog::Write(const QByteArray& bytes) {
+  // A short write is no error to QFile: the rest is written again, so that a
+  // full disk shows with its reason rather than as "Unknown error".
+  for (qsizetype done = 0; done < bytes.size();) {
+    errno = 0;
+    const qint64 n = file_.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0)
+      return Fail(file_.error() != QFileDevice::NoError || errno == 0 ? file_.errorString()
+                                                                      : QString::fromLocal8Bit(std::strerror(errno)));
+    done += static_cast<qsizetype>(n);
+  }
+  if (!file_.isSequential() && !SyncToDisk(file_)) return Fail(QString::fromLocal8Bit(std::strerror(errno)));
+  return true;
+}
+
+bool CsvLog::Fail(const QString& reason) {
+  error_ = QStringLiteral("%1: %2").arg(file_.fileName(), reason);
+  Close();
+  return false;
+}

@@ -1,0 +1,112 @@
+// The window program's command line: what it reads, and that --help,
+// --version and refused values are answered without a display.
+
+#include "app/ToolOptions.h"
+
+#include "TavrinVersion.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+class TestToolOptions : public QObject {
+  Q_OBJECT
+ private slots:
+  void parse_data();
+  void parse();
+  void withoutDisplay_data();
+  void withoutDisplay();
+};
+
+void TestToolOptions::parse_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("read");  // the flags set, the language and the pins, in a fixed order
+  QTest::addColumn<int>("errors");
+  QTest::addColumn<QStringList>("unknown");
+
+  QTest::newRow("nothing") << QStringList{} << "" << 0 << QStringList{};
+  QTest::newRow("flags") << QStringList{"--demo", "--detect"} << "demo detect" << 0 << QStringList{};
+  QTest::newRow("help") << QStringList{"-h"} << "help" << 0 << QStringList{};
+  QTest::newRow("help beside a refused value") << QStringList{"--lang", "fr", "--help"} << "help" << 1 << QStringList{};
+  QTest::newRow("version") << QStringList{"--version"} << "version" << 0 << QStringList{};
+  QTest::newRow("lang separate") << QStringList{"--lang", "en"} << "lang=en" << 0 << QStringList{};
+  QTest::newRow("lang joined, any case") << QStringList{"--lang=ZH"} << "lang=zh" << 0 << QStringList{};
+  QTest::newRow("lang unknown") << QStringList{"--lang=fr"} << "" << 1 << QStringList{};
+  QTest::newRow("lang without value") << QStringList{"--lang"} << "" << 1 << QStringList{};
+  QTest::newRow("lang value not taken as a flag") << QStringList{"--lang", "--demo"} << "" << 1 << QStringList{};
+  QTest::newRow("pins in order") << QStringList{"--port", "2=/dev/ttyUSB1", "--port=1=/dev/ttyUSB0", "--demo"}
+                                 << "demo pin2=/dev/ttyUSB1 pin1=/dev/ttyUSB0" << 0 << QStringList{};
+  QTest::newRow("pin refused") << QStringList{"--port", "x"} << "" << 1 << QStringList{};
+  QTest::newRow("Qt's own options left for Qt")
+      << QStringList{"-platform", "offscreen", "--demo"} << "demo" << 0 << QStringList{"-platform", "offscreen"};
+}
+
+void TestToolOptions::parse() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, read);
+  QFETCH(int, errors);
+  QFETCH(QStringList, unknown);
+
+  const ToolOptions o = ParseToolOptions(arguments);
+  QStringList seen;
+  if (o.help) seen << "help";
+  if (o.version) seen << "version";
+  if (o.demo) seen << "demo";
+  if (o.detect) seen << "detect";
+  if (!o.language.isEmpty()) seen << "lang=" + o.language;
+  for (const PortPinArgument& pin : o.pins) seen << QStringLiteral("pin%1=%2").arg(pin.number).arg(pin.path);
+  QCOMPARE(seen.join(' '), read);
+  QCOMPARE(o.errors.size(), errors);
+  QCOMPARE(o.unknown, unknown);
+}
+
+void TestToolOptions::withoutDisplay_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("exitCode");
+  QTest::addColumn<QString>("out");  // start of standard output
+  QTest::addColumn<QString>("err");  // part of standard error
+
+  QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: tavrin-tool"
+                          << "";
+  QTest::newRow("-h after other options") << QStringList{"--demo", "-h"} << 0 << "Usage: tavrin-tool"
+                                          << "";
+  QTest::newRow("--version") << QStringList{"--version"} << 0 << "tavrin-tool " TAVRIN_VERSION "\n"
+                             << "";
+  QTest::newRow("bad --lang") << QStringList{"--lang", "fr"} << 1 << ""
+                              << "--lang takes en or zh";
+  QTest::newRow("bad --port") << QStringList{"--port", "0=/dev/ttyUSB0"} << 1 << ""
+                              << "Usage: tavrin-tool";
+}
+
+// The xcb plug-in with no X server to reach aborts any program that makes
+// its application object first.
+void TestToolOptions::withoutDisplay() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, exitCode);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  QProcess tool;
+  tool.setProcessEnvironment(env);
+  tool.start(QStringLiteral(TAVRIN_TOOL_PATH), arguments);
+  QVERIFY2(tool.waitForFinished(60000), "tavrin-tool did not end");
+  const QString stdOut = QString::fromLocal8Bit(tool.readAllStandardOutput());
+  const QString stdErr = QString::fromLocal8Bit(tool.readAllStandardError());
+  QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(tool.exitCode() == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(tool.exitCode()).arg(stdErr)));
+  if (out.isEmpty())
+    QVERIFY2(stdOut.isEmpty(), qPrintable(stdOut));
+  else
+    QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+  if (err.isEmpty())
+    QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+  else
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+}
+
+QTEST_GUILESS_MAIN(TestToolOptions)
+#include "test_ToolOptions.moc"
