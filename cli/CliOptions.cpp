@@ -8,7 +8,7 @@
 
 namespace {
 
-const QStringList kCommands = {"ports",      "detect", "read",  "write", "restart",
+const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write", "restart",
                                "reset-comm", "dump",   "apply", "watch", "help"};
 
 // Options that take no value.
@@ -59,6 +59,33 @@ QStringList ItemNames(bool writable) {
 }  // namespace
 
 std::vector<qint32> DefaultDetectRates() { return detect::BaudList(); }
+
+std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error) {
+  static const QRegularExpression kPart(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+  const auto fail = [&](const QString& why) -> std::optional<std::vector<int>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  std::vector<bool> chosen(kLastStation + 1, false);
+  const QStringList parts = text.split(QLatin1Char(','));
+  for (const QString& part : parts) {
+    const QRegularExpressionMatch m = kPart.match(part);
+    if (!m.hasMatch()) return fail(QStringLiteral("N, N-M or a list of them like 1-10,20, not %1").arg(text));
+    const QString last = m.captured(2).isEmpty() ? m.captured(1) : m.captured(2);
+    // Long digit runs would overflow toInt; anything over three digits is out of range anyway.
+    const int a = m.captured(1).size() > 3 ? 1000 : m.captured(1).toInt();
+    const int b = last.size() > 3 ? 1000 : last.toInt();
+    if (a == 0 || b == 0) return fail(QStringLiteral("station 0 is never scanned: every module answers it"));
+    if (a > kLastStation || b > kLastStation)
+      return fail(QStringLiteral("stations are %1 to %2, not %3").arg(kFirstStation).arg(kLastStation).arg(text));
+    if (b < a) return fail(QStringLiteral("%1: a range runs upwards").arg(part.trimmed()));
+    for (int n = a; n <= b; ++n) chosen[static_cast<std::size_t>(n)] = true;
+  }
+  std::vector<int> out;
+  for (int n = kFirstStation; n <= kLastStation; ++n)
+    if (chosen[static_cast<std::size_t>(n)]) out.push_back(n);
+  return out;
+}
 
 CliParse ParseCliArguments(const QStringList& arguments) {
   CliParse result;
@@ -173,6 +200,11 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           return fail(QStringLiteral("--ports: N or N-M within 1-100, not %1").arg(v));
         o.firstPort = a;
         o.lastPort = b;
+      } else if (arg == QLatin1String("--stations")) {
+        QString why;
+        const auto stations = ParseStationList(v, &why);
+        if (!stations) return fail(QStringLiteral("--stations: ") + why);
+        o.stations = *stations;
       } else if (arg == QLatin1String("--rates")) {
         o.rates.clear();
         for (const QString& r : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -224,6 +256,9 @@ QString CliUsage() {
       "  ports                      the port numbers and their devices\n"
       "  detect                     find the port and rate a module answers at\n"
       "                             (--ports N-M, --rates R,R,...; exit 2 when none answers)\n"
+      "  scan                       the hardware ID of every station that answers\n"
+      "                             (--stations 1-247 or a list like 1-10,20; --timeout, 100 ms\n"
+      "                             unless given; --json; exit 2 when none answers)\n"
       "  read ITEM                  read a value; a per-channel item without --channel reads both\n"
       "  write ITEM VALUE           write a value (per-channel items need --channel)\n"
       "  restart                    restart the module\n"
@@ -239,13 +274,14 @@ QString CliUsage() {
       "List values are given by their text (PT100, 9600, EVEN, 使能) or index.\n"
       "\n"
       "Options:\n"
-      "  --port COMn|N|PATH         the port (default: the demo module, else COM1)\n"
-      "  --port N=PATH              give port number N to a device\n"
+      "  --port COMn|N|PATH|URL     the port (default: the demo module, else COM1); a URL is\n"
+      "                             tcp://HOST:PORT (RTU over TCP) or modbus-tcp://HOST:PORT\n"
+      "  --port N=PATH|URL          give port number N to a device or a network address\n"
       "  --baud RATE                line rate (9600)\n"
       "  --parity none|odd|even     (none)\n"
       "  --stop 1|2                 stop bits (1)\n"
       "  --station N                the module's station address, 0 to 255 (1)\n"
-      "  --timeout MS               silence that gives up on a reply (1000; detect: 100)\n"
+      "  --timeout MS               silence that gives up on a reply (1000; detect, scan: 100)\n"
       "  --retries N                further tries after no answer (0)\n"
       "  --channel 1|2              the channel of a per-channel item\n"
       "  --format F                 temperatures: tenths, hundredths or float;\n"
@@ -257,7 +293,8 @@ QString CliUsage() {
       "  --demo                     talk to a simulated module on a virtual port\n"
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
-      "            4 port cannot be opened, 5 apply: a setting reads back different.\n");
+      "            4 port cannot be opened, 5 apply: a setting reads back different,\n"
+      "            130 interrupted (scan).\n");
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
   return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
                hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));

@@ -13,9 +13,9 @@
 #include <vector>
 
 struct CliOptions {
-  QString command;   // ports, detect, read, write, restart, reset-comm, dump, apply, watch, help
+  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, help
   QStringList args;  // the command's own words (ITEM, VALUE, FILE)
-  QString port;      // COMn, N or a device path; empty: the demo module, else COM1
+  QString port;      // COMn, N, a device path or a URL; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
   qint32 baud = 9600;
   line::Parity parity = line::Parity::None;
@@ -35,6 +35,7 @@ struct CliOptions {
   QString csv;
   int firstPort = detect::FirstPort, lastPort = detect::LastPort;
   std::vector<qint32> rates;  // empty: the detector's own list
+  std::vector<int> stations;  // scan: ascending, each once, 1 to 247; empty: all of them
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
 };
@@ -48,6 +49,11 @@ struct CliParse {
 CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliUsage();
+
+// The stations scan asks: "1-247", "1-10,20", "7"; station 0 is refused (every
+// module answers it). Nothing, with `error` set, for a list it refuses.
+std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error);
+constexpr int kFirstStation = 1, kLastStation = 247;
 
 // The rates detect tries unless --rates says otherwise: the window's detector's list.
 std::vector<qint32> DefaultDetectRates();

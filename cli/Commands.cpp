@@ -9,6 +9,7 @@
 #include "device/Numbers.h"
 #include "log/CsvLog.h"
 #include "modbus/Codec.h"
+#include "serial/Line.h"
 #include "serial/PortTable.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -59,6 +61,48 @@ QString TextOfJson(const QJsonValue& v) {
   if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
   return v.toString();
 }
+
+// The line of a scan: a stop request ends a wait as a hang-up would, so that
+// Ctrl-C does not sit out a long --timeout.
+class StopOnRequest final : public line::ByteLine {
+ public:
+  StopOnRequest(std::unique_ptr<line::ByteLine> inner, std::function<bool()> stop)
+      : inner_(std::move(inner)), stop_(std::move(stop)) {}
+  line::OpenResult Open() override { return inner_->Open(); }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  bool Configure(const line::Settings& s) override { return inner_->Configure(s); }
+  line::Settings CurrentSettings() const override { return inner_->CurrentSettings(); }
+  bool SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) override {
+    return inner_->SetModemLines(dtr, rts);
+  }
+  std::int64_t Read(char* buf, std::int64_t max) override { return Stopped() ? -1 : inner_->Read(buf, max); }
+  std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override {
+    return inner_->Write(buf, len, timeoutMs);
+  }
+  bool WaitForBytes(int timeoutMs) override {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      if (Stopped()) return false;
+      const qint64 left = timeoutMs - clock.elapsed();
+      if (left <= 0) return false;
+      // A signal does not cut a socket's or a device's wait short: slices.
+      if (inner_->WaitForBytes(static_cast<int>(std::min<qint64>(left, kSliceMs)))) return true;
+      if (inner_->HungUp()) return false;
+    }
+  }
+  bool HungUp() const override { return inner_->HungUp() || Stopped(); }
+  bool IsNetwork() const override { return inner_->IsNetwork(); }
+  QString Name() const override { return inner_->Name(); }
+  QString ErrorString() const override { return inner_->ErrorString(); }
+
+ private:
+  static constexpr qint64 kSliceMs = 20;
+  bool Stopped() const { return stop_ && stop_(); }
+  std::unique_ptr<line::ByteLine> inner_;
+  std::function<bool()> stop_;
+};
 
 class Runner {
  public:
@@ -107,6 +151,7 @@ class Runner {
   // --- commands
   int CmdPorts();
   int CmdDetect();
+  int CmdScan(const QString& device);
   int CmdRead();
   int CmdWrite();
   int CmdRestart();
@@ -146,6 +191,7 @@ int Runner::Run() {
 
   QString device;
   if (const int rc = ResolveDevice(&device); rc != kExitOk) return rc;
+  if (c == QLatin1String("scan")) return CmdScan(device);
   if (const int rc = OpenLink(device); rc != kExitOk) return rc;
   if (c == QLatin1String("read")) return CmdRead();
   if (c == QLatin1String("write")) return CmdWrite();
@@ -414,7 +460,10 @@ int Runner::CmdDetect() {
       if (e.failure == line::OpenFailure::AccessDenied) denied << device;
       continue;
     }
-    for (const qint32 rate : rates) {
+    // Behind a serial server or gateway the rate is the server's setting, not
+    // ours: one query tells whether a module answers, and no rate is claimed.
+    const bool network = line::IsNetworkName(device);
+    for (const qint32 rate : network ? std::vector<qint32>{rates.front()} : rates) {
       if (StopRequested()) break;
       // A rate the port cannot take is skipped, not the port's other rates.
       if (!link.SetLine(rate, line::Parity::None, line::StopBits::One)) {
@@ -433,8 +482,11 @@ int Runner::CmdDetect() {
       // Any valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
       if (o_.json) {
-        QJsonObject j{{"port", name}, {"device", device}, {"baud", rate}, {"station", station}};
+        QJsonObject j{{"port", name}, {"device", device}, {"station", station}};
+        if (!network) j.insert(QStringLiteral("baud"), rate);
         Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
+      } else if (network) {
+        Out(QStringLiteral("port=%1 device=%2 station=%3").arg(name, device).arg(station));
       } else {
         Out(QStringLiteral("port=%1 device=%2 baud=%3 station=%4").arg(name, device).arg(rate).arg(station));
       }
@@ -448,6 +500,85 @@ int Runner::CmdDetect() {
     Err(QStringLiteral("tavrin-cli: ") +
         OpenFailureText(line::OpenFailure::AccessDenied, denied.join(QStringLiteral(", ")), QString()));
   return kExitNoAnswer;
+}
+
+int Runner::CmdScan(const QString& device) {
+  RtuLink::Settings s;
+  s.device = device;
+  s.baud = o_.baud;
+  s.parity = o_.parity;
+  s.stopBits = o_.stopBits;
+  // A module answers within milliseconds; a whole bus is asked in seconds.
+  s.timeoutMs = o_.timeoutGiven ? o_.timeoutMs : 100;
+  s.retries = o_.retries;
+  RtuLink link(s, std::make_unique<StopOnRequest>(line::MakeLine(device), [this] { return StopRequested(); }));
+  // The reply's time counts from the request on its way, not from the pause before it.
+  QElapsedTimer sent;
+  link.trace = [this, &sent](const QString& line) {
+    if (line.contains(QLatin1String(" TX "))) sent.start();
+    if (o_.verbose) Err(line);
+  };
+  if (const line::OpenResult e = link.Open(); !e.ok()) {
+    Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
+    return kExitPort;
+  }
+
+  const CommandRow& row = *FindCommand(QStringLiteral("id"), Access::Read, -1);
+  std::vector<int> stations = o_.stations;
+  if (stations.empty())
+    for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
+  QJsonArray json;
+  int answered = 0;
+  bool stopped = false;
+  for (const int station : stations) {
+    if ((stopped = StopRequested())) break;
+    InputSnapshot in = Snapshot(-1);
+    in.Slaveaddr = QString::number(station);
+    const BuildResult b = BuildRequest(row, in);
+    const HexParse frame = FrameRequest(b.request.text);
+    if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
+    sent.invalidate();
+    const RtuLink::Reply& r = link.Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
+    if ((stopped = StopRequested())) break;  // the wait was cut short: no verdict on this station
+    const double ms = sent.isValid() ? double(sent.nsecsElapsed()) / 1e6 : 0.0;
+    QJsonObject j{{"station", station}};
+    QString text = QStringLiteral("station=%1").arg(station);
+    if (r.status == RtuLink::Status::Ok) {
+      const Decoded d = DecodeReply(r.bytes, b.request.code, in.Switches(), in.resetGuard);
+      const std::vector<ItemValue> values = ValuesOf(row, -1, d);
+      const int id = values.empty() ? -1 : values.front().text.toInt();
+      j.insert(QStringLiteral("id"), id);
+      j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
+      text += QStringLiteral(" id=%1 time=%2ms").arg(id).arg(ms, 0, 'f', 1);
+    } else if (r.status == RtuLink::Status::Exception && r.exceptionCode != 0x0A && r.exceptionCode != 0x0B) {
+      j.insert(QStringLiteral("exception"), r.exceptionCode);
+      text += QStringLiteral(" exception=%1")
+                  .arg(QStringLiteral("%1").arg(r.exceptionCode, 2, 16, QLatin1Char('0')).toUpper());
+    } else if (r.status == RtuLink::Status::Timeout && r.garbled) {
+      j.insert(QStringLiteral("garbled"), true);
+      text += QStringLiteral(" garbled");
+    } else {
+      // Silence, or a gateway's word that nothing answered behind it (0A, 0B).
+      if (o_.verbose) Err(text + QStringLiteral(" no answer"));
+      continue;
+    }
+    // Garbled bytes alone may be noise on an idle line: no proof of a module.
+    if (r.status != RtuLink::Status::Timeout) ++answered;
+    if (o_.json)
+      json.append(j);
+    else
+      Out(text);
+  }
+  if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+  if (stopped) {
+    Err(QStringLiteral("scan interrupted"));
+    return kExitInterrupted;
+  }
+  if (answered == 0) {
+    Err(QStringLiteral("no station answered on %1 at %2").arg(device, LineText(link.CurrentSettings())));
+    return kExitNoAnswer;
+  }
+  return kExitOk;
 }
 
 int Runner::CmdRead() {
@@ -701,6 +832,9 @@ int Runner::CmdWatch() {
 }  // namespace
 
 QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
+  if (failure == line::OpenFailure::None) return QString();
+  // The URL names the host; the system's reason says the rest.
+  if (line::IsNetworkName(device)) return QStringLiteral("cannot connect to %1: %2").arg(device, reason);
   switch (failure) {
     case line::OpenFailure::None:
       return QString();

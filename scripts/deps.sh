@@ -3,10 +3,12 @@
 # Only what is missing is installed; apt-get update runs once, and only then.
 set -euo pipefail
 
+# python3: the tests' independent TCP peer (tests/tcp_peer.py).
 # fonts-arphic-uming: the Song face that stands in for "宋体"; WenQuanYi is
 # the fallback when it is missing, DejaVu draws symbols a CJK face lacks.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-          libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core)
+          libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
+          python3)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)
 fi

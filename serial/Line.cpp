@@ -25,8 +25,9 @@ QString DeniedDevicesNote(const QString& devices) {
 }
 
 bool IsNetworkName(const QString& deviceOrUrl) {
-  return deviceOrUrl.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive) ||
-         deviceOrUrl.startsWith(QLatin1String("modbus-tcp://"), Qt::CaseInsensitive);
+  const QString name = deviceOrUrl.trimmed();
+  return name.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive) ||
+         name.startsWith(QLatin1String("modbus-tcp://"), Qt::CaseInsensitive);
 }
 
 }  // namespace line

@@ -1,5 +1,7 @@
 #include "serial/PortTable.h"
 
+#include "serial/NetworkLine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -55,7 +57,7 @@ PortPinArgument ParsePortPin(const QString& value) {
   const QString shown = QStringLiteral("--port ") + Quoted(value);
   const qsizetype eq = value.indexOf(QLatin1Char('='));
   if (eq < 0) {
-    r.error = shown + QStringLiteral(": expected N=PATH, e.g. --port 3=/dev/ttyUSB0");
+    r.error = shown + QStringLiteral(": expected N=PATH, e.g. --port 3=/dev/ttyUSB0 or --port 3=tcp://192.0.2.10:4001");
     return r;
   }
   QString number = value.left(eq).trimmed();
@@ -76,6 +78,13 @@ PortPinArgument ParsePortPin(const QString& value) {
   if (path.isEmpty()) {
     r.error = shown + QStringLiteral(": the device path for port %1 is empty").arg(n);
     return r;
+  }
+  if (line::IsNetworkName(path)) {
+    QString why;
+    if (!line::ParseNetworkName(path, &why)) {
+      r.error = shown + QStringLiteral(": %1: %2").arg(path, why);
+      return r;
+    }
   }
   r.ok = true;
   r.number = n;
@@ -170,13 +179,19 @@ int PortTable::LoadPins(SettingsStore& settings) {
 
 QString PortTable::Normalized(const QString& path) const {
   const QString p = path.trimmed();
-  if (naming_ == Naming::ComNames || p.isEmpty()) return p;
+  if (naming_ == Naming::ComNames || p.isEmpty() || line::IsNetworkName(p)) return p;
   return p.contains(QLatin1Char('/')) ? p : QStringLiteral("/dev/") + p;
 }
 
 // What makes two paths the same device: on Windows the name in any case;
 // elsewhere the file the path leads to, through symbolic links.
 void PortTable::Resolve(Entry& e) const {
+  // A URL is no file: "tcp://..." must not meet a relative path of that name.
+  if (line::IsNetworkName(e.path)) {
+    e.key = e.path.toLower();
+    e.target.clear();
+    return;
+  }
   if (naming_ == Naming::ComNames) {
     e.key = e.path.toUpper();
     e.target.clear();

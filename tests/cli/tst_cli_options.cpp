@@ -35,6 +35,11 @@ QString Describe(const CliOptions& o) {
     extra << "rates=" + r.join(',');
   }
   if (!o.pins.isEmpty()) extra << "pins=" + o.pins.join(';');
+  if (!o.stations.empty()) {
+    QStringList st;
+    for (int n : o.stations) st << QString::number(n);
+    extra << "stations=" + st.join(',');
+  }
   if (o.restartGuard) extra << QStringLiteral("restart-guard=%1").arg(*o.restartGuard, 4, 16, QLatin1Char('0'));
   if (o.resetGuard) extra << QStringLiteral("reset-guard=%1").arg(*o.resetGuard, 4, 16, QLatin1Char('0'));
   return QStringList{o.command,
@@ -95,8 +100,22 @@ void TestCliOptions::parse_data() {
   ok("guards", {"--restart-guard", "aa55", "--reset-guard", "A55A", "reset-comm"},
      "reset-comm|||9600|N|1|1|1000|0||restart-guard=aa55 reset-guard=a55a");
   ok("help wins", {"read", "--help"}, "help|||9600|N|1|1|1000|0||");
+  ok("a URL as the port", {"--port", "modbus-tcp://127.0.0.1:502", "read", "id"},
+     "read|id|modbus-tcp://127.0.0.1:502|9600|N|1|1|1000|0||");
+  ok("a URL pinned", {"--port", "3=tcp://192.0.2.10:4001", "--port", "3", "scan"},
+     "scan||3|9600|N|1|1|1000|0||pins=3=tcp://192.0.2.10:4001");
+  ok("scan stations: a list, ranges, repeats, any order", {"scan", "--stations", "9, 3-5,4"},
+     "scan|||9600|N|1|1|1000|0||stations=3,4,5,9");
+  ok("scan stations: the ends", {"scan", "--stations=1,247"}, "scan|||9600|N|1|1|1000|0||stations=1,247");
 
   bad("nothing", {}, "no command given");
+  bad("scan station 0 in a range", {"scan", "--stations", "0-10"}, "--stations: station 0 is never scanned");
+  bad("scan station 0 in a list", {"scan", "--stations", "5,000"}, "--stations: station 0 is never scanned");
+  bad("scan station 248", {"scan", "--stations", "1-248"}, "--stations: stations are 1 to 247");
+  bad("scan a range downwards", {"scan", "--stations", "10-3"}, "--stations: 10-3: a range runs upwards");
+  bad("scan a word", {"scan", "--stations", "all"}, "--stations: N, N-M or a list");
+  bad("scan an empty list item", {"scan", "--stations", "1,,3"}, "--stations: N, N-M or a list");
+  bad("scan takes no argument", {"scan", "7"}, "scan takes 0 argument(s), not 1");
   bad("unknown command", {"frobnicate"}, "unknown command frobnicate");
   bad("unknown option", {"--speed", "9600", "dump"}, "unknown option --speed");
   bad("missing value", {"dump", "--port"}, "--port needs a value");

@@ -1,5 +1,8 @@
-// The tavrin-cli program itself: exit codes, its streams, --demo, and Ctrl-C
-// ending watch with its CSV file complete and any wait at once.
+// The tavrin-cli program itself: exit codes, its streams, --demo, Ctrl-C
+// ending watch with its CSV file complete, a scan's wait, and any other wait
+// at once.
+
+#include "../TcpPeer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -29,6 +32,7 @@ class TestCliProgram : public QObject {
   void interruptEndsWatch();
   void interruptEndsAWait_data();
   void interruptEndsAWait();
+  void interruptEndsScan();
 };
 
 namespace {
@@ -166,6 +170,31 @@ void TestCliProgram::interruptEndsAWait() {
   QCOMPARE(p.exitCode(), exit);
   err += p.readAllStandardError();
   QVERIFY2(!err.contains("no answer"), err.constData());
+#endif
+}
+
+void TestCliProgram::interruptEndsScan() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  TcpPeer silent({"--quirk", "silent"});
+  QVERIFY2(silent.ok(), qPrintable(silent.error()));
+  QProcess p;
+  p.setReadChannel(QProcess::StandardError);
+  // Ten minutes per station: the signal alone can end it within the bound below.
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--port", silent.Url(false), "--timeout", "600000", "-v", "scan"});
+  QVERIFY(p.waitForStarted());
+  QByteArray err;
+  while (!err.contains(" TX 01 03 00 21 00 01") && p.waitForReadyRead(10000)) err += p.readAllStandardError();
+  QVERIFY2(err.contains(" TX 01 03 00 21 00 01"), err.constData());
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  QVERIFY(p.waitForFinished(10000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 130);
+  err += p.readAllStandardError();
+  QVERIFY2(err.contains("scan interrupted"), err.constData());
+  QVERIFY(!err.contains("TX 02 03"));  // no station after the interrupt
+  QVERIFY(p.readAllStandardOutput().isEmpty());
 #endif
 }
 

@@ -44,6 +44,7 @@ class TestPortTable : public QObject {
   void parsePortPin();
   void parsePortArguments();
   void descriptions();
+  void networkEntriesFromSettings();
   void pinnedLinkFollowsItsDeviceOnRefresh();
 };
 
@@ -95,6 +96,15 @@ void TestPortTable::pins_data() {
       << listedNames << QStringList{} << QStringList{"3=/dev/pts/1", "4=/dev/pts/1"} << QStringList{"4=/dev/pts/1"};
   QTest::newRow("a bare name is a device in /dev")
       << listedNames << QStringList{} << QStringList{"2=ttyUSB7"} << QStringList{"2=/dev/ttyUSB7"};
+  QTest::newRow("a URL is kept as given, not taken for a device in /dev")
+      << listedNames << usb << QStringList{"1=modbus-tcp://192.0.2.20:502"}
+      << QStringList{"1=modbus-tcp://192.0.2.20:502", "2=/dev/ttyUSB0", "3=/dev/ttyUSB1"};
+  QTest::newRow("one URL, one number, whatever its case")
+      << listedNames << QStringList{} << QStringList{"3=tcp://gw.local:4001", "4=TCP://GW.local:4001"}
+      << QStringList{"4=TCP://GW.local:4001"};
+  QTest::newRow("two ports of one host are two entries")
+      << listedNames << QStringList{} << QStringList{"3=tcp://192.0.2.10:4001", "4=tcp://192.0.2.10:4002"}
+      << QStringList{"3=tcp://192.0.2.10:4001", "4=tcp://192.0.2.10:4002"};
   QTest::newRow("refused: number 0, 101, empty path")
       << listedNames << QStringList{} << QStringList{"0=/dev/a", "101=/dev/a", "5="} << QStringList{};
 
@@ -107,6 +117,10 @@ void TestPortTable::pins_data() {
   QTest::newRow("COM names") << int(PortTable::Naming::ComNames) << QStringList{"COM3"} << QStringList{} << com;
   QTest::newRow("COM names, COM7 pinned to 3")
       << int(PortTable::Naming::ComNames) << QStringList{} << QStringList{"3=com7"} << moved;
+  QStringList withUrl = com;
+  withUrl[4] = QStringLiteral("5=TCP://192.0.2.10:4001");
+  QTest::newRow("COM names, a URL pinned to 5")
+      << int(PortTable::Naming::ComNames) << QStringList{} << QStringList{"5=tcp://192.0.2.10:4001"} << withUrl;
 }
 
 void TestPortTable::pins() {
@@ -233,6 +247,14 @@ void TestPortTable::parsePortPin_data() {
                               << "the device path for port 3 is empty";
   QTest::newRow("blank path") << "3=   " << 0 << ""
                               << "the device path for port 3 is empty";
+  QTest::newRow("RTU over TCP") << "3=tcp://192.0.2.10:4001" << 3 << "tcp://192.0.2.10:4001"
+                                << "";
+  QTest::newRow("Modbus TCP, COM prefix") << "COM5=modbus-tcp://192.0.2.20:502" << 5 << "modbus-tcp://192.0.2.20:502"
+                                          << "";
+  QTest::newRow("URL without a port") << "3=tcp://192.0.2.10" << 0 << ""
+                                      << "tcp://192.0.2.10: expected HOST:PORT";
+  QTest::newRow("URL with port 0") << "3=modbus-tcp://192.0.2.10:0" << 0 << ""
+                                   << "the TCP port must be 1 to 65535";
   QTest::newRow("no '='") << "/dev/ttyUSB0" << 0 << ""
                           << "expected N=PATH";
   QTest::newRow("empty") << "" << 0 << ""
@@ -270,6 +292,33 @@ void TestPortTable::parsePortArguments() {
   QVERIFY(r.errors[0].contains(QStringLiteral("outside 1 to 100")));
   QVERIFY(r.errors[1].contains(QStringLiteral("--port needs a value")));
   QCOMPARE(r.rest, (QStringList{"tavrin-tool", "--demo", "--portx"}));
+}
+
+void TestPortTable::networkEntriesFromSettings() {
+  // A relative directory named like a URL's first part must not make it a file.
+  QTemporaryDir tmp;
+  QVERIFY(tmp.isValid());
+  QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("tcp:/192.0.2.10:4001")));
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(tmp.path()));
+
+  FakeSettingsStore settings;
+  settings.Write(QStringLiteral("Ports"), QStringLiteral("COM5"), QStringLiteral("modbus-tcp://192.0.2.20:502"));
+  settings.Write(QStringLiteral("Ports"), QStringLiteral("COM6"), QStringLiteral("tcp://192.0.2.10:4001"));
+  PortTable table(PortTable::Naming::Listed);
+  table.SetListedDevices(Listed({"/dev/ttyUSB0"}));
+  QCOMPARE(table.LoadPins(settings), 2);
+  QDir::setCurrent(before);
+
+  QCOMPARE(Numbers(table), (QStringList{"1=/dev/ttyUSB0", "5=modbus-tcp://192.0.2.20:502", "6=tcp://192.0.2.10:4001"}));
+  // The tooltip of a network entry is its URL.
+  QCOMPARE(table.Description(5), QStringLiteral("modbus-tcp://192.0.2.20:502"));
+  QCOMPARE(table.Description(6), QStringLiteral("tcp://192.0.2.10:4001"));
+  QCOMPARE(table.NumberOf(QStringLiteral("Modbus-TCP://192.0.2.20:502")), 5);
+  // A URL is never "present": the number is not free, yet nothing listed takes it.
+  QCOMPARE(table.LowestFreeNumber(), 2);
+  table.Pin(7, QStringLiteral("tcp://192.0.2.30:4001"), QStringLiteral("cabinet 3"));
+  QCOMPARE(table.Description(7), QStringLiteral("tcp://192.0.2.30:4001 (cabinet 3)"));
 }
 
 void TestPortTable::descriptions() {

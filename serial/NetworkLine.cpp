@@ -1,0 +1,237 @@
+#include "serial/NetworkLine.h"
+
+#include "serial/Mbap.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <array>
+
+namespace line {
+namespace {
+
+const QLatin1String kTcpScheme("tcp://");
+const QLatin1String kModbusTcpScheme("modbus-tcp://");
+
+class NetworkLine final : public ByteLine {
+ public:
+  NetworkLine(QString url, int connectTimeoutMs) : url_(std::move(url)), connectTimeoutMs_(connectTimeoutMs) {}
+  ~NetworkLine() override { Close(); }
+  NetworkLine(const NetworkLine&) = delete;
+  NetworkLine& operator=(const NetworkLine&) = delete;
+
+  OpenResult Open() override;
+  void Close() override;
+  bool IsOpen() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+  bool Configure(const Settings& settings) override {
+    // Kept, so that what the facade reads back (the rate of the write
+    // time-out) is what was asked for.
+    settings_ = settings;
+    return true;
+  }
+  Settings CurrentSettings() const override { return settings_; }
+  bool SetModemLines(std::optional<bool>, std::optional<bool>) override { return true; }
+  std::int64_t Read(char* buf, std::int64_t max) override;
+  std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override;
+  bool WaitForBytes(int timeoutMs) override;
+  bool HungUp() const override { return hungUp_; }
+  bool IsNetwork() const override { return true; }
+  QString Name() const override { return url_; }
+  QString ErrorString() const override { return error_; }
+
+ private:
+  OpenResult Fail(OpenFailure failure, const QString& reason) {
+    socket_.reset();
+    error_ = reason;
+    return {failure, reason};
+  }
+  // Moves what the socket holds into the MBAP reader.
+  void Pull();
+  // Whole bytes for Read: the socket's own (RTU over TCP) or answers made whole.
+  std::int64_t Available() const {
+    return modbusTcp_ ? static_cast<std::int64_t>(answers_.Ready()) : (socket_ ? socket_->bytesAvailable() : 0);
+  }
+  std::int64_t Lost();
+
+  QString url_;
+  int connectTimeoutMs_;
+  bool modbusTcp_ = false;
+  std::unique_ptr<QTcpSocket> socket_;
+  Settings settings_;
+  bool hungUp_ = false;
+  QString error_;
+  std::uint16_t transaction_ = 0;
+  mbap::AnswerReader answers_;
+};
+
+OpenResult NetworkLine::Open() {
+  Close();
+  hungUp_ = false;
+  error_.clear();
+  answers_.Clear();
+  QString why;
+  const std::optional<NetworkAddress> address = ParseNetworkName(url_, &why);
+  if (!address) return Fail(OpenFailure::Other, why);
+  modbusTcp_ = address->modbusTcp;
+  socket_ = std::make_unique<QTcpSocket>();
+  // Frames are small and each waits for its answer: no coalescing delay.
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  // A gateway that loses power sends no FIN; keep-alive finds it in the end.
+  socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  socket_->connectToHost(address->host, address->port);
+  if (socket_->waitForConnected(connectTimeoutMs_)) return {};
+  const QAbstractSocket::SocketError e = socket_->error();
+  const QString reason = socket_->errorString();
+  switch (e) {
+    case QAbstractSocket::HostNotFoundError:
+      return Fail(OpenFailure::NoSuchDevice, reason);
+    case QAbstractSocket::SocketTimeoutError:
+      return Fail(OpenFailure::Refused,
+                  QStringLiteral("no connection within %1 ms (%2)").arg(connectTimeoutMs_).arg(reason));
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::RemoteHostClosedError:
+      return Fail(OpenFailure::Refused, reason);
+    case QAbstractSocket::SocketAccessError:
+      return Fail(OpenFailure::AccessDenied, reason);
+    default:
+      return Fail(OpenFailure::Other, reason);
+  }
+}
+
+void NetworkLine::Close() {
+  if (!socket_) return;
+  // Write already waited for its bytes; nothing is left to flush.
+  socket_->abort();
+  socket_.reset();
+  answers_.Clear();
+}
+
+std::int64_t NetworkLine::Lost() {
+  if (socket_) socket_->abort();
+  hungUp_ = true;
+  error_ = QStringLiteral("the connection was closed");
+  return -1;
+}
+
+void NetworkLine::Pull() {
+  if (!socket_ || !socket_->isOpen()) return;
+  std::array<char, 512> chunk{};
+  for (;;) {
+    const qint64 n = socket_->read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (n <= 0) break;
+    answers_.Feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
+  }
+}
+
+std::int64_t NetworkLine::Read(char* buf, std::int64_t max) {
+  // Closed by a hang-up: nothing left to read.
+  if (!socket_ || !socket_->isOpen()) return -1;
+  if (!buf || max <= 0) return IsOpen() ? 0 : Lost();
+  // A zero wait takes in what has arrived, without blocking and without the
+  // event loop; bytes that came before a hang-up are still read first.
+  if (Available() < max && IsOpen()) socket_->waitForReadyRead(0);
+  if (modbusTcp_) Pull();
+  const std::int64_t n = modbusTcp_ ? static_cast<std::int64_t>(answers_.Take(reinterpret_cast<std::uint8_t*>(buf),
+                                                                              static_cast<std::size_t>(max)))
+                                    : socket_->read(buf, max);
+  if (n > 0) return n;
+  if (!IsOpen()) return Lost();
+  return 0;
+}
+
+std::int64_t NetworkLine::Write(const char* buf, std::int64_t len, int timeoutMs) {
+  if (!IsOpen()) return socket_ ? Lost() : -1;
+  if (len <= 0) return 0;
+  QByteArray out;
+  if (modbusTcp_) {
+    const std::optional<ByteArray> adu =
+        mbap::RequestAdu(reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(len), ++transaction_);
+    // A frame no module would take (short, wrong CRC) gets no answer on a
+    // serial line either: it is not sent.
+    if (!adu) return len;
+    answers_.Expect(transaction_);
+    out = QByteArray(reinterpret_cast<const char*>(adu->data()), static_cast<qsizetype>(adu->size()));
+  } else {
+    out = QByteArray(buf, static_cast<qsizetype>(len));
+  }
+  if (socket_->write(out) != out.size()) {
+    error_ = socket_->errorString();
+    return IsOpen() ? -1 : Lost();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (socket_->bytesToWrite() > 0) {
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left))) break;
+  }
+  if (!IsOpen()) return Lost();
+  // What missed the time-out stays queued: cut short, an ADU would spoil
+  // the peer's framing of every later one.
+  const qint64 unwritten = socket_->bytesToWrite();
+  if (unwritten == 0) return len;
+  error_ = QStringLiteral("the peer takes no data");
+  return modbusTcp_ ? 0 : std::max<qint64>(0, len - unwritten);
+}
+
+bool NetworkLine::WaitForBytes(int timeoutMs) {
+  if (!socket_) return false;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (modbusTcp_) Pull();
+    if (Available() > 0) return true;
+    if (!IsOpen()) {
+      Lost();
+      return false;
+    }
+    // An ADU may come in pieces; only a whole one ends the wait early.
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0) return false;
+    if (!socket_->waitForReadyRead(static_cast<int>(left)) && IsOpen()) return false;
+  }
+}
+
+}  // namespace
+
+std::optional<NetworkAddress> ParseNetworkName(const QString& url, QString* error) {
+  const auto fail = [&](const QString& why) -> std::optional<NetworkAddress> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  NetworkAddress a;
+  QString rest;
+  if (url.startsWith(kTcpScheme, Qt::CaseInsensitive)) {
+    rest = url.mid(kTcpScheme.size());
+  } else if (url.startsWith(kModbusTcpScheme, Qt::CaseInsensitive)) {
+    a.modbusTcp = true;
+    rest = url.mid(kModbusTcpScheme.size());
+  } else {
+    return fail(QStringLiteral("not a network address (tcp://HOST:PORT or modbus-tcp://HOST:PORT)"));
+  }
+  if (rest.endsWith(QLatin1Char('/'))) rest.chop(1);
+  const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+  const QString expected = QStringLiteral("expected HOST:PORT after the scheme");
+  if (colon <= 0) return fail(expected);
+  QString host = rest.left(colon);
+  if (host.startsWith(QLatin1Char('['))) {
+    if (!host.endsWith(QLatin1Char(']'))) return fail(expected);
+    host = host.mid(1, host.size() - 2);
+    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return fail(expected);
+  } else if (host.contains(QLatin1Char(':')) || host.contains(QLatin1Char('/'))) {
+    return fail(expected);
+  }
+  bool ok = false;
+  const int port = rest.mid(colon + 1).toInt(&ok, 10);
+  if (host.isEmpty() || !ok || port < 1 || port > 65535) return fail(QStringLiteral("the TCP port must be 1 to 65535"));
+  a.host = host;
+  a.port = static_cast<std::uint16_t>(port);
+  return a;
+}
+
+std::unique_ptr<ByteLine> MakeNetworkLine(const QString& url, int connectTimeoutMs) {
+  return std::make_unique<NetworkLine>(url, connectTimeoutMs);
+}
+
+}  // namespace line
