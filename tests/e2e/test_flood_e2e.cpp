@@ -27,6 +27,20 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_ASAN 1
+#endif
+#endif
+
+#ifdef TAVRIN_ASAN
+// Freed blocks wait in ASan's quarantine (256 MB by default) before reuse; a
+// small one lets RSS tell what the window holds.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
+
 namespace {
 
 constexpr int kFloodPort = 2;
@@ -148,7 +162,12 @@ void TestFloodE2E::windowStaysFlatAndReadsAfterAFlood() {
   // The stream really was far beyond any serial line (115200 bit/s: 138 KB in 12 s),
   // also on a loaded machine.
   QVERIFY(flood.Flooded() > 1'000'000);
+#ifdef TAVRIN_ASAN
+  // ASan's shadow memory alone takes about 50 MB: there, what the flood added.
+  QVERIFY2(peak - before < kRssLimitMb / 2, qPrintable(QString::number(peak - before)));
+#else
   QVERIFY2(peak < kRssLimitMb, qPrintable(QString::number(peak)));
+#endif
   QCOMPARE(flood.Answered(), 1);
 }
 
