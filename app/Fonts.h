@@ -16,7 +16,7 @@ void InstallFontSubstitutes();
 QStringList SongTiStandIns();
 
 // "宋体" at the given point size. Text is Unicode, so the GB2312 character set
-// of the original layout needs no setting.
+// of the layout tables needs no setting.
 QFont SongTi(qreal pointSize, bool bold = false);
 
 // Some stand-in families map a character to an empty glyph (WenQuanYi Micro

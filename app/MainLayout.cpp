@@ -3,6 +3,8 @@
 #include "app/Fonts.h"
 #include "device/Catalogue.h"
 
+#include <QCoreApplication>
+
 namespace layout {
 
 namespace {
@@ -66,6 +68,8 @@ ControlSpec List(const QString& parent, Field field, QRect place) {
 
 // Tooltip of the groups whose values are signed tenths.
 const QString kTenthsRange = QStringLiteral("(-12.8-12.7)");
+
+QString LiveText(const char* text) { return QCoreApplication::translate("MainLayout", text); }
 
 std::vector<ControlSpec> Build() {
   const QString none;
@@ -219,6 +223,16 @@ std::vector<ControlSpec> Build() {
   // top where the two meet.
   add(Spec(Kind::Monitor, none, QStringLiteral("txtMonitor"), QString(), QRect(16, 544, 653, 107), Face::Pt9));
   add(Button(none, QStringLiteral("Command23"), QStringLiteral("CLR"), QRect(576, 536, 55, 22), Role::ClearMonitor));
+
+  // The live view, in the strip below the monitor, in the fonts and heights
+  // of the controls above: a check box as "浮点数", a list as the settings',
+  // buttons as the request buttons. "记录" is wide enough for "停止记录".
+  QStringList intervals;
+  for (int ms : kLiveIntervalsMs) intervals << IntervalText(ms);
+  add(Check(none, QStringLiteral("chkLive"), LiveText("连续读取"), QRect(16, 666, 81, 19), Face::Pt9));
+  add(List(none, QStringLiteral("cboLiveInterval"), intervals, QRect(104, 664, 81, 22)));
+  add(Button(none, QStringLiteral("cmdTrend"), LiveText("曲线"), QRect(200, 662, 65, 25), Role::Trend));
+  add(Button(none, QStringLiteral("cmdLog"), LiveText("记录"), QRect(272, 662, 97, 25), Role::Log));
   return t;
 }
 
@@ -227,6 +241,16 @@ std::vector<ControlSpec> Build() {
 const std::vector<ControlSpec>& MainWindowControls() {
   static const std::vector<ControlSpec> table = Build();
   return table;
+}
+
+QString IntervalText(int ms) {
+  const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 3);
+  // "1.500" reads as "1.5".
+  QString shown = seconds;
+  if (shown.contains(QLatin1Char('.'))) {
+    while (shown.endsWith(QLatin1Char('0'))) shown.chop(1);
+  }
+  return QCoreApplication::translate("MainLayout", "%1 秒").arg(shown);
 }
 
 QFont FontOf(Face face) {

@@ -35,6 +35,8 @@ enum class Role {
   Detect,        // starts the auto-detector
   OpenPort,
   ClosePort,
+  Trend,  // shows the trend window
+  Log,    // starts or stops the log of rounds
 };
 
 struct ControlSpec {
@@ -66,6 +68,11 @@ struct ControlSpec {
 };
 
 const std::vector<ControlSpec>& MainWindowControls();
+
+// The live view's intervals, in list order, and the text an interval has
+// in the list ("1 秒", "1.5 秒").
+inline constexpr int kLiveIntervalsMs[] = {1000, 2000, 5000, 10000, 60000};
+QString IntervalText(int ms);
 
 QFont FontOf(Face face);
 

@@ -4,34 +4,57 @@
 
 #include "TavrinVersion.h"
 
+#include <optional>
+
 ToolOptions ParseToolOptions(const QStringList& arguments) {
   const PortPinArguments ports = ParsePortArguments(arguments);
   ToolOptions o;
   o.pins = ports.pins;
   o.errors = ports.errors;
-  const QString langOption = QStringLiteral("--lang");
-  for (int i = 0; i < ports.rest.size(); ++i) {
+  // An option's value: "--name VALUE" or "--name=VALUE"; null when `arg` is
+  // not the option, empty when the value is missing.
+  int i = 0;
+  auto valueOf = [&](const QString& arg, const char* name) -> std::optional<QString> {
+    const QString option = QString::fromLatin1(name);
+    if (arg == option) return i + 1 < ports.rest.size() ? ports.rest[++i] : QString(QLatin1String(""));
+    if (arg.startsWith(option + QLatin1Char('='))) return arg.mid(option.size() + 1);
+    return std::nullopt;
+  };
+  for (; i < ports.rest.size(); ++i) {
     const QString& arg = ports.rest[i];
     if (arg == QLatin1String("--demo")) {
       o.demo = true;
     } else if (arg == QLatin1String("--detect")) {
       o.detect = true;
+    } else if (arg == QLatin1String("--open")) {
+      o.open = true;
+    } else if (arg == QLatin1String("--trend")) {
+      o.trend = true;
     } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
       o.help = true;
     } else if (arg == QLatin1String("--version")) {
       o.version = true;
-    } else if (arg == langOption || arg.startsWith(langOption + QLatin1Char('='))) {
-      QString value;
-      if (arg == langOption) {
-        if (i + 1 < ports.rest.size()) value = ports.rest[++i];
-      } else {
-        value = arg.mid(langOption.size() + 1);
-      }
-      const QString name = language::Normalized(value);
+    } else if (const std::optional<QString> value = valueOf(arg, "--lang")) {
+      const QString name = language::Normalized(*value);
       if (name.isEmpty())
-        o.errors << QStringLiteral("--lang takes en or zh, not \"%1\"").arg(value);
+        o.errors << QStringLiteral("--lang takes en or zh, not \"%1\"").arg(*value);
       else
         o.language = name;
+    } else if (const std::optional<QString> poll = valueOf(arg, "--poll")) {
+      bool ok = false;
+      const int ms = poll->toInt(&ok);
+      if (ok && ms >= kMinPollMs && ms <= kMaxPollMs)
+        o.pollMs = ms;
+      else
+        o.errors << QStringLiteral("--poll takes milliseconds from %1 to %2, not \"%3\"")
+                        .arg(kMinPollMs)
+                        .arg(kMaxPollMs)
+                        .arg(*poll);
+    } else if (const std::optional<QString> file = valueOf(arg, "--log")) {
+      if (file->isEmpty())
+        o.errors << QStringLiteral("--log takes a file name");
+      else
+        o.logFile = *file;
     } else {
       o.unknown << arg;
     }
@@ -40,12 +63,17 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
 }
 
 const char* ToolUsage() {
-  return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--lang en|zh]\n"
+  return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--open] [--poll MS] [--log FILE] [--trend]\n"
+         "                   [--lang en|zh]\n"
          "Sets up and tests TAVRIN two-channel temperature transmitter modules (Modbus RTU on RS-485).\n"
          "\n"
          "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number)\n"
          "  --port N=PATH   make port number N (COMN in the port list) the device PATH, e.g. 1=/dev/ttyUSB0\n"
          "  --detect        start the automatic search for a module once the window is up (F5 starts it too)\n"
+         "  --open          press \"打开\" (open) on the chosen port once the window is up\n"
+         "  --poll MS       read both channels continuously, a round every MS milliseconds (at least 1000)\n"
+         "  --log FILE      log every round to the CSV file FILE, after the rows it already holds\n"
+         "  --trend         show the trend window\n"
          "  --lang en|zh    the window's language (default: Language in section [Config] of the settings, else zh)\n"
          "  --help          this text\n"
          "  --version       the program's version\n";

@@ -14,6 +14,10 @@ struct ToolOptions {
   bool version = false;
   bool demo = false;
   bool detect = false;
+  bool open = false;            // --open: press "打开" once the window is up
+  bool trend = false;           // --trend: show the trend window
+  int pollMs = 0;               // --poll MS: continuous reading at that interval; 0: off
+  QString logFile;              // --log FILE: log every round to FILE, after what it holds
   QString language;             // "en" or "zh" from --lang; empty: the saved choice
   QList<PortPinArgument> pins;  // the accepted --port options, in order
   QStringList errors;           // one line per refused option
@@ -22,6 +26,10 @@ struct ToolOptions {
   // are refused only if they are still there then.
   QStringList unknown;
 };
+
+// The shortest interval --poll takes: two exchanges take about that long.
+inline constexpr int kMinPollMs = 1000;
+inline constexpr int kMaxPollMs = 86400000;
 
 // Reads a command line without the program name.
 ToolOptions ParseToolOptions(const QStringList& arguments);

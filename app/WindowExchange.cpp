@@ -9,6 +9,14 @@ std::uint16_t StoredGuard(SettingsStore& settings, const char* key, std::uint16_
   return ParseGuard(settings.Read(QString::fromLatin1(kGuardSection), QString::fromLatin1(key), QString()), fallback);
 }
 
+// A stored time-out that is no whole number of ms from 1 to 10 minutes falls back to the default.
+int StoredReplyTimeout(SettingsStore& settings) {
+  bool ok = false;
+  const int ms =
+      settings.Read(QStringLiteral("Config"), QStringLiteral("ReplyTimeout"), QString()).trimmed().toInt(&ok);
+  return ok && ms >= 1 && ms <= 600000 ? ms : WindowExchange::kDefaultReplyTimeoutMs;
+}
+
 }  // namespace
 
 WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform,
@@ -17,11 +25,16 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
       window_(window),
       platform_(platform),
       restartGuard_(StoredGuard(platform_.settings, kRestartGuardKey, kDefaultRestartGuard)),
-      resetGuard_(StoredGuard(platform_.settings, kResetGuardKey, kDefaultResetGuard)) {
+      resetGuard_(StoredGuard(platform_.settings, kResetGuardKey, kDefaultResetGuard)),
+      replyTimeoutMs_(StoredReplyTimeout(platform_.settings)),
+      oComm_(oComm),
+      watchTimer_(platform_.timers.CreateTimer()) {
   // Private bases: converted here, where they are accessible.
   ReplyDecoder& decoder = *this;
   DetectWindow& detectWindow = *this;
   cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor, decoder);
+  watchTimer_->setObjectName(QStringLiteral("replyWatch"));
+  cycle_->WatchReplies(*watchTimer_);
   detect_ = std::make_unique<DetectController>(detectWindow, platform_.pump, oComm, Timer1);
 }
 
@@ -55,20 +68,34 @@ InputSnapshot WindowExchange::Snapshot() const {
   return in;
 }
 
-void WindowExchange::Press(const QString& buttonName) {
+WindowExchange::Pressed WindowExchange::Press(const QString& buttonName) {
   // A request would take the line and Timer1 from the detector in the middle
   // of its scan, which then never ends.
-  if (detect_->Detecting()) return;
-  const std::optional<BuildResult> built = BuildRequest(buttonName, Snapshot());
-  if (!built) return;
-  if (!built->Accepted()) {
-    platform_.messages.Show(built->refusal->message, QString(), built->refusal->informationIcon);
-    return;
+  if (detect_->Detecting()) return Pressed::Ignored;
+  const CommandRow* row = FindCommand(buttonName);
+  if (!row) return Pressed::Ignored;
+  const BuildResult built = BuildRequest(*row, Snapshot());
+  if (!built.Accepted()) {
+    platform_.messages.Show(built.refusal->message, QString(), built.refusal->informationIcon);
+    return Pressed::Refused;
   }
-  cycle_->SetPendingCmd(built->request.code);
-  for (const FieldClear& c : built->request.clears) Clear(c);
-  cycle_->SendCommand(built->request.text);
+  Send(built.request, ReplyWatch{QString::fromUtf8(row->caption), replyTimeoutMs_, false});
+  return Pressed::Sent;
 }
+
+void WindowExchange::Send(const Request& request, const ReplyWatch& watch) {
+  cycle_->SetPendingCmd(request.code);
+  for (const FieldClear& c : request.clears) Clear(c);
+  cycle_->SendCommand(request.text, watch);
+}
+
+bool WindowExchange::ReadyToSend() const {
+  if (detect_->Detecting()) return false;
+  const RequestCycle::State state = cycle_->CurrentState();
+  return state == RequestCycle::State::Idle || state == RequestCycle::State::StandingAside;
+}
+
+bool WindowExchange::PortOpen() const { return oComm_.PortOpen(); }
 
 void WindowExchange::Clear(const FieldClear& clear) {
   switch (clear.to) {

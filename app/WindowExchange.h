@@ -25,6 +25,8 @@ class cComm;
 class WindowExchange final : public QObject, private ReplyDecoder, private DetectWindow {
   Q_OBJECT
  public:
+  static constexpr int kDefaultReplyTimeoutMs = 1000;
+
   // All but `platform` are borrowed and outlive the exchange. Puts the
   // monitor's opening text in place and takes Timer1 for the settle.
   WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform, cComm& oComm,
@@ -35,9 +37,21 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
   DetectController& Detector() { return *detect_; }
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
 
-  // The click of one of the 32 request buttons; any other name, and any click
-  // while a detection runs, does nothing.
-  void Press(const QString& buttonName);
+  // What became of a click.
+  enum class Pressed : std::uint8_t { Sent, Refused, Ignored };
+  // The click of one of the 32 request buttons: sent and watched for a reply
+  // (time-out: setting "Config"/"ReplyTimeout" in ms, 1000 by default), or
+  // refused with a message box. Any other name, and any click while a
+  // detection runs, does nothing (Ignored).
+  Pressed Press(const QString& buttonName);
+  // A request made elsewhere (a bus scan), sent as a button sends it.
+  void Send(const Request& request, const ReplyWatch& watch);
+  // Nothing under way, so a request sent now has the line and the settle to
+  // itself: no settle, no reply expected, no detection (a cycle that stood
+  // aside for one that has ended is ready).
+  bool ReadyToSend() const;
+  bool PortOpen() const;
+  int ReplyTimeoutMs() const { return replyTimeoutMs_; }
   // "自动查找" and "CLR".
   void StartDetection() { detect_->StartDetection(); }
   void ClearMonitor() { cycle_->ClearMonitor(); }
@@ -65,6 +79,9 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
   Platform platform_;
   std::uint16_t restartGuard_;
   std::uint16_t resetGuard_;
+  int replyTimeoutMs_;
+  cComm& oComm_;
+  std::unique_ptr<WindowTimer> watchTimer_;
   std::unique_ptr<RequestCycle> cycle_;
   std::unique_ptr<DetectController> detect_;
 };

@@ -1,6 +1,8 @@
 #include "app/frmMain.h"
 
+#include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
+#include "app/trend/TrendWindow.h"
 
 #include "TavrinVersion.h"
 #include "app/Artwork.h"
@@ -18,11 +20,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
 
 using layout::ControlSpec;
 using layout::Kind;
@@ -81,6 +87,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   BuildControls();
   ApplyClassicGroupFrames(*this);
   ConnectControls();
+  ConnectLiveView();
   CentreOnScreen(*this);
 }
 
@@ -200,6 +207,12 @@ void frmMain::ConnectControls() {
           if (exchange_) exchange_->ClearMonitor();
         });
         break;
+      case Role::Trend:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowTrend);
+        break;
+      case Role::Log:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnLogClicked);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -248,7 +261,13 @@ void frmMain::Load() {
   connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
-  connect(this, &frmMain::RequestPressed, exchange_.get(), &WindowExchange::Press);
+  live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  // Clicks go through the scheduler, which lets them wait for a round's exchange.
+  connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
+  connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
+  connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
+  live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
+  live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
   stopBit_->setCurrentIndex(0);
   parity_->setCurrentIndex(0);
@@ -303,7 +322,11 @@ void frmMain::Unload() {
   // A detection step pumps events with its detector and oComm on the stack,
   // and this close may have come in through that pump: both then stay until
   // the window itself goes.
+  StopLogging();
+  if (trend_) trend_->close();
+  if (live_) live_->SetContinuous(false);
   if (exchange_ && exchange_->Detector().Detecting()) return;
+  live_.reset();
   exchange_.reset();
   monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
@@ -353,6 +376,131 @@ void frmMain::OnPortLost() {
 void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }
 
 void frmMain::OnDetectButton() { emit DetectPressed(); }
+
+void frmMain::ToggleScan() {
+  if (live_) live_->ToggleScan();
+}
+
+void frmMain::StopScan() {
+  if (live_) live_->StopScan();
+}
+
+void frmMain::ConnectLiveView() {
+  chkLive_ = CheckBox(QStringLiteral("chkLive"));
+  cboLiveInterval_ = List(QStringLiteral("cboLiveInterval"));
+  cmdLog_ = Button(QStringLiteral("cmdLog"));
+  logIdleText_ = cmdLog_->text();
+  for (int i = 0; i < cboLiveInterval_->count(); ++i) cboLiveInterval_->setItemData(i, layout::kLiveIntervalsMs[i]);
+  cboLiveInterval_->setCurrentIndex(0);
+  connect(chkLive_, &QCheckBox::toggled, this, [this](bool on) {
+    if (live_) live_->SetContinuous(on);
+  });
+  connect(cboLiveInterval_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (live_ && index >= 0) live_->SetIntervalMs(cboLiveInterval_->itemData(index).toInt());
+  });
+  // No button: the scan is for those who know the key, as the detector's F5.
+  connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmMain::StopScan);
+}
+
+void frmMain::SetLiveInterval(int ms) {
+  int at = 0;
+  for (; at < cboLiveInterval_->count(); ++at) {
+    const int listed = cboLiveInterval_->itemData(at).toInt();
+    if (listed == ms) break;
+    if (listed > ms) {
+      cboLiveInterval_->insertItem(at, layout::IntervalText(ms), ms);
+      break;
+    }
+  }
+  if (at == cboLiveInterval_->count()) cboLiveInterval_->addItem(layout::IntervalText(ms), ms);
+  cboLiveInterval_->setCurrentIndex(at);
+}
+
+frmMain::FileChooser frmMain::SaveDialog(QWidget* parent) {
+  return [parent](const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, tr("记录到文件"), suggested, tr("CSV 文件 (*.csv)"));
+  };
+}
+
+QString frmMain::DefaultLogName(const QDateTime& at) {
+  return QStringLiteral("tavrin-%1.csv").arg(at.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void frmMain::OnLogClicked() {
+  if (Logging()) {
+    StopLogging();
+    return;
+  }
+  if (!chooseLogFile_) return;
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  const QString path = chooseLogFile_(QDir(folder).filePath(DefaultLogName(QDateTime::currentDateTime())));
+  // The dialog has asked before replacing a file.
+  if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
+}
+
+bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
+  StopLogging();
+  if (!log_.Open(path, mode)) {
+    platform_.messages.Show(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    return false;
+  }
+  cmdLog_->setText(tr("停止记录"));
+  cmdLog_->setToolTip(QDir::toNativeSeparators(path));
+  return true;
+}
+
+void frmMain::StopLogging() {
+  log_.Close();
+  if (!cmdLog_) return;
+  cmdLog_->setText(logIdleText_);
+  cmdLog_->setToolTip(QString());
+}
+
+TrendWindow& frmMain::TrendMade() {
+  if (!trend_) trend_ = std::make_unique<TrendWindow>(platform_.messages);
+  return *trend_;
+}
+
+void frmMain::ShowTrend() {
+  TrendWindow& t = TrendMade();
+  t.show();
+  t.raise();
+  t.activateWindow();
+}
+
+namespace {
+
+std::optional<double> Reading(const QString& text) {
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+LogAnswer AsLogged(RoundAnswer a) {
+  switch (a) {
+    case RoundAnswer::Answered:
+      return LogAnswer::Answered;
+    case RoundAnswer::Exception:
+      return LogAnswer::Exception;
+    case RoundAnswer::NoAnswer:
+      break;
+  }
+  return LogAnswer::NoAnswer;
+}
+
+}  // namespace
+
+void frmMain::OnRound(const LiveRound& round) {
+  const auto& v = round.values;
+  TrendMade().AddRound(round.at, Reading(v[0]), Reading(v[1]), Reading(v[2]), Reading(v[3]));
+  if (!log_.IsOpen()) return;
+  if (log_.Append(LogRound{round.at, v, AsLogged(round.temperatures), AsLogged(round.resistances)})) return;
+  const QString error = log_.Error();
+  StopLogging();
+  platform_.messages.Show(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+}
 
 void frmMain::GuardBaudList() {
   if (bt_->currentIndex() == kUnsupportedRateIndex) bt_->setCurrentIndex(kRateReplacementIndex);

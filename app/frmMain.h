@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ExchangeWindow.h"
+#include "log/CsvLog.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -19,7 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class LiveScheduler;
+struct LiveRound;
 class PlainTextMonitor;
+class TrendWindow;
 class WindowExchange;
 
 // The one working window: the connection group, the module's readings and
@@ -69,6 +74,29 @@ class frmMain : public QWidget, public ExchangeWindow {
   WindowExchange* Exchange() const { return exchange_.get(); }
   bool Loaded() const { return loaded_; }
 
+  // The live view: continuous reading and the bus scan (null before the load
+  // and after the unload), the trend window and the log.
+  LiveScheduler* Live() const { return live_.get(); }
+  // Chooses `ms` in the interval list, adding an entry where it has none.
+  void SetLiveInterval(int ms);
+  // Logs every round to `path`; "记录" becomes "停止记录". A file that cannot
+  // be opened is named in a message box with the system's reason.
+  bool StartLogging(const QString& path, CsvLog::Mode mode);
+  void StopLogging();
+  bool Logging() const { return log_.IsOpen(); }
+  QString LogPath() const { return log_.Path(); }
+  // Made at the first round or the first showing; every round goes to it.
+  TrendWindow* Trend() const { return trend_.get(); }
+  void ShowTrend();
+  // What "记录" asks for the file with: the suggested path in, the chosen
+  // one out, empty when the user cancels. Without one "记录" does nothing.
+  using FileChooser = std::function<QString(const QString& suggested)>;
+  void SetLogFileChooser(FileChooser chooser) { chooseLogFile_ = std::move(chooser); }
+  // The system's save dialog over `parent`.
+  static FileChooser SaveDialog(QWidget* parent);
+  // "tavrin-20261231-080001.csv".
+  static QString DefaultLogName(const QDateTime& at);
+
  public slots:
   // Enables the connection controls by the port's state.
   void SetButtonState();
@@ -77,6 +105,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   void OnRequestButton(const QString& buttonName);
   // The hidden "自动查找".
   void OnDetectButton();
+  // F6 starts and stops the bus scan; Esc stops it.
+  void ToggleScan();
+  void StopScan();
 
  signals:
   // Raised by OnRequestButton, for whoever sends the request.
@@ -102,6 +133,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ShowPortTip();
   QLineEdit* TextBoxOf(Field field) const;
   QComboBox* ListOf(Field field) const;
+  void ConnectLiveView();
+  void OnRound(const LiveRound& round);
+  void OnLogClicked();
+  TrendWindow& TrendMade();
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -124,6 +159,11 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The exchange writes to the monitor until it goes, so it goes first.
   std::unique_ptr<PlainTextMonitor> monitor_;
   std::unique_ptr<WindowExchange> exchange_;
+  // Sends through the exchange: goes before it.
+  std::unique_ptr<LiveScheduler> live_;
+  std::unique_ptr<TrendWindow> trend_;
+  CsvLog log_;
+  FileChooser chooseLogFile_;
   bool loaded_ = false;
   bool unloaded_ = false;
 
@@ -143,4 +183,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   QCheckBox* tempFloat_ = nullptr;
   QCheckBox* floatR_ = nullptr;
   QPlainTextEdit* txtMonitor_ = nullptr;
+  QCheckBox* chkLive_ = nullptr;
+  QComboBox* cboLiveInterval_ = nullptr;
+  QPushButton* cmdLog_ = nullptr;
+  QString logIdleText_;  // "记录"
 };

@@ -2,6 +2,7 @@
 #include "app/Artwork.h"
 #include "app/Fonts.h"
 #include "app/SavedSettings.h"
+#include "app/StopRequests.h"
 #include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
@@ -19,7 +20,10 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <QCheckBox>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
     }
   }
   const bool demo = options.demo, detect = options.detect;
+  const ToolOptions live = options;
   InstallFontSubstitutes();
   app.setWindowIcon(WindowIcon());
   // Ties the windows to the installed desktop entry (its icon in docks and task bars).
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
 #endif
 
   QtSerialLibrary serial(ports);
+  StopRequests stop;
   Main start(platform.Services(), [&] {
     auto window = std::make_unique<frmMain>(platform.Services(), serial);
     // Command1 stays hidden; F5 presses it for those who know.
@@ -120,9 +126,35 @@ int main(int argc, char** argv) {
       QTimer::singleShot(0, w, [w] {
         if (w->Command1()->isEnabled()) w->Command1()->click();
       });
+    w->SetLogFileChooser(frmMain::SaveDialog(w));
+    // After the demo's choice of port and rate, in this order.
+    QTimer::singleShot(0, w, [w, live] {
+      if (live.open && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
+      if (!live.logFile.isEmpty()) w->StartLogging(live.logFile, CsvLog::Mode::Append);
+      if (live.pollMs > 0) {
+        w->SetLiveInterval(live.pollMs);
+        w->CheckBox(QStringLiteral("chkLive"))->setChecked(true);
+      }
+      if (live.trend) w->ShowTrend();
+    });
     return window;
   });
   QObject::connect(&start, &Main::Ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  // Terminated or interrupted: the window closes as if its close box were
+  // pressed, so that the port closes and the log ends with a whole row.
+  // A message box open at that moment is closed first, and the window only
+  // once its event loop has returned: the code that opened it still runs.
+  std::function<void()> stopNow = [&start, &app, &stopNow] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QTimer::singleShot(0, &app, stopNow);
+    } else if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
+      w->close();
+    } else {
+      app.quit();
+    }
+  };
+  QObject::connect(&stop, &StopRequests::Requested, &app, [&app, &stopNow] { QTimer::singleShot(0, &app, stopNow); });
   start.Run();
   return app.exec();
 }

@@ -50,7 +50,11 @@ speed_t Speed(int baud) {
   }
 }
 
-double WireUs(int baud) { return (kRequest.size() + 3.5 + kReplySize) * 10 * 1e6 / baud; }
+// The silence is fixed at 1.75 ms above 19200 bit/s, as the Modbus line rules have it.
+double WireUs(int baud) {
+  const double silenceUs = baud > 19200 ? 1750.0 : 3.5 * 10 * 1e6 / baud;
+  return (kRequest.size() + kReplySize) * 10 * 1e6 / baud + silenceUs;
+}
 
 std::unique_ptr<sim::SimServer> StartModule(int baud, bool lineTime) {
   sim::SimOptions o;

@@ -1,11 +1,29 @@
 #include "modbus/RequestCycle.h"
 
+#include "serial/Global.h"
+#include "serial/LineTiming.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kSent = QStringLiteral("发送: ");
 const QString kReceived = QStringLiteral("接收: ");
 const QString kPortClosed = QStringLiteral("串口未打开!");
+
+// Whole milliseconds, rounded up, that `bytes` characters take at the port's settings.
+int LineTimeMs(const cComm::PortSettings& p, int bytes) {
+  line::Settings s;
+  s.baud = CodeToBaud(p.BaudCode);
+  s.dataBits = 5 + (p.DataBitsCode & 3);
+  s.parity = p.ParityCode == 0 ? line::Parity::None : line::Parity::Even;
+  s.stopBits = p.StopBitsCode == 0 ? line::StopBits::One : line::StopBits::Two;
+  return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
+}
 
 }  // namespace
 
@@ -44,13 +62,20 @@ void RequestCycle::SetPendingCmd(std::int32_t code) {
   if (code == Detecting) {
     // Whatever was asked before, the detector's traffic is not its answer.
     awaitingReply_ = false;
+    StopWatch();
     Detach();
   } else {
     Attach();
   }
 }
 
-HexParseError RequestCycle::SendCommand(const QString& CmdText) {
+HexParseError RequestCycle::SendCommand(const QString& CmdText) { return Send(CmdText, nullptr); }
+
+HexParseError RequestCycle::SendCommand(const QString& CmdText, const ReplyWatch& watch) {
+  return Send(CmdText, &watch);
+}
+
+HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch) {
   // The frame is built before the port is tested.
   HexParse frame = FrameRequest(CmdText);
   if (!frame.ok()) return frame.error;
@@ -58,12 +83,71 @@ HexParseError RequestCycle::SendCommand(const QString& CmdText) {
     messages_.Show(kPortClosed, QString(), true);
     return HexParseError::None;
   }
+  const bool log = allowMonitor_ && !(watch && watch->quiet);
   // What was written, whatever a listener of OnSend does to the array.
-  const QString dump = allowMonitor_ ? GetHEXString(frame.bytes) : QString();
+  const QString dump = log ? GetHEXString(frame.bytes) : QString();
+  const int station = frame.bytes[0];
+  const int expected = ExpectedReplyBytes(frame.bytes);
+  // A new request supersedes the one watched before.
+  StopWatch();
   oComm_.SendData(frame.bytes);
   awaitingReply_ = true;
-  if (allowMonitor_) AddMonitorLine(kSent + kLineEnd + dump);
+  quietReply_ = watch && watch->quiet;
+  if (log) AddMonitorLine(kSent + kLineEnd + dump);
+  if (watch && watchTimer_) {
+    watch_ = *watch;
+    watchStation_ = station;
+    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + LineTimeMs(oComm_.Settings(), expected)));
+    watchTimer_->SetEnabled(true);
+    watching_ = true;
+  }
   return HexParseError::None;
+}
+
+int RequestCycle::ExpectedReplyBytes(const ByteArray& frame) {
+  // Station, function, byte count, the registers, CRC.
+  if (frame.size() >= 6 && (frame[1] == 0x03 || frame[1] == 0x04)) return 5 + 2 * ((frame[4] << 8) | frame[5]);
+  // A write's echo, or the answer to a multiple write: station, function, four bytes, CRC.
+  return 8;
+}
+
+QString RequestCycle::NoAnswerText(const QString& caption, int station) {
+  // Looked up at each use, so that a translation installed after start counts.
+  return QCoreApplication::translate("RequestCycle", "无应答: %1 (站地址 %2)").arg(caption).arg(station);
+}
+
+void RequestCycle::WatchReplies(WindowTimer& timer) {
+  StopWatch();
+  watchTimer_ = &timer;
+  watchTimer_->SetEnabled(false);
+  connect(watchTimer_, &WindowTimer::Tick, this, &RequestCycle::HandleWatchTick, Qt::DirectConnection);
+}
+
+void RequestCycle::StopWatch() {
+  if (watchTimer_) watchTimer_->SetEnabled(false);
+  watching_ = false;
+  verdictAtParse_ = false;
+}
+
+void RequestCycle::HandleWatchTick() {
+  watchTimer_->SetEnabled(false);
+  if (!watching_) return;
+  // Bytes are in, or settling: whether they are the answer is known only
+  // once the settle ends, so the verdict waits for it.
+  if (oComm_.PortOpen() && (timer1_.Enabled() || oComm_.DataLen() > 0)) {
+    verdictAtParse_ = true;
+    return;
+  }
+  Missing();
+}
+
+void RequestCycle::Missing() {
+  const ReplyWatch watch = watch_;
+  watching_ = false;
+  verdictAtParse_ = false;
+  awaitingReply_ = false;
+  if (!watch.quiet) AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
+  emit ReplyMissing();
 }
 
 void RequestCycle::ParseResponse() {
@@ -74,21 +158,29 @@ void RequestCycle::ParseResponse() {
   const ByteArray reply = oComm_.GetData();
   recvBuf_ = reply;
   awaitingReply_ = false;
-  if (reply.size() < 2) return;
-  if (!CheckCRC(reply, static_cast<int>(reply.size()))) return;
+  if (reply.size() < 2 || !CheckCRC(reply, static_cast<int>(reply.size()))) {
+    // Rejected bytes are no answer; the watch, if any, keeps running.
+    if (verdictAtParse_) Missing();
+    return;
+  }
+  const bool log = allowMonitor_ && !quietReply_;
+  // Before the decoding, whose box may stand open past the time-out.
+  StopWatch();
   ++decoding_;
   const QStringList extra = decoder_.Decode(reply, code);
   --decoding_;
-  if (!allowMonitor_) return;
-  AddMonitorLine(kReceived + kLineEnd + GetHEXString(reply));
-  for (const QString& line : extra) AddMonitorLine(line);
+  if (log) {
+    AddMonitorLine(kReceived + kLineEnd + GetHEXString(reply));
+    for (const QString& line : extra) AddMonitorLine(line);
+  }
+  emit ReplyAccepted(reply);
 }
 
 RequestCycle::State RequestCycle::CurrentState() const {
   if (pendingCmd_ == Detecting) return State::StandingAside;
   if (decoding_ > 0) return State::Decoding;
   if (timer1_.Enabled()) return State::Settling;
-  return awaitingReply_ && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
+  return (awaitingReply_ || watching_) && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
 }
 
 void RequestCycle::AddMonitorLine(const QString& text) { monitor_.Append(text); }

@@ -16,6 +16,15 @@
 
 #include <cstdint>
 
+// What the cycle waits for once a request has gone out.
+struct ReplyWatch {
+  QString caption;  // names the request in the notice: "读CH1"
+  // After the send, on top of the line time of the expected reply.
+  int timeoutMs = 1000;
+  // Neither the frames nor the notice are logged: a bus scan writes lines of its own.
+  bool quiet = false;
+};
+
 class RequestCycle : public QObject {
   Q_OBJECT
  public:
@@ -23,9 +32,9 @@ class RequestCycle : public QObject {
   // now has the line to itself.
   enum class State : std::uint8_t {
     Idle,
-    // A request went out on the open port and nothing has arrived since. No
-    // time-out ends this yet: an unanswered request stays here until the
-    // port closes or the next bytes arrive.
+    // A request went out on the open port and nothing has arrived since.
+    // Sent without a watch, it stays here until the port closes or the next
+    // bytes arrive; with one, until a reply is accepted or the watch runs out.
     AwaitingReply,
     Settling,       // bytes have arrived; the reply is taken when the settle ends
     Decoding,       // the decoder has the reply (and may be showing a box)
@@ -48,6 +57,13 @@ class RequestCycle : public QObject {
   // port closed it tells the user instead. A text that does not parse sends,
   // logs and shows nothing and gives the reason; otherwise None.
   HexParseError SendCommand(const QString& CmdText);
+  // The same, and once the frame is written, waits for an accepted reply as
+  // `watch` says (once WatchReplies has lent a timer). None within the time
+  // adds "无应答: <caption> (站地址 <station>)" to the monitor and raises
+  // ReplyMissing; a reply that comes later is handled as any other.
+  HexParseError SendCommand(const QString& CmdText, const ReplyWatch& watch);
+  // Lends the timer that times the watches; it outlives the cycle.
+  void WatchReplies(WindowTimer& timer);
   // Runs at the end of the settle: takes, tests, decodes and logs a reply.
   void ParseResponse();
   void AddMonitorLine(const QString& text);
@@ -65,6 +81,11 @@ class RequestCycle : public QObject {
   State CurrentState() const;
   bool Idle() const { return CurrentState() == State::Idle; }
 
+  // Bytes of the reply a request frame asks for (a Modbus exception is shorter).
+  static int ExpectedReplyBytes(const ByteArray& frame);
+  // "无应答: 读CH1 (站地址 1)".
+  static QString NoAnswerText(const QString& caption, int station);
+
   // The bytes the last ParseResponse took.
   const ByteArray& RecvBuf() const { return recvBuf_; }
   bool AllowMonitor() const { return allowMonitor_; }
@@ -75,9 +96,19 @@ class RequestCycle : public QObject {
   // it before the cycle exists.
   static QString InitialMonitorText();
 
+ signals:
+  // A reply passed its CRC test; raised after it was decoded and logged.
+  void ReplyAccepted(const ByteArray& reply);
+  // A watched request had no accepted reply in time; raised after the notice.
+  void ReplyMissing();
+
  private:
   void Attach();
   void Detach();
+  HexParseError Send(const QString& CmdText, const ReplyWatch* watch);
+  void StopWatch();
+  void HandleWatchTick();
+  void Missing();
 
   cComm& oComm_;
   WindowTimer& timer1_;
@@ -88,6 +119,14 @@ class RequestCycle : public QObject {
   bool allowMonitor_ = true;
   bool awaitingReply_ = false;
   int decoding_ = 0;  // nested when a box's event loop runs another settle tick
+  WindowTimer* watchTimer_ = nullptr;
+  // A watch runs from the send until an accepted reply or the notice.
+  bool watching_ = false;
+  // The time ran out while bytes were in: the settle decides.
+  bool verdictAtParse_ = false;
+  ReplyWatch watch_;
+  bool quietReply_ = false;  // the last request was sent quiet
+  int watchStation_ = 0;
   std::int32_t pendingCmd_ = 0;
   ByteArray recvBuf_;
   QMetaObject::Connection onCommConnection_;

@@ -31,7 +31,7 @@ std::unique_ptr<WindowTimer> QtTimerFactory::CreateTimer() { return std::make_un
 QtTickCounter::QtTickCounter() {
   elapsed_.start();
   // Start where the system's own counter would be, so that wraps happen at
-  // the same arbitrary moments as on the original platform.
+  // the same arbitrary moments as the system tick counter does.
   base_ = static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch());
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -11,6 +12,14 @@
 
 namespace line {
 namespace {
+
+#if defined(__linux__)
+// The scheduler wakes a sleeper 20 to 50 us late (with a 1 us timer slack;
+// 70 us with the default 50 us): the sleep ends this much early and the rest
+// is spun, so that a 1.75 ms silence is not a tenth longer. Short enough that
+// the spin costs about 1 % of a core at 115200 bit/s.
+constexpr std::int64_t kSpinNanos = 50000;
+#endif
 
 class Steady final : public LineClock {
  public:
@@ -28,8 +37,16 @@ class Steady final : public LineClock {
   void SleepUntilNanos(std::int64_t nanos) override {
     if (nanos <= NowNanos()) return;
 #if defined(__linux__)
-    const timespec t{static_cast<time_t>(nanos / 1000000000LL), static_cast<long>(nanos % 1000000000LL)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    // Once per thread: the default slack would let the kernel add 50 us to every sleep.
+    thread_local const bool slackSet = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)slackSet;
+    const std::int64_t wake = nanos - kSpinNanos;
+    if (wake > NowNanos()) {
+      const timespec t{static_cast<time_t>(wake / 1000000000LL), static_cast<long>(wake % 1000000000LL)};
+      while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+      }
+    }
+    while (NowNanos() < nanos) {
     }
 #else
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(nanos)));

@@ -18,7 +18,9 @@ class LineClock {
 };
 
 // The steady clock of the system, sleeping to an absolute time so that a
-// wake-up late by the scheduler does not add to the next wait.
+// wake-up late by the scheduler does not add to the next wait. On Linux it
+// spins the last 50 us and sets the sleeping thread's timer slack to 1 us,
+// so that a sleep ends within a few microseconds of its instant.
 LineClock& SteadyClock();
 
 }  // namespace line

@@ -54,6 +54,12 @@ bool SetNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
 }
 
+// The silence a module keeps before it answers: 3.5 characters, fixed at
+// 1.75 ms above 19200 bit/s, where the Modbus line rules stop scaling it.
+Duration AnswerSilence(const CommSettings& line) {
+  return line.Baud() > 19200 ? Duration(1'750'000) : ByteTime(line) * 7 / 2;
+}
+
 Duration FrameSilence(const CommSettings& line) { return std::max<Duration>(kMinFrameGap, ByteTime(line) * 7 / 2); }
 
 // poll() with a time-out in nanoseconds (none: wait for ever).
@@ -543,7 +549,7 @@ void SimServer::HandleFrame(const Bytes& logged, const Bytes& frame, const Recei
   SteadyTime release = std::chrono::steady_clock::now();
   if (options_.emulateLineTime) {
     const Duration byte = ByteTime(line);
-    const Duration silence = byte * 7 / 2;
+    const Duration silence = AnswerSilence(line);
     release = kind_ == LineKind::Device
                   ? timing.last + silence
                   : timing.first + byte * static_cast<std::int64_t>(frame.size() + response.reply.size()) + silence;

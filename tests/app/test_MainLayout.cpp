@@ -197,6 +197,14 @@ void TestMainLayout::spotChecks_data() {
                        << "frmMain" << QRect(576, 536, 55, 22) << "CLR";
   QTest::newRow("monitor") << "txtMonitor"
                            << "frmMain" << QRect(16, 544, 653, 107) << "";
+  QTest::newRow("continuous reading") << "chkLive"
+                                      << "frmMain" << QRect(16, 666, 81, 19) << "连续读取";
+  QTest::newRow("interval") << "cboLiveInterval"
+                            << "frmMain" << QRect(104, 664, 81, 22) << "";
+  QTest::newRow("trend") << "cmdTrend"
+                         << "frmMain" << QRect(200, 662, 65, 25) << "曲线";
+  QTest::newRow("log") << "cmdLog"
+                       << "frmMain" << QRect(272, 662, 97, 25) << "记录";
 }
 
 void TestMainLayout::spotChecks() {
@@ -229,6 +237,10 @@ void TestMainLayout::startValues() {
     if (n == QLatin1String("ComboPort") || n == QLatin1String("Combt") || n == QLatin1String("StopBit") ||
         n == QLatin1String("Parity"))
       continue;  // the connection group's, set by the load
+    if (n == QLatin1String("cboLiveInterval")) {
+      QCOMPARE(c->currentText(), QStringLiteral("1 秒"));  // an interval from the start
+      continue;
+    }
     QVERIFY2(c->currentIndex() == -1 && c->currentText().isEmpty(), qPrintable(n));
   }
   for (QCheckBox* c : w.findChildren<QCheckBox*>()) QVERIFY(!c->isChecked());
@@ -332,7 +344,7 @@ void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
 
 void TestMainLayout::textsFit() {
   Bench b;
-  // Too long for its list in the original layout as well; the open list
+  // Too long for its list at the layout's width even in SimSun; the open list
   // shows it whole.
   const QString tooLongEverywhere = QStringLiteral("NTC负温系数");
   b.w->show();

@@ -37,6 +37,14 @@ void TestToolOptions::parse_data() {
   QTest::newRow("pins in order") << QStringList{"--port", "2=/dev/ttyUSB1", "--port=1=/dev/ttyUSB0", "--demo"}
                                  << "demo pin2=/dev/ttyUSB1 pin1=/dev/ttyUSB0" << 0 << QStringList{};
   QTest::newRow("pin refused") << QStringList{"--port", "x"} << "" << 1 << QStringList{};
+  QTest::newRow("live view") << QStringList{"--demo", "--open", "--poll", "1000", "--log", "/tmp/a b.csv", "--trend"}
+                             << "demo open trend poll=1000 log=/tmp/a b.csv" << 0 << QStringList{};
+  QTest::newRow("poll and log joined") << QStringList{"--poll=2500", "--log=x.csv"} << "poll=2500 log=x.csv" << 0
+                                       << QStringList{};
+  QTest::newRow("poll below a second") << QStringList{"--poll", "999"} << "" << 1 << QStringList{};
+  QTest::newRow("poll no number") << QStringList{"--poll", "1s"} << "" << 1 << QStringList{};
+  QTest::newRow("poll without value") << QStringList{"--poll"} << "" << 1 << QStringList{};
+  QTest::newRow("log without value") << QStringList{"--log"} << "" << 1 << QStringList{};
   QTest::newRow("Qt's own options left for Qt")
       << QStringList{"-platform", "offscreen", "--demo"} << "demo" << 0 << QStringList{"-platform", "offscreen"};
 }
@@ -53,6 +61,10 @@ void TestToolOptions::parse() {
   if (o.version) seen << "version";
   if (o.demo) seen << "demo";
   if (o.detect) seen << "detect";
+  if (o.open) seen << "open";
+  if (o.trend) seen << "trend";
+  if (o.pollMs != 0) seen << QStringLiteral("poll=%1").arg(o.pollMs);
+  if (!o.logFile.isEmpty()) seen << "log=" + o.logFile;
   if (!o.language.isEmpty()) seen << "lang=" + o.language;
   for (const PortPinArgument& pin : o.pins) seen << QStringLiteral("pin%1=%2").arg(pin.number).arg(pin.path);
   QCOMPARE(seen.join(' '), read);

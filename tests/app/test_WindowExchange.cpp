@@ -307,7 +307,9 @@ void TestWindowExchange::refusalsSendNothing() {
   QFETCH(bool, icon);
 
   Rig r;
+  r.reply = Frame(QStringLiteral("00 03 02 00 07"));
   r.Press(QStringLiteral("Command58"));  // leaves code 7 to be kept
+  r.reply.clear();
   const std::size_t sent = r.serial.writes.size();
   const qsizetype eventsBefore = r.events.size();
   const QString monitor = r.monitor.Text();

@@ -618,17 +618,22 @@ void TestFrmMain::floodThenAReplyDecodes() {
 
 void TestFrmMain::lostDeviceClosesThePort_data() {
   QTest::addColumn<bool>("closedFirst");
-  QTest::addColumn<int>("lines");  // "串口已断开: COM3" in the monitor
+  QTest::addColumn<bool>("continuous");  // "连续读取" ticked
+  QTest::addColumn<int>("lines");        // "串口已断开: COM3" in the monitor
 
-  QTest::newRow("open port unplugged") << false << 1;
-  QTest::newRow("closed port unplugged") << true << 0;
+  QTest::newRow("open port unplugged") << false << false << 1;
+  QTest::newRow("closed port unplugged") << true << false << 0;
+  QTest::newRow("unplugged while reading continuously") << false << true << 1;
 }
 
 void TestFrmMain::lostDeviceClosesThePort() {
   QFETCH(bool, closedFirst);
+  QFETCH(bool, continuous);
   QFETCH(int, lines);
   Wired b;
   QVERIFY(b.w->oComm()->PortOpen());
+  b.w->Slaveaddr()->setText(QStringLiteral("1"));
+  if (continuous) b.w->CheckBox(QStringLiteral("chkLive"))->click();
   if (closedFirst) Click(b.w->cmdClosePort());
   b.serial.Unplug(3, b.fake.clock.Now() + 100);
   b.fake.clock.Advance(2000);
@@ -641,7 +646,9 @@ void TestFrmMain::lostDeviceClosesThePort() {
   QVERIFY(b.w->cmdOpenPort()->isEnabled());
   QVERIFY(!b.w->cmdClosePort()->isEnabled());
   QVERIFY(b.w->Command1()->isEnabled());
+  // No "串口未打开!" for rounds that would have gone out on the closed port.
   QVERIFY(b.fake.messages.shown.empty());
+  if (continuous) QVERIFY(b.w->CheckBox(QStringLiteral("chkLive"))->isChecked());
 
   // Gone, it does not open; back, "打开" opens it and a read shows its value.
   Click(b.w->cmdOpenPort());
@@ -651,11 +658,17 @@ void TestFrmMain::lostDeviceClosesThePort() {
   Click(b.w->cmdOpenPort());
   QVERIFY(b.w->oComm()->PortOpen());
   QVERIFY(!b.w->cmdOpenPort()->isEnabled());
-  b.w->Slaveaddr()->setText(QStringLiteral("1"));
-  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
-  Click(b.w->Button(QStringLiteral("Command8")));
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
+  const std::size_t writes = b.serial.writes.size();
+  if (continuous) {
+    // The rounds go on by themselves.
+    b.fake.clock.Advance(3000);
+    QVERIFY(b.serial.writes.size() > writes);
+  } else {
+    b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
+    Click(b.w->Button(QStringLiteral("Command8")));
+    b.fake.clock.Advance(1000);
+    QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
+  }
   QCOMPARE(int(b.Monitor().count(QStringLiteral("串口已断开"))), lines);
 }
 

@@ -59,6 +59,7 @@ struct Rig {
   // The timers outlive the objects that hold them.
   FakeTimer poll{platform.clock};
   FakeTimer timer1{platform.clock};
+  FakeTimer watch{platform.clock};
   cComm comm{lib, platform.ticks};
   MemoryMonitor monitor;
   RecordingDecoder decoder{platform.clock, monitor};
@@ -102,6 +103,12 @@ class TestRequestCycle : public QObject {
   void monitorOffStillSendsAndDecodes();
   void stateThroughAnExchange();
   void stateWithoutAnAnswer();
+  void noAnswerNotice_data();
+  void noAnswerNotice();
+  void watchCoversTheReplysLineTime_data();
+  void watchCoversTheReplysLineTime();
+  void quietWatchLogsNothing();
+  void newRequestSupersedesTheWatch();
 };
 
 void TestRequestCycle::startsWithFourLinesAndSettleTimerIdle() {
@@ -414,6 +421,131 @@ void TestRequestCycle::stateWithoutAnAnswer() {
     rig.cycle.SetPendingCmd(2);
     QCOMPARE(rig.cycle.CurrentState(), State::Idle);
   }
+}
+
+void TestRequestCycle::noAnswerNotice_data() {
+  QTest::addColumn<QByteArray>("reception");  // empty: none
+  QTest::addColumn<int>("arrivesAt");         // ms after the send
+  QTest::addColumn<int>("missingAt");         // ms after the send; -1: never
+  QTest::addColumn<bool>("decoded");
+
+  // 1000 ms and the 8 ms that a 7-byte reply takes at 9600 8N1.
+  QTest::newRow("silence") << QByteArray() << 0 << 1008 << false;
+  QTest::newRow("answered") << QByteArray("01030200FA3807") << 20 << -1 << true;
+  QTest::newRow("wrong CRC") << QByteArray("01030200FA3808") << 20 << 1008 << false;
+  // Bytes are in when the time runs out: the settle decides.
+  QTest::newRow("answer just in time") << QByteArray("01030200FA3807") << 1000 << -1 << true;
+  QTest::newRow("wrong CRC just in time") << QByteArray("01030200FA3808") << 1000 << 1450 << false;
+  // Late replies are handled as always.
+  QTest::newRow("late answer") << QByteArray("01030200FA3807") << 1100 << 1008 << true;
+}
+
+void TestRequestCycle::noAnswerNotice() {
+  QFETCH(QByteArray, reception);
+  QFETCH(int, arrivesAt);
+  QFETCH(int, missingAt);
+  QFETCH(bool, decoded);
+
+  Rig rig;
+  rig.cycle.WatchReplies(rig.watch);
+  std::vector<std::uint64_t> missing;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { missing.push_back(rig.Now()); });
+  int accepted = 0;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyAccepted, [&](const ByteArray& r) {
+    QCOMPARE(r, Bytes(reception));
+    ++accepted;
+  });
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  if (!reception.isEmpty()) rig.ArriveIn(std::uint64_t(arrivesAt), Bytes(reception));
+  rig.Advance(5000);
+
+  const QString notice = QStringLiteral("无应答: 读CH1 (站地址 1)\r\n");
+  const QString text = rig.monitor.Text();
+  if (missingAt < 0) {
+    QVERIFY(missing.empty());
+    QVERIFY(!text.contains(QStringLiteral("无应答")));
+  } else {
+    QCOMPARE(missing, std::vector<std::uint64_t>{std::uint64_t(missingAt)});
+    QCOMPARE(text.count(QStringLiteral("无应答")), 1);
+    QVERIFY(text.startsWith(kInitial + kSentEntry + notice) || text.endsWith(notice));
+  }
+  QCOMPARE(rig.decoded.size(), std::size_t{decoded ? 1u : 0u});
+  QCOMPARE(accepted, decoded ? 1 : 0);
+  if (decoded) QVERIFY(text.endsWith(kReplyEntry));
+  QVERIFY(rig.platform.messages.shown.empty());
+  QCOMPARE(rig.cycle.CurrentState(), RequestCycle::State::Idle);
+}
+
+void TestRequestCycle::watchCoversTheReplysLineTime_data() {
+  QTest::addColumn<int>("rate");
+  QTest::addColumn<int>("stopBit");  // list index: 0 one, 1 two
+  QTest::addColumn<int>("parity");   // list index: 0 none, 1 odd, 2 even
+  QTest::addColumn<QString>("request");
+  QTest::addColumn<int>("interval");
+
+  // 7 bytes x 10 bits at 9600: 7.3 ms, rounded up.
+  QTest::newRow("one register, 9600 8N1") << 9600 << 0 << 0 << "01 03 00 28 00 01" << 1008;
+  // 13 bytes x 12 bits at 9600: 16.25 ms.
+  QTest::newRow("four registers, 9600 8E2") << 9600 << 1 << 2 << "01 03 06 7C 00 04" << 1017;
+  // An echo of 8 bytes x 11 bits at 300: 293.3 ms.
+  QTest::newRow("write echo, 300 8O1") << 300 << 0 << 1 << "01 06 00 1E 00 07" << 1294;
+  // A multiple write answers with 8 bytes: 8 x 10 bits at 115200.
+  QTest::newRow("multiple write, 115200") << 115200 << 0 << 0 << "01 10 06 04 00 02 04 00 00 27 10" << 1001;
+}
+
+void TestRequestCycle::watchCoversTheReplysLineTime() {
+  QFETCH(int, rate);
+  QFETCH(int, stopBit);
+  QFETCH(int, parity);
+  QFETCH(QString, request);
+  QFETCH(int, interval);
+
+  Rig rig(/*open=*/false);
+  QCOMPARE(rig.comm.OpenComm(kPort, rate, stopBit, parity), 0);
+  rig.cycle.WatchReplies(rig.watch);
+  rig.cycle.SendCommand(request, ReplyWatch{QStringLiteral("x"), 1000, false});
+  QVERIFY(rig.watch.Enabled());
+  QCOMPARE(rig.watch.Interval(), interval);
+  QCOMPARE(rig.watch.Due(), rig.Now() + std::uint64_t(interval));
+}
+
+void TestRequestCycle::quietWatchLogsNothing() {
+  Rig rig;
+  rig.cycle.WatchReplies(rig.watch);
+  int missing = 0;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { ++missing; });
+  rig.cycle.SendCommand(QStringLiteral("07 03 00 21 00 01"), ReplyWatch{QStringLiteral("x"), 100, true});
+  QCOMPARE(rig.lib.writes.size(), std::size_t{1});
+  rig.Advance(107);
+  QCOMPARE(missing, 0);
+  rig.Advance(1);
+  QCOMPARE(missing, 1);
+  // A quiet answer is decoded but not logged, and is no missing one.
+  rig.ArriveIn(20, Bytes("070302BEEF0068"));
+  rig.cycle.SendCommand(QStringLiteral("07 03 00 21 00 01"), ReplyWatch{QStringLiteral("x"), 100, true});
+  rig.Advance(1000);
+  QCOMPARE(missing, 1);
+  QCOMPARE(rig.decoded.size(), std::size_t{1});
+  QCOMPARE(rig.monitor.Text(), kInitial);
+}
+
+void TestRequestCycle::newRequestSupersedesTheWatch() {
+  Rig rig;
+  rig.cycle.WatchReplies(rig.watch);
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.Advance(600);
+  rig.cycle.SendCommand(QStringLiteral("02 03 00 29 00 01"), ReplyWatch{QStringLiteral("读CH2"), 1000, false});
+  rig.Advance(1007);
+  QVERIFY(!rig.monitor.Text().contains(QStringLiteral("无应答")));
+  rig.Advance(1);
+  QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH2 (站地址 2)\r\n")));
+  QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
+  // A detection's traffic is not the answer, and its silence no notice.
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SetPendingCmd(RequestCycle::Detecting);
+  rig.Advance(5000);
+  QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
 }
 
 QTEST_APPLESS_MAIN(TestRequestCycle)

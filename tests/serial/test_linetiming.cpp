@@ -1,8 +1,10 @@
 // The byte time on the line and the code tables: the figures that the
 // window's write time-outs, the detector's wait and the command line's
-// frame gaps are built from.
+// frame gaps are built from; and the clock that keeps those gaps, which may
+// end a sleep late but never early (a short gap joins two frames).
 
 #include "serial/Global.h"
+#include "serial/LineClock.h"
 #include "serial/LineTiming.h"
 
 #include <QtTest>
@@ -30,6 +32,8 @@ class TestLineTiming : public QObject {
   void msPerBit();
   void baudCodes_data();
   void baudCodes();
+  void steadyClockNeverWakesEarly_data();
+  void steadyClockNeverWakesEarly();
 };
 
 void TestLineTiming::bitsPerChar_data() {
@@ -124,6 +128,26 @@ void TestLineTiming::baudCodes() {
   // Fixed before anything runs.
   static_assert(BaudToCode(115200) == 16 && CodeToBaud(5) == 300 && CodeToBaud(20) == 0);
   static_assert(ParityTable[1].code == 24 && StopBitsTable[1].code == 4 && DataBitsTable[3].code == 3);
+}
+
+void TestLineTiming::steadyClockNeverWakesEarly_data() {
+  QTest::addColumn<qint64>("afterNs");
+  QTest::newRow("an instant passed") << qint64(-1000000);
+  QTest::newRow("now") << qint64(0);
+  QTest::newRow("within the spun end") << qint64(20000);
+  QTest::newRow("just past the spun end") << qint64(60000);
+  QTest::newRow("the silence at 115200") << qint64(1750000);
+}
+
+void TestLineTiming::steadyClockNeverWakesEarly() {
+  QFETCH(qint64, afterNs);
+  line::LineClock& clock = line::SteadyClock();
+  for (int i = 0; i < 20; ++i) {
+    const std::int64_t at = clock.NowNanos() + afterNs;
+    clock.SleepUntilNanos(at);
+    const std::int64_t woke = clock.NowNanos();
+    QVERIFY2(woke >= at, qPrintable(QStringLiteral("%1 ns early").arg(at - woke)));
+  }
 }
 
 QTEST_GUILESS_MAIN(TestLineTiming)

@@ -1,0 +1,133 @@
+#pragma once
+
+// Continuous reading and the bus scan: what the window sends on its own,
+// paced on a platform timer, always through the same catalogue, SendCommand
+// and settle as the buttons, and only while the cycle is idle. A click made
+// while either runs and the cycle is busy waits, and goes before the next
+// request of theirs. No widgets.
+
+#include "app/ExchangeWindow.h"
+#include "app/WindowExchange.h"
+#include "platform/Bytes.h"
+#include "platform/Platform.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+// How one request of a round ended.
+enum class RoundAnswer : std::uint8_t {
+  Answered,
+  NoAnswer,   // no accepted reply within the time-out
+  Exception,  // the module refused with a Modbus exception
+};
+
+// One round of continuous reading, once both its requests have ended.
+struct LiveRound {
+  QDateTime at;  // when its first request went out
+  // CH1, CH2, RES0, RES1 as the fields show them afterwards ("25", "错误");
+  // empty where the request cleared the field and nothing came.
+  std::array<QString, 4> values;
+  RoundAnswer temperatures = RoundAnswer::NoAnswer;
+  RoundAnswer resistances = RoundAnswer::NoAnswer;
+};
+
+class LiveScheduler : public QObject {
+  Q_OBJECT
+ public:
+  // How often the scheduler looks whether the cycle has become idle, when no
+  // reply or notice has told it: as often as oComm polls the line.
+  static constexpr int kLookMs = 50;
+  static constexpr int kDefaultIntervalMs = 1000;
+  // A station that has not begun to answer by then is taken as absent; one
+  // that has is given its full settle.
+  static constexpr int kScanTimeoutMs = 100;
+  static constexpr int kFirstStation = 1;  // station 0 is every module's
+  static constexpr int kLastStation = 247;
+  // The two requests of a round: the temperatures' and the resistances' "读取所有".
+  static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
+
+  // `exchange` and `window` outlive the scheduler; `now` gives the wall time
+  // of a round (the system's clock when empty).
+  LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
+                std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+  ~LiveScheduler() override;
+
+  // Rounds begin `intervalMs` apart (at least 1 ms), the first at once; one
+  // that cannot start in time, because the cycle is busy or the last round
+  // has not ended, starts as soon as it can, and the next counts from then.
+  // While the port is closed no round starts, and one under way is dropped.
+  void SetContinuous(bool on);
+  void SetIntervalMs(int ms);
+  bool Continuous() const { return continuous_; }
+  int IntervalMs() const { return intervalMs_; }
+  bool RoundUnderway() const { return roundStep_ >= 0; }
+
+  // The click of a request button, sent as WindowExchange::Press sends it.
+  void Press(const QString& buttonName);
+  int WaitingPresses() const { return static_cast<int>(held_.size()); }
+
+  // Asks each station in turn for its hardware ID on the open port, without
+  // logging the frames; one monitor line per answer, a closing line with the
+  // count, and the first module found goes into Slaveaddr. With the port
+  // closed it says so in a box and does not start. Rounds wait for it.
+  void StartScan();
+  void StopScan();
+  void ToggleScan();
+  bool Scanning() const { return scanning_; }
+  // The station asked last, or about to be asked.
+  int ScanStation() const { return station_; }
+
+  static QString ScanFoundText(int station, int id);
+
+ signals:
+  void RoundDone(const LiveRound& round);
+  // A round's request was refused (say, Slaveaddr is no number): the box has
+  // been shown once and continuous reading is off.
+  void ContinuousStopped();
+  void ScanEnded(int modules);
+
+ private:
+  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan };
+
+  void Step();
+  void Conclude();
+  void Arm();
+  void SendRoundStep();
+  void EndRound();
+  void SendScanStation();
+  void EndScan(bool stopped);
+  void OnAccepted(const ByteArray& reply);
+  void OnMissing();
+  bool Busy() const;
+  void Say(const QString& line);
+
+  WindowExchange& exchange_;
+  ExchangeWindow& window_;
+  Platform platform_;
+  std::function<QDateTime()> now_;
+  std::unique_ptr<WindowTimer> timer_;
+
+  bool continuous_ = false;
+  int intervalMs_ = kDefaultIntervalMs;
+  std::uint32_t roundStartTick_ = 0;
+  bool roundStarted_ = false;  // roundStartTick_ holds a round's start
+  int roundStep_ = -1;         // the request of the round to send next; -1: none under way
+  LiveRound round_;
+
+  QStringList held_;
+  Sent sent_ = Sent::Nothing;
+  RoundAnswer answer_ = RoundAnswer::NoAnswer;  // of the request sent last
+  bool stepping_ = false;
+
+  bool scanning_ = false;
+  int station_ = 0;
+  int modules_ = 0;
+  int firstModule_ = 0;
+};

@@ -1,0 +1,346 @@
+// Continuous reading and the bus scan on the virtual clock: the real exchange,
+// cycle and cComm over the fake serial library, with a scripted module behind
+// it and the window's fields as plain values.
+
+#include "ScriptedModule.h"
+#include "app/LiveScheduler.h"
+#include "modbus/Codec.h"
+#include "platform/FakePlatform.h"
+#include "serial/FakeSerialLibrary.h"
+#include "serial/cComm.h"
+
+#include <QMap>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+class Fields final : public ExchangeWindow {
+ public:
+  Fields() { texts[Field::Slaveaddr] = QStringLiteral("1"); }
+  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
+  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
+  FormatSwitches Switches() const override { return {}; }
+  void SetText(Field field, const QString& text) override { texts[field] = text; }
+  void SetIndex(Field field, int index) override { indexes[field] = index; }
+  void SetColour(Field, TextColour) override {}
+  QStringList PortEntries() const override { return {QStringLiteral("COM1")}; }
+  void ChoosePortEntry(int) override {}
+  QStringList RateEntries() const override { return {QStringLiteral("9600")}; }
+  void ChooseRateEntry(int) override {}
+  void SetCommand1Enabled(bool) override {}
+
+  QMap<Field, QString> texts;
+  QMap<Field, int> indexes;
+};
+
+struct Write {
+  std::uint64_t at;
+  QString request;  // hex dump without the CRC
+  RequestCycle::State stateBefore;
+};
+
+struct Rig {
+  FakePlatform fake;
+  FakeSerialLibrary serial{fake.clock};
+  FakeTimer poll{fake.clock};
+  FakeTimer timer1{fake.clock};
+  cComm comm{serial, fake.ticks};
+  Fields window;
+  MemoryMonitor monitor;
+  ScriptedModule module;
+  std::unique_ptr<WindowExchange> ex;
+  std::unique_ptr<LiveScheduler> live;
+  std::vector<Write> writes;
+  std::vector<LiveRound> rounds;
+
+  explicit Rig(bool open = true) {
+    serial.AddPort(1);
+    serial.onWrite = [this](int port, const ByteArray& bytes) {
+      const ByteArray body(bytes.begin(), bytes.end() - 2);
+      // Inside SendCommand: the state the request found.
+      writes.push_back({fake.clock.Now(), GetHEXString(body), ex->Cycle().CurrentState()});
+      module.Answer(serial, port, bytes);
+    };
+    comm.InitObject(&poll);
+    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
+    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
+      return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
+    });
+    QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const LiveRound& r) { rounds.push_back(r); });
+    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+  }
+  void Advance(std::uint64_t ms) { fake.clock.Advance(ms); }
+  std::uint64_t Now() const { return fake.clock.Now(); }
+  QStringList Requests() const {
+    QStringList out;
+    for (const Write& w : writes) out << w.request;
+    return out;
+  }
+  int Lines(const QString& needle) const { return int(monitor.Text().count(needle)); }
+};
+
+const QString kTemps = QStringLiteral("01 03 00 28 00 02");
+const QString kResistances = QStringLiteral("01 03 06 7C 00 04");
+const QString kId = QStringLiteral("01 03 00 21 00 01");
+const std::array<QString, 4> kValues = {"25", "25.1", "110", "111"};
+
+}  // namespace
+
+class TestLiveScheduler : public QObject {
+  Q_OBJECT
+ private slots:
+  void roundsAtTheInterval();
+  void intervalShorterThanTheExchangesStretches_data();
+  void intervalShorterThanTheExchangesStretches();
+  void clickDuringARoundGoesFirst();
+  void clicksGoStraightWithoutRounds();
+  void noAnswerInARound();
+  void lateReplyThenRoundsRecover();
+  void refusedRoundStopsReading();
+  void closedPortHoldsRounds();
+  void scan_data();
+  void scan();
+  void scanStopsOnRequest();
+  void scanNeedsAnOpenPort();
+};
+
+void TestLiveScheduler::roundsAtTheInterval() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(3500);
+
+  QCOMPARE(r.Requests(),
+           (QStringList{kTemps, kResistances, kTemps, kResistances, kTemps, kResistances, kTemps, kResistances}));
+  QCOMPARE(r.rounds.size(), std::size_t(3));  // the fourth is under way
+  for (std::size_t i = 0; i < r.rounds.size(); ++i) {
+    QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
+    QCOMPARE(r.rounds[i].values, kValues);
+    QCOMPARE(r.rounds[i].temperatures, RoundAnswer::Answered);
+    QCOMPARE(r.rounds[i].resistances, RoundAnswer::Answered);
+  }
+  // As if the buttons were pressed: the fields and the monitor.
+  QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.1"));
+  QCOMPARE(r.Lines(QStringLiteral("发送: ")), 8);
+  QCOMPARE(r.Lines(QStringLiteral("接收: ")), 7);
+  QCOMPARE(r.ex->PendingCmd(), 58);
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+}
+
+void TestLiveScheduler::intervalShorterThanTheExchangesStretches_data() {
+  QTest::addColumn<int>("interval");
+  QTest::addColumn<int>("replyDelay");
+  QTest::newRow("100 ms") << 100 << 20;
+  QTest::newRow("1 ms") << 1 << 20;
+  QTest::newRow("1 s, slow module") << 1000 << 400;
+}
+
+void TestLiveScheduler::intervalShorterThanTheExchangesStretches() {
+  QFETCH(int, interval);
+  QFETCH(int, replyDelay);
+  Rig r;
+  r.module.delay = {{0x0028, replyDelay}, {0x067C, replyDelay}};
+  r.live->SetIntervalMs(interval);
+  r.live->SetContinuous(true);
+  r.Advance(20000);
+
+  QVERIFY(r.rounds.size() >= 5);
+  // Each request waits for the last to end, so every round is complete.
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+  for (const LiveRound& round : r.rounds) QCOMPARE(round.values, kValues);
+  for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
+    QCOMPARE(r.writes[i].request, i % 2 == 0 ? kTemps : kResistances);
+    // No request before the last one's reply has settled.
+    QVERIFY(r.writes[i + 1].at - r.writes[i].at >= std::uint64_t(replyDelay + 300));
+  }
+  // Rounds follow each other as soon as the last has ended, none lost.
+  const qint64 span = r.rounds.back().at.toMSecsSinceEpoch() - r.rounds.front().at.toMSecsSinceEpoch();
+  QVERIFY(span / qint64(r.rounds.size() - 1) > interval);
+  QVERIFY(r.writes.size() - 2 * r.rounds.size() <= (r.live->RoundUnderway() ? 2u : 0u));
+}
+
+void TestLiveScheduler::clickDuringARoundGoesFirst() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(100);  // the temperatures' request is out
+  r.live->Press(QStringLiteral("Command58"));
+  QCOMPARE(r.live->WaitingPresses(), 1);
+  QCOMPARE(r.Requests(), QStringList{kTemps});
+  r.Advance(2900);
+
+  QCOMPARE(r.live->WaitingPresses(), 0);
+  QCOMPARE(r.Requests().mid(0, 3), (QStringList{kTemps, kId, kResistances}));
+  QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
+  // The round waited for the click and is whole all the same.
+  QCOMPARE(r.rounds.front().values, kValues);
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+  // The next round, due at 1000 ms, started once the stretched one had ended.
+  QCOMPARE(r.rounds.size(), std::size_t(2));
+  QVERIFY(r.rounds[1].at.toMSecsSinceEpoch() > 1000);
+}
+
+void TestLiveScheduler::clicksGoStraightWithoutRounds() {
+  Rig r;
+  r.live->Press(QStringLiteral("Command58"));
+  r.live->Press(QStringLiteral("Command8"));  // while the first is waiting: sent as always
+  QCOMPARE(r.Requests(), (QStringList{kId, QStringLiteral("01 03 00 28 00 01")}));
+  QCOMPARE(r.writes[1].stateBefore, RequestCycle::State::AwaitingReply);
+  QCOMPARE(r.live->WaitingPresses(), 0);
+}
+
+void TestLiveScheduler::noAnswerInARound() {
+  Rig r;
+  r.module.silentOn = {0x067C};
+  r.live->SetContinuous(true);
+  r.Advance(2500);
+
+  QVERIFY(r.rounds.size() >= 1);
+  const LiveRound& first = r.rounds.front();
+  QCOMPARE(first.temperatures, RoundAnswer::Answered);
+  QCOMPARE(first.resistances, RoundAnswer::NoAnswer);
+  QCOMPARE(first.values, (std::array<QString, 4>{"25", "25.1", "", ""}));
+  // The resistance request went out at 500 ms: 1000 ms and 13 bytes' 14 ms later, the notice.
+  QCOMPARE(r.writes[1].at, std::uint64_t(500));
+  QCOMPARE(r.Lines(QStringLiteral("无应答: 读取所有 (站地址 1)\r\n")), int(r.rounds.size()));
+  QVERIFY(r.fake.messages.shown.empty());
+  // The next round starts once the notice has ended this one.
+  QCOMPARE(r.rounds.size(), std::size_t(1));
+  QCOMPARE(r.writes[2].at, std::uint64_t(500 + 1014));
+}
+
+void TestLiveScheduler::lateReplyThenRoundsRecover() {
+  Rig r;
+  r.module.delay = {{0x0028, 1100}};
+  r.live->SetContinuous(true);
+  r.Advance(1050);
+  QCOMPARE(r.Lines(QStringLiteral("无应答: 读取所有 (站地址 1)")), 1);
+  QCOMPARE(r.rounds.size(), std::size_t(0));
+  r.module.delay.clear();
+  r.Advance(6000);
+
+  QCOMPARE(r.rounds.front().temperatures, RoundAnswer::NoAnswer);
+  // Later rounds are whole again, and nothing overlapped.
+  QVERIFY(r.rounds.size() >= 4);
+  QCOMPARE(r.rounds.back().values, kValues);
+  QCOMPARE(r.rounds.back().temperatures, RoundAnswer::Answered);
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+}
+
+void TestLiveScheduler::refusedRoundStopsReading() {
+  Rig r;
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("x");
+  QSignalSpy stopped(r.live.get(), &LiveScheduler::ContinuousStopped);
+  r.live->SetContinuous(true);
+  r.Advance(5000);
+  QCOMPARE(stopped.count(), 1);
+  QVERIFY(!r.live->Continuous());
+  QCOMPARE(r.fake.messages.shown.size(), std::size_t(1));
+  QVERIFY(r.fake.messages.shown[0].text.startsWith(QStringLiteral("地址: ")));
+  QVERIFY(r.writes.empty());
+}
+
+void TestLiveScheduler::closedPortHoldsRounds() {
+  Rig r(/*open=*/false);
+  r.live->SetContinuous(true);
+  r.Advance(3000);
+  QVERIFY(r.writes.empty());
+  QVERIFY(r.fake.messages.shown.empty());
+  QCOMPARE(r.comm.OpenComm(1, 9600, 0, 0), 0);
+  r.Advance(1500);
+  QCOMPARE(r.rounds.size(), std::size_t(1));
+  QCOMPARE(r.rounds[0].values, kValues);
+}
+
+void TestLiveScheduler::scan_data() {
+  QTest::addColumn<QList<int>>("stations");
+  QTest::addColumn<QList<int>>("exceptions");
+  QTest::addColumn<int>("first");  // Slaveaddr afterwards
+  QTest::addColumn<QStringList>("lines");
+  QTest::newRow("one module at 7") << QList<int>{7} << QList<int>{} << 7
+                                   << QStringList{"扫描: 站地址 7 应答, 硬件ID 48879", "扫描: 结束, 找到 1 个模块"};
+  QTest::newRow("two modules") << QList<int>{200, 12} << QList<int>{} << 12
+                               << QStringList{"扫描: 站地址 12 应答, 硬件ID 48879",
+                                              "扫描: 站地址 200 应答, 硬件ID 48879", "扫描: 结束, 找到 2 个模块"};
+  QTest::newRow("silence") << QList<int>{} << QList<int>{} << 3 << QStringList{"扫描: 结束, 找到 0 个模块"};
+  QTest::newRow("an exception is no module")
+      << QList<int>{} << QList<int>{5} << 3
+      << QStringList{"扫描: 站地址 5 异常响应, 异常码 02", "扫描: 结束, 找到 0 个模块"};
+}
+
+void TestLiveScheduler::scan() {
+  QFETCH(QList<int>, stations);
+  QFETCH(QList<int>, exceptions);
+  QFETCH(int, first);
+  QFETCH(QStringList, lines);
+  Rig r;
+  r.module.stations = std::set<int>(stations.begin(), stations.end());
+  r.module.exceptionFrom = std::set<int>(exceptions.begin(), exceptions.end());
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("3");
+  r.window.texts[Field::random_ID] = QStringLiteral("9");
+  QSignalSpy ended(r.live.get(), &LiveScheduler::ScanEnded);
+  r.live->StartScan();
+  QVERIFY(r.live->Scanning());
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 120000));
+
+  QCOMPARE(ended.count(), 1);
+  QCOMPARE(ended[0][0].toInt(), int(stations.size()));
+  // Stations 1 to 247 in turn, each with the catalogue's ID request.
+  QCOMPARE(r.writes.size(), std::size_t(247));
+  for (int s = 1; s <= 247; ++s)
+    QCOMPARE(r.writes[std::size_t(s - 1)].request,
+             QStringLiteral("%1 03 00 21 00 01").arg(s, 2, 16, QLatin1Char('0')).toUpper());
+  // A silent station is given up after 100 ms and its 7 bytes' line time.
+  for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
+    const int s = int(i) + 1;
+    if (!r.module.stations.count(s) && !r.module.exceptionFrom.count(s))
+      QCOMPARE(r.writes[i + 1].at - r.writes[i].at, std::uint64_t(108));
+    QCOMPARE(r.writes[i].stateBefore, RequestCycle::State::Idle);
+  }
+  const QStringList monitor = r.monitor.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QCOMPARE(monitor.mid(monitor.size() - lines.size()), lines);
+  QVERIFY(monitor.at(monitor.size() - lines.size() - 1).startsWith(QStringLiteral("扫描: 站地址 1 至 247")));
+  // Only the scan's lines: no frames, no notices.
+  QVERIFY(!r.monitor.Text().contains(QStringLiteral("发送")));
+  QVERIFY(!r.monitor.Text().contains(QStringLiteral("无应答")));
+  QCOMPARE(r.window.texts.value(Field::Slaveaddr), QString::number(first));
+  QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("9"));
+}
+
+void TestLiveScheduler::scanStopsOnRequest() {
+  Rig r;
+  r.module.stations = {2};
+  r.live->SetContinuous(true);
+  r.live->StartScan();  // the round's first request is out: the scan waits for it
+  r.Advance(2000);
+  QCOMPARE(r.writes.at(0).request, kTemps);
+  QCOMPARE(r.writes.at(1).request, QStringLiteral("01 03 00 21 00 01"));
+  r.live->Press(QStringLiteral("Command8"));  // goes between two stations
+  r.live->ToggleScan();
+  QVERIFY(!r.live->Scanning());
+  const std::size_t written = r.writes.size();
+  r.Advance(2000);
+  QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 在站地址 ")));
+  QVERIFY(r.monitor.Text().contains(QStringLiteral("停止, 找到 1 个模块")));
+  QCOMPARE(r.window.texts.value(Field::Slaveaddr), QStringLiteral("2"));
+  // The click, then the rounds again at the station found.
+  QCOMPARE(r.writes.at(written).request, QStringLiteral("02 03 00 28 00 01"));
+  QCOMPARE(r.writes.at(written + 1).request, QStringLiteral("02 03 00 28 00 02"));
+  QVERIFY(r.writes.size() < 247);
+}
+
+void TestLiveScheduler::scanNeedsAnOpenPort() {
+  Rig r(/*open=*/false);
+  r.live->StartScan();
+  QVERIFY(!r.live->Scanning());
+  QCOMPARE(r.fake.messages.shown.size(), std::size_t(1));
+  QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("串口未打开!"));
+  r.Advance(1000);
+  QVERIFY(r.writes.empty());
+}
+
+QTEST_GUILESS_MAIN(TestLiveScheduler)
+#include "test_LiveScheduler.moc"

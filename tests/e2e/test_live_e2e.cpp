@@ -1,0 +1,98 @@
+// The live view end to end: continuous reading into the log, the no-answer
+// notice and the bus scan, with the real Qt timers and QSerialPort against
+// the simulated module on a pty. Each case waits for what it needs with a
+// generous bound.
+
+#include "WindowRig.h"
+
+#include "app/LiveScheduler.h"
+#include "app/trend/TrendWindow.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using e2e::WindowRig;
+
+#define START_AT(rig, rate)                                    \
+  do {                                                         \
+    QVERIFY2((rig).Start(), qPrintable((rig).Error()));        \
+    QVERIFY2((rig).Open(QStringLiteral(rate)), "打开 failed"); \
+  } while (false)
+
+namespace {
+
+sim::SimOptions AtStation(int station) {
+  sim::SimOptions o;
+  o.module.comm.address = static_cast<std::uint16_t>(station);
+  o.module.channels[0].temperature = 25.0;
+  return o;
+}
+
+}  // namespace
+
+class TestLiveE2E : public QObject {
+  Q_OBJECT
+ private slots:
+  void continuousReadingIntoTheLog();
+  void noAnswerAtAWrongRate();
+  void scanFindsTheModule();
+};
+
+void TestLiveE2E::continuousReadingIntoTheLog() {
+  WindowRig rig(AtStation(1));
+  START_AT(rig, "9600");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("live.csv"));
+  frmMain& w = rig.Window();
+  rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
+  QVERIFY(w.StartLogging(path, CsvLog::Mode::Append));
+  rig.Tick(QStringLiteral("chkLive"), true);
+  QTRY_VERIFY_WITH_TIMEOUT(w.Trend() && w.Trend()->History().Size() >= 3, 15000);
+  rig.Tick(QStringLiteral("chkLive"), false);
+  w.StopLogging();
+
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QVERIFY2(lines.size() >= 4, qPrintable(lines.join('\n')));
+  for (const QString& row : lines.mid(1)) {
+    const QStringList cells = row.split(QLatin1Char(','));
+    QCOMPARE(cells.size(), 6);
+    QCOMPARE(cells[1], QStringLiteral("25"));
+    QCOMPARE(cells[5], QStringLiteral("ok"));
+  }
+  QCOMPARE(rig.Count(QStringLiteral("无应答")), 0);
+  QVERIFY(rig.Shown().isEmpty());
+}
+
+void TestLiveE2E::noAnswerAtAWrongRate() {
+  WindowRig rig(AtStation(1));  // the module at 9600
+  START_AT(rig, "19200");
+  rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
+  QVERIFY(rig.Click(QStringLiteral("Command8")));
+  QTRY_VERIFY_WITH_TIMEOUT(rig.Monitor().contains(QStringLiteral("无应答: 读CH1 (站地址 1)")), 3000);
+  QCOMPARE(rig.Count(QStringLiteral("无应答")), 1);
+  QCOMPARE(rig.Text(QStringLiteral("CH1")), QStringLiteral(" "));
+  QVERIFY(rig.Shown().isEmpty());
+}
+
+void TestLiveE2E::scanFindsTheModule() {
+  WindowRig rig(AtStation(7));
+  START_AT(rig, "9600");
+  frmMain& w = rig.Window();
+  w.ToggleScan();
+  QVERIFY(w.Live()->Scanning());
+  QTRY_VERIFY_WITH_TIMEOUT(rig.Monitor().contains(QStringLiteral("扫描: 站地址 7 应答, 硬件ID ")), 15000);
+  w.StopScan();
+  QVERIFY(!w.Live()->Scanning());
+  QCOMPARE(rig.Text(QStringLiteral("Slaveaddr")), QStringLiteral("7"));
+  QVERIFY(rig.Monitor().contains(QStringLiteral("找到 1 个模块")));
+  // Stations 1 to 6 were asked and stayed silent: no frames and no notices logged.
+  QCOMPARE(rig.Count(QStringLiteral("发送")), 0);
+  QCOMPARE(rig.Count(QStringLiteral("无应答")), 0);
+}
+
+QTEST_MAIN(TestLiveE2E)
+#include "test_live_e2e.moc"
