@@ -257,6 +257,7 @@ void frmMain::Load() {
   loaded_ = true;
   oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
   oComm_->InitObject(timerPCComm_.get());
+  connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
   live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
@@ -361,6 +362,14 @@ void frmMain::OnClosePortClicked() {
   oComm_->CloseComm();
   SetButtonState();
   command1_->setEnabled(true);
+}
+
+void frmMain::OnPortLost() {
+  // A detection opens and closes ports itself and moves on from one that fails.
+  if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
+  const QString name = QStringLiteral("COM") + QString::number(oComm_->Port());
+  OnClosePortClicked();
+  exchange_->Cycle().AddMonitorLine(tr("串口已断开: %1").arg(name));
 }
 
 void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }

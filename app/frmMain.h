@@ -125,6 +125,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ConnectControls();
   void OnOpenPortClicked();
   void OnClosePortClicked();
+  // The open port's device went away: closed as "关闭" closes it, and said once.
+  void OnPortLost();
   void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
   QString NoPortMessage() const;
   void GuardBaudList();

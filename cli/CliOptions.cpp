@@ -2,6 +2,7 @@
 
 #include "cli/Items.h"
 #include "device/Guards.h"
+#include "serial/Global.h"
 
 #include <QRegularExpression>
 
@@ -23,6 +24,21 @@ bool ToInt(const QString& text, int lo, int hi, int* out) {
   if (!ok || v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// Only the rates of the serial layer's table: a line at 1 bit/s would spend
+// minutes on one frame.
+bool ToRate(const QString& text, int* out) {
+  int v = 0;
+  if (!ToInt(text, 1, 4000000, &v) || BaudToCode(v) < 0) return false;
+  *out = v;
+  return true;
+}
+
+QString RateNames() {
+  QStringList names;
+  for (const CodeEntry& e : BaudTable) names << QLatin1String(e.name);
+  return names.join(QStringLiteral(", "));
 }
 
 std::optional<std::uint16_t> ToGuard(const QString& text) {
@@ -114,7 +130,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
 
     // A negative number is a value (write error-output -204.8), not an option.
-    static const QRegularExpression kNegative(QStringLiteral("^-[0-9.]"));
+    static const QRegularExpression kNegative(QStringLiteral("^-(?:[0-9.]|inf(?:inity)?$|nan$)"),
+                                              QRegularExpression::CaseInsensitiveOption);
     if (arg.startsWith(QLatin1Char('-')) && !kNegative.match(arg).hasMatch()) {
       QString v;
       if (hasInline) {
@@ -131,7 +148,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         else
           o.port = v;
       } else if (arg == QLatin1String("--baud")) {
-        if (!ToInt(v, 1, 4000000, &o.baud)) return fail(QStringLiteral("--baud: not a rate: %1").arg(v));
+        if (!ToRate(v, &o.baud))
+          return fail(QStringLiteral("--baud: not a rate: %1 (the serial layer takes %2)").arg(v, RateNames()));
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
         if (p == QLatin1String("none"))
@@ -191,7 +209,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         o.rates.clear();
         for (const QString& r : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
           int b = 0;
-          if (!ToInt(r, 1, 4000000, &b)) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+          if (!ToRate(r, &b))
+            return fail(
+                QStringLiteral("--rates: not a rate: %1 (the serial layer takes %2)").arg(r.trimmed(), RateNames()));
           o.rates.push_back(b);
         }
         if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
@@ -280,7 +300,7 @@ QString CliUsage() {
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
       "            4 port cannot be opened, 5 apply: a setting reads back different,\n"
-      "            130 interrupted (scan).\n");
+      "            130 interrupted by Ctrl-C (143 by SIGTERM).\n");
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
   return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
                hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));

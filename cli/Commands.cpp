@@ -137,6 +137,8 @@ class Runner {
     int exit = kExitOk;
     ByteArray reply;
   };
+  // Said once per loss, whatever polls meet the missing device.
+  void SayLost();
   // Frames the request text, sends it and waits; reports a failure.
   Exchange Send(const QString& requestText);
   InputSnapshot Snapshot(int channel) const;
@@ -166,6 +168,7 @@ class Runner {
   DemoModule demo_;
   QString demoPath_;
   std::unique_ptr<RtuLink> link_;
+  bool lostSaid_ = false;
 };
 
 int Runner::Run() {
@@ -258,8 +261,9 @@ int Runner::OpenLink(const QString& device) {
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
-  link_ = std::make_unique<RtuLink>(s);
+  link_ = std::make_unique<RtuLink>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   if (o_.verbose) link_->trace = [this](const QString& line) { Err(line); };
+  link_->interrupted = [this] { return StopRequested(); };
   const line::OpenResult opened = link_->Open();
   if (!opened.ok()) {
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(opened.failure, device, opened.reason));
@@ -286,18 +290,33 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       Err(ExceptionLine(r.bytes).value_or(ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitException;
       break;
+    case RtuLink::Status::Interrupted:
+      x.exit = kExitInterrupted;
+      break;
     case RtuLink::Status::Timeout: {
+      x.exit = kExitNoAnswer;
+      if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
+        SayLost();
+        break;
+      }
       const RtuLink::Settings& s = link_->CurrentSettings();
       Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)")
               .arg(r.garbled ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
               .arg(frame.bytes[0])
               .arg(s.device, LineText(s))
               .arg(s.timeoutMs));
-      x.exit = kExitNoAnswer;
       break;
     }
   }
   return x;
+}
+
+void Runner::SayLost() {
+  if (lostSaid_) return;
+  lostSaid_ = true;
+  Err(QStringLiteral("tavrin-cli: %1: the device went away%2")
+          .arg(link_->CurrentSettings().device,
+               o_.command == QLatin1String("watch") ? QStringLiteral("; opening it again at every poll") : QString()));
 }
 
 InputSnapshot Runner::Snapshot(int channel) const {
@@ -423,14 +442,16 @@ int Runner::CmdDetect() {
       if (const QString d = Table().DevicePath(n); !d.isEmpty()) candidates.push_back({n, d});
   }
 
+  QStringList denied;
   for (const auto& [number, device] : candidates) {
     if (StopRequested()) break;
     RtuLink::Settings s;
     s.device = device;
     s.baud = rates.front();
     s.timeoutMs = silenceMs;
-    RtuLink link(s);
+    RtuLink link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
     if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
+    link.interrupted = [this] { return StopRequested(); };
     const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
     if (const line::OpenResult e = link.Open(); !e.ok()) {
       if (!o_.port.isEmpty()) {
@@ -438,6 +459,7 @@ int Runner::CmdDetect() {
         return kExitPort;
       }
       if (o_.verbose) Err(QStringLiteral("%1 %2: %3").arg(name, device, OpenFailureText(e.failure, device, e.reason)));
+      if (e.failure == line::OpenFailure::AccessDenied) denied << device;
       continue;
     }
     // Behind a serial server or gateway the rate is the server's setting, not
@@ -451,8 +473,13 @@ int Runner::CmdDetect() {
         continue;
       }
       const RtuLink::Reply& r = link.Transact(query.bytes, RtuLink::ExpectedReplyLength(query.bytes));
+      if (r.status == RtuLink::Status::Interrupted) return kExitInterrupted;
       if (o_.verbose && r.status == RtuLink::Status::Timeout)
-        Err(QStringLiteral("%1 %2 %3: no answer").arg(name, device).arg(rate));
+        Err(QStringLiteral("%1 %2 %3: %4")
+                .arg(name, device)
+                .arg(rate)
+                .arg(r.garbled ? QStringLiteral("the port gave garbled bytes, no valid reply")
+                               : QStringLiteral("no answer")));
       if (r.status == RtuLink::Status::Timeout) continue;
       // Any valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
@@ -468,7 +495,12 @@ int Runner::CmdDetect() {
       return kExitOk;
     }
   }
+  if (StopRequested()) return kExitInterrupted;
   Err(QStringLiteral("no module answered"));
+  // Said without --verbose: a user outside the group would never learn why.
+  if (!denied.isEmpty())
+    Err(QStringLiteral("tavrin-cli: ") +
+        OpenFailureText(line::OpenFailure::AccessDenied, denied.join(QStringLiteral(", ")), QString()));
   return kExitNoAnswer;
 }
 
@@ -627,7 +659,7 @@ int Runner::CmdDump() {
   for (DumpEntry& e : entries) {
     std::vector<ItemValue> values;
     const int rc = ReadItemValues(*e.item, e.channel, values);
-    if (rc == kExitNoAnswer) return rc;  // nobody there: do not wait out every item
+    if (rc == kExitNoAnswer || rc == kExitInterrupted) return rc;  // nobody there: do not wait out every item
     if (rc != kExitOk) {
       if (result == kExitOk) result = rc;
       continue;
@@ -674,7 +706,11 @@ int Runner::CmdApply() {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
   if (!doc.isObject())
-    return Usage(QStringLiteral("%1: not a dump file: %2").arg(o_.args[0], parseError.errorString()));
+    return Usage(QStringLiteral("%1: not a dump file: %2")
+                     .arg(o_.args[0], parseError.error != QJsonParseError::NoError
+                                          ? parseError.errorString()
+                                          : QStringLiteral("the JSON is not an object with the dump's keys "
+                                                           "(module, CH1, CH2)")));
 
   struct Step {
     const CliItem* item;
@@ -725,11 +761,13 @@ int Runner::CmdApply() {
   for (const Step& s : steps) {
     const QString where = s.channel < 0 ? s.item->name : ChannelName(s.channel) + QLatin1Char(' ') + s.item->name;
     if (const int rc = WriteRow(*s.row, s.in); rc != kExitOk) {
+      if (rc == kExitInterrupted) return rc;
       Err(QStringLiteral("%1: not written").arg(where));
       return rc;
     }
     std::vector<ItemValue> back;
     if (const int rc = ReadItemValues(*s.item, s.channel, back); rc != kExitOk) {
+      if (rc == kExitInterrupted) return rc;
       Err(QStringLiteral("%1: written, but not read back").arg(where));
       return rc;
     }
@@ -764,18 +802,29 @@ int Runner::CmdWatch() {
     const qint64 due = qint64(k) * o_.intervalMs;
     while (!StopRequested() && clock.elapsed() < due)
       QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, due - clock.elapsed())));
-    if (StopRequested()) break;
+    if (StopRequested()) {
+      result = kExitInterrupted;
+      break;
+    }
+    // A device that went away is looked for at every poll, in the same rhythm.
+    if (!link_->IsOpen() && link_->Open().ok()) {
+      Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
+      lostSaid_ = false;
+    }
     LogRound round;
     round.at = QDateTime::currentDateTime();
-    for (int part = 0; part < 2; ++part) {
+    for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
       std::vector<ItemValue> values;
-      const int rc = ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
-      if (rc != kExitOk && result == kExitOk) result = rc;
+      const int rc =
+          !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
+      if (rc == kExitInterrupted || (rc != kExitOk && result == kExitOk)) result = rc;
       (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? LogAnswer::Answered
                                                              : rc == kExitException ? LogAnswer::Exception
                                                                                     : LogAnswer::NoAnswer;
       for (const ItemValue& v : values) round.values[static_cast<std::size_t>(2 * part + v.channel)] = v.text;
     }
+    // A round cut short by Ctrl-C is no row.
+    if (result == kExitInterrupted) break;
     Out(LogCells(round).join(QLatin1Char('\t')));
     if (csv.IsOpen() && !csv.Append(round)) return Usage(csv.Error());
   }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 enum CliExit : int {
   kExitOk = 0,
@@ -19,13 +20,15 @@ enum CliExit : int {
   kExitException = 3,      // the module answered with a Modbus exception
   kExitPort = 4,           // the port cannot be opened
   kExitDifference = 5,     // apply: a setting reads back other than written
-  kExitInterrupted = 130,  // scan: Ctrl-C, as a shell reports SIGINT
+  kExitInterrupted = 130,  // stopped by stopRequested (Ctrl-C: 128 + SIGINT)
 };
 
 struct CliIo {
   std::function<void(const QString& line)> out;  // results, one line each (stdout)
   std::function<void(const QString& line)> err;  // messages and the frame trace (stderr)
-  std::function<bool()> stopRequested;           // polled by watch and scan; empty: never
+  std::function<bool()> stopRequested;           // polled while waiting, every 50 ms at least; empty: never
+  // The line for a device name; empty: line::MakeLine (tests give fakes).
+  std::function<std::unique_ptr<line::ByteLine>(const QString& device)> makeLine;
   // Where tavrin_<language>.qm is looked for, first match wins; empty: beside
   // the program (share/tavrin-tool/translations, then the build's translations/).
   QStringList translationDirs;

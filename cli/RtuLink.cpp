@@ -84,7 +84,12 @@ int RtuLink::ExpectedReplyLength(const ByteArray& request) {
 }
 
 void RtuLink::WaitGap() {
-  if (lastFrameEndNs_ >= 0) clock_.SleepUntilNanos(lastFrameEndNs_ + gapNs_);
+  if (lastFrameEndNs_ < 0) return;
+  const std::int64_t until = lastFrameEndNs_ + gapNs_;
+  // In slices too: at 50 bit/s the gap is 770 ms.
+  constexpr std::int64_t slice = std::int64_t(InterruptPollMs) * 1000000;
+  while (clock_.NowNanos() < until && !(interrupted && interrupted()))
+    clock_.SleepUntilNanos(std::min(until, clock_.NowNanos() + slice));
 }
 
 void RtuLink::DiscardInput() {
@@ -105,6 +110,10 @@ const RtuLink::Reply& RtuLink::Transact(const ByteArray& frame, int expectedLeng
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
     TransactOnce(frame, expectedLength);
     if (reply_.status != Status::Timeout) break;
+    if (interrupted && interrupted()) {
+      reply_.status = Status::Interrupted;
+      break;
+    }
   }
   return reply_;
 }
@@ -167,8 +176,15 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
     }
     const std::int64_t left = deadline - clock_.NowNanos();
     if (left <= 0) break;
-    if (!line_->WaitForBytes(static_cast<int>((left + 999999) / 1000000)) && line_->HungUp()) break;
+    if (interrupted && interrupted()) {
+      reply_.status = Status::Interrupted;
+      break;
+    }
+    // In slices, so that a Ctrl-C is seen however long the time-out.
+    const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
+    if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
+  if (reply_.status == Status::Interrupted) return;
   reply_.garbled = got > 0;
   if (got > 0) Trace("RX?", rx_.data(), got);
   lastFrameEndNs_ = clock_.NowNanos();

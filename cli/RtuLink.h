@@ -31,8 +31,9 @@ class RtuLink {
 
   enum class Status {
     Ok,
-    Timeout,    // no complete reply with a correct CRC came
-    Exception,  // the module answered with a Modbus exception
+    Timeout,      // no complete reply with a correct CRC came
+    Exception,    // the module answered with a Modbus exception
+    Interrupted,  // `interrupted` said so before a reply came
   };
 
   struct Reply {
@@ -66,6 +67,11 @@ class RtuLink {
   // to station 0 takes a reply from any station. The reply stays valid until
   // the next call.
   const Reply& Transact(const ByteArray& frame, int expectedLength);
+
+  // Polled while a reply is awaited, at least every InterruptPollMs; true
+  // ends the exchange (Ctrl-C). Empty: never.
+  std::function<bool()> interrupted;
+  static constexpr int InterruptPollMs = 50;
 
   // Each frame with a millisecond timestamp and its direction: "TX", "RX", or
   // "RX?" for bytes that made no valid reply.

@@ -17,9 +17,9 @@
 
 namespace {
 
-std::atomic<bool> gStop{false};
+std::atomic<int> gSignal{0};
 
-extern "C" void OnStopSignal(int) { gStop.store(true); }
+extern "C" void OnStopSignal(int signal) { gSignal.store(signal); }
 
 void WriteLine(std::FILE* stream, const QString& line) {
   const QByteArray bytes = line.toUtf8();
@@ -47,6 +47,9 @@ int main(int argc, char* argv[]) {
   CliIo io;
   io.out = [](const QString& line) { WriteLine(stdout, line); };
   io.err = [](const QString& line) { WriteLine(stderr, line); };
-  io.stopRequested = [] { return gStop.load(); };
-  return RunCli(app.arguments().mid(1), io);
+  io.stopRequested = [] { return gSignal.load() != 0; };
+  const int rc = RunCli(app.arguments().mid(1), io);
+  // The shell's convention: 130 after Ctrl-C, 143 after SIGTERM.
+  if (rc == kExitInterrupted && gSignal.load() != 0) return 128 + gSignal.load();
+  return rc;
 }

@@ -17,6 +17,19 @@ void FakeSerialLibrary::Arrive(int port, std::uint64_t at, ByteArray bytes) {
   });
 }
 
+void FakeSerialLibrary::Unplug(int port, std::uint64_t at) {
+  clock_.At(at, [this, port] {
+    ports_[port].openResult = sio::NoSuchPort;
+    PortState& st = state_[port];
+    st.input.clear();
+    if (st.open) st.hungUp = true;
+  });
+}
+
+void FakeSerialLibrary::Plug(int port, std::uint64_t at) {
+  clock_.At(at, [this, port] { ports_[port].openResult = sio::Ok; });
+}
+
 bool FakeSerialLibrary::IsOpen(int port) const {
   auto it = state_.find(port);
   return it != state_.end() && it->second.open;
@@ -55,6 +68,7 @@ int FakeSerialLibrary::sio_close(int port) {
   const bool wasOpen = it != state_.end() && it->second.open;
   if (wasOpen) {
     it->second.open = false;
+    it->second.hungUp = false;
     it->second.input.clear();
   }
   return Record(QStringLiteral("sio_close(%1)").arg(port), wasOpen ? sio::Ok : sio::NotOpen);
@@ -92,6 +106,7 @@ int FakeSerialLibrary::sio_getbaud(int port) {
 
 int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
   if (!IsOpen(port)) return sio::NotOpen;  // not recorded: it runs every 50 ms
+  if (state_[port].hungUp) return sio::IoError;
   std::deque<std::uint8_t>& in = state_[port].input;
   const int n = std::min<int>(len, static_cast<int>(in.size()));
   std::copy_n(in.begin(), n, buf);
@@ -101,6 +116,7 @@ int FakeSerialLibrary::sio_read(int port, char* buf, int len) {
 
 int FakeSerialLibrary::sio_write(int port, const char* buf, int len) {
   if (!IsOpen(port)) return Record(QStringLiteral("sio_write(%1,%2)").arg(port).arg(len), sio::NotOpen);
+  if (state_[port].hungUp) return Record(QStringLiteral("sio_write(%1,%2)").arg(port).arg(len), sio::IoError);
   ByteArray bytes(reinterpret_cast<const std::uint8_t*>(buf), reinterpret_cast<const std::uint8_t*>(buf) + len);
   writes.push_back(Write{port, bytes, state_[port].writeTimeout});
   Record(QStringLiteral("sio_write(%1,%2)").arg(port).arg(len), len);

@@ -37,6 +37,11 @@ class FakeSerialLibrary final : public SerialLibrary {
   void ArriveIn(int port, std::uint64_t delayMs, ByteArray bytes) {
     Arrive(port, clock_.Now() + delayMs, std::move(bytes));
   }
+  // The device goes away at `at`: an open port then fails its reads and
+  // writes (IoError) until sio_close, and the number does not open (NoSuchPort).
+  void Unplug(int port, std::uint64_t at);
+  // The device is back at `at`: the number opens again.
+  void Plug(int port, std::uint64_t at);
   // Runs after every sio_write, e.g. to script a reply.
   std::function<void(int port, const ByteArray& bytes)> onWrite;
 
@@ -76,6 +81,7 @@ class FakeSerialLibrary final : public SerialLibrary {
  private:
   struct PortState {
     bool open = false;
+    bool hungUp = false;
     int baudCode = 12;
     int mode = 3;
     std::int32_t writeTimeout = 0;

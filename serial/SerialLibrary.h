@@ -47,7 +47,9 @@ class SerialLibrary {
   // The port's current rate in bits per second; 0 or less on error.
   virtual int sio_getbaud(int port) = 0;
   // Reads what has arrived, without waiting: returns the number of bytes put
-  // at the start of buf (at most len), 0 when nothing is there, < 0 on error.
+  // at the start of buf (at most len), 0 when nothing is there, NotOpen for a
+  // port not open here, IoError when the device failed or went away (the
+  // port then stays failing until sio_close).
   virtual int sio_read(int port, char* buf, int len) = 0;
   // Writes len bytes; returns when they are written or the write time-out has
   // passed, with the number of bytes written or < 0 on error.

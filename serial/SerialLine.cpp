@@ -19,6 +19,9 @@
 namespace line {
 namespace {
 
+// Many times the longest frame, and more than a second at the fastest rate.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
 // A device that is gone or broken, as opposed to one that refuses a value.
 bool DeviceFailed(QSerialPort::SerialPortError e) {
   return e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError || e == QSerialPort::NotOpenError;
@@ -205,6 +208,10 @@ OpenResult SerialLine::Open() {
   error_.clear();
   // A fresh object each time: Qt's buffers and error state start empty.
   port_ = std::make_unique<QSerialPort>();
+  // Qt's read buffer is unbounded by default, and Qt fills it from the event
+  // loop whatever the reader takes: a flood would grow it without end. Past
+  // the bound the driver holds the rest, and a pty's writer waits.
+  port_->setReadBufferSize(kReadBufferBytes);
 #ifndef _WIN32
   // Through a by-id link, the device itself: QSerialPort's lock file is
   // named after the path, and two names for one device must meet there.

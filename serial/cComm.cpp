@@ -56,6 +56,7 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
   if (oTimer_) oTimer_->SetEnabled(false);
   if (lib_.sio_open(port_) == sio::Ok && ConfigurePort()) {
     portOpen_ = true;
+    lostRaised_ = false;
     if (oTimer_) oTimer_->SetEnabled(true);
     return 0;
   }
@@ -95,18 +96,33 @@ void cComm::SendData(ByteArray& arrData) {
 ByteArray cComm::GetData() {
   ByteArray out = dataLen_ == 0 ? ByteArray{rxBuf_[0]} : ByteArray(rxBuf_.begin(), rxBuf_.begin() + dataLen_);
   dataLen_ = 0;
+  overflowed_ = false;
   return out;
 }
 
 void cComm::PollTick() {
-  const int n = lib_.sio_read(port_, rxChunk_.data(), RxChunkSize);
-  if (n > 0) {
+  bool got = false;
+  int n = 0;
+  for (int reads = 0; reads < MaxReadsPerPoll; ++reads) {
+    n = lib_.sio_read(port_, rxChunk_.data(), RxChunkSize);
+    if (n <= 0) break;
+    if (!got && rxIdle_ && overflowed_) {
+      // A new reception behind a flood nobody took: the flood is no reply,
+      // and keeping it would leave no room for the reply that follows.
+      dataLen_ = 0;
+      overflowed_ = false;
+    }
+    got = true;
     // Beyond the buffer's end the surplus is dropped: the oldest bytes are the
     // start of the reply, which is what a reader can still make sense of.
     const std::int32_t room = RxBufSize - dataLen_;
     const std::int32_t take = std::min<std::int32_t>(std::min(n, RxChunkSize), room);
     std::copy_n(reinterpret_cast<const std::uint8_t*>(rxChunk_.data()), take, rxBuf_.begin() + dataLen_);
     dataLen_ += take;
+    if (take < n) overflowed_ = true;
+    if (n < RxChunkSize) break;  // drained
+  }
+  if (got) {
     rxIdle_ = false;
     lastRxTick_ = ticks_.GetTickCount();
   }
@@ -116,5 +132,11 @@ void cComm::PollTick() {
       rxIdle_ = true;
       emit OnComm();
     }
+  }
+  // The layer gives IoError for a device that failed or went away; a closed
+  // port (NotOpen) is polled on by design and is no loss.
+  if (n == sio::IoError && portOpen_ && !lostRaised_) {
+    lostRaised_ = true;
+    emit OnLost();
   }
 }

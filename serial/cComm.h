@@ -12,7 +12,9 @@
 
 // The one way to the serial line: lists, opens and configures ports, writes
 // frames, polls for bytes on a lent 50 ms timer and raises OnComm when more
-// than 100 ms of silence have followed the last poll that read bytes.
+// than 100 ms of silence have followed the last poll that read bytes. Each
+// poll drains what has arrived, so that a stream faster than the poll cannot
+// pile up below; OnLost tells the owner that the open port's device went away.
 class cComm : public QObject {
   Q_OBJECT
  public:
@@ -35,6 +37,9 @@ class cComm : public QObject {
 
   static constexpr std::int32_t RxBufSize = 20480;
   static constexpr std::int32_t RxChunkSize = 1024;
+  // Reads per poll at most: 256 KiB, far beyond what any line brings in 50 ms,
+  // yet a bound on the poll's time under a flood that never pauses.
+  static constexpr int MaxReadsPerPoll = 256;
 
   cComm(SerialLibrary& lib, TickCounter& ticks, QObject* parent = nullptr);
   ~cComm() override;
@@ -62,6 +67,9 @@ class cComm : public QObject {
  signals:
   void OnComm();
   void OnSend(ByteArray& SendBytes);
+  // The open port's device went away (unplugged, hung up): raised once, from
+  // a poll tick, while PortOpen is still true; the owner decides to close.
+  void OnLost();
 
  private:
   bool ConfigurePort();
@@ -76,6 +84,10 @@ class cComm : public QObject {
   const std::int32_t rxGapMs_ = 100;
   ByteArray rxBuf_;
   std::int32_t dataLen_ = 0;
+  // Bytes were dropped at the buffer's end since the last GetData: what it
+  // holds is a flood, not a reply.
+  bool overflowed_ = false;
+  bool lostRaised_ = false;
   bool portOpen_ = false;
   std::int32_t port_ = 1;
   PortSettings settings_;

@@ -95,6 +95,10 @@ class TestFrmMain : public QObject {
   void exchangeThroughTheWidgets();
   void colourBandInThePalette();
   void clrClearsTheMonitor();
+  void floodThenAReplyDecodes_data();
+  void floodThenAReplyDecodes();
+  void lostDeviceClosesThePort_data();
+  void lostDeviceClosesThePort();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -582,6 +586,90 @@ void TestFrmMain::clrClearsTheMonitor() {
   QVERIFY(b.Monitor().contains(QStringLiteral("发送: ")));
   Click(b.w->Button(QStringLiteral("Command23")));
   QCOMPARE(b.Monitor(), QStringLiteral(" "));
+}
+
+void TestFrmMain::floodThenAReplyDecodes_data() {
+  QTest::addColumn<int>("burst");  // bytes every 10 ms
+  QTest::addColumn<int>("floodMs");
+
+  QTest::newRow("no flood") << 0 << 0;
+  QTest::newRow("3 s at 400 KB/s") << 4000 << 3000;
+  QTest::newRow("one 1 MiB burst") << 1048576 << 10;
+}
+
+// Once a stream of garbage ends, the next request's reply is decoded with no
+// "关闭"/"打开" in between.
+void TestFrmMain::floodThenAReplyDecodes() {
+  QFETCH(int, burst);
+  QFETCH(int, floodMs);
+  Wired b;
+  for (int at = 0; at < floodMs; at += 10) {
+    ByteArray noise(std::size_t(burst), std::uint8_t(0x5A));
+    b.serial.ArriveIn(3, std::uint64_t(at), noise);
+  }
+  b.fake.clock.Advance(std::uint64_t(floodMs) + 1000);
+  QVERIFY(b.w->oComm()->PortOpen());
+  b.w->Slaveaddr()->setText(QStringLiteral("1"));
+  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
+  Click(b.w->Button(QStringLiteral("Command8")));
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
+}
+
+void TestFrmMain::lostDeviceClosesThePort_data() {
+  QTest::addColumn<bool>("closedFirst");
+  QTest::addColumn<bool>("continuous");  // "连续读取" ticked
+  QTest::addColumn<int>("lines");        // "串口已断开: COM3" in the monitor
+
+  QTest::newRow("open port unplugged") << false << false << 1;
+  QTest::newRow("closed port unplugged") << true << false << 0;
+  QTest::newRow("unplugged while reading continuously") << false << true << 1;
+}
+
+void TestFrmMain::lostDeviceClosesThePort() {
+  QFETCH(bool, closedFirst);
+  QFETCH(bool, continuous);
+  QFETCH(int, lines);
+  Wired b;
+  QVERIFY(b.w->oComm()->PortOpen());
+  b.w->Slaveaddr()->setText(QStringLiteral("1"));
+  if (continuous) b.w->CheckBox(QStringLiteral("chkLive"))->click();
+  if (closedFirst) Click(b.w->cmdClosePort());
+  b.serial.Unplug(3, b.fake.clock.Now() + 100);
+  b.fake.clock.Advance(2000);
+
+  QCOMPARE(int(b.Monitor().count(QStringLiteral("串口已断开: COM3"))), lines);
+  // The buttons as "关闭" leaves them.
+  QVERIFY(!b.w->oComm()->PortOpen());
+  QVERIFY(!b.serial.IsOpen(3));
+  QVERIFY(b.w->ComboPort()->isEnabled());
+  QVERIFY(b.w->cmdOpenPort()->isEnabled());
+  QVERIFY(!b.w->cmdClosePort()->isEnabled());
+  QVERIFY(b.w->Command1()->isEnabled());
+  // No "串口未打开!" for rounds that would have gone out on the closed port.
+  QVERIFY(b.fake.messages.shown.empty());
+  if (continuous) QVERIFY(b.w->CheckBox(QStringLiteral("chkLive"))->isChecked());
+
+  // Gone, it does not open; back, "打开" opens it and a read shows its value.
+  Click(b.w->cmdOpenPort());
+  QVERIFY(!b.w->oComm()->PortOpen());
+  b.serial.Plug(3, b.fake.clock.Now() + 10);
+  b.fake.clock.Advance(100);
+  Click(b.w->cmdOpenPort());
+  QVERIFY(b.w->oComm()->PortOpen());
+  QVERIFY(!b.w->cmdOpenPort()->isEnabled());
+  const std::size_t writes = b.serial.writes.size();
+  if (continuous) {
+    // The rounds go on by themselves.
+    b.fake.clock.Advance(3000);
+    QVERIFY(b.serial.writes.size() > writes);
+  } else {
+    b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
+    Click(b.w->Button(QStringLiteral("Command8")));
+    b.fake.clock.Advance(1000);
+    QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
+  }
+  QCOMPARE(int(b.Monitor().count(QStringLiteral("串口已断开"))), lines);
 }
 
 QTEST_MAIN(TestFrmMain)

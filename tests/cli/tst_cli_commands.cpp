@@ -2,6 +2,7 @@
 // exchanges, each bounded by short time-outs.
 
 #include "CliHarness.h"
+#include "serial/FakeLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +63,9 @@ class TestCliCommands : public QObject {
   void watchCsvWriteError();
   void detect_data();
   void detect();
+  void detectSaysWhyNothingAnswered_data();
+  void detectSaysWhyNothingAnswered();
+  void watchSurvivesAnUnplug();
   void portsListsPins();
   void verboseTracesFrames();
 
@@ -174,6 +178,8 @@ void TestCliCommands::refusalSendsNothing_data() {
   row("error value beyond 16 bits", {"write", "error-output", "-5000", "--channel", "1"},
       "错误输出值: 请输入 -3276.8 到 3276.7 之间的数值");
   row("no number", {"write", "line-loss", "abc", "--channel", "1"}, "线损补偿设置（欧）: 请输入");
+  row("minus infinity", {"write", "b-value", "-inf", "--channel", "1"}, "传感器B值设置: 请输入 -32768 到 32767");
+  row("B value below 16 bits", {"write", "b-value", "-4e4", "--channel", "2"}, "传感器B值设置: 请输入 -32768 到 32767");
   row("no channel chosen", {"write", "b-value", "3950"}, "请先选择 (--channel 1|2)");
   row("address beyond 16 bits", {"write", "address", "70000"}, "站地址设置: 请输入 0 到 65535 之间的数值");
   // The command line's list rules.
@@ -365,6 +371,8 @@ void TestCliCommands::applyChecksEverythingFirst_data() {
                                    << "unknown section CH3";
   QTest::newRow("not json") << "b-value=3000"
                             << "not a dump file";
+  QTest::newRow("json array") << R"([{"CH1": {"b-value": 3000}}])"
+                              << "not a dump file: the JSON is not an object with the dump's keys (module, CH1, CH2)";
 }
 
 void TestCliCommands::applyChecksEverythingFirst() {
@@ -403,7 +411,7 @@ void TestCliCommands::watchStopsCleanly() {
   // Interrupted once two rows are out, as Ctrl-C would between polls.
   const CliRun r = RunCliCaptured(line_->Args({"watch", "--interval", "30", "--csv", csv}),
                                   [](const QStringList& out) { return out.size() >= 3; });
-  QCOMPARE(r.exit, 0);
+  QCOMPARE(r.exit, int(kExitInterrupted));
   QFile f(csv);
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
@@ -457,6 +465,92 @@ void TestCliCommands::detect() {
     QCOMPARE(r.Out(), out.arg(line_->path));
   else
     QVERIFY(r.Err().contains("no module answered"));
+}
+
+void TestCliCommands::detectSaysWhyNothingAnswered_data() {
+  QTest::addColumn<int>("failure");   // line::OpenFailure of every port
+  QTest::addColumn<bool>("garbage");  // each request is answered by noise
+  QTest::addColumn<bool>("verbose");
+  QTest::addColumn<QStringList>("says");     // parts of stderr
+  QTest::addColumn<QStringList>("saysNot");  // and what it must not say
+
+  const int none = int(line::OpenFailure::None), denied = int(line::OpenFailure::AccessDenied);
+  QTest::newRow("garbled, verbose") << none << true << true
+                                    << QStringList{"COM41 /fake/a 9600: the port gave garbled bytes",
+                                                   "no module answered"}
+                                    << QStringList{"no answer"};
+  QTest::newRow("silent, verbose") << none << false << true
+                                   << QStringList{"COM41 /fake/a 9600: no answer", "no module answered"}
+                                   << QStringList{"garbled"};
+  QTest::newRow("denied, not verbose") << denied << false << false
+                                       << QStringList{"no module answered",
+                                                      "cannot open /fake/a, /fake/b: permission denied", "dialout",
+                                                      "sudo usermod -aG dialout $USER"}
+                                       << QStringList{};
+  QTest::newRow("silent, not verbose") << none << false << false << QStringList{"no module answered"}
+                                       << QStringList{"dialout", "no answer"};
+}
+
+void TestCliCommands::detectSaysWhyNothingAnswered() {
+  QFETCH(int, failure);
+  QFETCH(bool, garbage);
+  QFETCH(bool, verbose);
+  QFETCH(QStringList, says);
+  QFETCH(QStringList, saysNot);
+
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  io.makeLine = [&](const QString& device) -> std::unique_ptr<line::ByteLine> {
+    auto fake = std::make_unique<line::FakeLine>(device);
+    fake->openResult = {static_cast<line::OpenFailure>(failure), QStringLiteral("Permission denied")};
+    line::FakeLine* f = fake.get();
+    if (garbage) f->onWrite = [f](const ByteArray&) { f->ArriveIn(0, ByteArray(40, 0xA5)); };
+    return fake;
+  };
+  QStringList args{"--port", "41=/fake/a", "--port", "42=/fake/b", "--timeout", "20",
+                   "detect", "--ports",    "41-42",  "--rates",    "9600"};
+  if (verbose) args.prepend("-v");
+  r.exit = RunCli(args, io);
+  QCOMPARE(r.exit, 2);
+  for (const QString& part : says) QVERIFY2(r.Err().contains(part), qPrintable(r.Err()));
+  for (const QString& part : saysNot) QVERIFY2(!r.Err().contains(part), qPrintable(r.Err()));
+}
+
+// The device goes away under a running watch and comes back at the same
+// path (a symbolic link, as /dev/serial/by-id is): one word on stderr each
+// way, a row at every poll, and good rows again.
+void TestCliCommands::watchSurvivesAnUnplug() {
+  const QString link = dir_.filePath("ttyTavrin");
+  QVERIFY(QFile::link(line_->path, link));
+  enum { Before, Gone, Back } phase = Before;
+  int rowsGone = 0, rowsBack = 0;
+  const auto good = [](const QString& row) { return row.endsWith(QStringLiteral("\tok")); };
+  const CliRun r = RunCliCaptured({"--port", link, "--timeout", "200", "watch", "--interval", "100", "--count", "300"},
+                                  [&](const QStringList& out) {
+                                    if (out.size() < 2) return false;
+                                    const QString& last = out.back();
+                                    if (phase == Before && good(last)) {
+                                      line_->server->Stop();  // closes the pty's master: the line hangs up
+                                      phase = Gone;
+                                    } else if (phase == Gone && out.size() > 2 && !good(last) && ++rowsGone == 3) {
+                                      line_ = std::make_unique<SimLine>(Module());
+                                      QFile::remove(link);
+                                      QFile::link(line_->path, link);
+                                      phase = Back;
+                                    } else if (phase == Back && good(last)) {
+                                      ++rowsBack;
+                                    }
+                                    return rowsBack >= 2;
+                                  });
+  QCOMPARE(r.exit, int(kExitInterrupted));
+  QCOMPARE(phase, Back);
+  QCOMPARE(rowsBack >= 2, true);
+  QCOMPARE(int(r.Err().count(QStringLiteral("the device went away"))), 1);
+  QCOMPARE(int(r.Err().count(QStringLiteral("the device is back"))), 1);
+  QVERIFY2(r.Err().contains(link + QStringLiteral(": the device went away")), qPrintable(r.Err()));
+  QVERIFY2(!r.Err().contains(QStringLiteral("no answer")), qPrintable(r.Err()));
 }
 
 void TestCliCommands::portsListsPins() {

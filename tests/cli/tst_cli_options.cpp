@@ -79,6 +79,13 @@ void TestCliOptions::parse_data() {
      "read|temperature|/dev/ttyUSB0|9600|N|1|1|1000|2|float|");
   ok("a negative value is no option", {"write", "error-output", "-204.8", "--channel", "1"},
      "write|error-output -204.8||9600|N|1|1|1000|1||");
+  ok("minus infinity is a value", {"write", "b-value", "-inf", "--channel", "1"},
+     "write|b-value -inf||9600|N|1|1|1000|1||");
+  ok("negative exponent form is a value", {"write", "k-value", "-1e3", "--channel", "2"},
+     "write|k-value -1e3||9600|N|1|1|1000|2||");
+  ok("NaN is a value", {"write", "line-loss", "-NaN", "--channel", "1"}, "write|line-loss -NaN||9600|N|1|1|1000|1||");
+  ok("rates of the table", {"--baud", "921600", "detect", "--rates", "50,7200,230400"},
+     "detect|||921600|N|1|1|1000|0||rates=50,7200,230400");
   ok("port pin beside a port", {"--port", "9=/dev/pts/4", "--port", "COM9", "ports"},
      "ports||COM9|9600|N|1|1|1000|0||pins=9=/dev/pts/4");
   ok("flags", {"-v", "--demo", "--json", "--with-comm", "apply", "f.json"},
@@ -118,6 +125,11 @@ void TestCliOptions::parse_data() {
   bad("station 256", {"--station", "256", "dump"}, "--station: 0 to 255");
   bad("station text", {"--station", "one", "dump"}, "--station: 0 to 255");
   bad("baud 0", {"--baud", "0", "dump"}, "--baud: not a rate");
+  bad("baud 1", {"--baud", "1", "dump"}, "--baud: not a rate: 1 (the serial layer takes 50, 75, 110,");
+  bad("baud 56000", {"--baud", "56000", "dump"}, "--baud: not a rate: 56000 (the serial layer takes 50,");
+  bad("rates 1", {"--rates", "1", "--ports", "1", "detect"}, "--rates: not a rate: 1 (the serial layer takes 50,");
+  bad("rates 4000000", {"--rates", "9600,4000000", "detect"}, "--rates: not a rate: 4000000 (");
+  bad("a word after a minus is an option", {"write", "b-value", "-information"}, "-information needs a value");
   bad("channel 3", {"--channel", "3", "read", "enable"}, "--channel: 1 or 2");
   bad("format", {"--format", "kelvin", "read", "temperature"}, "--format: tenths, hundredths, float or whole");
   bad("time-out 0", {"--timeout", "0", "dump"}, "--timeout");

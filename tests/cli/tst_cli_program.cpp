@@ -1,5 +1,6 @@
 // The tavrin-cli program itself: exit codes, its streams, --demo, Ctrl-C
-// ending watch with its CSV file complete, and Ctrl-C ending a scan's wait.
+// ending watch with its CSV file complete, a scan's wait, and any other wait
+// at once.
 
 #include "../TcpPeer.h"
 
@@ -10,6 +11,18 @@
 
 #include <csignal>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
+#include <pty.h>
+#endif
+#endif
+
 class TestCliProgram : public QObject {
   Q_OBJECT
 
@@ -17,6 +30,8 @@ class TestCliProgram : public QObject {
   void exitCodes_data();
   void exitCodes();
   void interruptEndsWatch();
+  void interruptEndsAWait_data();
+  void interruptEndsAWait();
   void interruptEndsScan();
 };
 
@@ -51,6 +66,8 @@ void TestCliProgram::exitCodes_data() {
                         << "";
   QTest::newRow("usage") << QStringList{"frobnicate"} << 1 << ""
                          << "tavrin-cli --help lists the commands";
+  QTest::newRow("rate of 1 bit/s") << QStringList{"--rates", "1", "--ports", "1", "detect"} << 1 << ""
+                                   << "--rates: not a rate: 1 (the serial layer takes 50, 75,";
   QTest::newRow("no port") << QStringList{"--port", "/dev/tavrin-none", "read", "id"} << 4 << ""
                            << "no such device";
 #ifndef _WIN32
@@ -119,7 +136,7 @@ void TestCliProgram::interruptEndsWatch() {
   ::kill(static_cast<pid_t>(p.processId()), SIGINT);
   QVERIFY(p.waitForFinished(3000));
   QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(p.exitCode(), 0);
+  QCOMPARE(p.exitCode(), 130);
   out += p.readAllStandardOutput();
 
   QFile f(csv);
@@ -130,6 +147,53 @@ void TestCliProgram::interruptEndsWatch() {
   // Every row the program printed is in the file, each whole.
   QCOMPARE(text.count('\n'), out.count('\n'));
   for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(','), 5);  // six columns, status last
+#endif
+}
+
+void TestCliProgram::interruptEndsAWait_data() {
+  QTest::addColumn<QStringList>("args");  // after --port PTY -v
+  QTest::addColumn<int>("signal");
+  QTest::addColumn<int>("exit");
+
+  QTest::newRow("read, SIGINT") << QStringList{"--timeout", "30000", "--retries", "100", "read", "id"} << SIGINT << 130;
+  QTest::newRow("read, SIGTERM") << QStringList{"--timeout", "30000", "read", "id"} << SIGTERM << 143;
+  QTest::newRow("read at 50 bit/s") << QStringList{"--baud", "50", "--timeout", "30000", "read", "id"} << SIGINT << 130;
+  QTest::newRow("detect") << QStringList{"--timeout", "30000", "--rates", "50,9600", "detect"} << SIGINT << 130;
+  QTest::newRow("watch") << QStringList{"--timeout", "30000", "--interval", "60000", "watch"} << SIGINT << 130;
+}
+
+// On a line where nobody answers, a signal ends the command long before its
+// time-out, whatever it was waiting for.
+void TestCliProgram::interruptEndsAWait() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  QFETCH(QStringList, args);
+  QFETCH(int, signal);
+  QFETCH(int, exit);
+  int master = -1, slave = -1;
+  char name[256] = {};
+  QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+  QProcess p;
+  p.setReadChannel(QProcess::StandardError);
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), QStringList{"--port", QString::fromLocal8Bit(name), "-v"} + args);
+  QVERIFY(p.waitForStarted());
+  // The request is out: the program waits for its reply.
+  QByteArray err;
+  while (!err.contains(" TX ") && p.waitForReadyRead(10000)) err += p.readAllStandardError();
+  if (err.contains(" TX ")) ::kill(static_cast<pid_t>(p.processId()), signal);
+  // Far less than the 30 s it would otherwise wait.
+  const bool ended = p.waitForFinished(5000);
+  if (!ended) p.kill();
+  p.waitForFinished();
+  ::close(master);
+  ::close(slave);
+  QVERIFY2(err.contains(" TX "), err.constData());
+  QVERIFY(ended);
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), exit);
+  err += p.readAllStandardError();
+  QVERIFY2(!err.contains("no answer"), err.constData());
 #endif
 }
 

@@ -64,6 +64,13 @@ bool WindowRig::Start() {
   return true;
 }
 
+bool WindowRig::ReplugModule() {
+  const std::string slave = module_.Start();
+  if (slave.empty()) return false;
+  ports_.Pin(kModulePort, QString::fromStdString(slave), QStringLiteral("simulated module"));
+  return true;
+}
+
 bool WindowRig::Open(const QString& rate) {
   QComboBox* port = window_->ComboPort();
   port->setCurrentIndex(port->findText(QStringLiteral("COM%1").arg(kModulePort)));

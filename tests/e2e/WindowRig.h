@@ -81,6 +81,10 @@ class WindowRig {
   // False (Error() says why) when the module did not start or COM1 is not listed.
   bool Start();
   QString Error() const { return error_; }
+  // The module's line goes away (its pty's master closes, as pulling out an
+  // adapter hangs its line up), then comes back on a fresh pty pinned to COM1.
+  void UnplugModule() { module_.Stop(); }
+  bool ReplugModule();
 
   // Chooses COM1 and the rate entry, one stop bit and no parity, and clicks
   // "打开"; true when the port is open.

@@ -1,6 +1,7 @@
 // The window against the simulated module over a pty, in real time: opening
 // the port, the readings in every form, settings written and read back, the
-// restart and the reset of the communication parameters, and a wrong rate.
+// restart and the reset of the communication parameters, a wrong rate, and
+// the module's line going away and coming back.
 
 #include "tests/e2e/WindowRig.h"
 
@@ -84,6 +85,7 @@ class TestWindowE2E : public QObject {
   void resetCommParameters_data();
   void resetCommParameters();
   void wrongRateGetsNoAnswer();
+  void unpluggedLineClosesThePort();
 };
 
 void TestWindowE2E::opensAt9600() {
@@ -323,6 +325,28 @@ void TestWindowE2E::wrongRateGetsNoAnswer() {
   QCOMPARE(Fields(rig.Window()), before);
   QCOMPARE(rig.Window().Exchange()->PendingCmd(), 2);
   QVERIFY(rig.Shown().isEmpty());
+}
+
+void TestWindowE2E::unpluggedLineClosesThePort() {
+  WindowRig rig(Options());
+  START_AT(rig, "9600");
+  QVERIFY(rig.Request(QStringLiteral("Command58")));
+  frmMain& w = rig.Window();
+
+  rig.UnplugModule();
+  const QString lost = QStringLiteral("串口已断开: COM1");
+  QTRY_COMPARE_WITH_TIMEOUT(rig.Count(lost), 1, 5000);
+  QVERIFY(!w.oComm()->PortOpen());
+  QVERIFY(w.ComboPort()->isEnabled());
+  QVERIFY(w.cmdOpenPort()->isEnabled());
+  QVERIFY(!w.cmdClosePort()->isEnabled());
+  QVERIFY(rig.Shown().isEmpty());
+
+  QVERIFY(rig.ReplugModule());
+  QVERIFY2(rig.Open(QStringLiteral("9600")), "打开 failed after the module came back");
+  QVERIFY(rig.Request(QStringLiteral("Command58")));
+  QCOMPARE(rig.Text(QStringLiteral("random_ID")), WholeText(Options().module.hardwareId));
+  QCOMPARE(rig.Count(lost), 1);
 }
 
 QTEST_MAIN(TestWindowE2E)

@@ -68,6 +68,10 @@ class TestcComm : public QObject {
   void overflow_data();
   void overflow();
   void ticksAfterCloseEndTheReply();
+  void floodIsDrainedAndAReplyAfterItStandsAlone_data();
+  void floodIsDrainedAndAReplyAfterItStandsAlone();
+  void lostDeviceRaisesOnLostOnce_data();
+  void lostDeviceRaisesOnLostOnce();
   void destruction_data();
   void destruction();
 };
@@ -466,7 +470,7 @@ void TestcComm::overflow() {
     all.insert(all.end(), piece.begin(), piece.end());
     r.lib.Arrive(1, 10, piece);
   }
-  // At most 1024 bytes per tick; the limit holds at every tick.
+  // The limit holds at every tick.
   while (r.lib.Pending(1) > 0 || r.onCommAt.isEmpty()) {
     r.clock().Advance(50);
     QVERIFY(r.comm->DataLen() <= cComm::RxBufSize);
@@ -482,6 +486,95 @@ void TestcComm::overflow() {
   r.lib.ArriveIn(1, 10, ByteArray{0x01, 0x02});
   r.clock().Advance(300);
   QCOMPARE(Q(r.comm->GetData()), QByteArray("\x01\x02"));
+}
+
+void TestcComm::floodIsDrainedAndAReplyAfterItStandsAlone_data() {
+  QTest::addColumn<int>("burst");    // bytes per arrival
+  QTest::addColumn<int>("everyMs");  // arrivals this far apart
+  QTest::addColumn<int>("floodMs");  // for this long
+  QTest::addColumn<bool>("taken");   // the flood is taken at its end (as a settle does)
+
+  QTest::newRow("one 1 MiB burst") << 1048576 << 1000 << 1 << false;
+  QTest::newRow("5 s at 400 KB/s, taken") << 4000 << 10 << 5000 << true;
+  QTest::newRow("5 s at 400 KB/s, left") << 4000 << 10 << 5000 << false;
+  QTest::newRow("115200 bit/s for 3 s") << 58 << 5 << 3000 << false;
+}
+
+// A stream faster than the poll never piles up below cComm: each tick takes
+// all of it; once the stream ends, the next reply is received as usual, also
+// when nobody took the flood (a request sent after a detection).
+void TestcComm::floodIsDrainedAndAReplyAfterItStandsAlone() {
+  QFETCH(int, burst);
+  QFETCH(int, everyMs);
+  QFETCH(int, floodMs);
+  QFETCH(bool, taken);
+
+  Rig r;
+  r.lib.AddPort(1);
+  QCOMPARE(r.comm->OpenComm(1, 9600, 0, 0), 0);
+  const std::uint64_t start = 5;
+  for (int at = 0; at < floodMs; at += everyMs)
+    r.lib.Arrive(1, start + std::uint64_t(at), Pattern(std::size_t(burst), at));
+  const std::uint64_t floodEnd = start + std::uint64_t(floodMs);
+  while (r.clock().Now() < floodEnd) {
+    r.clock().Advance(50);
+    // What came since the last tick, at most, waits below.
+    QVERIFY2(r.lib.Pending(1) <= std::size_t(burst) * std::size_t(50 / everyMs + 1),
+             qPrintable(QString::number(r.lib.Pending(1))));
+    QVERIFY(r.comm->DataLen() <= cComm::RxBufSize);
+  }
+  // 256 KiB a tick at most: a 1 MiB burst takes four.
+  r.clock().Advance(400);
+  QCOMPARE(r.lib.Pending(1), std::size_t(0));
+  QCOMPARE(r.onCommAt.size(), 1);
+  QVERIFY(r.onCommAt.front() <= floodEnd + 400);
+  QCOMPARE(r.comm->DataLen(),
+           std::min<int>(cComm::RxBufSize, int(std::int64_t(burst) * ((floodMs + everyMs - 1) / everyMs))));
+  if (taken) r.comm->GetData();
+
+  const ByteArray reply{0x01, 0x03, 0x02, 0x00, 0xFA, 0x38, 0x07};
+  r.lib.ArriveIn(1, 1000, reply);
+  r.clock().Advance(1200);
+  QCOMPARE(r.onCommAt.size(), 2);
+  QCOMPARE(Q(r.comm->GetData()), Q(reply));
+}
+
+void TestcComm::lostDeviceRaisesOnLostOnce_data() {
+  QTest::addColumn<bool>("closedFirst");
+  QTest::addColumn<int>("lost");  // OnLost raised
+
+  QTest::newRow("open port unplugged") << false << 1;
+  QTest::newRow("closed port unplugged") << true << 0;
+}
+
+void TestcComm::lostDeviceRaisesOnLostOnce() {
+  QFETCH(bool, closedFirst);
+  QFETCH(int, lost);
+
+  Rig r;
+  r.lib.AddPort(2);
+  QList<bool> openWhenLost;
+  QObject::connect(r.comm.get(), &cComm::OnLost, [&] { openWhenLost << r.comm->PortOpen(); });
+  QCOMPARE(r.comm->OpenComm(2, 9600, 0, 0), 0);
+  if (closedFirst) r.comm->CloseComm();
+  r.lib.Unplug(2, 120);
+  r.clock().Advance(1000);  // many ticks on the failing port
+  QCOMPARE(openWhenLost, QList<bool>(lost, true));
+  if (closedFirst) return;
+
+  // The owner closes; gone, the device does not open, and back, it does.
+  r.comm->CloseComm();
+  QCOMPARE(r.comm->OpenComm(2, 9600, 0, 0), 1);
+  r.lib.Plug(2, r.clock().Now() + 100);
+  r.clock().Advance(200);
+  QCOMPARE(r.comm->OpenComm(2, 9600, 0, 0), 0);
+  r.lib.ArriveIn(2, 10, ByteArray{0x11, 0x22});
+  r.clock().Advance(300);
+  QCOMPARE(Q(r.comm->GetData()), QByteArray("\x11\x22"));
+  // A second loss is told again.
+  r.lib.Unplug(2, r.clock().Now() + 10);
+  r.clock().Advance(500);
+  QCOMPARE(openWhenLost, (QList<bool>{true, true}));
 }
 
 void TestcComm::ticksAfterCloseEndTheReply() {

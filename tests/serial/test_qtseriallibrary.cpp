@@ -2,8 +2,10 @@
 // numbers and ports that are not there, and the calls on fake lines.
 // (test_qtserial_pty has the real device.)
 
+#include "platform/FakePlatform.h"
 #include "serial/FakeLine.h"
 #include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
 
 #include <QtTest>
 
@@ -20,6 +22,7 @@ class TestQtSerialLibrary : public QObject {
   void openFailures();
   void callsOnTheLine();
   void lineThatHangsUp();
+  void cCommHearsTheLineHangUp();
 };
 
 namespace {
@@ -198,6 +201,30 @@ void TestQtSerialLibrary::lineThatHangsUp() {
   QCOMPARE(rig.lib.sio_close(3), int(sio::Ok));
   QCOMPARE(rig.lib.sio_read(3, buf, 8), int(sio::NotOpen));
   QCOMPARE(rig.lib.sio_open(3), int(sio::Ok));
+}
+
+// The window's serial object over this layer: a line that hangs up is told
+// once, and the number opens anew on a fresh line.
+void TestQtSerialLibrary::cCommHearsTheLineHangUp() {
+  FakePlatform platform;
+  FakeRig rig;
+  FakeTimer timer(platform.clock);
+  cComm comm(rig.lib, platform.ticks);
+  comm.InitObject(&timer);
+  int lost = 0;
+  QObject::connect(&comm, &cComm::OnLost, [&] { ++lost; });
+  QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 0);
+  platform.clock.Advance(200);
+  QCOMPARE(lost, 0);
+  rig.Line().HangUpAt(0);
+  platform.clock.Advance(500);
+  QCOMPARE(lost, 1);
+  comm.CloseComm();
+  QCOMPARE(comm.OpenComm(3, 9600, 0, 0), 0);
+  rig.Line().ArriveIn(0, {0x01, 0x02});
+  platform.clock.Advance(500);
+  QCOMPARE(lost, 1);
+  QCOMPARE(comm.DataLen(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialLibrary)
