@@ -616,6 +616,10 @@
         <translation>Writing the log file failed; logging has stopped
 %1</translation>
     </message>
+    <message>
+        <source>串口已断开: %1</source>
+        <translation>Port disconnected: %1</translation>
+    </message>
 </context>
 <context>
     <name>frmSplash</name>
