@@ -96,6 +96,7 @@ class TestMainLayout : public QObject {
   void spotChecks_data();
   void spotChecks();
   void startValues();
+  void requestButtonsAndListsAreTheDevices_data() { LanguageRows(); }
   void requestButtonsAndListsAreTheDevices();
   void siblingsDoNotOverlap();
   void everythingInsideItsGroupAndTheWindow();
@@ -300,17 +301,20 @@ void TestMainLayout::startValues() {
 }
 
 void TestMainLayout::requestButtonsAndListsAreTheDevices() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   frmMain& w = *b.w;
   for (const CommandRow& row : Commands()) {
     const QPushButton* button = w.Button(QString::fromLatin1(row.button));
     QVERIFY2(button, row.button);
-    QCOMPARE(button->text(), QString::fromUtf8(row.caption));
+    QCOMPARE(button->text(), CatalogueText(row.caption));
     // In the group whose caption a refusal quotes; the two without one stand alone.
     const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
-    QCOMPARE(group ? group->title() : QString(), QString::fromUtf8(row.group));
+    QCOMPARE(group ? group->title() : QString(), CatalogueText(row.group));
   }
-  QCOMPARE(w.Slaveaddr()->parentWidget()->property("title").toString(), QString::fromUtf8(captions::Address));
+  QCOMPARE(w.Slaveaddr()->parentWidget()->property("title").toString(), CatalogueText(captions::Address));
 
   for (const ControlSpec& s : layout::MainWindowControls()) {
     if (s.field == Field::None) continue;
