@@ -185,3 +185,7 @@ int QtSerialLibrary::sio_SetWriteTimeouts(int port, std::int32_t ms) {
 }
 
 QString QtSerialLibrary::PortDescription(int port) const { return ports_.Description(port); }
+
+bool QtSerialLibrary::IsNetworkPort(int port) const {
+  return ValidNumber(port) && line::IsNetworkName(ports_.DevicePath(port));
+}

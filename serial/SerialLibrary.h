@@ -61,4 +61,8 @@ class SerialLibrary {
   // For the window's port list: where the number leads (device path and,
   // where udev made one, its /dev/serial/by-id name). Empty when unknown.
   virtual QString PortDescription(int port) const = 0;
+  // A number that leads to a network line (tcp://, modbus-tcp://). The port
+  // list takes such an entry as the user pinned it, without connecting: a
+  // host that is off or far away must not hold up the window's start.
+  virtual bool IsNetworkPort(int) const { return false; }
 };

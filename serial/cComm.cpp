@@ -31,6 +31,10 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
   denied_.clear();
   std::int32_t count = 0;
   for (int port = 1; port <= 100; ++port) {
+    if (lib_.IsNetworkPort(port)) {
+      outComPortList[static_cast<std::size_t>(count++)] = port;
+      continue;
+    }
     const int r = lib_.sio_open(port);
     if (r == sio::Ok)
       outComPortList[static_cast<std::size_t>(count++)] = port;

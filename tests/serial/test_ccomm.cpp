@@ -60,6 +60,7 @@ class TestcComm : public QObject {
   void failedOpenAfterCloseStopsPolling();
   void portList_data();
   void portList();
+  void networkPortsAreListedWithoutConnecting();
   void silenceRule_data();
   void silenceRule();
   void replyEnd_data();
@@ -350,6 +351,24 @@ void TestcComm::portList() {
   QCOMPARE(r.comm->Port(), 1);
   QVERIFY(!r.comm->PortOpen());
   QVERIFY(!r.timer->Enabled());
+}
+
+// A network entry is the user's pin: the list names it without a connection,
+// even when its host would refuse one now.
+void TestcComm::networkPortsAreListedWithoutConnecting() {
+  Rig r;
+  r.lib.AddPort(2);
+  r.lib.AddPort(5, sio::NoSuchPort).network = true;
+  r.lib.AddPort(7).network = true;
+
+  std::vector<std::int32_t> out;
+  QCOMPARE(r.comm->GetComPortList(out), 3);
+  QCOMPARE(Ints(out.begin(), out.begin() + 3), (Ints{2, 5, 7}));
+  const QStringList opens = r.lib.CallsOf(QStringLiteral("sio_open"));
+  QCOMPARE(opens.size(), 98);
+  for (const QString& call : opens)
+    QVERIFY2(!call.startsWith(QStringLiteral("sio_open(5)")) && !call.startsWith(QStringLiteral("sio_open(7)")),
+             qPrintable(call));
 }
 
 void TestcComm::silenceRule_data() {
