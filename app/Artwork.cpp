@@ -1,5 +1,6 @@
 #include "app/Artwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -55,7 +56,7 @@ void PaintHeader(QPainter& p) {
   p.drawText(QPointF(48, 82), QStringLiteral("TAVRIN"));
   p.setPen(kPaleBlue);
   p.setFont(SansPx(24));
-  p.drawText(QPointF(50, 120), QStringLiteral("温度/电阻变送模块调试软件"));
+  p.drawText(QPointF(50, 120), QCoreApplication::translate("Artwork", "温度/电阻变送模块调试软件"));
   p.setFont(SansPx(15));
   p.setPen(QColor(0xb8, 0xc7, 0xd9));
   p.drawText(QRectF(400, 52, 352, 36), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Modbus RTU  ·  RS-485"));
@@ -200,7 +201,8 @@ void PaintChart(QPainter& p) {
   p.drawRoundedRect(panel, 8, 8);
   p.setPen(Qt::white);
   p.setFont(SansPx(17, true));
-  p.drawText(QRectF(438, 186, 300, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("R-T 特性曲线"));
+  p.drawText(QRectF(438, 186, 300, 26), Qt::AlignLeft | Qt::AlignVCenter,
+             QCoreApplication::translate("Artwork", "R-T 特性曲线"));
 
   const QRectF& plot = kPlot;
   p.setFont(SansPx(11));
@@ -223,7 +225,8 @@ void PaintChart(QPainter& p) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(plot);
   p.setPen(QColor(0xb8, 0xc7, 0xd9));
-  p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignCenter, QStringLiteral("温度 T / ℃"));
+  p.drawText(QRectF(plot.left(), plot.bottom() + 20, plot.width(), 16), Qt::AlignCenter,
+             QCoreApplication::translate("Artwork", "温度 T / ℃"));
   p.setPen(kPt100);
   p.drawText(QRectF(plot.left() - 44, plot.top() - 22, 60, 16), Qt::AlignLeft, QStringLiteral("R / Ω"));
   p.setPen(kNtc);
@@ -263,8 +266,9 @@ void PaintFooter(QPainter& p) {
   p.setPen(QColor(0x8f, 0xa6, 0xbf));
   p.setFont(SansPx(14));
   p.drawText(QRectF(48, 598, 704, 28), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("双通道温度/电阻变送器  ·  Modbus RTU 从站"));
-  p.drawText(QRectF(48, 598, 704, 28), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("设置 · 测试 · 监视"));
+             QCoreApplication::translate("Artwork", "双通道温度/电阻变送器  ·  Modbus RTU 从站"));
+  p.drawText(QRectF(48, 598, 704, 28), Qt::AlignRight | Qt::AlignVCenter,
+             QCoreApplication::translate("Artwork", "设置 · 测试 · 监视"));
 }
 
 void PaintIcon(QPainter& p, int size) {

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::uint8_t kExceptionBit = 0x80;
 
-QString Translate(const char* text) { return QCoreApplication::translate("LiveScheduler", text); }
-
 }  // namespace
 
 LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
@@ -152,12 +150,12 @@ void LiveScheduler::OnAccepted(const ByteArray& reply) {
       if (firstModule_ == 0) firstModule_ = station_;
       Say(ScanFoundText(station_, id));
     } else if (fromStation && reply.size() == 5 && reply[1] == (0x03 | kExceptionBit)) {
-      Say(Translate("扫描: 站地址 %1 异常响应, 异常码 %2")
+      Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2")
               .arg(station_)
               .arg(reply[2], 2, 16, QLatin1Char('0'))
               .toUpper());
     } else {
-      Say(Translate("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
+      Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
     }
   }
   Step();
@@ -170,13 +168,13 @@ void LiveScheduler::OnMissing() {
 }
 
 QString LiveScheduler::ScanFoundText(int station, int id) {
-  return Translate("扫描: 站地址 %1 应答, 硬件ID %2").arg(station).arg(id);
+  return tr("扫描: 站地址 %1 应答, 硬件ID %2").arg(station).arg(id);
 }
 
 void LiveScheduler::StartScan() {
   if (scanning_ || exchange_.Detector().Detecting()) return;
   if (!exchange_.PortOpen()) {
-    platform_.messages.Show(Translate("串口未打开!"), QString(), true);
+    platform_.messages.Show(tr("串口未打开!"), QString(), true);
     return;
   }
   scanning_ = true;
@@ -185,7 +183,7 @@ void LiveScheduler::StartScan() {
   station_ = kFirstStation;
   modules_ = 0;
   firstModule_ = 0;
-  Say(Translate("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
+  Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }
 
@@ -212,14 +210,14 @@ void LiveScheduler::SendScanStation() {
   request.code = 0;
   answer_ = RoundAnswer::NoAnswer;
   sent_ = Sent::Scan;
-  exchange_.Send(request, ReplyWatch{QString::fromUtf8(row->caption), kScanTimeoutMs, true});
+  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true});
 }
 
 void LiveScheduler::EndScan(bool stopped) {
   scanning_ = false;
   if (firstModule_ != 0) window_.SetText(Field::Slaveaddr, QString::number(firstModule_));
-  Say(stopped ? Translate("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules_)
-              : Translate("扫描: 结束, 找到 %1 个模块").arg(modules_));
+  Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules_)
+              : tr("扫描: 结束, 找到 %1 个模块").arg(modules_));
   emit ScanEnded(modules_);
 }
 

@@ -67,7 +67,8 @@ struct ControlSpec {
   }
 };
 
-const std::vector<ControlSpec>& MainWindowControls();
+// Built at each call, with the texts in the language installed then.
+std::vector<ControlSpec> MainWindowControls();
 
 // The live view's intervals, in list order, and the text an interval has
 // in the list ("1 秒", "1.5 秒").

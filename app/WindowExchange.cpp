@@ -79,7 +79,7 @@ WindowExchange::Pressed WindowExchange::Press(const QString& buttonName) {
     platform_.messages.Show(built.refusal->message, QString(), built.refusal->informationIcon);
     return Pressed::Refused;
   }
-  Send(built.request, ReplyWatch{QString::fromUtf8(row->caption), replyTimeoutMs_, false});
+  Send(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false});
   return Pressed::Sent;
 }
 

@@ -36,8 +36,7 @@ using layout::Role;
 
 namespace {
 
-const QString kWarningTitle = QStringLiteral("警告");
-const QString kNoPort = QStringLiteral("未发现串口!");
+QString WarningTitle() { return frmMain::tr("警告"); }
 
 // The "Reset" buttons and what each puts into its own group.
 struct ResetRule {
@@ -276,7 +275,7 @@ void frmMain::Load() {
   std::vector<std::int32_t> ports;
   const std::int32_t count = oComm_->GetComPortList(ports);
   if (count <= 0)
-    platform_.messages.Show(NoPortMessage(), kWarningTitle, true);
+    platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
   else
     FillPortList(ports, count);
 
@@ -303,7 +302,7 @@ void frmMain::ShowPortTip() {
 }
 
 QString frmMain::NoPortMessage() const {
-  QString text = kNoPort;
+  QString text = tr("未发现串口!");
   const std::vector<std::int32_t>& denied = oComm_->DeniedPorts();
   if (denied.empty()) return text;
   QStringList devices;
@@ -311,7 +310,7 @@ QString frmMain::NoPortMessage() const {
     const QString d = oComm_->PortDescription(port);
     devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
   }
-  text += line::DeniedDevicesNote(devices.join(QStringLiteral("、")));
+  text += line::DeniedDevicesNote(devices.join(tr("、")));
   return text;
 }
 

@@ -47,7 +47,7 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
 
   picture_ = SplashPicture(devicePixelRatioF());
 
-  frame1_ = new QGroupBox(QStringLiteral("版权信息"), this);
+  frame1_ = new QGroupBox(tr("版权信息"), this);
   frame1_->setObjectName(QStringLiteral("Frame1"));
   frame1_->setFont(SongTi(9));
   frame1_->setGeometry(0, 642, 802, 67);
@@ -79,8 +79,7 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
 frmSplash::~frmSplash() = default;
 
 void frmSplash::Load() {
-  label1_->setText(QStringLiteral("TAVRIN 温度/电阻变送模块调试软件 MORVELD") + QLatin1Char(' ') +
-                   QStringLiteral("V1.1"));
+  label1_->setText(tr("TAVRIN 温度/电阻变送模块调试软件 MORVELD") + QLatin1Char(' ') + QStringLiteral("V1.1"));
 }
 
 void frmSplash::OnActivate() {

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
       Fail(QStringLiteral("the simulated module did not start: %1").arg(QString::fromStdString(module->Error())));
       return 1;
     }
-    ports.Pin(number, QString::fromStdString(slave), QStringLiteral("模拟的TAVRIN模块 (9600, 8N1, 站地址 1)"));
+    ports.Pin(number, QString::fromStdString(slave),
+              QCoreApplication::translate("Main", "模拟的TAVRIN模块 (9600, 8N1, 站地址 1)"));
     demoPort = number;
   }
 #else

@@ -5,16 +5,18 @@
 //   tavrin-shot --no-port    the load's message when every device was refused
 //   tavrin-shot --faces      the Song-face candidates side by side at the windows' sizes
 // "--face FAMILY" before the mode puts FAMILY first among the stand-ins for
-// "宋体". Once a window is up, each visible group prints a line
+// "宋体"; "--lang en" before it shows the windows in English. Once a window is up, each visible group prints a line
 //   group NAME LEFT TOP WIDTH HEIGHT PROBE_X
 // in screen pixels: PROBE_X is a column where nothing covers the group's top
 // line, for scripts/screenshot.sh to find the line in the picture.
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
 
 #include "app/Fonts.h"
+#include "app/Translations.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "app/trend/TrendWindow.h"
+#include "device/Decoding.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtDesktop.h"
 #include "serial/FakeSerialLibrary.h"
@@ -46,6 +48,7 @@ void Fill(frmMain& w) {
                 {"random_ID", "65535"}, {"Slaveaddr", "247"}, {"fhGPRSaddr", "247"},   {"Array_Bx", "3950"},
                 {"Array_Rp", "10000"},  {"just1", "-100.00"}, {"ERRoutdata", "-204.8"}};
   for (const auto& v : values) w.TextBox(QString::fromLatin1(v.name))->setText(QString::fromUtf8(v.text));
+  w.TextBox(QStringLiteral("CH2"))->setText(ErrorValueText());
   const struct {
     const char* name;
     int index;
@@ -54,7 +57,9 @@ void Fill(frmMain& w) {
   for (const auto& l : lists) w.List(QString::fromLatin1(l.name))->setCurrentIndex(l.index);
   w.CheckBox(QStringLiteral("temp_High"))->setChecked(true);
   w.CheckBox(QStringLiteral("float_R"))->setChecked(true);
-  w.txtMonitor()->appendPlainText(QStringLiteral("发送: \n01 03 00 28 00 01 04 02\n接收: \n01 03 02 00 FA 38 07"));
+  w.txtMonitor()->appendPlainText(
+      QCoreApplication::translate("RequestCycle", "发送: ") + QStringLiteral("\n01 03 00 28 00 01 04 02\n") +
+      QCoreApplication::translate("RequestCycle", "接收: ") + QStringLiteral("\n01 03 02 00 FA 38 07"));
 }
 
 // Song (Ming) faces Debian ships, and the sans face used before them.
@@ -150,6 +155,12 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("宋体"), QStringList{args[1]} + SongTiStandIns());
     args = args.mid(2);
   }
+  QString language = language::kChinese;
+  if (args.size() >= 2 && args[0] == QLatin1String("--lang")) {
+    language = language::Choose(args[1], QString());
+    args = args.mid(2);
+  }
+  const Translations translations(language, OwnTranslationDirs(QCoreApplication::applicationDirPath()));
   const QString mode = args.isEmpty() ? QStringLiteral("--main") : args[0];
 
   QtPlatform platform;

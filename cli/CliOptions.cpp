@@ -215,6 +215,11 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.rates.push_back(b);
         }
         if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+      } else if (arg == QLatin1String("--lang")) {
+        const QString l = v.trimmed().toLower();
+        if (l != QLatin1String("en") && l != QLatin1String("zh"))
+          return fail(QStringLiteral("--lang: en or zh, not %1").arg(v));
+        o.language = l;
       } else if (arg == QLatin1String("--restart-guard") || arg == QLatin1String("--reset-guard")) {
         const auto g = ToGuard(v);
         if (!g) return fail(QStringLiteral("%1: four hexadecimal digits, not %2").arg(arg, v));
@@ -271,7 +276,7 @@ QString CliUsage() {
       "\n"
       "Items that read takes:  %1\n"
       "Items that write takes: %2\n"
-      "List values are given by their text (PT100, 9600, EVEN, 使能) or index.\n"
+      "List values are given by their text in either language (PT100, 9600, EVEN, 使能 or On) or index.\n"
       "\n"
       "Options:\n"
       "  --port COMn|N|PATH|URL     the port (default: the demo module, else COM1); a URL is\n"
@@ -291,6 +296,7 @@ QString CliUsage() {
       "  --reset-guard XXXX         the reset write's data word (%4)\n"
       "  --verbose                  every frame in hex on stderr, with a timestamp\n"
       "  --demo                     talk to a simulated module on a virtual port\n"
+      "  --lang en|zh               list values and messages in English or Chinese (zh)\n"
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
       "            4 port cannot be opened, 5 apply: a setting reads back different,\n"

@@ -38,6 +38,7 @@ struct CliOptions {
   std::vector<int> stations;  // scan: ascending, each once, 1 to 247; empty: all of them
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
+  QString language;  // "en" or "zh"; empty when not given (Chinese, the texts as written)
 };
 
 struct CliParse {

@@ -12,6 +12,7 @@
 #include "serial/Line.h"
 #include "serial/PortTable.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QTranslator>
 
 #include <cmath>
 #include <memory>
@@ -608,7 +610,7 @@ int Runner::CmdWrite() {
   InputSnapshot in = Snapshot(item->perChannel ? channel : -1);
   if (const auto error = SetWriteValue(in, *row, o_.args[1])) return Usage(*error);
   if (row->source == Field::usart_stop && ListIndexFor(Field::usart_stop, o_.args[1]) == 1)
-    Err(QStringLiteral("PC端不支持1.5，可使用2.0停止位测试"));
+    Err(QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试"));
   const int rc = WriteRow(*row, in);
   if (rc == kExitOk && item->comm)
     Err(QStringLiteral("the module takes the new %1 at its next restart").arg(item->name));
@@ -872,5 +874,24 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
     }
     return kExitUsage;
   }
-  return RunCommand(*parse.options, io);
+  // Chinese is the texts as written; English is shown when asked for, and
+  // its list values are taken either way.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QStringList dirs = !io.translationDirs.isEmpty()
+                               ? io.translationDirs
+                               : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
+                                             programDir + QStringLiteral("/../translations")};
+  QTranslator english;
+  bool loaded = false;
+  for (const QString& dir : dirs)
+    if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
+  const bool shown =
+      loaded && parse.options->language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
+  if (parse.options->language == QLatin1String("en") && !shown && io.err)
+    io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
+  AlsoAcceptListValuesFrom(loaded ? &english : nullptr);
+  const int rc = RunCommand(*parse.options, io);
+  AlsoAcceptListValuesFrom(nullptr);
+  if (shown) QCoreApplication::removeTranslator(&english);
+  return rc;
 }

@@ -3,6 +3,8 @@
 #include "device/Fields.h"
 #include "device/Numbers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <limits>
 
@@ -88,6 +90,9 @@ void SetIndex(InputSnapshot& in, Field f, int v) {
   }
 }
 
+const QTranslator* gAlsoAccepted = nullptr;
+
+// The entries in the sources' language, whatever language is shown.
 QStringList EntryTexts(Field list) {
   QStringList out;
   for (const char* item : ListItems(list)) out << Utf8(item);
@@ -111,11 +116,21 @@ const CommandRow* ReadRow(const CliItem& item, int channel) { return FindCommand
 
 const CommandRow* WriteRow(const CliItem& item, int channel) { return FindCommand(item.name, Access::Write, channel); }
 
+void AlsoAcceptListValuesFrom(const QTranslator* translator) { gAlsoAccepted = translator; }
+
 int ListIndexFor(Field list, const QString& value) {
   const QStringList entries = EntryTexts(list);
+  const QStringList shown = ListItemTexts(list);
   const QString v = value.trimmed();
+  // Either language's text names an entry, so that a dump made in one is applied in the other.
+  const auto names = [&](int i) {
+    if (entries[i].compare(v, Qt::CaseInsensitive) == 0 || shown[i].compare(v, Qt::CaseInsensitive) == 0) return true;
+    if (!gAlsoAccepted) return false;
+    const QString other = gAlsoAccepted->translate("Fields", ListItems(list)[static_cast<std::size_t>(i)]);
+    return !other.isEmpty() && other.compare(v, Qt::CaseInsensitive) == 0;
+  };
   for (int i = 0; i < entries.size(); ++i)
-    if (entries[i].compare(v, Qt::CaseInsensitive) == 0) return i;
+    if (names(i)) return i;
   // "1" for "1.0": a number names the entry of the same value before an index,
   // so that a stop-bit count is never taken for the index of "1.5".
   if (const auto n = ParseNumber(v)) {
@@ -137,15 +152,18 @@ std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, c
   const QStringList entries = EntryTexts(row.source);
   if (index < 0)
     return QStringLiteral("%1: \"%2\" is none of %3")
-        .arg(Utf8(row.quantity), value, entries.join(QStringLiteral(", ")));
+        .arg(Utf8(row.quantity), value, ListItemTexts(row.source).join(QStringLiteral(", ")));
   if (row.source == Field::bt) {
     // The window never sends these codes: its list marks 0 and 1 as
     // unsupported and moves "43000", which the PC side cannot use, to "9600".
     // Sending it instead of what was asked would report a false success.
     const QString entry = entries[index];
     if (entry == QStringLiteral("不支持"))
-      return QStringLiteral("%1: code %2 is 不支持").arg(Utf8(row.quantity)).arg(index);
-    if (entry == QStringLiteral("43000")) return QStringLiteral("PC端不支持43000");
+      return QStringLiteral("%1: code %2 is %3")
+          .arg(Utf8(row.quantity))
+          .arg(index)
+          .arg(ListItemText(row.source, index));
+    if (entry == QStringLiteral("43000")) return QCoreApplication::translate("Items", "PC端不支持43000");
   }
   SetIndex(in, row.source, index);
   return std::nullopt;
@@ -179,8 +197,7 @@ std::vector<ItemValue> ValuesOf(const CommandRow& row, int chosenChannel, const 
         break;
       }
       if (u.kind == FieldUpdate::Kind::SelectIndex) {
-        out.push_back(
-            {f, FillChannel(row, i, chosenChannel), Utf8(ListItems(f)[static_cast<std::size_t>(u.index)]), u.index});
+        out.push_back({f, FillChannel(row, i, chosenChannel), ListItemText(f, u.index), u.index});
         break;
       }
     }

@@ -4,11 +4,13 @@
 #include "modbus/Codec.h"
 #include "serial/cComm.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace {
 QString Attempt(std::int32_t port, std::int32_t rate) {
-  return QStringLiteral("COM-%1, 波特率 = %2").arg(port).arg(rate);
+  return QCoreApplication::translate("DetectController", "COM-%1, 波特率 = %2").arg(port).arg(rate);
 }
 }  // namespace
 
@@ -61,16 +63,15 @@ int DetectController::FindRateEntry(const QStringList& entries, std::int32_t bau
 }
 
 void DetectController::OnStartDetect(std::int32_t port, std::int32_t rate) {
-  window_.AddMonitorLine(QStringLiteral("开始检测: ") + Attempt(port, rate));
+  window_.AddMonitorLine(tr("开始检测: ") + Attempt(port, rate));
 }
 
 void DetectController::OnEndDetect(std::int32_t port, std::int32_t rate, bool isOK) {
-  window_.AddMonitorLine(QStringLiteral("完成检测: ") + Attempt(port, rate) +
-                         (isOK ? QStringLiteral(", 通讯正常") : QStringLiteral(", 通讯超时")));
+  window_.AddMonitorLine(tr("完成检测: ") + Attempt(port, rate) + (isOK ? tr(", 通讯正常") : tr(", 通讯超时")));
 }
 
 void DetectController::OnRecvData(const cAutoComm& detector, ByteArray& outData, bool& isContinue) {
-  window_.AddMonitorLine(QStringLiteral("收到: \r\n    ") + detector.GetHEXString(outData));
+  window_.AddMonitorLine(tr("收到: ") + QStringLiteral("\r\n    ") + detector.GetHEXString(outData));
   isContinue = false;
   const int port = FindPortEntry(window_.PortEntries(), detector.ComPort());
   if (port >= 0) window_.ChoosePortEntry(port);
@@ -79,7 +80,7 @@ void DetectController::OnRecvData(const cAutoComm& detector, ByteArray& outData,
 }
 
 void DetectController::OnAllOK() {
-  window_.AddMonitorLine(QStringLiteral("检测完成!"));
+  window_.AddMonitorLine(tr("检测完成!"));
   // AllOK is raised from inside the detector's own tick: it is released once
   // that tick has returned, never under it.
   ReleaseDetector();

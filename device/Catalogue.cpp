@@ -2,6 +2,8 @@
 
 #include "device/Numbers.h"
 
+#include <QCoreApplication>
+
 #include <limits>
 
 Form TemperatureForm(const FormatSwitches& s) {
@@ -66,43 +68,41 @@ constexpr std::array<Register, 3> At(std::uint8_t high, std::uint8_t low, std::u
 // clang-format off
 const std::array<CommandRow, 32> kCommands = {{
 //   button       caption         group           quantity              access  channel    format       code  clears                          check       fn    registers: Plain, Hundredths, Single                   step  payload         source      scale  fills
-    {"Command8",  "读CH1",        kTemperatures,  "temperature",        Read,   Ch1,       Temperature, 2,    {Blank(CH1)},                   None,       0x03, {{{0x00, 0x28, 1}, {0x02, 0xA8, 2}, {0x06, 0xB8, 2}}}, 0,    Count,          None,       1,     {CH1}},
-    {"Command9",  "读CH2",        kTemperatures,  "temperature",        Read,   Ch2,       Temperature, 3,    {Blank(CH2)},                   None,       0x03, {{{0x00, 0x29, 1}, {0x02, 0xAA, 2}, {0x06, 0xBA, 2}}}, 0,    Count,          None,       1,     {CH2}},
-    {"Command12", "读取所有",     kTemperatures,  "temperature",        Read,   Both,      Temperature, 6,    {Blank(CH1), Blank(CH2)},       None,       0x03, {{{0x00, 0x28, 2}, {0x02, 0xA8, 4}, {0x06, 0xB8, 4}}}, 0,    Count,          None,       1,     {CH1, CH2}},
-    {"Command70", "读CH1",        kResistances,   "resistance",         Read,   Ch1,       Resistance,  50,   {Emptied(RES0)},                None,       0x03, {{{0x06, 0x7C, 2}, {},              {0x06, 0xA4, 2}}}, 0,    Count,          None,       1,     {RES0}},
-    {"Command69", "读CH2",        kResistances,   "resistance",         Read,   Ch2,       Resistance,  51,   {Emptied(RES1)},                None,       0x03, {{{0x06, 0x7E, 2}, {},              {0x06, 0xA6, 2}}}, 0,    Count,          None,       1,     {RES1}},
-    {"Command66", "读取所有",     kResistances,   "resistance",         Read,   Both,      Resistance,  58,   {Emptied(RES0), Emptied(RES1)}, None,       0x03, {{{0x06, 0x7C, 4}, {},              {0x06, 0xA4, 4}}}, 0,    Count,          None,       1,     {RES0, RES1}},
-    {"Command58", "读取",         kIdGroup,       "id",                 Read,   NoChannel, Fixed,       7,    {},                             None,       0x03, At(0x00, 0x21, 1),                                     0,    Count,          None,       1,     {random_ID}},
-    {"Command25", "读取",         kModuleGroup,   "module-temperature", Read,   NoChannel, Fixed,       8,    {},                             None,       0x03, At(0x00, 0x20, 1),                                     0,    Count,          None,       1,     {NtcTemp}},
-    {"Command20", "读取",         kStationGroup,  "address",            Read,   NoChannel, Fixed,       9,    {Blank(fhGPRSaddr)},            None,       0x03, At(0x00, 0x1E, 1),                                     0,    Count,          None,       1,     {fhGPRSaddr}},
-    {"Command7",  "读取",         kBaudGroup,     "baud",               Read,   NoChannel, Fixed,       10,   {},                             None,       0x03, At(0x00, 0x1F, 1),                                     0,    Count,          None,       1,     {bt}},
-    {"Command57", "读取",         kParityGroup,   "parity",             Read,   NoChannel, Fixed,       41,   {Unselected(usart_PS)},         None,       0x03, At(0x00, 0x23, 1),                                     0,    Count,          None,       1,     {usart_PS}},
-    {"Command65", "读取",         kStopGroup,     "stop-bits",          Read,   NoChannel, Fixed,       40,   {Unselected(usart_stop)},       None,       0x03, At(0x00, 0x22, 1),                                     0,    Count,          None,       1,     {usart_stop}},
-    {"Command13", "读取",         kEnableGroup,   "enable",             Read,   Chosen,    Fixed,       5,    {},                             None,       0x03, At(0x02, 0x58, 1),                                     1,    Count,          None,       1,     {CH_Enable}},
-    {"Command10", "读取",         kRangeGroup,    "range",              Read,   Chosen,    Fixed,       11,   {},                             None,       0x03, At(0x06, 0x2C, 1),                                     1,    Count,          None,       1,     {Meas_Range}},
-    {"Command15", "读取",         kTypeGroup,     "sensor-type",        Read,   Chosen,    Fixed,       12,   {},                             None,       0x03, At(0x00, 0xDC, 1),                                     1,    Count,          None,       1,     {Array_type}},
-    {"Command27", "读取",         kBGroup,        "b-value",            Read,   Chosen,    Fixed,       13,   {},                             None,       0x03, At(0x05, 0xF0, 1),                                     1,    Count,          None,       1,     {Array_Bx}},
-    {"Command34", "读",           kKGroup,        "k-value",            Read,   Chosen,    Fixed,       14,   {},                             None,       0x03, At(0x06, 0x04, 2),                                     2,    Count,          None,       1,     {Array_Rp}},
-    {"Command2",  "读取",         kLineLossGroup, "line-loss",          Read,   Chosen,    Fixed,       15,   {Blank(just1)},                 None,       0x03, At(0x02, 0xF8, 1),                                     1,    Count,          None,       1,     {just1}},
-    {"Command17", "读取",         kErrorOutGroup, "error-output",       Read,   Chosen,    Fixed,       52,   {Blank(ERRoutdata)},            None,       0x03, At(0x05, 0xDC, 1),                                     1,    Count,          None,       1,     {ERRoutdata}},
-    {"Command21", "设置",         kStationGroup,  "address",            Write,  NoChannel, Fixed,       0,    {},                             None,       0x06, At(0x00, 0x1E, 0),                                     0,    StationAddress, fhGPRSaddr, 1,     {}},
-    {"Command6",  "设置",         kBaudGroup,     "baud",               Write,  NoChannel, Fixed,       0,    {},                             bt,         0x06, At(0x00, 0x1F, 0),                                     0,    ListIndex,      bt,         1,     {}},
-    {"Command60", "设置",         kParityGroup,   "parity",             Write,  NoChannel, Fixed,       0,    {},                             usart_PS,   0x06, At(0x00, 0x23, 0),                                     0,    ListIndex,      usart_PS,   1,     {}},
-    {"Command64", "设置",         kStopGroup,     "stop-bits",          Write,  NoChannel, Fixed,       0,    {},                             usart_stop, 0x06, At(0x00, 0x22, 0),                                     0,    ListIndex,      usart_stop, 1,     {}},
-    {"Command16", "设置",         kEnableGroup,   "enable",             Write,  Chosen,    Fixed,       0,    {},                             CH_Enable,  0x06, At(0x02, 0x58, 0),                                     1,    ListIndex,      CH_Enable,  1,     {}},
-    {"Command11", "设置",         kRangeGroup,    "range",              Write,  Chosen,    Fixed,       0,    {},                             Meas_Range, 0x06, At(0x06, 0x2C, 0),                                     1,    ListIndex,      Meas_Range, 1,     {}},
-    {"Command14", "设置",         kTypeGroup,     "sensor-type",        Write,  Chosen,    Fixed,       0,    {},                             Array_type, 0x06, At(0x00, 0xDC, 0),                                     1,    ListIndex,      Array_type, 1,     {}},
-    {"Command26", "设置",         kBGroup,        "b-value",            Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x05, 0xF0, 0),                                     1,    Value16,        Array_Bx,   1,     {}},
-    {"Command3",  "设置",         kLineLossGroup, "line-loss",          Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x02, 0xF8, 0),                                     1,    Value16,        just1,      100,   {}},
-    {"Command18", "设置",         kErrorOutGroup, "error-output",       Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x05, 0xDC, 0),                                     1,    Value16,        ERRoutdata, 10,    {}},
-    {"Command35", "设置",         kKGroup,        "k-value",            Write,  Chosen,    Fixed,       0,    {},                             None,       0x10, At(0x06, 0x04, 2),                                     2,    Value32,        Array_Rp,   1,     {}},
-    {"Command38", "重启模块",     "",             "restart",            Write,  NoChannel, Fixed,       0,    {},                             None,       0x06, At(0x00, 0x25, 0),                                     0,    RestartGuard,   None,       1,     {}},
+    {"Command8",  QT_TRANSLATE_NOOP("Catalogue", "读CH1"),        kTemperatures,  "temperature",        Read,   Ch1,       Temperature, 2,    {Blank(CH1)},                   None,       0x03, {{{0x00, 0x28, 1}, {0x02, 0xA8, 2}, {0x06, 0xB8, 2}}}, 0,    Count,          None,       1,     {CH1}},
+    {"Command9",  QT_TRANSLATE_NOOP("Catalogue", "读CH2"),        kTemperatures,  "temperature",        Read,   Ch2,       Temperature, 3,    {Blank(CH2)},                   None,       0x03, {{{0x00, 0x29, 1}, {0x02, 0xAA, 2}, {0x06, 0xBA, 2}}}, 0,    Count,          None,       1,     {CH2}},
+    {"Command12", QT_TRANSLATE_NOOP("Catalogue", "读取所有"),     kTemperatures,  "temperature",        Read,   Both,      Temperature, 6,    {Blank(CH1), Blank(CH2)},       None,       0x03, {{{0x00, 0x28, 2}, {0x02, 0xA8, 4}, {0x06, 0xB8, 4}}}, 0,    Count,          None,       1,     {CH1, CH2}},
+    {"Command70", QT_TRANSLATE_NOOP("Catalogue", "读CH1"),        kResistances,   "resistance",         Read,   Ch1,       Resistance,  50,   {Emptied(RES0)},                None,       0x03, {{{0x06, 0x7C, 2}, {},              {0x06, 0xA4, 2}}}, 0,    Count,          None,       1,     {RES0}},
+    {"Command69", QT_TRANSLATE_NOOP("Catalogue", "读CH2"),        kResistances,   "resistance",         Read,   Ch2,       Resistance,  51,   {Emptied(RES1)},                None,       0x03, {{{0x06, 0x7E, 2}, {},              {0x06, 0xA6, 2}}}, 0,    Count,          None,       1,     {RES1}},
+    {"Command66", QT_TRANSLATE_NOOP("Catalogue", "读取所有"),     kResistances,   "resistance",         Read,   Both,      Resistance,  58,   {Emptied(RES0), Emptied(RES1)}, None,       0x03, {{{0x06, 0x7C, 4}, {},              {0x06, 0xA4, 4}}}, 0,    Count,          None,       1,     {RES0, RES1}},
+    {"Command58", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kIdGroup,       "id",                 Read,   NoChannel, Fixed,       7,    {},                             None,       0x03, At(0x00, 0x21, 1),                                     0,    Count,          None,       1,     {random_ID}},
+    {"Command25", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kModuleGroup,   "module-temperature", Read,   NoChannel, Fixed,       8,    {},                             None,       0x03, At(0x00, 0x20, 1),                                     0,    Count,          None,       1,     {NtcTemp}},
+    {"Command20", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kStationGroup,  "address",            Read,   NoChannel, Fixed,       9,    {Blank(fhGPRSaddr)},            None,       0x03, At(0x00, 0x1E, 1),                                     0,    Count,          None,       1,     {fhGPRSaddr}},
+    {"Command7",  QT_TRANSLATE_NOOP("Catalogue", "读取"),         kBaudGroup,     "baud",               Read,   NoChannel, Fixed,       10,   {},                             None,       0x03, At(0x00, 0x1F, 1),                                     0,    Count,          None,       1,     {bt}},
+    {"Command57", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kParityGroup,   "parity",             Read,   NoChannel, Fixed,       41,   {Unselected(usart_PS)},         None,       0x03, At(0x00, 0x23, 1),                                     0,    Count,          None,       1,     {usart_PS}},
+    {"Command65", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kStopGroup,     "stop-bits",          Read,   NoChannel, Fixed,       40,   {Unselected(usart_stop)},       None,       0x03, At(0x00, 0x22, 1),                                     0,    Count,          None,       1,     {usart_stop}},
+    {"Command13", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kEnableGroup,   "enable",             Read,   Chosen,    Fixed,       5,    {},                             None,       0x03, At(0x02, 0x58, 1),                                     1,    Count,          None,       1,     {CH_Enable}},
+    {"Command10", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kRangeGroup,    "range",              Read,   Chosen,    Fixed,       11,   {},                             None,       0x03, At(0x06, 0x2C, 1),                                     1,    Count,          None,       1,     {Meas_Range}},
+    {"Command15", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kTypeGroup,     "sensor-type",        Read,   Chosen,    Fixed,       12,   {},                             None,       0x03, At(0x00, 0xDC, 1),                                     1,    Count,          None,       1,     {Array_type}},
+    {"Command27", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kBGroup,        "b-value",            Read,   Chosen,    Fixed,       13,   {},                             None,       0x03, At(0x05, 0xF0, 1),                                     1,    Count,          None,       1,     {Array_Bx}},
+    {"Command34", QT_TRANSLATE_NOOP("Catalogue", "读"),           kKGroup,        "k-value",            Read,   Chosen,    Fixed,       14,   {},                             None,       0x03, At(0x06, 0x04, 2),                                     2,    Count,          None,       1,     {Array_Rp}},
+    {"Command2",  QT_TRANSLATE_NOOP("Catalogue", "读取"),         kLineLossGroup, "line-loss",          Read,   Chosen,    Fixed,       15,   {Blank(just1)},                 None,       0x03, At(0x02, 0xF8, 1),                                     1,    Count,          None,       1,     {just1}},
+    {"Command17", QT_TRANSLATE_NOOP("Catalogue", "读取"),         kErrorOutGroup, "error-output",       Read,   Chosen,    Fixed,       52,   {Blank(ERRoutdata)},            None,       0x03, At(0x05, 0xDC, 1),                                     1,    Count,          None,       1,     {ERRoutdata}},
+    {"Command21", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kStationGroup,  "address",            Write,  NoChannel, Fixed,       0,    {},                             None,       0x06, At(0x00, 0x1E, 0),                                     0,    StationAddress, fhGPRSaddr, 1,     {}},
+    {"Command6",  QT_TRANSLATE_NOOP("Catalogue", "设置"),         kBaudGroup,     "baud",               Write,  NoChannel, Fixed,       0,    {},                             bt,         0x06, At(0x00, 0x1F, 0),                                     0,    ListIndex,      bt,         1,     {}},
+    {"Command60", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kParityGroup,   "parity",             Write,  NoChannel, Fixed,       0,    {},                             usart_PS,   0x06, At(0x00, 0x23, 0),                                     0,    ListIndex,      usart_PS,   1,     {}},
+    {"Command64", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kStopGroup,     "stop-bits",          Write,  NoChannel, Fixed,       0,    {},                             usart_stop, 0x06, At(0x00, 0x22, 0),                                     0,    ListIndex,      usart_stop, 1,     {}},
+    {"Command16", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kEnableGroup,   "enable",             Write,  Chosen,    Fixed,       0,    {},                             CH_Enable,  0x06, At(0x02, 0x58, 0),                                     1,    ListIndex,      CH_Enable,  1,     {}},
+    {"Command11", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kRangeGroup,    "range",              Write,  Chosen,    Fixed,       0,    {},                             Meas_Range, 0x06, At(0x06, 0x2C, 0),                                     1,    ListIndex,      Meas_Range, 1,     {}},
+    {"Command14", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kTypeGroup,     "sensor-type",        Write,  Chosen,    Fixed,       0,    {},                             Array_type, 0x06, At(0x00, 0xDC, 0),                                     1,    ListIndex,      Array_type, 1,     {}},
+    {"Command26", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kBGroup,        "b-value",            Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x05, 0xF0, 0),                                     1,    Value16,        Array_Bx,   1,     {}},
+    {"Command3",  QT_TRANSLATE_NOOP("Catalogue", "设置"),         kLineLossGroup, "line-loss",          Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x02, 0xF8, 0),                                     1,    Value16,        just1,      100,   {}},
+    {"Command18", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kErrorOutGroup, "error-output",       Write,  Chosen,    Fixed,       0,    {},                             None,       0x06, At(0x05, 0xDC, 0),                                     1,    Value16,        ERRoutdata, 10,    {}},
+    {"Command35", QT_TRANSLATE_NOOP("Catalogue", "设置"),         kKGroup,        "k-value",            Write,  Chosen,    Fixed,       0,    {},                             None,       0x10, At(0x06, 0x04, 2),                                     2,    Value32,        Array_Rp,   1,     {}},
+    {"Command38", QT_TRANSLATE_NOOP("Catalogue", "重启模块"),     "",             "restart",            Write,  NoChannel, Fixed,       0,    {},                             None,       0x06, At(0x00, 0x25, 0),                                     0,    RestartGuard,   None,       1,     {}},
     // The only write that leaves a code: its echo is checked against the reset guard.
-    {"Command61", "复位通信参数", "",             "reset-comm",         Write,  NoChannel, Fixed,       4,    {},                             None,       0x06, At(0x01, 0x09, 0),                                     0,    ResetGuard,     None,       1,     {}},
+    {"Command61", QT_TRANSLATE_NOOP("Catalogue", "复位通信参数"), "",             "reset-comm",         Write,  NoChannel, Fixed,       4,    {},                             None,       0x06, At(0x01, 0x09, 0),                                     0,    ResetGuard,     None,       1,     {}},
 }};
 // clang-format on
-
-QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 QString TextOf(const InputSnapshot& in, Field f) {
   switch (f) {
@@ -164,7 +164,7 @@ BuildResult Refuse(QString message, bool informationIcon) {
 // Number errors carry the information icon, like the window's other
 // refusal of a click ("串口未打开!"); "请先选择" keeps its own plain box.
 BuildResult RefuseNumber(const char* group, std::int64_t lo, std::int64_t hi, int scale) {
-  return Refuse(NumberRangeText(Utf8(group), LimitText(lo, scale), LimitText(hi, scale)), true);
+  return Refuse(NumberRangeText(CatalogueText(group), LimitText(lo, scale), LimitText(hi, scale)), true);
 }
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -202,10 +202,12 @@ const CommandRow* FindCommand(QStringView quantity, Access access, int channel) 
   return nullptr;
 }
 
-QString ChooseFirstText() { return QStringLiteral("请先选择\n"); }
+QString CatalogueText(const char* source) { return QCoreApplication::translate("Catalogue", source); }
+
+QString ChooseFirstText() { return QCoreApplication::translate("Catalogue", "请先选择") + QLatin1Char('\n'); }
 
 QString NumberRangeText(const QString& group, const QString& lo, const QString& hi) {
-  return QStringLiteral("%1: 请输入 %2 到 %3 之间的数值").arg(group, lo, hi);
+  return QCoreApplication::translate("Catalogue", "%1: 请输入 %2 到 %3 之间的数值").arg(group, lo, hi);
 }
 
 BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {

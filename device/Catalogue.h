@@ -16,26 +16,27 @@
 #include <span>
 #include <vector>
 
-// Captions of the window's groups that the rows name (UTF-8): the window
-// shows them, and a refused number quotes its group's.
+// Captions of the window's groups that the rows name (UTF-8, in the language
+// of the sources): the window shows them, and a refused number quotes its
+// group's, both through CatalogueText.
 namespace captions {
-inline constexpr const char* Temperatures = "实时温度(℃)";
-inline constexpr const char* Resistances = "传感器阻值(Ω)";
-inline constexpr const char* Id = "ID";
-inline constexpr const char* ModuleTemperature = "模块温度";
-inline constexpr const char* Station = "站地址设置";
-inline constexpr const char* Baud = "波特率";
-inline constexpr const char* Parity = "校验";
-inline constexpr const char* StopBits = "停止位";
-inline constexpr const char* Enable = "通道使能";
-inline constexpr const char* Range = "量程设置";
-inline constexpr const char* SensorType = "传感器类型";
-inline constexpr const char* BValue = "传感器B值设置";
-inline constexpr const char* KValue = "传感器K值设置(欧）";
-inline constexpr const char* LineLoss = "线损补偿设置（欧）";
-inline constexpr const char* ErrorOutput = "错误输出值";
+inline constexpr const char* Temperatures = QT_TRANSLATE_NOOP("Catalogue", "实时温度(℃)");
+inline constexpr const char* Resistances = QT_TRANSLATE_NOOP("Catalogue", "传感器阻值(Ω)");
+inline constexpr const char* Id = QT_TRANSLATE_NOOP("Catalogue", "ID");
+inline constexpr const char* ModuleTemperature = QT_TRANSLATE_NOOP("Catalogue", "模块温度");
+inline constexpr const char* Station = QT_TRANSLATE_NOOP("Catalogue", "站地址设置");
+inline constexpr const char* Baud = QT_TRANSLATE_NOOP("Catalogue", "波特率");
+inline constexpr const char* Parity = QT_TRANSLATE_NOOP("Catalogue", "校验");
+inline constexpr const char* StopBits = QT_TRANSLATE_NOOP("Catalogue", "停止位");
+inline constexpr const char* Enable = QT_TRANSLATE_NOOP("Catalogue", "通道使能");
+inline constexpr const char* Range = QT_TRANSLATE_NOOP("Catalogue", "量程设置");
+inline constexpr const char* SensorType = QT_TRANSLATE_NOOP("Catalogue", "传感器类型");
+inline constexpr const char* BValue = QT_TRANSLATE_NOOP("Catalogue", "传感器B值设置");
+inline constexpr const char* KValue = QT_TRANSLATE_NOOP("Catalogue", "传感器K值设置(欧）");
+inline constexpr const char* LineLoss = QT_TRANSLATE_NOOP("Catalogue", "线损补偿设置（欧）");
+inline constexpr const char* ErrorOutput = QT_TRANSLATE_NOOP("Catalogue", "错误输出值");
 // The group around Slaveaddr, named when the station text is no number.
-inline constexpr const char* Address = "地址";
+inline constexpr const char* Address = QT_TRANSLATE_NOOP("Catalogue", "地址");
 }  // namespace captions
 
 enum class Access : std::uint8_t { Read, Write };
@@ -88,7 +89,7 @@ struct Register {
 
 struct CommandRow {
   const char* button;    // "Command8"
-  const char* caption;   // "读CH1" (UTF-8, as all texts here)
+  const char* caption;   // "读CH1" (UTF-8, as all texts here; shown through CatalogueText)
   const char* group;     // one of `captions`; empty for "重启模块" and "复位通信参数"
   const char* quantity;  // a command line's name for it: "temperature", "k-value", ...
   Access access;
@@ -162,6 +163,9 @@ struct BuildResult {
   Request request;  // meaningful only when accepted
   bool Accepted() const { return !refusal.has_value(); }
 };
+
+// A caption or group of the catalogue in the installed language.
+QString CatalogueText(const char* source);
 
 // "请先选择" and a line break: a list or the channel has nothing chosen.
 // The platform's last-error description, empty in ordinary use, is not appended.

@@ -2,6 +2,8 @@
 
 #include "device/Numbers.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -142,37 +144,37 @@ const DecodeRow* FindDecodeRow(std::int32_t code) {
   return nullptr;
 }
 
-QString ErrorValueText() { return QStringLiteral("错误"); }
+QString ErrorValueText() { return QCoreApplication::translate("Decoding", "错误"); }
 
 QString ExceptionMeaning(std::uint8_t exceptionCode) {
   switch (exceptionCode) {
     case 0x01:
-      return QStringLiteral("非法功能");
+      return QCoreApplication::translate("Decoding", "非法功能");
     case 0x02:
-      return QStringLiteral("非法数据地址");
+      return QCoreApplication::translate("Decoding", "非法数据地址");
     case 0x03:
-      return QStringLiteral("非法数据值");
+      return QCoreApplication::translate("Decoding", "非法数据值");
     case 0x04:
-      return QStringLiteral("从站设备故障");
+      return QCoreApplication::translate("Decoding", "从站设备故障");
     case 0x05:
-      return QStringLiteral("确认");
+      return QCoreApplication::translate("Decoding", "确认");
     case 0x06:
-      return QStringLiteral("从站设备忙");
+      return QCoreApplication::translate("Decoding", "从站设备忙");
     case 0x08:
-      return QStringLiteral("存储奇偶性差错");
+      return QCoreApplication::translate("Decoding", "存储奇偶性差错");
     case 0x0A:
-      return QStringLiteral("不可用网关路径");
+      return QCoreApplication::translate("Decoding", "不可用网关路径");
     case 0x0B:
-      return QStringLiteral("网关目标设备响应失败");
+      return QCoreApplication::translate("Decoding", "网关目标设备响应失败");
     default:
-      return QStringLiteral("未知异常");
+      return QCoreApplication::translate("Decoding", "未知异常");
   }
 }
 
 std::optional<QString> ExceptionLine(const ByteArray& reply) {
   // station, function | 0x80, exception code, then the CRC
   if (reply.size() < 5 || (reply[1] & 0x80) == 0) return std::nullopt;
-  return QStringLiteral("异常响应: 功能码 %1, 异常码 %2 (%3)")
+  return QCoreApplication::translate("Decoding", "异常响应: 功能码 %1, 异常码 %2 (%3)")
       .arg(TwoDigitHex(reply[1] & 0x7F), TwoDigitHex(reply[2]), ExceptionMeaning(reply[2]));
 }
 
@@ -211,7 +213,7 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
       if (reply[4] == (resetGuard >> 8) && reply[5] == (resetGuard & 0xFF)) {
         FieldUpdate m;
         m.kind = FieldUpdate::Kind::ShowMessage;
-        m.text = QStringLiteral("复位成功");
+        m.text = QCoreApplication::translate("Decoding", "复位成功");
         u.push_back(m);
       }
       break;

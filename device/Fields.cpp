@@ -1,5 +1,7 @@
 #include "device/Fields.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <string_view>
 
@@ -13,13 +15,17 @@ struct FieldInfo {
 
 constexpr std::array<const char*, 2> kCHx = {"CH1", "CH2"};
 // Rate codes: the two unsupported entries keep "1200" at code 2.
-constexpr std::array<const char*, 12> kBt = {"不支持", "不支持", "1200",  "2400",  "4800",  "9600",
-                                             "19200",  "38400",  "43000", "56000", "57600", "115200"};
+constexpr const char* kNotSupported = QT_TRANSLATE_NOOP("Fields", "不支持");
+constexpr std::array<const char*, 12> kBt = {kNotSupported, kNotSupported, "1200",  "2400",  "4800",  "9600",
+                                             "19200",       "38400",       "43000", "56000", "57600", "115200"};
 constexpr std::array<const char*, 3> kUsartPS = {"NONE", "ODD", "EVEN"};
 constexpr std::array<const char*, 3> kUsartStop = {"1.0", "1.5", "2.0"};
-constexpr std::array<const char*, 2> kChEnable = {"关闭", "使能"};
-constexpr std::array<const char*, 7> kMeasRange = {"自动", "1K", "10K", "100K", "1M", "大于1K", "大于10K"};
-constexpr std::array<const char*, 3> kArrayType = {"NTC负温系数", "PT100", "PT1000"};
+constexpr std::array<const char*, 2> kChEnable = {QT_TRANSLATE_NOOP("Fields", "关闭"),
+                                                  QT_TRANSLATE_NOOP("Fields", "使能")};
+constexpr std::array<const char*, 7> kMeasRange = {
+    QT_TRANSLATE_NOOP("Fields", "自动"),   "1K", "10K", "100K", "1M", QT_TRANSLATE_NOOP("Fields", "大于1K"),
+    QT_TRANSLATE_NOOP("Fields", "大于10K")};
+constexpr std::array<const char*, 3> kArrayType = {QT_TRANSLATE_NOOP("Fields", "NTC负温系数"), "PT100", "PT1000"};
 
 constexpr std::array<FieldInfo, kFieldCount> kFields = {{
     {Field::None, "", {}},
@@ -66,8 +72,14 @@ bool IsList(Field field) { return !Info(field).items.empty(); }
 
 std::span<const char* const> ListItems(Field field) { return Info(field).items; }
 
+QString ListItemText(Field field, int index) {
+  const std::span<const char* const> items = ListItems(field);
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return {};
+  return QCoreApplication::translate("Fields", items[static_cast<std::size_t>(index)]);
+}
+
 QStringList ListItemTexts(Field field) {
   QStringList out;
-  for (const char* item : ListItems(field)) out << QString::fromUtf8(item);
+  for (int i = 0; i < ListSize(field); ++i) out << ListItemText(field, i);
   return out;
 }

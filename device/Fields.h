@@ -44,8 +44,10 @@ QString FieldName(Field field);
 
 bool IsList(Field field);
 
-// Items of a list in list order (UTF-8); empty for a text box.
+// Items of a list in list order (UTF-8), in the language of the sources; empty for a text box.
 std::span<const char* const> ListItems(Field field);
+// The items as shown, in the installed language; an index beyond the list gives "".
+QString ListItemText(Field field, int index);
 QStringList ListItemTexts(Field field);
 
 inline int ListSize(Field field) { return static_cast<int>(ListItems(field).size()); }

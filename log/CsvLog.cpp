@@ -2,6 +2,7 @@
 
 #include "device/Decoding.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -20,9 +21,9 @@ QString Status(LogAnswer a) {
     case LogAnswer::Answered:
       break;
     case LogAnswer::NoAnswer:
-      return QStringLiteral("无应答");
+      return QCoreApplication::translate("CsvLog", "无应答");
     case LogAnswer::Exception:
-      return QStringLiteral("异常响应");
+      return QCoreApplication::translate("CsvLog", "异常响应");
   }
   return QString();
 }

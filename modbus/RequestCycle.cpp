@@ -11,9 +11,10 @@
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
-const QString kSent = QStringLiteral("发送: ");
-const QString kReceived = QStringLiteral("接收: ");
-const QString kPortClosed = QStringLiteral("串口未打开!");
+// Looked up at each use: the language is chosen after these files' statics are made.
+QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: "); }
+QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
+QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
 
 // Whole milliseconds, rounded up, that `bytes` characters take at the port's settings.
 int LineTimeMs(const cComm::PortSettings& p, int bytes) {
@@ -28,11 +29,8 @@ int LineTimeMs(const cComm::PortSettings& p, int bytes) {
 }  // namespace
 
 QString RequestCycle::InitialMonitorText() {
-  return QStringLiteral(
-      "本软件不支持43000波特率\r\n"
-      "自动查找功能只能接一个设备\r\n"
-      "传感器B值/K值可随便设置\r\n"
-      "温度精确到两位小数点\r\n");
+  return tr("本软件不支持43000波特率") + kLineEnd + tr("自动查找功能只能接一个设备") + kLineEnd +
+         tr("传感器B值/K值可随便设置") + kLineEnd + tr("温度精确到两位小数点") + kLineEnd;
 }
 
 RequestCycle::RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
@@ -80,7 +78,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   HexParse frame = FrameRequest(CmdText);
   if (!frame.ok()) return frame.error;
   if (!oComm_.PortOpen()) {
-    messages_.Show(kPortClosed, QString(), true);
+    messages_.Show(PortClosed(), QString(), true);
     return HexParseError::None;
   }
   const bool log = allowMonitor_ && !(watch && watch->quiet);
@@ -93,7 +91,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   oComm_.SendData(frame.bytes);
   awaitingReply_ = true;
   quietReply_ = watch && watch->quiet;
-  if (log) AddMonitorLine(kSent + kLineEnd + dump);
+  if (log) AddMonitorLine(Sent() + kLineEnd + dump);
   if (watch && watchTimer_) {
     watch_ = *watch;
     watchStation_ = station;
@@ -170,7 +168,7 @@ void RequestCycle::ParseResponse() {
   const QStringList extra = decoder_.Decode(reply, code);
   --decoding_;
   if (log) {
-    AddMonitorLine(kReceived + kLineEnd + GetHEXString(reply));
+    AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
     for (const QString& line : extra) AddMonitorLine(line);
   }
   emit ReplyAccepted(reply);

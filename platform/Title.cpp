@@ -1,3 +1,5 @@
 #include "platform/Platform.h"
 
-QString ApplicationTitle() { return QStringLiteral("TAVRIN 调试软件"); }
+#include <QCoreApplication>
+
+QString ApplicationTitle() { return QCoreApplication::translate("Platform", "TAVRIN 调试软件"); }

@@ -4,7 +4,7 @@
 # QT_SCALE_FACTOR=1.5. In each picture it then finds every group's top line
 # and prints how far below the group's top it lies, in the window's pixels;
 # the layouts want 5 to 11 (through the caption). Exits 1 when one is not.
-# Usage: scripts/screenshot.sh [--face FAMILY] [--out DIR] [mode ...]
+# Usage: scripts/screenshot.sh [--face FAMILY] [--lang en|zh] [--out DIR] [mode ...]
 #   modes of tavrin-shot (default: --splash --main --filled --no-port);
 #   --face puts FAMILY first among the stand-ins for "宋体" (to compare faces).
 # Needs `scripts/deps.sh --screenshots`.
@@ -12,10 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 shot=build/app/tavrin-shot
 [ -x "$shot" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
-face=() out=build/screenshots modes=()
+face=() lang=() out=build/screenshots modes=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --face) face=(--face "$2"); shift 2 ;;
+    --lang) lang=(--lang "$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
     *) modes+=("$1"); shift ;;
   esac
@@ -51,14 +52,14 @@ measure() {  # png groups-file scale
 
 # One X server per scale: at 1.5 the windows are taller than 1024 pixels.
 take() {  # scale screen
-  local scale=$1 screen=$2 display=:99
+  local scale=$1 screen=$2 display=${SCREENSHOT_DISPLAY:-:99}  # another number when several run at once
   Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
   for mode in "${modes[@]}"; do
     local name="${mode#--}"
     [ "$scale" = 1 ] || name="$name@$scale"
-    DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$shot" "${face[@]}" "$mode" >"$out/$name.groups" 2>/dev/null &
+    DISPLAY=$display QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$shot" "${face[@]}" "${lang[@]}" "$mode" >"$out/$name.groups" 2>/dev/null &
     local app=$!
     # The largest window the program maps (a message box stands alone).
     DISPLAY=$display xdotool search --sync --onlyvisible --pid "$app" >/dev/null

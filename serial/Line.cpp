@@ -1,5 +1,7 @@
 #include "serial/Line.h"
 
+#include <QCoreApplication>
+
 namespace line {
 namespace {
 constexpr const char* kDialoutGroup = "dialout";
@@ -17,10 +19,13 @@ QString AccessDeniedText(const QString& device) {
 QString DeniedDevicesNote(const QString& devices) {
 #ifdef _WIN32
   // Windows refuses a port in use with "access denied".
-  return QStringLiteral("\n串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices);
+  return QLatin1Char('\n') +
+         QCoreApplication::translate("Line", "串口 %1 拒绝访问，可能正被其他程序占用。").arg(devices);
 #else
-  return QStringLiteral("\n找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。")
-      .arg(devices, QLatin1String(kDialoutGroup), DialoutHint());
+  return QLatin1Char('\n') +
+         QCoreApplication::translate(
+             "Line", "找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。")
+             .arg(devices, QLatin1String(kDialoutGroup), DialoutHint());
 #endif
 }
 

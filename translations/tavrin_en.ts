@@ -2,10 +2,634 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Artwork</name>
+    <message>
+        <source>温度/电阻变送模块调试软件</source>
+        <translation>Transmitter set-up tool</translation>
+    </message>
+    <message>
+        <source>R-T 特性曲线</source>
+        <translation>R-T curves</translation>
+    </message>
+    <message>
+        <source>温度 T / ℃</source>
+        <translation>Temperature T / ℃</translation>
+    </message>
+    <message>
+        <source>双通道温度/电阻变送器  ·  Modbus RTU 从站</source>
+        <translation>Two-channel transmitter  ·  Modbus RTU slave</translation>
+    </message>
+    <message>
+        <source>设置 · 测试 · 监视</source>
+        <translation>Set up · Test · Monitor</translation>
+    </message>
+</context>
+<context>
+    <name>Catalogue</name>
+    <message>
+        <source>读CH1</source>
+        <translation>CH1</translation>
+    </message>
+    <message>
+        <source>读CH2</source>
+        <translation>CH2</translation>
+    </message>
+    <message>
+        <source>读取所有</source>
+        <translation>Read both</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>读</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>重启模块</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>复位通信参数</source>
+        <translation>Reset comm</translation>
+    </message>
+    <message>
+        <source>请先选择</source>
+        <translation>Choose an entry first</translation>
+    </message>
+    <message>
+        <source>%1: 请输入 %2 到 %3 之间的数值</source>
+        <translation>%1: enter a number from %2 to %3</translation>
+    </message>
+    <message>
+        <source>实时温度(℃)</source>
+        <translation>Temp. (℃)</translation>
+    </message>
+    <message>
+        <source>传感器阻值(Ω)</source>
+        <translation>Resistance (Ω)</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>模块温度</source>
+        <translation>Module temperature</translation>
+    </message>
+    <message>
+        <source>站地址设置</source>
+        <translation>Station address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>通道使能</source>
+        <translation>Channel enable</translation>
+    </message>
+    <message>
+        <source>量程设置</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>传感器类型</source>
+        <translation>Sensor type</translation>
+    </message>
+    <message>
+        <source>传感器B值设置</source>
+        <translation>Sensor B value</translation>
+    </message>
+    <message>
+        <source>传感器K值设置(欧）</source>
+        <translation>Sensor K value (Ω)</translation>
+    </message>
+    <message>
+        <source>线损补偿设置（欧）</source>
+        <translation>Line loss compensation (Ω)</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>Error output value</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+</context>
+<context>
+    <name>Commands</name>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>the PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+</context>
+<context>
+    <name>CsvLog</name>
+    <message>
+        <source>无应答</source>
+        <translation>no-answer</translation>
+    </message>
+    <message>
+        <source>异常响应</source>
+        <translation>exception</translation>
+    </message>
+</context>
+<context>
+    <name>Decoding</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>slave device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>slave device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>不可用网关路径</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>异常响应: 功能码 %1, 异常码 %2 (%3)</source>
+        <translation>Exception reply: function %1, exception code %2 (%3)</translation>
+    </message>
+    <message>
+        <source>复位成功</source>
+        <translation>Reset done</translation>
+    </message>
+</context>
+<context>
+    <name>DetectController</name>
+    <message>
+        <source>COM-%1, 波特率 = %2</source>
+        <translation>COM-%1, baud = %2</translation>
+    </message>
+    <message>
+        <source>开始检测: </source>
+        <translation>Trying: </translation>
+    </message>
+    <message>
+        <source>完成检测: </source>
+        <translation>Tried: </translation>
+    </message>
+    <message>
+        <source>, 通讯正常</source>
+        <translation>, communication OK</translation>
+    </message>
+    <message>
+        <source>, 通讯超时</source>
+        <translation>, time-out</translation>
+    </message>
+    <message>
+        <source>收到: </source>
+        <translation>Received: </translation>
+    </message>
+    <message>
+        <source>检测完成!</source>
+        <translation>Search done!</translation>
+    </message>
+</context>
+<context>
+    <name>Fields</name>
+    <message>
+        <source>不支持</source>
+        <translation>n/a</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>使能</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>大于1K</source>
+        <translation>&gt;1K</translation>
+    </message>
+    <message>
+        <source>大于10K</source>
+        <translation>&gt;10K</translation>
+    </message>
+    <message>
+        <source>NTC负温系数</source>
+        <translation>NTC</translation>
+    </message>
+</context>
+<context>
+    <name>Items</name>
+    <message>
+        <source>PC端不支持43000</source>
+        <translation>the PC side does not support 43000</translation>
+    </message>
+</context>
+<context>
+    <name>Line</name>
+    <message>
+        <source>串口 %1 拒绝访问，可能正被其他程序占用。</source>
+        <translation>Access to serial port %1 was denied; another program may be using it.</translation>
+    </message>
+    <message>
+        <source>找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。</source>
+        <translation>Found the serial devices %1, but this user may not open them: add the user to the %2 group (for example %3), then log in again.</translation>
+    </message>
+</context>
+<context>
+    <name>LiveScheduler</name>
+    <message>
+        <source>扫描: 站地址 %1 异常响应, 异常码 %2</source>
+        <translation>Scan: station %1 exception reply, exception code %2</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 的应答无法识别: %2</source>
+        <translation>Scan: station %1 answered with something unrecognised: %2</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 应答, 硬件ID %2</source>
+        <translation>Scan: station %1 answered, hardware ID %2</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The port is not open!</translation>
+    </message>
+    <message>
+        <source>扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)</source>
+        <translation>Scan: stations %1 to %2 (Esc or F6 stops it)</translation>
+    </message>
+    <message>
+        <source>扫描: 在站地址 %1 停止, 找到 %2 个模块</source>
+        <translation>Scan: stopped at station %1, %2 module(s) found</translation>
+    </message>
+    <message>
+        <source>扫描: 结束, 找到 %1 个模块</source>
+        <translation>Scan: done, %1 module(s) found</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>模拟的TAVRIN模块 (9600, 8N1, 站地址 1)</source>
+        <translation>simulated TAVRIN module (9600, 8N1, station 1)</translation>
+    </message>
+</context>
+<context>
+    <name>MainLayout</name>
+    <message>
+        <source>TAVRIN 调试软件</source>
+        <translation>TAVRIN Set-up Tool</translation>
+    </message>
+    <message>
+        <source>通迅口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>不支持43000</source>
+        <translation>43000 is not supported</translation>
+    </message>
+    <message>
+        <source>不支持1.5位</source>
+        <translation>1.5 stop bits are not supported</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>自动查找</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>请先关闭串口</source>
+        <translation>Close the port first</translation>
+    </message>
+    <message>
+        <source>通道选择</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>请先选择通道</source>
+        <translation>Choose a channel first</translation>
+    </message>
+    <message>
+        <source>需要配置的设备的站地址</source>
+        <translation>Station address of the module to set up</translation>
+    </message>
+    <message>
+        <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
+        <translation>Sent within 2 s of the module's power-up, it resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
+    </message>
+    <message>
+        <source>浮点</source>
+        <translation>Flt</translation>
+    </message>
+    <message>
+        <source>浮点数</source>
+        <translation>Float</translation>
+    </message>
+    <message>
+        <source>硬件随机编号</source>
+        <translation>Random hardware number</translation>
+    </message>
+    <message>
+        <source>PC端不支持43000</source>
+        <translation>The PC side does not support 43000</translation>
+    </message>
+    <message>
+        <source>PC端不支持1.5，可使用2.0停止位测试</source>
+        <translation>The PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+    <message>
+        <source>不可设置为0</source>
+        <translation>Cannot be set to 0</translation>
+    </message>
+    <message>
+        <source>不需要温度转换的此值可不设置</source>
+        <translation>Need not be set where no temperature is converted</translation>
+    </message>
+    <message>
+        <source>根据实际需要选择合适量程</source>
+        <translation>Choose the range the sensor needs</translation>
+    </message>
+    <message>
+        <source>NTC的B值（3950、3475等）</source>
+        <translation>B value of the NTC (3950, 3475, ...)</translation>
+    </message>
+    <message>
+        <source>单位为欧，不可输入小数</source>
+        <translation>In ohms, whole numbers only</translation>
+    </message>
+    <message>
+        <source>设置范围为(-100.00~+100.00)</source>
+        <translation>Range -100.00 to +100.00</translation>
+    </message>
+    <message>
+        <source>设置值不应当在测量范围内的值</source>
+        <translation>Choose a value outside the measuring range</translation>
+    </message>
+    <message>
+        <source>连续读取</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
+    <name>Platform</name>
+    <message>
+        <source>TAVRIN 调试软件</source>
+        <translation>TAVRIN Set-up Tool</translation>
+    </message>
+</context>
+<context>
+    <name>RequestCycle</name>
+    <message>
+        <source>发送: </source>
+        <translation>Sent: </translation>
+    </message>
+    <message>
+        <source>接收: </source>
+        <translation>Received: </translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The port is not open!</translation>
+    </message>
+    <message>
+        <source>本软件不支持43000波特率</source>
+        <translation>This tool does not support 43000 baud</translation>
+    </message>
+    <message>
+        <source>自动查找功能只能接一个设备</source>
+        <translation>Automatic search needs a single device on the line</translation>
+    </message>
+    <message>
+        <source>传感器B值/K值可随便设置</source>
+        <translation>Sensor B and K values can be set freely</translation>
+    </message>
+    <message>
+        <source>温度精确到两位小数点</source>
+        <translation>Temperatures to two decimal places</translation>
+    </message>
+    <message>
+        <source>无应答: %1 (站地址 %2)</source>
+        <translation>No answer: %1 (station %2)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendWindow</name>
+    <message>
+        <source>曲线 - </source>
+        <translation>Trend - </translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>CH1 电阻 (Ω)</source>
+        <translation>CH1 R (Ω)</translation>
+    </message>
+    <message>
+        <source>CH2 电阻 (Ω)</source>
+        <translation>CH2 R (Ω)</translation>
+    </message>
+    <message>
+        <source>CH1 温度</source>
+        <translation>CH1 temperature</translation>
+    </message>
+    <message>
+        <source>CH2 温度</source>
+        <translation>CH2 temperature</translation>
+    </message>
+    <message>
+        <source>CH1 电阻</source>
+        <translation>CH1 resistance</translation>
+    </message>
+    <message>
+        <source>CH2 电阻</source>
+        <translation>CH2 resistance</translation>
+    </message>
+    <message>
+        <source>光标: -</source>
+        <translation>Cursor: -</translation>
+    </message>
+    <message>
+        <source> 无数据</source>
+        <translation> no data</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>光标: </source>
+        <translation>Cursor: </translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>no data</translation>
+    </message>
+    <message>
+        <source>最小 %1  最大 %2  平均 %3 %4</source>
+        <translation>min %1  max %2  mean %3 %4</translation>
+    </message>
+    <message>
+        <source>  (缺 %1 点)</source>
+        <translation>  (%1 missing)</translation>
+    </message>
+    <message>
+        <source>曲线_%1.png</source>
+        <translation>trend_%1.png</translation>
+    </message>
+    <message>
+        <source>图片未保存: </source>
+        <translation>Image not saved: </translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>未发现串口!</source>
+        <translation>No serial port found!</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
     <message>
         <source>TAVRIN 电阻传感器变送器 调试软件</source>
         <translation>TAVRIN Resistance Sensor Transmitter Set-up Tool</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Log to file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件
+%1</source>
+        <translation>Cannot open the log file
+%1</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop log</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，记录已停止
+%1</source>
+        <translation>Writing the log file failed; logging has stopped
+%1</translation>
+    </message>
+    <message>
+        <source>串口已断开: %1</source>
+        <translation>Port disconnected: %1</translation>
+    </message>
+</context>
+<context>
+    <name>frmSplash</name>
+    <message>
+        <source>版权信息</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>TAVRIN 温度/电阻变送模块调试软件 MORVELD</source>
+        <translation>TAVRIN Temperature/Resistance Transmitter Set-up Tool MORVELD</translation>
     </message>
 </context>
 </TS>

@@ -47,26 +47,26 @@ constexpr int kDecimals = 4;
 
 TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
     : QWidget(parent, Qt::Window), messages_(messages) {
-  setWindowTitle(QStringLiteral("曲线 - ") + ApplicationTitle());
+  setWindowTitle(tr("曲线 - ") + ApplicationTitle());
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
 
   auto* buttons = new QHBoxLayout;
-  const auto button = [&](const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+  const auto button = [&](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
     buttons->addWidget(b);
     return b;
   };
-  pause_ = button("pause", "暂停");
+  pause_ = button("pause", tr("暂停"));
   pause_->setCheckable(true);
   connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
-  connect(button("latest", "最新"), &QPushButton::clicked, this, [this] { ShowLatest(); });
-  connect(button("zoomIn", "放大"), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + spanMs_ / 2); });
-  connect(button("zoomOut", "缩小"), &QPushButton::clicked, this, [this] { Zoom(2.0, ViewStart() + spanMs_ / 2); });
-  connect(button("everything", "全部"), &QPushButton::clicked, this, [this] { ShowEverything(); });
+  connect(button("latest", tr("最新")), &QPushButton::clicked, this, [this] { ShowLatest(); });
+  connect(button("zoomIn", tr("放大")), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + spanMs_ / 2); });
+  connect(button("zoomOut", tr("缩小")), &QPushButton::clicked, this, [this] { Zoom(2.0, ViewStart() + spanMs_ / 2); });
+  connect(button("everything", tr("全部")), &QPushButton::clicked, this, [this] { ShowEverything(); });
   buttons->addStretch(1);
-  connect(button("saveImage", "保存图片"), &QPushButton::clicked, this, [this] { SaveImageAsked(); });
+  connect(button("saveImage", tr("保存图片")), &QPushButton::clicked, this, [this] { SaveImageAsked(); });
 
   charts_ = new QWidget(this);
   auto* chartLayout = new QVBoxLayout(charts_);
@@ -89,21 +89,21 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   resistances_.view->setObjectName(QStringLiteral("resistanceChart"));
 
   temperatureAxis_ = new QValueAxis;
-  temperatureAxis_->setTitleText(QStringLiteral("温度 (°C)"));
+  temperatureAxis_->setTitleText(tr("温度 (°C)"));
   temperatures_.chart->addAxis(temperatureAxis_, Qt::AlignLeft);
   resistance1Axis_ = new QValueAxis;
-  resistance1Axis_->setTitleText(QStringLiteral("CH1 电阻 (Ω)"));
+  resistance1Axis_->setTitleText(tr("CH1 电阻 (Ω)"));
   resistances_.chart->addAxis(resistance1Axis_, Qt::AlignLeft);
   resistance2Axis_ = new QValueAxis;
-  resistance2Axis_->setTitleText(QStringLiteral("CH2 电阻 (Ω)"));
+  resistance2Axis_->setTitleText(tr("CH2 电阻 (Ω)"));
   resistances_.chart->addAxis(resistance2Axis_, Qt::AlignRight);
 
   const QColor ch1(0, 90, 200), ch2(210, 70, 0);
   lines_.reserve(kTrendSeriesCount);
-  AddLine(TrendSeries::Temperature1, QStringLiteral("CH1 温度"), temperatures_, temperatureAxis_, ch1);
-  AddLine(TrendSeries::Temperature2, QStringLiteral("CH2 温度"), temperatures_, temperatureAxis_, ch2);
-  AddLine(TrendSeries::Resistance1, QStringLiteral("CH1 电阻"), resistances_, resistance1Axis_, ch1);
-  AddLine(TrendSeries::Resistance2, QStringLiteral("CH2 电阻"), resistances_, resistance2Axis_, ch2);
+  AddLine(TrendSeries::Temperature1, tr("CH1 温度"), temperatures_, temperatureAxis_, ch1);
+  AddLine(TrendSeries::Temperature2, tr("CH2 温度"), temperatures_, temperatureAxis_, ch2);
+  AddLine(TrendSeries::Resistance1, tr("CH1 电阻"), resistances_, resistance1Axis_, ch1);
+  AddLine(TrendSeries::Resistance2, tr("CH2 电阻"), resistances_, resistance2Axis_, ch2);
   resistance1Axis_->setLinePenColor(ch1);
   resistance2Axis_->setLinePenColor(ch2);
 
@@ -121,7 +121,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   });
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("readout"));
-  readout_->setText(QStringLiteral("光标: -"));
+  readout_->setText(tr("光标: -"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -149,7 +149,7 @@ void TrendWindow::AddLine(TrendSeries series, const QString& name, Chart& chart,
   first->attachAxis(axis);
   line.segments.push_back(first);
   line.gaps = new QScatterSeries;
-  line.gaps->setName(name + QStringLiteral(" 无数据"));
+  line.gaps->setName(name + tr(" 无数据"));
   line.gaps->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
   line.gaps->setMarkerSize(6);
   line.gaps->setColor(colour);
@@ -206,7 +206,7 @@ void TrendWindow::SetPaused(bool paused) {
 void TrendWindow::UpdatePauseButton() {
   const QSignalBlocker quiet(pause_);
   pause_->setChecked(paused_);
-  pause_->setText(paused_ ? QStringLiteral("继续") : QStringLiteral("暂停"));
+  pause_->setText(paused_ ? tr("继续") : tr("暂停"));
 }
 
 void TrendWindow::ShowSpan(qint64 start, qint64 span) {
@@ -254,15 +254,14 @@ void TrendWindow::ShowEverything() {
 
 QString TrendWindow::ReadoutAt(qint64 ms) const {
   const auto k = NearestRound(history_.Times(), ms);
-  if (!k) return QStringLiteral("光标: -");
+  if (!k) return tr("光标: -");
   QStringList parts = {
-      QStringLiteral("光标: ") +
+      tr("光标: ") +
       QDateTime::fromMSecsSinceEpoch(history_.Times()[*k]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
   for (const Line& line : lines_) {
     const double v = history_.Values(line.series)[*k];
-    parts << QStringLiteral("%1 %2").arg(line.name, std::isnan(v)
-                                                        ? QStringLiteral("无数据")
-                                                        : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
+    parts << QStringLiteral("%1 %2").arg(
+        line.name, std::isnan(v) ? tr("无数据") : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
   }
   return parts.join(QStringLiteral("   "));
 }
@@ -273,11 +272,11 @@ QString TrendWindow::StatsText() const {
     const TrendStats s = StatsOf(history_.Times(), history_.Values(line.series), ViewStart(), ViewEnd());
     QString row = line.name + QStringLiteral(": ");
     if (s.count == 0)
-      row += QStringLiteral("无数据");
+      row += tr("无数据");
     else
-      row += QStringLiteral("最小 %1  最大 %2  平均 %3 %4")
+      row += tr("最小 %1  最大 %2  平均 %3 %4")
                  .arg(Number(s.min, kDecimals), Number(s.max, kDecimals), Number(s.mean, kDecimals), Unit(line.series));
-    if (s.gaps > 0) row += QStringLiteral("  (缺 %1 点)").arg(s.gaps);
+    if (s.gaps > 0) row += tr("  (缺 %1 点)").arg(s.gaps);
     rows << row;
   }
   return rows.join(QLatin1Char('\n'));
@@ -460,11 +459,10 @@ bool TrendWindow::SaveImage(const QString& path, QString* error) {
 }
 
 void TrendWindow::SaveImageAsked() {
-  const QString name =
-      QStringLiteral("曲线_%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), QDir::home().filePath(name),
-                                                    QStringLiteral("PNG (*.png)"));
+  const QString name = tr("曲线_%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+  const QString path =
+      QFileDialog::getSaveFileName(this, tr("保存图片"), QDir::home().filePath(name), QStringLiteral("PNG (*.png)"));
   if (path.isEmpty()) return;
   QString error;
-  if (!SaveImage(path, &error)) messages_.Show(QStringLiteral("图片未保存: ") + error, QString(), false);
+  if (!SaveImage(path, &error)) messages_.Show(tr("图片未保存: ") + error, QString(), false);
 }

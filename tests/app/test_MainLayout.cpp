@@ -23,6 +23,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -65,6 +66,26 @@ QList<QWidget*> Shown(QWidget* container) {
 
 int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
 
+// The window's texts in `language` while it lives: "zh" is the sources' own.
+class Language {
+ public:
+  explicit Language(const QString& language) {
+    if (language == QLatin1String("zh")) return;
+    loaded_ = translator_.load(QStringLiteral("tavrin_") + language, QStringLiteral(TAVRIN_TRANSLATIONS_DIR)) &&
+              QCoreApplication::installTranslator(&translator_);
+  }
+  ~Language() {
+    if (loaded_) QCoreApplication::removeTranslator(&translator_);
+  }
+  Language(const Language&) = delete;
+  Language& operator=(const Language&) = delete;
+  bool Loaded() const { return loaded_; }
+
+ private:
+  QTranslator translator_;
+  bool loaded_ = false;
+};
+
 }  // namespace
 
 class TestMainLayout : public QObject {
@@ -75,12 +96,23 @@ class TestMainLayout : public QObject {
   void spotChecks_data();
   void spotChecks();
   void startValues();
+  void requestButtonsAndListsAreTheDevices_data() { LanguageRows(); }
   void requestButtonsAndListsAreTheDevices();
   void siblingsDoNotOverlap();
   void everythingInsideItsGroupAndTheWindow();
+  void captionsClearTheControlsOnTheirBorder_data() { LanguageRows(); }
   void captionsClearTheControlsOnTheirBorder();
+  void textsFit_data();
   void textsFit();
+  void everyGlyphHasInk_data() { LanguageRows(); }
   void everyGlyphHasInk();
+
+ private:
+  static void LanguageRows() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("zh") << "zh";
+    QTest::newRow("en") << "en";
+  }
 };
 
 void TestMainLayout::window() {
@@ -269,17 +301,20 @@ void TestMainLayout::startValues() {
 }
 
 void TestMainLayout::requestButtonsAndListsAreTheDevices() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   frmMain& w = *b.w;
   for (const CommandRow& row : Commands()) {
     const QPushButton* button = w.Button(QString::fromLatin1(row.button));
     QVERIFY2(button, row.button);
-    QCOMPARE(button->text(), QString::fromUtf8(row.caption));
+    QCOMPARE(button->text(), CatalogueText(row.caption));
     // In the group whose caption a refusal quotes; the two without one stand alone.
     const auto* group = qobject_cast<const QGroupBox*>(button->parentWidget());
-    QCOMPARE(group ? group->title() : QString(), QString::fromUtf8(row.group));
+    QCOMPARE(group ? group->title() : QString(), CatalogueText(row.group));
   }
-  QCOMPARE(w.Slaveaddr()->parentWidget()->property("title").toString(), QString::fromUtf8(captions::Address));
+  QCOMPARE(w.Slaveaddr()->parentWidget()->property("title").toString(), CatalogueText(captions::Address));
 
   for (const ControlSpec& s : layout::MainWindowControls()) {
     if (s.field == Field::None) continue;
@@ -325,6 +360,9 @@ void TestMainLayout::everythingInsideItsGroupAndTheWindow() {
 }
 
 void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   for (QGroupBox* g : b.w->findChildren<QGroupBox*>()) {
     QStyleOptionGroupBox opt;
@@ -342,11 +380,23 @@ void TestMainLayout::captionsClearTheControlsOnTheirBorder() {
   }
 }
 
+void TestMainLayout::textsFit_data() {
+  QTest::addColumn<QString>("language");
+  // Too long for its list at the layout's width even in SimSun; the open
+  // list shows it whole.
+  QTest::addColumn<QString>("tooLongEverywhere");
+  QTest::newRow("zh") << "zh"
+                      << "NTC负温系数";
+  QTest::newRow("en") << "en"
+                      << "";
+}
+
 void TestMainLayout::textsFit() {
+  QFETCH(QString, language);
+  QFETCH(QString, tooLongEverywhere);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
-  // Too long for its list at the layout's width even in SimSun; the open list
-  // shows it whole.
-  const QString tooLongEverywhere = QStringLiteral("NTC负温系数");
   b.w->show();
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     const QString n = c->objectName();
@@ -374,7 +424,7 @@ void TestMainLayout::textsFit() {
       const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
       for (int i = 0; i < list->count(); ++i) {
         const QString item = list->itemText(i);
-        if (item == tooLongEverywhere) continue;
+        if (!tooLongEverywhere.isEmpty() && item == tooLongEverywhere) continue;
         QVERIFY2(TextWidth(list, item) <= field.width(),
                  qPrintable(
                      QStringLiteral("%1 \"%2\": %3 > %4").arg(n, item).arg(TextWidth(list, item)).arg(field.width())));
@@ -384,6 +434,9 @@ void TestMainLayout::textsFit() {
 }
 
 void TestMainLayout::everyGlyphHasInk() {
+  QFETCH(QString, language);
+  const Language chosen(language);
+  if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     QStringList texts{TextOf(c)};

@@ -82,7 +82,31 @@ void TestCliProgram::exitCodes_data() {
                                   << "异常码 03 (非法数据值)";
   QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
                                 << "传感器B值设置: 请输入";
+  // The languages: values shown in the chosen one, taken in either.
+  QTest::newRow("zh list value") << QStringList{"--demo", "read", "sensor-type", "--channel", "2"} << 0
+                                 << "NTC负温系数\n"
+                                 << "";
+  QTest::newRow("en list value") << QStringList{"--demo", "--lang", "en", "read", "sensor-type", "--channel", "2"} << 0
+                                 << "NTC\n"
+                                 << "";
+  QTest::newRow("en enable") << QStringList{"--demo", "--lang", "en", "read", "enable", "--channel", "1"} << 0 << "On\n"
+                             << "";
+  QTest::newRow("en takes Chinese") << QStringList{"--demo", "--lang", "en",        "write",
+                                                   "enable", "使能",   "--channel", "1"}
+                                    << 0 << ""
+                                    << "";
+  QTest::newRow("zh takes English") << QStringList{"--demo", "write", "sensor-type", "ntc", "--channel", "1"} << 0 << ""
+                                    << "";
+  QTest::newRow("en refusal") << QStringList{"--demo", "--lang", "en", "write", "b-value", "1e6", "--channel", "1"} << 1
+                              << ""
+                              << "Sensor B value: enter a number from -32768 to 32767";
+  QTest::newRow("en exception") << QStringList{"--demo", "--lang", "en", "write", "address", "0"} << 3 << ""
+                                << "exception code 03 (illegal data value)";
+  QTest::newRow("en unsupported rate") << QStringList{"--demo", "--lang", "en", "write", "baud", "43000"} << 1 << ""
+                                       << "the PC side does not support 43000";
 #endif
+  QTest::newRow("unknown language") << QStringList{"--lang", "fr", "read", "id"} << 1 << ""
+                                    << "--lang: en or zh, not fr";
 }
 
 void TestCliProgram::exitCodes() {
