@@ -1,5 +1,7 @@
 #include "modbus/Codec.h"
 
+#include "serial/Crc16.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -56,14 +58,7 @@ HexParse GetByteArrForHexString(const QString& inHexString, const QString& Delim
   return out;
 }
 
-std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  }
-  return crc;
-}
+std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count) { return line::Crc16Modbus(data, count); }
 
 void GetCRC(const ByteArray& Data, int Nums, std::uint8_t& crcL, std::uint8_t& crcH) {
   const std::size_t n = Nums <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(Nums), Data.size());

@@ -1,5 +1,7 @@
 #include "serial/Mbap.h"
 
+#include "serial/Crc16.h"
+
 #include <algorithm>
 
 namespace line::mbap {
@@ -9,18 +11,9 @@ std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>((p
 
 }  // namespace
 
-std::uint16_t Crc16(const std::uint8_t* data, std::size_t count) {
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  }
-  return crc;
-}
-
 std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction) {
   if (!rtu || count < 4 || count - 2 > kMaxLength) return std::nullopt;
-  if (Crc16(rtu, count - 2) != (rtu[count - 2] | (rtu[count - 1] << 8))) return std::nullopt;
+  if (Crc16Modbus(rtu, count - 2) != (rtu[count - 2] | (rtu[count - 1] << 8))) return std::nullopt;
   const std::size_t length = count - 2;  // unit id and PDU
   ByteArray adu;
   adu.reserve(6 + length);
@@ -54,7 +47,7 @@ ByteArray RtuFrame(std::uint8_t unit, const std::uint8_t* pdu, std::size_t count
   frame.reserve(count + 3);
   frame.push_back(unit);
   frame.insert(frame.end(), pdu, pdu + count);
-  const std::uint16_t crc = Crc16(frame.data(), frame.size());
+  const std::uint16_t crc = Crc16Modbus(frame.data(), frame.size());
   frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
   frame.push_back(static_cast<std::uint8_t>(crc >> 8));
   return frame;

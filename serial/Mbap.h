@@ -19,10 +19,6 @@ constexpr std::size_t kHeaderSize = 7;
 constexpr std::uint16_t kMinLength = 2;
 constexpr std::uint16_t kMaxLength = 254;
 
-// CRC-16/MODBUS. The line layer may not use the frame codec above it, so the
-// few lines are here again; a test holds both to the same vectors.
-std::uint16_t Crc16(const std::uint8_t* data, std::size_t count);
-
 // The ADU for an RTU frame (station, PDU, CRC low byte first): the unit id is
 // the station byte, the PDU goes without its CRC. Nothing for a frame under 4
 // bytes or with a wrong CRC, which no module would answer on a serial line.

@@ -2,7 +2,6 @@
 // whatever pieces they come, back to RTU frames; foreign, short and
 // malformed answers dropped.
 
-#include "modbus/Codec.h"
 #include "serial/Mbap.h"
 
 #include <QtTest>
@@ -28,29 +27,12 @@ class TestMbap : public QObject {
   Q_OBJECT
 
  private slots:
-  void crcAgreesWithTheCodec_data();
-  void crcAgreesWithTheCodec();
   void requestAdu_data();
   void requestAdu();
   void answers_data();
   void answers();
   void takeInParts();
 };
-
-void TestMbap::crcAgreesWithTheCodec_data() {
-  QTest::addColumn<QString>("frame");
-  QTest::newRow("read id") << "01 03 00 21 00 01";
-  QTest::newRow("station 7") << "07 03 00 21 00 01";
-  QTest::newRow("restart write") << "01 06 00 25 55 AA";
-  QTest::newRow("one byte") << "FF";
-  QTest::newRow("empty") << "";
-}
-
-void TestMbap::crcAgreesWithTheCodec() {
-  QFETCH(QString, frame);
-  const ByteArray b = Bytes(frame);
-  QCOMPARE(line::mbap::Crc16(b.data(), b.size()), Crc16Modbus(b.data(), b.size()));
-}
 
 void TestMbap::requestAdu_data() {
   QTest::addColumn<QString>("rtu");
