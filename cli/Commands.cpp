@@ -64,48 +64,6 @@ QString TextOfJson(const QJsonValue& v) {
   return v.toString();
 }
 
-// The line of a scan: a stop request ends a wait as a hang-up would, so that
-// Ctrl-C does not sit out a long --timeout.
-class StopOnRequest final : public line::ByteLine {
- public:
-  StopOnRequest(std::unique_ptr<line::ByteLine> inner, std::function<bool()> stop)
-      : inner_(std::move(inner)), stop_(std::move(stop)) {}
-  line::OpenResult Open() override { return inner_->Open(); }
-  void Close() override { inner_->Close(); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  bool Configure(const line::Settings& s) override { return inner_->Configure(s); }
-  line::Settings CurrentSettings() const override { return inner_->CurrentSettings(); }
-  bool SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) override {
-    return inner_->SetModemLines(dtr, rts);
-  }
-  std::int64_t Read(char* buf, std::int64_t max) override { return Stopped() ? -1 : inner_->Read(buf, max); }
-  std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override {
-    return inner_->Write(buf, len, timeoutMs);
-  }
-  bool WaitForBytes(int timeoutMs) override {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      if (Stopped()) return false;
-      const qint64 left = timeoutMs - clock.elapsed();
-      if (left <= 0) return false;
-      // A signal does not cut a socket's or a device's wait short: slices.
-      if (inner_->WaitForBytes(static_cast<int>(std::min<qint64>(left, kSliceMs)))) return true;
-      if (inner_->HungUp()) return false;
-    }
-  }
-  bool HungUp() const override { return inner_->HungUp() || Stopped(); }
-  bool IsNetwork() const override { return inner_->IsNetwork(); }
-  QString Name() const override { return inner_->Name(); }
-  QString ErrorString() const override { return inner_->ErrorString(); }
-
- private:
-  static constexpr qint64 kSliceMs = 20;
-  bool Stopped() const { return stop_ && stop_(); }
-  std::unique_ptr<line::ByteLine> inner_;
-  std::function<bool()> stop_;
-};
-
 class Runner {
  public:
   Runner(const CliOptions& o, const CliIo& io) : o_(o), io_(io) {}
@@ -513,7 +471,8 @@ int Runner::CmdScan(const QString& device) {
   // A module answers within milliseconds; a whole bus is asked in seconds.
   s.timeoutMs = o_.timeoutGiven ? o_.timeoutMs : 100;
   s.retries = o_.retries;
-  RtuLink link(s, std::make_unique<StopOnRequest>(line::MakeLine(device), [this] { return StopRequested(); }));
+  RtuLink link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  link.interrupted = [this] { return StopRequested(); };
   // The reply's time counts from the request on its way, not from the pause before it.
   QElapsedTimer sent;
   link.trace = [this, &sent](const QString& line) {
