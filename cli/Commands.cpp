@@ -224,6 +224,7 @@ int Runner::OpenLink(const QString& device) {
   link_->interrupted = [this] { return StopRequested(); };
   const line::OpenResult opened = link_->Open();
   if (!opened.ok()) {
+    if (StopRequested()) return kExitInterrupted;  // Ctrl-C while connecting
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(opened.failure, device, opened.reason));
     link_.reset();
     return kExitPort;
@@ -412,6 +413,7 @@ int Runner::CmdDetect() {
     link.interrupted = [this] { return StopRequested(); };
     const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
     if (const line::OpenResult e = link.Open(); !e.ok()) {
+      if (StopRequested()) return kExitInterrupted;
       if (!o_.port.isEmpty()) {
         Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
         return kExitPort;
@@ -480,6 +482,7 @@ int Runner::CmdScan(const QString& device) {
     if (o_.verbose) Err(line);
   };
   if (const line::OpenResult e = link.Open(); !e.ok()) {
+    if (StopRequested()) return kExitInterrupted;
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
     return kExitPort;
   }

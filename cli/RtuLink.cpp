@@ -35,6 +35,7 @@ void RtuLink::Close() {
 
 line::OpenResult RtuLink::Open() {
   if (!line_) line_ = line::MakeLine(settings_.device);
+  line_->SetInterrupt(interrupted);
   line::OpenResult r = line_->Open();
   if (!r.ok()) return r;
   if (!line_->Configure(settings_.Line())) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,6 +99,9 @@ class ByteLine {
   virtual QString Name() const = 0;
   // The system's reason for the last call that failed.
   virtual QString ErrorString() const = 0;
+  // Polled during a long wait inside Open (a network connect): when it says
+  // so, Open gives up at once with OpenFailure::Other. Empty: never.
+  virtual void SetInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

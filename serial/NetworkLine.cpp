@@ -4,9 +4,22 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <array>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace line {
 namespace {
@@ -39,6 +52,7 @@ class NetworkLine final : public ByteLine {
   bool IsNetwork() const override { return true; }
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
+  void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -53,6 +67,13 @@ class NetworkLine final : public ByteLine {
     return modbusTcp_ ? static_cast<std::int64_t>(answers_.Ready()) : (socket_ ? socket_->bytesAvailable() : 0);
   }
   std::int64_t Lost();
+#ifdef _WIN32
+  OpenResult QtFailure();
+#else
+  OpenResult ConnectNative(const QString& host, std::uint16_t port);
+#endif
+  // How long a connect waits between looks at the interrupt.
+  static constexpr qint64 kInterruptSliceMs = 50;
 
   QString url_;
   int connectTimeoutMs_;
@@ -63,6 +84,7 @@ class NetworkLine final : public ByteLine {
   QString error_;
   std::uint16_t transaction_ = 0;
   mbap::AnswerReader answers_;
+  std::function<bool()> interrupted_;
 };
 
 OpenResult NetworkLine::Open() {
@@ -75,12 +97,23 @@ OpenResult NetworkLine::Open() {
   if (!address) return Fail(OpenFailure::Other, why);
   modbusTcp_ = address->modbusTcp;
   socket_ = std::make_unique<QTcpSocket>();
+#ifndef _WIN32
+  // Connected here rather than by QTcpSocket, whose wait gives the attempt up
+  // when its time runs out and so cannot wait in slices for Ctrl-C.
+  if (const OpenResult r = ConnectNative(address->host, address->port); !r.ok()) return r;
+#else
+  socket_->connectToHost(address->host, address->port);
+  if (!socket_->waitForConnected(connectTimeoutMs_)) return QtFailure();
+#endif
   // Frames are small and each waits for its answer: no coalescing delay.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   // A gateway that loses power sends no FIN; keep-alive finds it in the end.
   socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-  socket_->connectToHost(address->host, address->port);
-  if (socket_->waitForConnected(connectTimeoutMs_)) return {};
+  return {};
+}
+
+#ifdef _WIN32
+OpenResult NetworkLine::QtFailure() {
   const QAbstractSocket::SocketError e = socket_->error();
   const QString reason = socket_->errorString();
   switch (e) {
@@ -99,6 +132,74 @@ OpenResult NetworkLine::Open() {
       return Fail(OpenFailure::Other, reason);
   }
 }
+#else
+OpenResult NetworkLine::ConnectNative(const QString& host, std::uint16_t port) {
+  QElapsedTimer clock;
+  clock.start();
+  QList<QHostAddress> addresses;
+  if (QHostAddress literal; literal.setAddress(host)) {
+    addresses.append(literal);
+  } else {
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+      return Fail(OpenFailure::NoSuchDevice, info.errorString());
+    addresses = info.addresses();
+  }
+  OpenResult last{OpenFailure::Refused, QStringLiteral("no address")};
+  for (const QHostAddress& address : addresses) {
+    sockaddr_storage to{};
+    socklen_t size = 0;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&to);
+      in->sin_family = AF_INET;
+      in->sin_port = htons(port);
+      in->sin_addr.s_addr = htonl(address.toIPv4Address());
+      size = sizeof(sockaddr_in);
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&to);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_port = htons(port);
+      const Q_IPV6ADDR a = address.toIPv6Address();
+      std::memcpy(&in6->sin6_addr, &a, sizeof a);
+      in6->sin6_scope_id = address.scopeId().toUInt();
+      size = sizeof(sockaddr_in6);
+    } else {
+      continue;
+    }
+    const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Fail(OpenFailure::Other, QString::fromLocal8Bit(std::strerror(errno)));
+    int e = ::connect(fd, reinterpret_cast<sockaddr*>(&to), size) == 0 ? 0 : errno;
+    while (e == EINPROGRESS || e == EINTR) {
+      if (interrupted_ && interrupted_()) {
+        ::close(fd);
+        return Fail(OpenFailure::Other, QStringLiteral("interrupted while connecting"));
+      }
+      const qint64 left = connectTimeoutMs_ - clock.elapsed();
+      if (left <= 0) {
+        ::close(fd);
+        return Fail(OpenFailure::Refused, QStringLiteral("no connection within %1 ms").arg(connectTimeoutMs_));
+      }
+      pollfd p{fd, POLLOUT, 0};
+      const int ready = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left, kInterruptSliceMs)));
+      if (ready < 0 && errno != EINTR) {
+        e = errno;
+      } else if (ready > 0) {
+        socklen_t len = sizeof e;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &e, &len) != 0) e = errno;
+      }
+    }
+    if (e == 0) {
+      if (socket_->setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) return {};
+      ::close(fd);
+      return Fail(OpenFailure::Other, socket_->errorString());
+    }
+    ::close(fd);
+    const QString reason = QString::fromLocal8Bit(std::strerror(e));
+    last = {e == EACCES || e == EPERM ? OpenFailure::AccessDenied : OpenFailure::Refused, reason};
+  }
+  return Fail(last.failure, last.reason);
+}
+#endif
 
 void NetworkLine::Close() {
   if (!socket_) return;

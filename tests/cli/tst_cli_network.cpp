@@ -3,8 +3,10 @@
 // independent peer script, with exceptions, garbled replies, silence, a
 // refused connection and an interrupt.
 
+#include "../FullListener.h"
 #include "../TcpPeer.h"
 #include "CliHarness.h"
+#include "serial/NetworkLine.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -57,6 +59,7 @@ class TestCliNetwork : public QObject {
   void refusedConnectionIsAPortError_data();
   void refusedConnectionIsAPortError();
   void interruptEndsAScanAtOnce();
+  void interruptEndsAConnect();
   void detectClaimsNoRateOverTheNetwork();
 };
 
@@ -190,6 +193,23 @@ void TestCliNetwork::interruptEndsAScanAtOnce() {
   QCOMPARE(r.exit, int(kExitInterrupted));
   QCOMPARE(r.Out(), QStringLiteral("[]"));
   QVERIFY2(r.Err().contains(QLatin1String("scan interrupted")), qPrintable(r.Err()));
+}
+
+// A host that never completes the connect, a connect time-out far beyond the
+// test's: the stop request ends the command as an interrupt, not a port error.
+void TestCliNetwork::interruptEndsAConnect() {
+  FullListener full;
+  QVERIFY(full.port() != 0);
+  int polls = 0;
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  io.stopRequested = [&polls] { return ++polls > 3; };
+  io.makeLine = [](const QString& url) { return line::MakeNetworkLine(url, 600000); };
+  r.exit = RunCli({"--port", QStringLiteral("tcp://127.0.0.1:%1").arg(full.port()), "read", "id"}, io);
+  QCOMPARE(r.exit, int(kExitInterrupted));
+  QVERIFY2(!r.Err().contains(QLatin1String("cannot connect")), qPrintable(r.Err()));
 }
 
 void TestCliNetwork::detectClaimsNoRateOverTheNetwork() {

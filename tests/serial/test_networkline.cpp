@@ -2,6 +2,7 @@
 // its framing quirks) and against the simulator, a refused connection, a
 // dropped one, and the sio_* facade opening a pinned URL as a port.
 
+#include "../FullListener.h"
 #include "../TcpPeer.h"
 #include "modbus/Codec.h"
 #include "serial/Global.h"
@@ -68,35 +69,6 @@ quint16 ClosedPort() {
   return port;
 }
 
-// A listener whose queue of connections is full: a further connect is never
-// answered, as with a host that drops what it is sent.
-class FullListener {
- public:
-  FullListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd_, 0) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    filler_.connectToHost(QHostAddress::LocalHost, port_);
-    if (!filler_.waitForConnected(kBoundMs)) port_ = 0;
-  }
-  ~FullListener() {
-    filler_.abort();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  quint16 port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  quint16 port_ = 0;
-  QTcpSocket filler_;
-};
-
 }  // namespace
 
 class TestNetworkLine : public QObject {
@@ -111,6 +83,7 @@ class TestNetworkLine : public QObject {
   void againstTheSimulator();
   void refusedConnection_data();
   void refusedConnection();
+  void connectingHasATimeOut_data();
   void connectingHasATimeOut();
   void droppedConnectionHangsUp_data();
   void droppedConnectionHangsUp();
@@ -283,15 +256,37 @@ void TestNetworkLine::refusedConnection() {
   QVERIFY2(b.reason.contains(QLatin1String("HOST:PORT")), qPrintable(b.reason));
 }
 
+// A listener whose queue is full never completes a connect: the wait ends at
+// the time-out, or at once when the interrupt (Ctrl-C) says so.
+void TestNetworkLine::connectingHasATimeOut_data() {
+  QTest::addColumn<int>("timeoutMs");
+  QTest::addColumn<int>("interruptAfterMs");  // -1: no interrupt given, 0: one that never fires
+  QTest::addColumn<int>("failure");
+  QTest::addColumn<QString>("reason");
+  const int refused = int(line::OpenFailure::Refused);
+  QTest::newRow("no interrupt") << 300 << -1 << refused << "no connection within 300 ms";
+  QTest::newRow("interrupt never fires") << 300 << 0 << refused << "no connection within 300 ms";
+  QTest::newRow("interrupted") << 600000 << 100 << int(line::OpenFailure::Other) << "interrupted while connecting";
+}
+
 void TestNetworkLine::connectingHasATimeOut() {
+  QFETCH(int, timeoutMs);
+  QFETCH(int, interruptAfterMs);
+  QFETCH(int, failure);
+  QFETCH(QString, reason);
   FullListener full;
   QVERIFY(full.port() != 0);
   const std::unique_ptr<line::ByteLine> l =
-      line::MakeNetworkLine(QStringLiteral("tcp://127.0.0.1:%1").arg(full.port()), 300);
+      line::MakeNetworkLine(QStringLiteral("tcp://127.0.0.1:%1").arg(full.port()), timeoutMs);
+  QElapsedTimer clock;
+  clock.start();
+  if (interruptAfterMs >= 0)
+    l->SetInterrupt([&clock, interruptAfterMs] { return interruptAfterMs > 0 && clock.elapsed() >= interruptAfterMs; });
   const line::OpenResult r = l->Open();
-  QCOMPARE(r.failure, line::OpenFailure::Refused);
-  QVERIFY2(r.reason.startsWith(QLatin1String("no connection within 300 ms")), qPrintable(r.reason));
+  QCOMPARE(int(r.failure), failure);
+  QVERIFY2(r.reason.startsWith(reason), qPrintable(r.reason));
   QVERIFY(!l->IsOpen());
+  QVERIFY2(clock.elapsed() < kBoundMs, "the wait outlived its bound");
 }
 
 void TestNetworkLine::droppedConnectionHangsUp_data() {
