@@ -3,23 +3,11 @@
 // malformed answers dropped.
 
 #include "serial/Mbap.h"
+#include "HexBytes.h"
 
 #include <QtTest>
 
 namespace {
-
-ByteArray Bytes(const QString& hex) {
-  ByteArray out;
-  for (const QString& b : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    out.push_back(static_cast<std::uint8_t>(b.toUInt(nullptr, 16)));
-  return out;
-}
-
-QString Hex(const ByteArray& bytes) {
-  QStringList out;
-  for (std::uint8_t b : bytes) out << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-  return out.join(QLatin1Char(' '));
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "../FullListener.h"
 #include "../TcpPeer.h"
+#include "HexBytes.h"
 #include "modbus/Codec.h"
 #include "serial/Global.h"
 #include "serial/NetworkLine.h"
@@ -25,19 +26,6 @@ namespace {
 
 // Bounds for a loaded machine; the exchanges themselves take milliseconds.
 constexpr int kBoundMs = 10000;
-
-ByteArray Bytes(const QString& hex) {
-  ByteArray out;
-  for (const QString& b : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    out.push_back(static_cast<std::uint8_t>(b.toUInt(nullptr, 16)));
-  return out;
-}
-
-QString Hex(const ByteArray& bytes) {
-  QStringList out;
-  for (std::uint8_t b : bytes) out << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-  return out.join(QLatin1Char(' '));
-}
 
 // Writes a frame and reads until `want` bytes are in, the line hangs up or the bound passes.
 ByteArray Exchange(line::ByteLine& l, const ByteArray& frame, std::size_t want, int boundMs = kBoundMs) {
