@@ -2,14 +2,11 @@
 // whatever pieces they come, back to RTU frames; foreign, short and
 // malformed answers dropped.
 
-#include "serial/Mbap.h"
 #include "HexBytes.h"
+#include "serial/Mbap.h"
 
 #include <QtTest>
 
-namespace {
-
-}  // namespace
 
 class TestMbap : public QObject {
   Q_OBJECT
