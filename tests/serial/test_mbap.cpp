@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-
 class TestMbap : public QObject {
   Q_OBJECT
 
