@@ -14,6 +14,12 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 
 #include <pty.h>
 
@@ -50,7 +56,9 @@ class TestSimServer : public QObject {
   void stopsDuringAReplyAndStartsAgain();
   void servesADeviceAndSetsItAtRestart();
   void floodThenAGoodRequest();
-  void rtuOverTcpOneClientAtATime();
+  void rtuOverTcpClientsSideBySide();
+  void floodingAndDeafClientsAreDropped_data();
+  void floodingAndDeafClientsAreDropped();
   void modbusTcpFraming();
   void mbpollReadsTheModule_data();
   void mbpollReadsTheModule();
@@ -289,7 +297,7 @@ void TestSimServer::floodThenAGoodRequest() {
   QVERIFY2(stats.garbageBytes >= kTotal / 2, qPrintable(QString::number(stats.garbageBytes)));
 }
 
-void TestSimServer::rtuOverTcpOneClientAtATime() {
+void TestSimServer::rtuOverTcpClientsSideBySide() {
   SimServer server(Quick(CommSettings{7, 11, 0, 0}));
   QVERIFY2(server.StartTcp("127.0.0.1", 0, false), server.Error().c_str());
   QVERIFY2(server.Path().rfind("tcp://127.0.0.1:", 0) == 0, server.Path().c_str());
@@ -303,21 +311,101 @@ void TestSimServer::rtuOverTcpOneClientAtATime() {
   QVERIFY(first.Send(request));
   QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
 
+  // The first stays connected and idle: the second is served all the same, then the first again.
   TcpClient second;
-  QVERIFY(second.Connect(port));  // the backlog takes it; the server closes it at once
-  QVERIFY(second.ClosedByPeer());
+  QVERIFY(second.Connect(port));
+  QVERIFY(second.Send(request));
+  QCOMPARE(Text(second.Receive(reply.size())), Text(reply));
   QVERIFY(first.Send(request));
   QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
 
-  // The next client may come at once: the one before has closed, even if the server has not yet seen it.
+  // Clients come and go while the others stay.
   for (int turn = 0; turn < 3; ++turn) {
-    first.Close();
-    QVERIFY(first.Connect(port));
-    QVERIFY(first.Send(request));
-    QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+    second.Close();
+    QVERIFY(second.Connect(port));
+    QVERIFY(second.Send(request));
+    QCOMPARE(Text(second.Receive(reply.size())), Text(reply));
   }
-  QCOMPARE(server.Stats().clients, 4u);
+  QCOMPARE(server.Stats().clients, 5u);
   QCOMPARE(server.Stats().lineMismatches, 0u);  // no line settings on TCP
+
+  // Beyond kMaxClients one more is closed at once; those connected stay served.
+  std::vector<std::unique_ptr<TcpClient>> more;
+  for (std::size_t i = 2; i < kMaxClients; ++i) {
+    more.push_back(std::make_unique<TcpClient>());
+    QVERIFY(more.back()->Connect(port));
+  }
+  QVERIFY(WaitUntil([&] { return server.Stats().clients == 5u + kMaxClients - 2; }));
+  TcpClient extra;
+  QVERIFY(extra.Connect(port));
+  QVERIFY(extra.ClosedByPeer());
+  QVERIFY(more.back()->Send(request));
+  QCOMPARE(Text(more.back()->Receive(reply.size())), Text(reply));
+}
+
+// A client that sends requests without reading its answers is dropped at
+// once, with its memory; one that stops reading is dropped within a second;
+// another client is answered meanwhile.
+void TestSimServer::floodingAndDeafClientsAreDropped_data() {
+  QTest::addColumn<bool>("modbusTcp");
+  QTest::addColumn<bool>("flood");
+  QTest::newRow("RTU flood of 4 MB") << false << true;
+  QTest::newRow("Modbus TCP flood of 4 MB") << true << true;
+  QTest::newRow("Modbus TCP, replies not read") << true << false;
+}
+
+void TestSimServer::floodingAndDeafClientsAreDropped() {
+  QFETCH(bool, modbusTcp);
+  QFETCH(bool, flood);
+  SimOptions options = Quick(CommSettings{1, 11, 0, 0});
+  options.emulateLineTime = false;
+  SimServer server(options);
+  QVERIFY2(server.StartTcp("127.0.0.1", 0, modbusTcp), server.Error().c_str());
+  const int port = PortOf(server);
+  const Bytes rtu = HexFrame("01 03 00 28 00 01");
+  const Bytes adu = HexBytes("00 01 00 00 00 06 01 03 00 28 00 01");
+  const Bytes request = modbusTcp ? adu : rtu;
+  const Bytes reply = modbusTcp ? HexBytes("00 01 00 00 00 05 01 03 02 00 FA") : HexFrame("01 03 02 00 FA");
+
+  TcpClient bad;
+  QVERIFY(bad.Connect(port));
+  // Small buffers on its side, so that unread replies back up at the server quickly.
+  const int small = 4096;
+  ::setsockopt(bad.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> sent{0};
+  std::thread sender([&] {
+    Bytes many;
+    while (many.size() < 4096 - request.size()) many.insert(many.end(), request.begin(), request.end());
+    ::fcntl(bad.Fd(), F_SETFL, ::fcntl(bad.Fd(), F_GETFL) | O_NONBLOCK);
+    while (!stop && sent < (4u << 20)) {
+      if (!flood) {
+        // Requests one at a time, a little apart, as a master that has stopped reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::send(bad.Fd(), request.data(), request.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) return;
+        sent += request.size();
+        continue;
+      }
+      const ssize_t n = ::send(bad.Fd(), many.data(), many.size(), MSG_NOSIGNAL);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;  // dropped
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  TcpClient good;
+  QVERIFY(good.Connect(port));
+  QElapsedTimer since;
+  since.start();
+  QVERIFY(WaitUntil([&] { return server.Stats().dropped == 1; }, 5000));
+  const qint64 droppedAfter = since.elapsed();
+  QVERIFY(good.Send(request));
+  QCOMPARE(Text(good.Receive(reply.size())), Text(reply));
+  stop = true;
+  sender.join();
+  // Within a second of its first request; the flood long before its 4 MB were sent.
+  QVERIFY2(droppedAfter < 1500, qPrintable(QString::number(droppedAfter)));
+  if (flood) QVERIFY2(sent < (4u << 20), qPrintable(QString::number(sent)));
+  QCOMPARE(server.Stats().clients, 2u);
 }
 
 void TestSimServer::modbusTcpFraming() {
