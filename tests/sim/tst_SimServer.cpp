@@ -3,6 +3,7 @@
 // generous bounded time for bytes that must come, and checks that bytes that
 // must not come did not, once the server has decided.
 
+#include "sim/SimArgs.h"
 #include "sim/SimServer.h"
 #include "tests/sim/PtyClient.h"
 
@@ -14,7 +15,11 @@
 #include <QUrl>
 
 #include <atomic>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -49,6 +54,8 @@ class TestSimServer : public QObject {
   void answersOnlyAtItsLineSettings();
   void station0AndOtherStations();
   void restartSwitchesLineAfterItsEcho();
+  void busOfModulesOnOneLine();
+  void benchOnAMovedClock();
   void resetOnlyInsideTheWindow();
   void noiseSpoilsEveryNthReply();
   void replyWaitsForLineTimeAndDelay_data();
@@ -145,6 +152,94 @@ void TestSimServer::restartSwitchesLineAfterItsEcho() {
   QVERIFY(client.Set({B19200, 'N', 1}));
   QVERIFY(client.Send(kReadCh1));
   QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
+}
+
+// Three modules from --modules and one from --module: each answers its own
+// station with its own ID and readings, at its own line settings.
+void TestSimServer::busOfModulesOnOneLine() {
+  SimCommandLine command;
+  std::string error;
+  QVERIFY2(ParseCommandLine({"--modules", "3", "--module", "9:0x1234"}, command, error), error.c_str());
+  SimServer server(command.options);
+  QCOMPARE(server.ModuleCount(), std::size_t{4});
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  const auto id = [&](int station) {
+    return server.WithModule(static_cast<std::size_t>(station), [](SimulatedModule& m) { return m.HardwareId(); });
+  };
+  const auto ask = [&](const std::string& request, std::size_t count, int ms = kAnswerWithinMs) {
+    if (!client.Send(HexFrame(request))) return QString("not sent");
+    return Text(client.Receive(count, ms));
+  };
+  const auto idReply = [](int station, std::uint16_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X 03 02 %02X %02X", station, value >> 8, value & 0xFF);
+    return Text(HexFrame(text));
+  };
+  QCOMPARE(id(0), std::uint16_t{0x4B1D});
+  QCOMPARE(id(3), std::uint16_t{0x1234});
+  QCOMPARE(ask("01 03 00 21 00 01", 7), idReply(1, id(0)));
+  QCOMPARE(ask("02 03 00 21 00 01", 7), idReply(2, id(1)));
+  QCOMPARE(ask("03 03 00 21 00 01", 7), idReply(3, id(2)));
+  QCOMPARE(ask("09 03 00 21 00 01", 7), idReply(9, 0x1234));
+  QCOMPARE(ask("00 03 00 21 00 01", 7), idReply(1, id(0)));  // the lowest station only
+  QCOMPARE(ask("02 03 00 28 00 01", 7), Text(HexFrame("02 03 02 00 FC")));  // CH1 25.2 degrees
+  QCOMPARE(ask("04 03 00 21 00 01", 1, 100), QString());
+
+  // Station 2 goes to 19200: it answers only there, station 1 only at 9600.
+  QCOMPARE(ask("02 06 00 1F 00 06", 8), Text(HexFrame("02 06 00 1F 00 06")));
+  QCOMPARE(ask("02 06 00 25 55 AA", 8), Text(HexFrame("02 06 00 25 55 AA")));
+  QVERIFY(WaitUntil([&] { return server.WithModule(1, [](SimulatedModule& m) { return m.ActiveComm().Baud(); }) == 19200; }));
+  const unsigned mismatches = server.Stats().lineMismatches;
+  QCOMPARE(ask("02 03 00 21 00 01", 1, 100), QString());
+  QCOMPARE(server.Stats().lineMismatches, mismatches + 1);
+  QVERIFY(client.Set({B19200, 'N', 1}));
+  QCOMPARE(ask("02 03 00 21 00 01", 7), idReply(2, id(1)));
+  QCOMPARE(ask("01 03 00 21 00 01", 1, 100), QString());
+}
+
+// A bench of two on a clock the test moves: the first module, set up and
+// restarted, leaves 3 s later; a second later the next one comes at station 1
+// with another ID; after it, silence.
+void TestSimServer::benchOnAMovedClock() {
+  std::atomic<std::int64_t> now{0};
+  SimOptions options;
+  options.bench = BenchOptions{2, 3000};
+  SimServer server(options, [&] { return now.load(); });
+  std::mutex seen;
+  std::vector<std::string> events;
+  server.SetListener([&](const Exchange& e) {
+    std::lock_guard lock(seen);
+    if (e.kind == Exchange::Kind::Event) events.push_back(e.note);
+  });
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  const auto ask = [&](const std::string& request, std::size_t count, int ms = kAnswerWithinMs) {
+    if (!client.Send(HexFrame(request))) return Bytes{};
+    return client.Receive(count, ms);
+  };
+  std::set<std::uint16_t> ids;
+  for (int turn = 0; turn < 2; ++turn) {
+    const Bytes idReply = ask("01 03 00 21 00 01", 7);
+    QCOMPARE(idReply.size(), std::size_t{7});
+    ids.insert(static_cast<std::uint16_t>(idReply[3] << 8 | idReply[4]));
+    QCOMPARE(ask("01 06 00 1E 00 0B", 8).size(), std::size_t{8});
+    QCOMPARE(ask("01 06 00 25 55 AA", 8).size(), std::size_t{8});
+    const Bytes atNew = ask("0B 03 00 21 00 01", 7);  // the same module at its new station
+    QCOMPARE(atNew.size(), std::size_t{7});
+    QCOMPARE(Text(Bytes(atNew.begin() + 1, atNew.begin() + 5)), Text(Bytes(idReply.begin() + 1, idReply.begin() + 5)));
+    now += 2999;
+    QCOMPARE(ask("0B 03 00 21 00 01", 7).size(), std::size_t{7});
+    now += 1;
+    QCOMPARE(ask("0B 03 00 21 00 01", 1, 100).size(), std::size_t{0});
+    QCOMPARE(ask("01 03 00 21 00 01", 1, 100).size(), std::size_t{0});  // the next is being plugged in
+    now += kBenchGapMs;
+  }
+  QCOMPARE(ids.size(), std::size_t{2});
+  QCOMPARE(ask("01 03 00 21 00 01", 1, 100).size(), std::size_t{0});
+  std::lock_guard lock(seen);
+  QVERIFY(std::any_of(events.begin(), events.end(),
+                      [](const std::string& e) { return e.find("all 2 modules done") != std::string::npos; }));
 }
 
 void TestSimServer::resetOnlyInsideTheWindow() {
