@@ -75,6 +75,19 @@ void MakeLive(ModuleOptions& module) {
   module.channels[1] = ChannelOptions{21.5, SensorType::Ntc, true, 0, 0.3, 150.0};
 }
 
+SimOptions DemoOptions(int modules, int bench, bool live) {
+  SimOptions o;
+  if (live) MakeLive(o.module);
+  if (bench > 0) {
+    o.bench.count = bench;
+  } else if (modules > 1) {
+    const std::vector<ModuleOptions> all = BusOf(o.module, Stations(1, modules));
+    o.module = all.front();
+    o.more.assign(all.begin() + 1, all.end());
+  }
+  return o;
+}
+
 std::string Usage() {
   return "Usage: tavrin-sim [options]\n"
          "Simulates a TAVRIN two-channel temperature module (Modbus RTU slave).\n"

@@ -24,6 +24,11 @@ struct SimCommandLine {
 // by 0.3, each slowly (periods of minutes).
 void MakeLive(ModuleOptions& module);
 
+// The demo's line: one module at station 1 (as tavrin-sim without options),
+// `modules` > 1 of them at stations 1.., or a bench of `bench`; `live` makes
+// their readings wander as MakeLive's.
+SimOptions DemoOptions(int modules, int bench, bool live);
+
 // The arguments after the program's name. False on a bad argument, with `error`
 // naming it and what was expected.
 bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error);
