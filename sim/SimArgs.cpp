@@ -96,7 +96,7 @@ std::string Usage() {
          "  --link PATH          create a pseudo-terminal and a symbolic link PATH to the\n"
          "                       side the tool opens (default: print that side's path)\n"
          "  --port PATH          serve a real serial device instead\n"
-         "  --tcp HOST:PORT      serve TCP instead, one client at a time: RTU frames as they\n"
+         "  --tcp HOST:PORT      serve TCP instead, up to 8 clients at once: RTU frames as they\n"
          "                       are (the tool opens tcp://HOST:PORT); port 0 takes a free one\n"
          "  --modbus-tcp         with --tcp: Modbus TCP (MBAP header, no CRC; the tool\n"
          "                       opens modbus-tcp://HOST:PORT)\n"
