@@ -15,7 +15,7 @@ const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write"
 enum class Flag { Help, Verbose, Demo, DemoLive, Json, WithComm };
 const std::vector<std::pair<QStringList, Flag>> kFlags = {
     {{"--help", "-h"}, Flag::Help}, {{"--verbose", "-v"}, Flag::Verbose}, {{"--demo"}, Flag::Demo},
-    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm}, {{"--demo-live"}, Flag::DemoLive},
+    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm},    {{"--demo-live"}, Flag::DemoLive},
 };
 
 bool ToInt(const QString& text, int lo, int hi, int* out) {

@@ -76,8 +76,8 @@ std::vector<std::string> ModuleBus::Update() {
   if (leaveAt_ && now >= *leaveAt_) {
     const std::int64_t left = *leaveAt_;
     leaveAt_.reset();
-    events.push_back("bench: module " + IdText(modules_[present_].HardwareId()) + " (" +
-                     std::to_string(present_ + 1) + " of " + std::to_string(modules_.size()) + ") left the line");
+    events.push_back("bench: module " + IdText(modules_[present_].HardwareId()) + " (" + std::to_string(present_ + 1) +
+                     " of " + std::to_string(modules_.size()) + ") left the line");
     ++present_;
     if (present_ < modules_.size())
       arriveAt_ = left + kBenchGapMs;
@@ -88,9 +88,9 @@ std::vector<std::string> ModuleBus::Update() {
     arriveAt_.reset();
     SimulatedModule& next = modules_[present_];
     next.Restart();  // its power-up
-    events.push_back("bench: module " + IdText(next.HardwareId()) + " (" +
-                     std::to_string(present_ + 1) + " of " + std::to_string(modules_.size()) + ") on the line at " +
-                     next.ActiveComm().LineText() + ", address " + std::to_string(next.ActiveComm().address));
+    events.push_back("bench: module " + IdText(next.HardwareId()) + " (" + std::to_string(present_ + 1) + " of " +
+                     std::to_string(modules_.size()) + ") on the line at " + next.ActiveComm().LineText() +
+                     ", address " + std::to_string(next.ActiveComm().address));
   }
   return events;
 }

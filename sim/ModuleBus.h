@@ -23,8 +23,8 @@
 namespace sim {
 
 struct BenchOptions {
-  int count = 0;          // 0: no bench
-  int leaveMs = 3000;     // after the restart at new settings
+  int count = 0;       // 0: no bench
+  int leaveMs = 3000;  // after the restart at new settings
 };
 
 inline constexpr std::int64_t kBenchGapMs = 1000;

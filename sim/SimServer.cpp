@@ -97,7 +97,8 @@ std::vector<ModuleOptions> ModulesOf(const SimOptions& o) {
 }  // namespace
 
 SimServer::SimServer(SimOptions options, Clock clock)
-    : options_(std::move(options)), bus_(ModulesOf(options_), options_.bench, std::move(clock)),
+    : options_(std::move(options)),
+      bus_(ModulesOf(options_), options_.bench, std::move(clock)),
       noise_(options_.noiseSeed) {}
 
 SimServer::~SimServer() { Stop(); }

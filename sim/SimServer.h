@@ -45,7 +45,7 @@
 namespace sim {
 
 struct SimOptions {
-  ModuleOptions module;  // the module; the first of a bus; the pattern of a bench
+  ModuleOptions module;             // the module; the first of a bus; the pattern of a bench
   std::vector<ModuleOptions> more;  // further modules on the same line
   BenchOptions bench;
   int replyDelayMs = 0;
@@ -107,8 +107,8 @@ class SimServer {
   // Listens on host:port (port 0: any free one) and serves up to kMaxClients
   // clients at once; one more is closed at once. A client with more than
   // kMaxWaitingRequests requests waiting, or replies unread for
-  // kMaxUnreadAge or beyond kMaxUnreadBytes, is dropped. False when the address cannot be had. Path() is then the URL the tool
-  // opens: tcp://HOST:PORT, or modbus-tcp://HOST:PORT with `modbusTcp`.
+  // kMaxUnreadAge or beyond kMaxUnreadBytes, is dropped. False when the address cannot be had. Path() is then the URL
+  // the tool opens: tcp://HOST:PORT, or modbus-tcp://HOST:PORT with `modbusTcp`.
   bool StartTcp(const std::string& host, std::uint16_t port, bool modbusTcp);
   // Ends the thread and closes the line; returns at once when not running.
   void Stop();

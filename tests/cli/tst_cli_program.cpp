@@ -76,14 +76,13 @@ void TestCliProgram::exitCodes_data() {
   QTest::newRow("demo trace") << QStringList{"--demo", "-v", "read", "id"} << 0 << "19229\n"
                               << "ms TX 01 03 00 21 00 01 D4 00";
   QTest::newRow("demo bus, station 3") << QStringList{"--demo-modules", "3", "--station", "3", "read", "id"} << 0
-                                      << "35207\n"
-                                      << "";
+                                       << "35207\n"
+                                       << "";
   QTest::newRow("demo bus, station 0") << QStringList{"--demo-modules", "3", "--station", "0", "read", "id"} << 0
-                                      << "19229\n"
-                                      << "";
+                                       << "19229\n"
+                                       << "";
   QTest::newRow("demo bus, CH1 of station 2")
-      << QStringList{"--demo-modules", "3", "--station", "2", "read", "temperature", "--channel", "1"} << 0
-      << "25.2\n"
+      << QStringList{"--demo-modules", "3", "--station", "2", "read", "temperature", "--channel", "1"} << 0 << "25.2\n"
       << "";
   QTest::newRow("demo bench") << QStringList{"--demo-bench", "3", "read", "id"} << 0 << "19229\n"
                               << "";

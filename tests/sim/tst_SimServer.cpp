@@ -14,8 +14,8 @@
 
 #include <QUrl>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -182,14 +182,15 @@ void TestSimServer::busOfModulesOnOneLine() {
   QCOMPARE(ask("02 03 00 21 00 01", 7), idReply(2, id(1)));
   QCOMPARE(ask("03 03 00 21 00 01", 7), idReply(3, id(2)));
   QCOMPARE(ask("09 03 00 21 00 01", 7), idReply(9, 0x1234));
-  QCOMPARE(ask("00 03 00 21 00 01", 7), idReply(1, id(0)));  // the lowest station only
+  QCOMPARE(ask("00 03 00 21 00 01", 7), idReply(1, id(0)));                 // the lowest station only
   QCOMPARE(ask("02 03 00 28 00 01", 7), Text(HexFrame("02 03 02 00 FC")));  // CH1 25.2 degrees
   QCOMPARE(ask("04 03 00 21 00 01", 1, 100), QString());
 
   // Station 2 goes to 19200: it answers only there, station 1 only at 9600.
   QCOMPARE(ask("02 06 00 1F 00 06", 8), Text(HexFrame("02 06 00 1F 00 06")));
   QCOMPARE(ask("02 06 00 25 55 AA", 8), Text(HexFrame("02 06 00 25 55 AA")));
-  QVERIFY(WaitUntil([&] { return server.WithModule(1, [](SimulatedModule& m) { return m.ActiveComm().Baud(); }) == 19200; }));
+  QVERIFY(WaitUntil(
+      [&] { return server.WithModule(1, [](SimulatedModule& m) { return m.ActiveComm().Baud(); }) == 19200; }));
   const unsigned mismatches = server.Stats().lineMismatches;
   QCOMPARE(ask("02 03 00 21 00 01", 1, 100), QString());
   QCOMPARE(server.Stats().lineMismatches, mismatches + 1);
@@ -482,9 +483,12 @@ void TestSimServer::floodingAndDeafClientsAreDropped() {
         continue;
       }
       const ssize_t n = ::send(bad.Fd(), many.data(), many.size(), MSG_NOSIGNAL);
-      if (n > 0) sent += static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;  // dropped
-      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (n > 0)
+        sent += static_cast<std::size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        return;  // dropped
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   TcpClient good;
