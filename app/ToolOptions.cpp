@@ -75,6 +75,8 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
       o.unknown << arg;
     }
   }
+  if (o.demoBench > 0 && o.demoModules > 1)
+    o.errors << QStringLiteral("--demo-modules and --demo-bench exclude each other");
   return o;
 }
 

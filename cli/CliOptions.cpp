@@ -248,6 +248,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
   }
   if (o.command.isEmpty()) return fail(QStringLiteral("no command given"));
+  if (o.demoBench > 0 && o.demoModules > 1)
+    return fail(QStringLiteral("--demo-modules and --demo-bench exclude each other"));
 
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
                          : o.command == QLatin1String("write")                                     ? 2

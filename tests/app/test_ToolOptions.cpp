@@ -30,6 +30,8 @@ void TestToolOptions::parse_data() {
   QTest::newRow("demo bus") << QStringList{"--demo-modules", "3"} << "demo demo-modules=3" << 0 << QStringList{};
   QTest::newRow("demo bench joined") << QStringList{"--demo-bench=4"} << "demo demo-bench=4" << 0 << QStringList{};
   QTest::newRow("demo bus of 248") << QStringList{"--demo-modules", "248"} << "demo" << 1 << QStringList{};
+  QTest::newRow("demo bus and bench") << QStringList{"--demo-modules=2", "--demo-bench=2"}
+                                      << "demo demo-modules=2 demo-bench=2" << 1 << QStringList{};
   QTest::newRow("demo bench without value") << QStringList{"--demo-bench"} << "demo" << 1 << QStringList{};
   QTest::newRow("help beside a refused value") << QStringList{"--lang", "fr", "--help"} << "help" << 1 << QStringList{};
   QTest::newRow("version") << QStringList{"--version"} << "version" << 0 << QStringList{};

@@ -117,6 +117,8 @@ void TestCliOptions::parse_data() {
   bad("nothing", {}, "no command given");
   bad("demo of no modules", {"--demo-modules", "0", "read", "id"}, "--demo-modules: 1 to 247, not 0");
   bad("demo bench of a word", {"--demo-bench", "x", "read", "id"}, "--demo-bench: 1 to 1000, not x");
+  bad("demo bus and bench", {"--demo-modules", "2", "--demo-bench", "2", "read", "id"},
+      "--demo-modules and --demo-bench exclude each other");
   bad("demo-live takes no value", {"--demo-live=1", "read", "id"}, "--demo-live takes no value");
   bad("scan station 0 in a range", {"scan", "--stations", "0-10"}, "--stations: station 0 is never scanned");
   bad("scan station 0 in a list", {"scan", "--stations", "5,000"}, "--stations: station 0 is never scanned");
