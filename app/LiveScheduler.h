@@ -8,6 +8,7 @@
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
+#include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
 
@@ -48,8 +49,8 @@ class LiveScheduler : public QObject {
   // A station that has not begun to answer by then is taken as absent; one
   // that has is given its full settle.
   static constexpr int kScanTimeoutMs = 100;
-  static constexpr int kFirstStation = 1;  // station 0 is every module's
-  static constexpr int kLastStation = 247;
+  static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
+  static constexpr int kLastStation = modbus::kLastStation;
   // The two requests of a round: the temperatures' and the resistances' "读取所有".
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
 

@@ -1,5 +1,6 @@
 #include "modbus/RequestCycle.h"
 
+#include "modbus/Protocol.h"
 #include "serial/Global.h"
 #include "serial/LineTiming.h"
 
@@ -103,10 +104,9 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
 }
 
 int RequestCycle::ExpectedReplyBytes(const ByteArray& frame) {
-  // Station, function, byte count, the registers, CRC.
-  if (frame.size() >= 6 && (frame[1] == 0x03 || frame[1] == 0x04)) return 5 + 2 * ((frame[4] << 8) | frame[5]);
-  // A write's echo, or the answer to a multiple write: station, function, four bytes, CRC.
-  return 8;
+  // A request of another function is watched as long as a write's echo.
+  const int n = modbus::ExpectedReplyLength(frame);
+  return n >= 0 ? n : static_cast<int>(rtu::kFrameOverhead + rtu::ReplyPduLength(modbus::kWriteSingle, 0));
 }
 
 QString RequestCycle::NoAnswerText(const QString& caption, int station) {
