@@ -3,6 +3,7 @@
 #include "modbus/Protocol.h"
 #include "serial/Global.h"
 #include "serial/LineTiming.h"
+#include "serial/SerialLibrary.h"
 
 #include <QCoreApplication>
 
@@ -21,9 +22,11 @@ QString PortClosed() { return QCoreApplication::translate("RequestCycle", "‰∏≤Âè
 int LineTimeMs(const cComm::PortSettings& p, int bytes) {
   line::Settings s;
   s.baud = CodeToBaud(p.BaudCode);
-  s.dataBits = 5 + (p.DataBitsCode & 3);
-  s.parity = p.ParityCode == 0 ? line::Parity::None : line::Parity::Even;
-  s.stopBits = p.StopBitsCode == 0 ? line::StopBits::One : line::StopBits::Two;
+  if (const std::optional<LineSettings> word = DecodeLineSettings(p.Mode())) {
+    s.dataBits = word->dataBits;
+    s.parity = word->parity;
+    s.stopBits = word->stopBits;
+  }
   return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
 }
 
