@@ -11,6 +11,7 @@
 #include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -44,7 +45,7 @@ class LiveScheduler : public QObject {
  public:
   // How often the scheduler looks whether the cycle has become idle, when no
   // reply or notice has told it: as often as oComm polls the line.
-  static constexpr int kLookMs = 50;
+  static constexpr int kLookMs = timing::kPollMs;
   static constexpr int kDefaultIntervalMs = 1000;
   // A station that has not begun to answer by then is taken as absent; one
   // that has is given its full settle.
