@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTranslator>
@@ -187,26 +186,24 @@ PortTable& Runner::Table() {
 }
 
 int Runner::ResolveDevice(QString* device) {
-  static const QRegularExpression kNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
   QString port = o_.port;
   if (port.isEmpty()) {
     if (!demoPath_.isEmpty()) {
       *device = demoPath_;
       return kExitOk;
     }
-    port = QStringLiteral("COM1");
+    port = PortName(1);
   }
-  const auto m = kNumber.match(port);
-  if (!m.hasMatch()) {
+  const std::optional<QString> digits = ParsePortName(port);
+  if (!digits) {
     *device = port;
     return kExitOk;
   }
-  const int n = m.captured(1).toInt();
+  const int n = digits->toInt();
   *device = n >= 1 && n <= PortTable::MaxPort ? Table().DevicePath(n) : QString();
   if (device->isEmpty()) {
     Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
-            .arg(m.captured(1)));
+            .arg(*digits));
     return kExitPort;
   }
   return kExitOk;
@@ -383,7 +380,7 @@ int Runner::CmdPorts() {
   int listed = 0;
   for (int n = 1; n <= PortTable::MaxPort; ++n) {
     if (Table().DevicePath(n).isEmpty()) continue;
-    Out(QStringLiteral("COM%1\t%2").arg(n).arg(Table().Description(n)));
+    Out(PortName(n) + QLatin1Char('\t') + Table().Description(n));
     ++listed;
   }
   if (listed == 0) Err(QStringLiteral("no serial ports found"));
@@ -417,7 +414,7 @@ int Runner::CmdDetect() {
     RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
     if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
     link.interrupted = [this] { return StopRequested(); };
-    const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
+    const QString name = number > 0 ? PortName(number) : device;
     if (const line::OpenResult e = link.Open(); !e.ok()) {
       if (StopRequested()) return kExitInterrupted;
       if (!o_.port.isEmpty()) {
