@@ -127,6 +127,7 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
+  bool answeredSaid_ = false;  // which station answered a write to station 0
 };
 
 int Runner::Run() {
@@ -368,7 +369,9 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
         !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.bytes.begin() + 1)) {
       Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
-    } else if (broadcast) {
+    } else if (broadcast && !answeredSaid_) {
+      // Once: apply writes many times to the same module.
+      answeredSaid_ = true;
       Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
     }
   }
