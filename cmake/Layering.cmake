@@ -14,13 +14,14 @@ set(tavrin_allowed_modbus serial platform)
 set(tavrin_allowed_device modbus serial platform)
 set(tavrin_allowed_detect device modbus serial platform)
 set(tavrin_allowed_log device modbus platform)
-set(tavrin_allowed_app detect device modbus serial platform log sim)
-set(tavrin_allowed_cli detect device modbus serial platform log sim)
+set(tavrin_allowed_bus device modbus platform log)
+set(tavrin_allowed_app bus detect device modbus serial platform log sim)
+set(tavrin_allowed_cli bus detect device modbus serial platform log sim)
 # The simulator is an independent implementation of the module: only the pure codec.
 set(tavrin_allowed_sim "")
 set(tavrin_allowed_files_sim modbus/Codec.h)
 
-set(tavrin_layer_folders platform serial modbus device detect log app cli sim)
+set(tavrin_layer_folders platform serial modbus device detect log bus app cli sim)
 set(tavrin_layer_outside tests bench fuzz)
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -83,7 +84,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endfunction()
   cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tavrin_forbid_widgets
     tavrin_platform tavrin_platform_fakes tavrin_serial tavrin_serial_fakes tavrin_modbus tavrin_device
-    tavrin_detect tavrin_log tavrin_cli tavrin-cli tavrin_sim tavrin-sim)
+    tavrin_detect tavrin_log tavrin_bus tavrin_cli tavrin-cli tavrin_sim tavrin-sim)
   return()
 endif()
 
