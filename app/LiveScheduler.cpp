@@ -52,7 +52,8 @@ void LiveScheduler::Press(const QString& buttonName) {
 }
 
 bool LiveScheduler::Busy() const {
-  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty();
+  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() ||
+         !submitted_.empty();
 }
 
 void LiveScheduler::Step() {
@@ -68,10 +69,16 @@ void LiveScheduler::Step() {
     } else if (!exchange_.PortOpen()) {
       roundStep_ = -1;
       if (scanning_) EndScan(true);
+      // Nothing can answer them.
+      std::vector<Submission> dropped;
+      dropped.swap(submitted_);
+      for (Submission& s : dropped) s.done({});
     } else if (scanning_) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
+    } else if (!submitted_.empty()) {
+      SendSubmitted();
     } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
                                                      static_cast<std::uint32_t>(intervalMs_))) {
       round_ = LiveRound{};
@@ -94,12 +101,19 @@ void LiveScheduler::Conclude() {
     if (++roundStep_ == static_cast<int>(std::size(kRoundButtons))) EndRound();
   } else if (sent == Sent::Scan && scanning_) {
     if (++station_ > kLastStation) EndScan(false);
+  } else if (sent == Sent::Submitted) {
+    // Called once the line is free, so that the next request it submits can go at once.
+    std::function<void(const ByteArray&)> done;
+    done.swap(submittedDone_);
+    ByteArray reply;
+    reply.swap(submittedReply_);
+    if (done) done(reply);
   }
 }
 
 void LiveScheduler::Arm() {
   int wait = 0;
-  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0) {
+  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0 || !submitted_.empty()) {
     wait = kLookMs;
   } else if (continuous_) {
     const std::uint32_t elapsed = platform_.ticks.GetTickCount() - roundStartTick_;
@@ -137,6 +151,7 @@ void LiveScheduler::EndRound() {
 void LiveScheduler::OnAccepted(const ByteArray& reply) {
   if (sent_ == Sent::Nothing) return;
   answer_ = modbus::IsExceptionReply(reply) ? RoundAnswer::Exception : RoundAnswer::Answered;
+  if (sent_ == Sent::Submitted) submittedReply_ = reply;
   if (sent_ == Sent::Scan && scanning_) {
     const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
     if (v.kind == modbus::ScanClass::Id) {
@@ -202,6 +217,24 @@ void LiveScheduler::SendScanStation() {
   answer_ = RoundAnswer::NoAnswer;
   sent_ = Sent::Scan;
   exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true});
+}
+
+void LiveScheduler::Submit(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) {
+  submitted_.push_back({request, timeoutMs, std::move(done)});
+  Step();
+}
+
+void LiveScheduler::SendSubmitted() {
+  Submission s = std::move(submitted_.front());
+  submitted_.erase(submitted_.begin());
+  Request request = s.request;
+  request.code = 0;
+  request.clears.clear();
+  submittedDone_ = std::move(s.done);
+  submittedReply_.clear();
+  answer_ = RoundAnswer::NoAnswer;
+  sent_ = Sent::Submitted;
+  exchange_.Send(request, ReplyWatch{QString(), s.timeoutMs, true});
 }
 
 void LiveScheduler::EndScan(bool stopped) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 // How one request of a round ended.
 enum class RoundAnswer : std::uint8_t {
@@ -88,6 +89,15 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
+  // A request of another user of the line (the bus view), sent as a scan's
+  // station is: while the cycle is idle, after the clicks that wait and a
+  // round's second request, never beside another exchange, its frames not
+  // logged and nothing decoded into the fields. `done` gets the accepted
+  // reply, or nothing when none came within `timeoutMs` or the port is closed.
+  void Submit(const Request& request, int timeoutMs, std::function<void(const ByteArray& reply)> done);
+  // Requests submitted and not yet sent are dropped, their `done` not called.
+  void DropSubmitted() { submitted_.clear(); }
+
  signals:
   void RoundDone(const LiveRound& round);
   // A round's request was refused (say, Slaveaddr is no number): the box has
@@ -96,7 +106,12 @@ class LiveScheduler : public QObject {
   void ScanEnded(int modules);
 
  private:
-  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan };
+  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Submitted };
+  struct Submission {
+    Request request;
+    int timeoutMs;
+    std::function<void(const ByteArray&)> done;
+  };
 
   void Step();
   void Conclude();
@@ -104,6 +119,7 @@ class LiveScheduler : public QObject {
   void SendRoundStep();
   void EndRound();
   void SendScanStation();
+  void SendSubmitted();
   void EndScan(bool stopped);
   void OnAccepted(const ByteArray& reply);
   void OnMissing();
@@ -127,6 +143,10 @@ class LiveScheduler : public QObject {
   Sent sent_ = Sent::Nothing;
   RoundAnswer answer_ = RoundAnswer::NoAnswer;  // of the request sent last
   bool stepping_ = false;
+
+  std::vector<Submission> submitted_;
+  std::function<void(const ByteArray&)> submittedDone_;  // of the one sent
+  ByteArray submittedReply_;
 
   bool scanning_ = false;
   int station_ = 0;
