@@ -156,6 +156,7 @@ void LiveScheduler::OnAccepted(const ByteArray& reply) {
     const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
     if (v.kind == modbus::ScanClass::Id) {
       ++modules_;
+      found_.push_back(station_);
       if (firstModule_ == 0) firstModule_ = station_;
       Say(ScanFoundText(station_, v.value));
     } else if (v.kind == modbus::ScanClass::Exception) {
@@ -189,6 +190,7 @@ void LiveScheduler::StartScan() {
   station_ = kFirstStation;
   modules_ = 0;
   firstModule_ = 0;
+  found_.clear();
   Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }

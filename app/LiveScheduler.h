@@ -86,6 +86,8 @@ class LiveScheduler : public QObject {
   bool Scanning() const { return scanning_; }
   // The station asked last, or about to be asked.
   int ScanStation() const { return station_; }
+  // The stations that answered with an ID in the last scan, in order.
+  const std::vector<int>& FoundStations() const { return found_; }
 
   static QString ScanFoundText(int station, int id);
 
@@ -152,4 +154,5 @@ class LiveScheduler : public QObject {
   int station_ = 0;
   int modules_ = 0;
   int firstModule_ = 0;
+  std::vector<int> found_;
 };

@@ -232,6 +232,9 @@ std::vector<ControlSpec> Build() {
   add(List(none, QStringLiteral("cboLiveInterval"), intervals, QRect(104, 664, 81, 22)));
   add(Button(none, QStringLiteral("cmdTrend"), Tr::tr("曲线"), QRect(200, 662, 65, 25), Role::Trend));
   add(Button(none, QStringLiteral("cmdLog"), Tr::tr("记录"), QRect(272, 662, 97, 25), Role::Log));
+  // The strip's third slot after "记录", as wide as "读取".
+  add(Button(none, QStringLiteral("cmdBus"), Tr::tr("总线"), QRect(504, 662, 57, 25), Role::Bus)
+          .Tip(Tr::tr("总线视图: 总线上每个模块的配置和实时读数")));
   return t;
 }
 

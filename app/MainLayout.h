@@ -37,6 +37,7 @@ enum class Role {
   ClosePort,
   Trend,  // shows the trend window
   Log,    // starts or stops the log of rounds
+  Bus,    // shows the bus view
 };
 
 struct ControlSpec {

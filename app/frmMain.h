@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ExchangeWindow.h"
+#include "bus/BusTable.h"
 #include "log/CsvLog.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
@@ -21,7 +22,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class BusView;
 class LiveScheduler;
+class WindowBusLine;
+namespace bus {
+class BusScheduler;
+}
 struct LiveRound;
 class PlainTextMonitor;
 class TrendWindow;
@@ -97,6 +103,11 @@ class frmMain : public QWidget, public ExchangeWindow {
   // "tavrin-20261231-080001.csv".
   static QString DefaultLogName(const QDateTime& at);
 
+  // The bus view, made at its first showing or at the end of the first scan
+  // that finds a module (whose stations become its rows); null before.
+  BusView* Bus() const { return busView_.get(); }
+  void ShowBusView();
+
  public slots:
   // Enables the connection controls by the port's state.
   void SetButtonState();
@@ -137,6 +148,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   void OnRound(const LiveRound& round);
   void OnLogClicked();
   TrendWindow& TrendMade();
+  BusView& BusViewMade();
+  void OnScanEnded(int modules);
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -187,4 +200,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   QComboBox* cboLiveInterval_ = nullptr;
   QPushButton* cmdLog_ = nullptr;
   QString logIdleText_;  // "记录"
+
+  // The bus view sends through the live scheduler: all four go before it.
+  bus::BusTable busTable_;
+  std::unique_ptr<WindowBusLine> busLine_;
+  std::unique_ptr<bus::BusScheduler> busRounds_;
+  std::unique_ptr<BusView> busView_;
 };

@@ -42,15 +42,13 @@ const std::array<ColumnInfo, kColumnCount> kColumns = {{
 }};
 // clang-format on
 
-QString Tr(const char* text) { return QCoreApplication::translate("bus", text); }
-
 Column ColumnAt(int i) { return static_cast<Column>(i); }
 
 }  // namespace
 
 const ColumnInfo& InfoOf(Column column) { return kColumns[static_cast<std::size_t>(column)]; }
 
-QString HeaderText(Column column) { return Tr(InfoOf(column).header); }
+QString HeaderText(Column column) { return QCoreApplication::translate("bus", InfoOf(column).header); }
 
 bool Cell::Same(const Cell& other) const {
   if (index >= 0 || other.index >= 0) return index == other.index;
@@ -63,13 +61,13 @@ QString StatusText(const Row& row) {
     case RowStatus::Unread:
       break;
     case RowStatus::Ok:
-      return Tr("正常");
+      return QCoreApplication::translate("bus", "正常");
     case RowStatus::NoAnswer:
-      return Tr("无应答");
+      return QCoreApplication::translate("bus", "无应答");
     case RowStatus::Exception:
-      return Tr("异常 %1").arg(row.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+      return QCoreApplication::translate("bus", "异常 %1").arg(row.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
     case RowStatus::ErrorValue:
-      return Tr("错误值");
+      return QCoreApplication::translate("bus", "错误值");
   }
   return QString();
 }

@@ -11,8 +11,6 @@ namespace bus {
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("bus", text); }
-
 StationList Fail(QString error) {
   StationList r;
   r.error = std::move(error);
@@ -24,11 +22,11 @@ int Station(QStringView text, QString& error) {
   bool ok = false;
   const int n = text.trimmed().toInt(&ok);
   if (!ok) {
-    error = Tr("站地址列表: \"%1\" 不是站地址").arg(text.trimmed());
+    error = QCoreApplication::translate("bus", "站地址列表: \"%1\" 不是站地址").arg(text.trimmed());
     return -1;
   }
   if (!modbus::IsStation(n)) {
-    error = Tr("站地址列表: 站地址 %1 超出 %2 到 %3").arg(n).arg(modbus::kFirstStation).arg(modbus::kLastStation);
+    error = QCoreApplication::translate("bus", "站地址列表: 站地址 %1 超出 %2 到 %3").arg(n).arg(modbus::kFirstStation).arg(modbus::kLastStation);
     return -1;
   }
   return n;
@@ -37,10 +35,10 @@ int Station(QStringView text, QString& error) {
 }  // namespace
 
 StationList ParseStationList(QStringView text) {
-  if (text.trimmed().isEmpty()) return Fail(Tr("站地址列表为空"));
+  if (text.trimmed().isEmpty()) return Fail(QCoreApplication::translate("bus", "站地址列表为空"));
   std::vector<int> out;
   for (QStringView item : text.split(u',')) {
-    if (item.trimmed().isEmpty()) return Fail(Tr("站地址列表: 逗号之间缺少站地址"));
+    if (item.trimmed().isEmpty()) return Fail(QCoreApplication::translate("bus", "站地址列表: 逗号之间缺少站地址"));
     QString error;
     const qsizetype dash = item.indexOf(u'-');
     if (dash < 0) {
@@ -53,7 +51,7 @@ StationList ParseStationList(QStringView text) {
     if (from < 0) return Fail(error);
     const int to = Station(item.mid(dash + 1), error);
     if (to < 0) return Fail(error);
-    if (from > to) return Fail(Tr("站地址列表: 范围 %1-%2 应从小到大").arg(from).arg(to));
+    if (from > to) return Fail(QCoreApplication::translate("bus", "站地址列表: 范围 %1-%2 应从小到大").arg(from).arg(to));
     for (int n = from; n <= to; ++n) out.push_back(n);
   }
   std::sort(out.begin(), out.end());
