@@ -220,7 +220,7 @@ std::vector<ControlSpec> Build() {
 
   // The monitor along the bottom; "CLR" is made after it so that it lies on
   // top where the two meet.
-  add(Spec(Kind::Monitor, none, QStringLiteral("txtMonitor"), QString(), QRect(16, 544, 653, 107), Face::Pt9));
+  add(Spec(Kind::Monitor, none, QStringLiteral("txtMonitor"), QString(), QRect(16, 544, 653, 107), Face::Monitor));
   add(Button(none, QStringLiteral("Command23"), QStringLiteral("CLR"), QRect(576, 536, 55, 22), Role::ClearMonitor));
 
   // The live view, in the strip below the monitor, in the fonts and heights
@@ -259,10 +259,17 @@ QFont FontOf(Face face) {
       return SongTi(10.5);
     case Face::Heading:
       return SongTi(27.75, true);
+    case Face::Monitor:
+      return MonitorFont(9);
     case Face::Window:
       break;
   }
-  return SongTi(14.25);
+  QFont f = SongTi(14.25);
+  // The Latin face's capitals and digits are wider than SimSun's half-width
+  // ones: set 5 % closer, "读CH1" keeps clear of the bevel of its 57-pixel
+  // button (Frame8).
+  if (LatinFaceStandsIn()) f.setLetterSpacing(QFont::PercentageSpacing, 95);
+  return f;
 }
 
 }  // namespace layout

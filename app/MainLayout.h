@@ -23,8 +23,9 @@ inline constexpr int kClientHeight = 711;
 enum class Kind { Group, Label, Button, CheckBox, TextBox, List, Monitor };
 
 // "宋体" at the sizes the window uses; Window is the window's own font, the one
-// of every control that names no other.
-enum class Face { Window, Pt9, Pt9Bold, Pt10_5, Heading };
+// of every control that names no other. Monitor is 9 pt in a monospaced face,
+// so that the hex columns line up.
+enum class Face { Window, Pt9, Pt9Bold, Pt10_5, Heading, Monitor };
 
 // What a click does.
 enum class Role {

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  if (!StyleChosenByUser(arguments, qEnvironmentVariable("QT_STYLE_OVERRIDE")))
+    QApplication::setStyle(QString::fromLatin1(kDefaultStyle));
   if (!options.unknown.isEmpty()) {
     // What Qt has not taken as its own is refused.
     options = ParseToolOptions(app.arguments().mid(1));

@@ -12,6 +12,7 @@
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
 
 #include "app/Fonts.h"
+#include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
@@ -147,12 +148,17 @@ void FillTrend(TrendWindow& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList given;
+  for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   QApplication app(argc, argv);
+  // The tool's own default, so that the pictures show what it shows.
+  if (!StyleChosenByUser(given, qEnvironmentVariable("QT_STYLE_OVERRIDE")))
+    QApplication::setStyle(QString::fromLatin1(kDefaultStyle));
   InstallFontSubstitutes();
   QStringList args = app.arguments().mid(1);
   if (args.size() >= 2 && args[0] == QLatin1String("--face")) {
     QFont::removeSubstitutions(QStringLiteral("宋体"));
-    QFont::insertSubstitutions(QStringLiteral("宋体"), QStringList{args[1]} + SongTiStandIns());
+    QFont::insertSubstitutions(QStringLiteral("宋体"), SongTiSubstitutes(args[1]));
     args = args.mid(2);
   }
   QString language = language::kChinese;

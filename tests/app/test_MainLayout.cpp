@@ -398,6 +398,11 @@ void TestMainLayout::textsFit() {
   if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   b.w->show();
+  // Every text that does not fit, so that one run names them all.
+  QStringList tooWide;
+  const auto fits = [&](const QString& name, const QString& text, int width, int room) {
+    if (width > room) tooWide << QStringLiteral("%1 \"%2\": %3 > %4").arg(name, text).arg(width).arg(room);
+  };
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     const QString n = c->objectName();
     if (n.isEmpty()) continue;
@@ -406,16 +411,16 @@ void TestMainLayout::textsFit() {
       opt.initFrom(button);
       opt.text = button->text();
       const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
-      QVERIFY2(TextWidth(button, button->text()) <= room.width(), qPrintable(n));
+      fits(n, button->text(), TextWidth(button, button->text()), room.width());
       QVERIFY2(button->fontMetrics().tightBoundingRect(button->text()).height() <= room.height(), qPrintable(n));
     } else if (auto* box = qobject_cast<QCheckBox*>(c)) {
       QStyleOptionButton opt;
       opt.initFrom(box);
       opt.text = box->text();
       const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
-      QVERIFY2(TextWidth(box, box->text()) <= room.width(), qPrintable(n));
+      fits(n, box->text(), TextWidth(box, box->text()), room.width());
     } else if (auto* label = qobject_cast<QLabel*>(c)) {
-      QVERIFY2(TextWidth(label, label->text()) <= label->width(), qPrintable(n));
+      fits(n, label->text(), TextWidth(label, label->text()), label->width());
       QVERIFY2(label->fontMetrics().tightBoundingRect(label->text()).height() <= label->height(), qPrintable(n));
     } else if (auto* list = qobject_cast<QComboBox*>(c)) {
       QStyleOptionComboBox opt;
@@ -425,12 +430,11 @@ void TestMainLayout::textsFit() {
       for (int i = 0; i < list->count(); ++i) {
         const QString item = list->itemText(i);
         if (!tooLongEverywhere.isEmpty() && item == tooLongEverywhere) continue;
-        QVERIFY2(TextWidth(list, item) <= field.width(),
-                 qPrintable(
-                     QStringLiteral("%1 \"%2\": %3 > %4").arg(n, item).arg(TextWidth(list, item)).arg(field.width())));
+        fits(n, item, TextWidth(list, item), field.width());
       }
     }
   }
+  QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QStringLiteral("; "))));
 }
 
 void TestMainLayout::everyGlyphHasInk() {
