@@ -27,8 +27,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QVBoxLayout>
 
 using layout::ControlSpec;
 using layout::Kind;
@@ -74,6 +78,17 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   setWindowIcon(WindowIcon());
   setFont(layout::FontOf(layout::Face::Window));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ClientScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_->setWidget(client_);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroll_);
 
   timerPCComm_ = platform_.timers.CreateTimer();
   timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
@@ -95,7 +110,7 @@ frmMain::~frmMain() { Unload(); }
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
   for (const ControlSpec& s : layout::MainWindowControls()) {
-    QWidget* parent = s.parent.isEmpty() ? this : controls_.value(s.parent);
+    QWidget* parent = s.parent.isEmpty() ? client_ : controls_.value(s.parent);
     Q_ASSERT(parent);
     QWidget* w = nullptr;
     switch (s.kind) {
@@ -330,6 +345,26 @@ void frmMain::Unload() {
   monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
+}
+
+bool frmMain::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The frame is known once the window is shown, and a move may take it to
+  // another screen.
+  const QEvent::Type t = event->type();
+  if (t == QEvent::Show || t == QEvent::Move || t == QEvent::ScreenChangeInternal) FitToScreen();
+  return handled;
+}
+
+void frmMain::FitToScreen() {
+  QScreen* screen = this->screen();
+  if (!screen || !client_) return;
+  const QSize frame = frameGeometry().size() - size();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  const QSize fitted = ScrollingWindowSize(client_->size(), screen->availableGeometry().size() - frame, bar);
+  if (fitted == size()) return;
+  setFixedSize(fitted);
+  CentreOnScreen(*this);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class LiveScheduler;
 struct LiveRound;
 class PlainTextMonitor;
@@ -54,6 +55,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   QCheckBox* CheckBox(const QString& name) const;
   QGroupBox* Group(const QString& name) const;
   QWidget* Control(const QString& name) const { return controls_.value(name); }
+  // The client area of the layout's pixel places: the window itself where
+  // the screen has room for it, else it scrolls inside the window.
+  QWidget* ClientArea() const { return client_; }
 
   QComboBox* ComboPort() const { return comboPort_; }
   QComboBox* Combt() const { return combt_; }
@@ -118,10 +122,13 @@ class frmMain : public QWidget, public ExchangeWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  // Sizes the window to its client area, or to the room its screen has.
+  void FitToScreen();
   void ConnectControls();
   void OnOpenPortClicked();
   void OnClosePortClicked();
@@ -167,6 +174,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   bool loaded_ = false;
   bool unloaded_ = false;
 
+  QScrollArea* scroll_ = nullptr;
+  QWidget* client_ = nullptr;
   QHash<QString, QWidget*> controls_;
   std::array<QWidget*, kFieldCount> fieldControls_{};
   QComboBox* comboPort_ = nullptr;
