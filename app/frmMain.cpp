@@ -15,6 +15,7 @@
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
 #include "serial/Line.h"
+#include "serial/PortTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,8 +32,10 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStandardPaths>
+
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using layout::ControlSpec;
 using layout::Kind;
@@ -289,10 +292,8 @@ void frmMain::Load() {
 
   std::vector<std::int32_t> ports;
   const std::int32_t count = oComm_->GetComPortList(ports);
-  if (count <= 0)
-    platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
-  else
-    FillPortList(ports, count);
+  if (count <= 0) platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
+  FillPortList(ports, std::max(count, 0));
 
   combt_->setCurrentIndex(saved::RateIndexToRestore(
       platform_.settings.Read(saved::kSection, saved::kBaudrate, saved::kDefault), combt_->count()));
@@ -300,16 +301,50 @@ void frmMain::Load() {
 
 void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count) {
   comboPort_->clear();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t port = ports[static_cast<std::size_t>(i)];
+  std::vector<std::int32_t> listed(ports.begin(), ports.begin() + count);
+  // A pinned number stays while its device is away: it is the one the user
+  // means, and "打开" on it says what is wrong.
+  std::vector<std::int32_t> away;
+  for (std::int32_t port = 1; port <= PortTable::MaxPort; ++port)
+    if (oComm_->PortPinned(port) && std::find(listed.begin(), listed.end(), port) == listed.end()) away.push_back(port);
+  listed.insert(listed.end(), away.begin(), away.end());
+  std::sort(listed.begin(), listed.end());
+  for (std::int32_t port : listed) {
+    QString tip = oComm_->PortDescription(port);
+    if (std::find(away.begin(), away.end(), port) != away.end()) tip += QLatin1Char('\n') + tr("设备不存在");
     comboPort_->addItem(QStringLiteral("COM") + QString::number(port));
-    comboPort_->setItemData(i, oComm_->PortDescription(port), Qt::ToolTipRole);
+    comboPort_->setItemData(comboPort_->count() - 1, tip.trimmed(), Qt::ToolTipRole);
   }
-  // Adding to an empty list chooses its first entry; the store decides.
-  comboPort_->setCurrentIndex(saved::PortIndexToRestore(
-      platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault), comboPort_->count()));
+  // Adding to an empty list chooses its first entry; the choice is made here.
+  comboPort_->setCurrentIndex(PortEntryToChoose());
   // The first entry was chosen before its tooltip was there.
   ShowPortTip();
+}
+
+int frmMain::PortEntryToChoose() {
+  if (preferredPort_ > 0) {
+    const int at = comboPort_->findText(QStringLiteral("COM") + QString::number(preferredPort_));
+    if (at >= 0) return at;
+  }
+  const QString name = platform_.settings.Read(saved::kSection, saved::kComPortName, QString()).trimmed();
+  if (!name.isEmpty()) {
+    const int at = comboPort_->findText(name);
+    if (at < 0) Say(tr("上次的串口 %1 不在列表中").arg(name));
+    return at;
+  }
+  // Saved by a version that kept the index alone.
+  const QString stored = platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault);
+  const int count = comboPort_->count();
+  const int at = saved::PortIndexToRestore(stored, count);
+  bool whole = false;
+  const int index = stored.trimmed().toInt(&whole, 10);
+  // With no port at all the load's box has said so.
+  if (at < 0 && whole && count > 0 && index >= count) Say(tr("上次的串口 (第 %1 项) 不在列表中").arg(index + 1));
+  return at;
+}
+
+void frmMain::Say(const QString& line) {
+  if (exchange_) exchange_->Cycle().AddMonitorLine(line);
 }
 
 void frmMain::ShowPortTip() {
@@ -381,15 +416,26 @@ void frmMain::SetButtonState() {
 }
 
 void frmMain::OnOpenPortClicked() {
-  if (!oComm_ || comboPort_->currentText().isEmpty()) return;
-  const int port = PortNumberOf(comboPort_->currentText());
+  if (!oComm_) return;
+  const QString entry = comboPort_->currentText();
+  if (entry.isEmpty()) {
+    Say(comboPort_->count() == 0 ? tr("没有可打开的串口") : tr("请先选择串口"));
+    return;
+  }
+  const int port = PortNumberOf(entry);
   const int rate = combt_->currentText().toInt();
-  // The result shows only through the buttons.
-  oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  // The result shows through the buttons; a device that is not there is
+  // said in the monitor, as a lost one is.
+  const int result = oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
   SetButtonState();
   platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+  platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
   platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
   command1_->setEnabled(false);
+  if (result == 1 && oComm_->LastOpenResult() == sio::NoSuchPort) {
+    const QString device = oComm_->PortDescription(port);
+    Say(tr("%1 的设备不存在: %2").arg(entry, device.isEmpty() ? entry : device));
+  }
 }
 
 void frmMain::OnClosePortClicked() {
@@ -404,7 +450,7 @@ void frmMain::OnPortLost() {
   if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
   const QString name = QStringLiteral("COM") + QString::number(oComm_->Port());
   OnClosePortClicked();
-  exchange_->Cycle().AddMonitorLine(tr("串口已断开: %1").arg(name));
+  Say(tr("串口已断开: %1").arg(name));
 }
 
 void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }

@@ -43,6 +43,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   // saved port entry and rate. Main runs it right before the window is first
   // shown; tests run it directly. Runs once.
   void Load();
+  // The entry of port `number` is the one chosen at the load, over the saved
+  // one (a port pinned on the command line, the demo's). Before the load.
+  void PreferPort(int number) { preferredPort_ = number; }
   // The window's unload: closes the port and releases oComm (while a detection
   // runs, only at destruction). Runs when the window closes, or at destruction
   // if it has not run by then.
@@ -135,6 +138,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The open port's device went away: closed as "关闭" closes it, and said once.
   void OnPortLost();
   void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
+  // The preferred port's entry, else the saved one's; -1 for none, with a
+  // monitor line when the saved port is not in the list.
+  int PortEntryToChoose();
+  void Say(const QString& line);
   QString NoPortMessage() const;
   void GuardBaudList();
   void ShowPortTip();
@@ -171,6 +178,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<TrendWindow> trend_;
   CsvLog log_;
   FileChooser chooseLogFile_;
+  int preferredPort_ = 0;
   bool loaded_ = false;
   bool unloaded_ = false;
 

@@ -117,11 +117,15 @@ int main(int argc, char** argv) {
     QObject::connect(shortcut, &QShortcut::activated, w, [w] {
       if (w->Command1()->isEnabled()) w->Command1()->click();
     });
+    // The port meant on this command line, over the one saved: the demo's,
+    // else the first one pinned.
     if (demoPort > 0)
-      // A demo starts on the simulated module at its rate, whatever the last run chose.
-      QTimer::singleShot(0, w, [w, demoPort] {
-        const int port = w->ComboPort()->findText(QStringLiteral("COM%1").arg(demoPort));
-        if (port >= 0 && w->ComboPort()->isEnabled()) w->ComboPort()->setCurrentIndex(port);
+      w->PreferPort(demoPort);
+    else if (!live.pins.isEmpty())
+      w->PreferPort(live.pins.first().number);
+    if (demoPort > 0)
+      // A demo starts at the simulated module's rate, whatever the last run chose.
+      QTimer::singleShot(0, w, [w] {
         const int rate = w->Combt()->findText(QStringLiteral("9600"));
         if (rate >= 0) w->Combt()->setCurrentIndex(rate);
       });
