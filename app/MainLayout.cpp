@@ -232,12 +232,26 @@ std::vector<ControlSpec> Build() {
   add(List(none, QStringLiteral("cboLiveInterval"), intervals, QRect(104, 664, 81, 22)));
   add(Button(none, QStringLiteral("cmdTrend"), Tr::tr("曲线"), QRect(200, 662, 65, 25), Role::Trend));
   add(Button(none, QStringLiteral("cmdLog"), Tr::tr("记录"), QRect(272, 662, 97, 25), Role::Log));
+  // What the keys do, found without knowing them.
+  add(Button(none, QStringLiteral("cmdSearch"), Tr::tr("查找"), StripSlot(0), Role::Search)
+          .Tip(Tr::tr("自动查找串口和波特率 (F5)，请先关闭串口")));
+  add(Button(none, QStringLiteral("cmdScan"), Tr::tr("扫描"), StripSlot(1), Role::Scan)
+          .Tip(Tr::tr("扫描总线上的模块 (F6)，串口须打开；再按一次或 Esc 停止")));
+  add(Button(none, QStringLiteral("cmdHelp"), QStringLiteral("?"), QRect(644, kStripTop, kStripHeight, kStripHeight),
+             Role::Help)
+          .Tip(Tr::tr("按键、窗口选项和版本 (F1)")));
   return t;
 }
 
 }  // namespace
 
 std::vector<ControlSpec> MainWindowControls() { return Build(); }
+
+QRect StripSlot(int slot) {
+  // From the right of "记录" (272 + 97), 7 pixels apart as the strip's others.
+  constexpr int first = 376, step = kStripSlotWidth + 7;
+  return QRect(first + slot * step, kStripTop, kStripSlotWidth, kStripHeight);
+}
 
 QString IntervalText(int ms) {
   const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 3);

@@ -8,6 +8,7 @@
 #include "app/Artwork.h"
 #include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
+#include "app/HelpWindow.h"
 #include "app/MainLayout.h"
 #include "app/Maker.h"
 #include "app/Placement.h"
@@ -230,6 +231,15 @@ void frmMain::ConnectControls() {
       case Role::Log:
         connect(b, &QPushButton::clicked, this, &frmMain::OnLogClicked);
         break;
+      case Role::Search:
+        connect(b, &QPushButton::clicked, this, &frmMain::SearchPorts);
+        break;
+      case Role::Scan:
+        connect(b, &QPushButton::clicked, this, &frmMain::ToggleScan);
+        break;
+      case Role::Help:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowHelp);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -260,6 +270,14 @@ void frmMain::ConnectControls() {
   connect(bt_, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
   bt_->installEventFilter(this);
 
+  // "查找" can be pressed when "自动查找" can.
+  cmdSearch_ = Button(QStringLiteral("cmdSearch"));
+  cmdScan_ = Button(QStringLiteral("cmdScan"));
+  scanIdleText_ = cmdScan_->text();
+  command1_->installEventFilter(this);
+  connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
+
   // The chosen entry's device, for the user who wonders which port is which.
   connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
 }
@@ -283,6 +301,7 @@ void frmMain::Load() {
   connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
   connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
   connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
+  connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::ShowScanState);
   live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
   live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
@@ -457,13 +476,28 @@ void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(b
 
 void frmMain::OnDetectButton() { emit DetectPressed(); }
 
+void frmMain::SearchPorts() {
+  if (command1_->isEnabled()) command1_->click();
+}
+
+void frmMain::ShowHelp() {
+  if (!help_) help_ = new HelpWindow(this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
 void frmMain::ToggleScan() {
   if (live_) live_->ToggleScan();
+  ShowScanState();
 }
 
 void frmMain::StopScan() {
   if (live_) live_->StopScan();
+  ShowScanState();
 }
+
+void frmMain::ShowScanState() { cmdScan_->setText(live_ && live_->Scanning() ? tr("停止") : scanIdleText_); }
 
 void frmMain::ConnectLiveView() {
   chkLive_ = CheckBox(QStringLiteral("chkLive"));
@@ -478,7 +512,7 @@ void frmMain::ConnectLiveView() {
   connect(cboLiveInterval_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (live_ && index >= 0) live_->SetIntervalMs(cboLiveInterval_->itemData(index).toInt());
   });
-  // No button: the scan is for those who know the key, as the detector's F5.
+  // "扫描" as F6; Esc stops the scan too.
   connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmMain::StopScan);
 }
@@ -639,6 +673,7 @@ void frmMain::SetCommand1Enabled(bool on) { command1_->setEnabled(on); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudList();
+  if (watched == command1_ && event->type() == QEvent::EnabledChange) cmdSearch_->setEnabled(command1_->isEnabled());
   if (event->type() == QEvent::ToolTip) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->toolTip().isEmpty()) return true;

@@ -22,6 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class HelpWindow;
 class LiveScheduler;
 struct LiveRound;
 class PlainTextMonitor;
@@ -112,6 +113,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   void OnRequestButton(const QString& buttonName);
   // The hidden "自动查找".
   void OnDetectButton();
+  // F5 and "查找": press "自动查找" while it is enabled (the port closed).
+  void SearchPorts();
+  // F1 and "?".
+  void ShowHelp();
   // F6 starts and stops the bus scan; Esc stops it.
   void ToggleScan();
   void StopScan();
@@ -151,6 +156,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   void OnRound(const LiveRound& round);
   void OnLogClicked();
   TrendWindow& TrendMade();
+  // "扫描" says "停止" while the scan runs.
+  void ShowScanState();
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -176,6 +183,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   // Sends through the exchange: goes before it.
   std::unique_ptr<LiveScheduler> live_;
   std::unique_ptr<TrendWindow> trend_;
+  HelpWindow* help_ = nullptr;  // the window's child, made at the first F1
   CsvLog log_;
   FileChooser chooseLogFile_;
   int preferredPort_ = 0;
@@ -203,5 +211,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   QCheckBox* chkLive_ = nullptr;
   QComboBox* cboLiveInterval_ = nullptr;
   QPushButton* cmdLog_ = nullptr;
-  QString logIdleText_;  // "记录"
+  QPushButton* cmdSearch_ = nullptr;
+  QPushButton* cmdScan_ = nullptr;
+  QString scanIdleText_;  // "扫描"
+  QString logIdleText_;   // "记录"
 };

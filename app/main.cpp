@@ -111,12 +111,7 @@ int main(int argc, char** argv) {
   StopRequests stop;
   Main start(platform.Services(), [&] {
     auto window = std::make_unique<frmMain>(platform.Services(), serial);
-    // Command1 stays hidden; F5 presses it for those who know.
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), window.get());
     frmMain* w = window.get();
-    QObject::connect(shortcut, &QShortcut::activated, w, [w] {
-      if (w->Command1()->isEnabled()) w->Command1()->click();
-    });
     // The port meant on this command line, over the one saved: the demo's,
     // else the first one pinned.
     if (demoPort > 0)

@@ -1,6 +1,9 @@
 // The main window's load, connection control, saved settings and local rules,
 // on the fake platform and the scripted serial library.
 
+#include "app/HelpWindow.h"
+#include "app/LiveScheduler.h"
+#include "app/WindowExchange.h"
 #include "app/frmMain.h"
 #include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
@@ -110,6 +113,8 @@ class TestFrmMain : public QObject {
   void absentPinnedDevice();
   void openWithoutAnEntry_data();
   void openWithoutAnEntry();
+  void stripButtonsDoWhatTheKeysDo();
+  void helpByKeyAndButton();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -804,6 +809,65 @@ void TestFrmMain::openWithoutAnEntry() {
   QCOMPARE(b.Monitor(), before + line + QLatin1Char('\n') + line + QLatin1Char('\n'));  // one line a press
   QCOMPARE(b.serial.calls.size(), calls);
   QVERIFY(!b.HasStored(QStringLiteral("ComPort")));
+}
+
+void TestFrmMain::stripButtonsDoWhatTheKeysDo() {
+  Wired b;  // COM3 open
+  frmMain& w = *b.w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QPushButton* search = w.Button(QStringLiteral("cmdSearch"));
+  QPushButton* scan = w.Button(QStringLiteral("cmdScan"));
+  QSignalSpy detect(&w, &frmMain::DetectPressed);
+
+  // The search, as F5, only with the port closed: "查找" is enabled as "自动查找" is.
+  QVERIFY(!search->isEnabled());
+  QTest::keyClick(&w, Qt::Key_F5);
+  QCOMPARE(detect.count(), 0);
+  Click(w.cmdClosePort());
+  QVERIFY(search->isEnabled());
+  Click(search);
+  QCOMPARE(detect.count(), 1);
+  b.fake.clock.Advance(120000);  // the search runs to its end
+  QVERIFY(!w.Exchange()->Detector().Detecting());
+  QTest::keyClick(&w, Qt::Key_F5);
+  QCOMPARE(detect.count(), 2);
+  b.fake.clock.Advance(120000);
+
+  // The bus scan, as F6: "扫描" starts it, says "停止" while it runs, and stops it.
+  w.ComboPort()->setCurrentIndex(0);
+  Click(w.cmdOpenPort());
+  QVERIFY(w.oComm()->PortOpen());
+  Click(scan);
+  QVERIFY(w.Live()->Scanning());
+  QCOMPARE(scan->text(), QStringLiteral("停止"));
+  Click(scan);
+  QVERIFY(!w.Live()->Scanning());
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+  QTest::keyClick(&w, Qt::Key_F6);
+  QCOMPARE(scan->text(), QStringLiteral("停止"));
+  QTest::keyClick(&w, Qt::Key_Escape);
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+  // Run to its end, the caption comes back by itself.
+  Click(scan);
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+}
+
+void TestFrmMain::helpByKeyAndButton() {
+  Bench b({3});
+  frmMain& w = b.Load();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QVERIFY(!w.findChild<HelpWindow*>());
+  QTest::keyClick(&w, Qt::Key_F1);
+  auto* help = w.findChild<HelpWindow*>();
+  QVERIFY(help && help->isVisible());
+  QVERIFY(!help->isModal());
+  help->close();
+  Click(w.Button(QStringLiteral("cmdHelp")));
+  QVERIFY(help->isVisible());
+  QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);  // the same window again
 }
 
 QTEST_MAIN(TestFrmMain)
