@@ -10,8 +10,10 @@
 // in screen pixels: PROBE_X is a column where nothing covers the group's top
 // line, for scripts/screenshot.sh to find the line in the picture.
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
+//   tavrin-shot --help-window  F1's help, on its own
 
 #include "app/Fonts.h"
+#include "app/HelpWindow.h"
 #include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
@@ -185,7 +187,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<frmMain> main;
   std::unique_ptr<QWidget> sheet;
   std::unique_ptr<TrendWindow> trend;
-  if (mode == QLatin1String("--faces")) {
+  std::unique_ptr<HelpWindow> help;
+  if (mode == QLatin1String("--help-window")) {
+    help = std::make_unique<HelpWindow>();
+    help->show();
+  } else if (mode == QLatin1String("--faces")) {
     sheet = FaceSheet();
     sheet->show();
   } else if (mode == QLatin1String("--trend")) {
