@@ -476,7 +476,14 @@ void CommissionRun::Look() {
 }
 
 void CommissionRun::OnLookReply(const AccessReply& r) {
-  misses_ = r.outcome == Outcome::NoAnswer ? misses_ + 1 : 0;
+  const bool same = r.outcome == Outcome::Exception ||
+                    (r.outcome == Outcome::Answered && !r.words.empty() && r.words[0] == current_.id);
+  if (same)
+    misses_ = 0;
+  else if (r.outcome == Outcome::NoAnswer)
+    ++misses_;
+  else
+    misses_ = options_.goneAfter;  // another module in its place: it has left
   if (misses_ >= options_.goneAfter) {
     rateIndex_ = 0;
     SetState(State::Searching);
