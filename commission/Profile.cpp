@@ -108,8 +108,9 @@ QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Che
   if (!o.contains(QStringLiteral("tolerance"))) return QStringLiteral("checks %1: no tolerance").arg(channel);
   const auto t = ParseTolerance(o.value(QStringLiteral("tolerance")), c.quantity);
   if (!t)
-    return QStringLiteral("checks %1 tolerance: a number, \"±0.3 °C\", \"0.1 %\", or a class (AA, A, B) of a "
-                          "temperature")
+    return QStringLiteral(
+               "checks %1 tolerance: a number, \"±0.3 °C\", \"0.1 %\", or a class (AA, A, B) of a "
+               "temperature")
         .arg(channel);
   c.tolerance = *t;
   check = c;

@@ -29,7 +29,8 @@ QString ReferenceText(const Check& c) { return Fixed2(c.reference) + QLatin1Char
 
 QString ToleranceCell(const Check& c) {
   QString t = QStringLiteral("±%1 %2").arg(Fixed2(AllowedDeviation(c)), UnitText(c.quantity));
-  if (c.tolerance.kind != ToleranceKind::Absolute) t += QStringLiteral(" (%1)").arg(ToleranceText(c.tolerance, c.quantity));
+  if (c.tolerance.kind != ToleranceKind::Absolute)
+    t += QStringLiteral(" (%1)").arg(ToleranceText(c.tolerance, c.quantity));
   return t;
 }
 
@@ -42,8 +43,8 @@ QString Sha256Hex(const QByteArray& bytes) {
 }
 
 QStringList ReportColumns() {
-  QStringList c{QStringLiteral("time"), QStringLiteral("id"), QStringLiteral("station"), QStringLiteral("baud"),
-                QStringLiteral("parity"), QStringLiteral("stop-bits")};
+  QStringList c{QStringLiteral("time"), QStringLiteral("id"),     QStringLiteral("station"),
+                QStringLiteral("baud"), QStringLiteral("parity"), QStringLiteral("stop-bits")};
   for (int ch = 1; ch <= 2; ++ch) {
     const QString p = QStringLiteral("CH%1 ").arg(ch);
     for (const Setting s : kChannelSettings) c << p + QString::fromUtf8(config::Info(s).name);
@@ -54,8 +55,10 @@ QStringList ReportColumns() {
 }
 
 QStringList ReportCells(const ModuleResult& r) {
-  QStringList c{r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QString::number(r.id),
-                QString::number(r.station), QString::number(r.line.baud),
+  QStringList c{r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                QString::number(r.id),
+                QString::number(r.station),
+                QString::number(r.line.baud),
                 r.line.parity == line::Parity::Odd    ? QStringLiteral("ODD")
                 : r.line.parity == line::Parity::Even ? QStringLiteral("EVEN")
                                                       : QStringLiteral("NONE"),
@@ -76,18 +79,19 @@ QStringList ReportCells(const ModuleResult& r) {
 QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows) {
   const int result = static_cast<int>(columns.indexOf(QStringLiteral("result")));
   int passed = 0;
-  for (const QStringList& row : rows) passed += result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
+  for (const QStringList& row : rows)
+    passed += result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
   QString h;
   h += QStringLiteral(
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
-      "body { font-family: sans-serif; font-size: 10pt; }\n"
-      "table { border-collapse: collapse; }\n"
-      "th, td { border: 1px solid #888; padding: 2px 4px; white-space: nowrap; }\n"
-      "th { background: #eee; }\n"
-      "tr.pass td.result { color: #060; font-weight: bold; }\n"
-      "tr.fail td.result { color: #c00; font-weight: bold; }\n"
-      "@media print { @page { size: landscape; } }\n"
-      "</style>\n</head>\n<body>\n")
+           "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
+           "body { font-family: sans-serif; font-size: 10pt; }\n"
+           "table { border-collapse: collapse; }\n"
+           "th, td { border: 1px solid #888; padding: 2px 4px; white-space: nowrap; }\n"
+           "th { background: #eee; }\n"
+           "tr.pass td.result { color: #060; font-weight: bold; }\n"
+           "tr.fail td.result { color: #c00; font-weight: bold; }\n"
+           "@media print { @page { size: landscape; } }\n"
+           "</style>\n</head>\n<body>\n")
            .arg(Html(info.batch.isEmpty() ? QStringLiteral("Commissioning report") : info.batch));
   h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\">\n").arg(Html(info.batch));
   const auto field = [&](const QString& name, const QString& value) {
@@ -98,8 +102,9 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
   field(QStringLiteral("Tool version"), info.toolVersion);
   field(QStringLiteral("Profile"), info.profileName);
   field(QStringLiteral("Profile SHA-256"), info.profileSha256);
-  field(QStringLiteral("Modules"),
-        QStringLiteral("%1 (%2 passed, %3 failed)").arg(rows.size()).arg(passed).arg(rows.size() - std::size_t(passed)));
+  field(
+      QStringLiteral("Modules"),
+      QStringLiteral("%1 (%2 passed, %3 failed)").arg(rows.size()).arg(passed).arg(rows.size() - std::size_t(passed)));
   h += QStringLiteral("</table>\n<p></p>\n<table class=\"modules\">\n<tr>");
   for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(c));
   h += QStringLiteral("</tr>\n");
@@ -107,7 +112,8 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
     const bool pass = result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
     h += pass ? QStringLiteral("<tr class=\"pass\">") : QStringLiteral("<tr class=\"fail\">");
     for (int i = 0; i < row.size(); ++i)
-      h += (i == result ? QStringLiteral("<td class=\"result\">%1</td>") : QStringLiteral("<td>%1</td>")).arg(Html(row[i]));
+      h += (i == result ? QStringLiteral("<td class=\"result\">%1</td>") : QStringLiteral("<td>%1</td>"))
+               .arg(Html(row[i]));
     h += QStringLiteral("</tr>\n");
   }
   h += QStringLiteral("</table>\n</body>\n</html>\n");

@@ -34,7 +34,8 @@ float SingleOf(std::uint16_t first, std::uint16_t second) {
 LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
   LineParams p = otherwise;
   if (const auto b = c.Get(Setting::Baud)) p.baud = config::BaudOfCode(*b);
-  if (const auto v = c.Get(Setting::Parity)) p.parity = *v == 0 ? line::Parity::None : *v == 1 ? line::Parity::Odd : line::Parity::Even;
+  if (const auto v = c.Get(Setting::Parity))
+    p.parity = *v == 0 ? line::Parity::None : *v == 1 ? line::Parity::Odd : line::Parity::Even;
   if (const auto v = c.Get(Setting::StopBits)) p.stopBits = *v == 2 ? line::StopBits::Two : line::StopBits::One;
   return p;
 }
@@ -64,8 +65,11 @@ QString ResultLine(const ModuleResult& r) {
       if (checked && !c.check) continue;
       const Quantity q = c.check ? c.check->quantity : Quantity::Temperature;
       const std::optional<double> v = Reading(c, q);
-      line += QStringLiteral("  CH%1 %2").arg(ch + 1).arg(
-          v ? Fixed2(*v) + QLatin1Char(' ') + UnitText(q) : c.errorValue ? ErrorValueText() : QStringLiteral("-"));
+      line += QStringLiteral("  CH%1 %2")
+                  .arg(ch + 1)
+                  .arg(v              ? Fixed2(*v) + QLatin1Char(' ') + UnitText(q)
+                       : c.errorValue ? ErrorValueText()
+                                      : QStringLiteral("-"));
       if (c.check)
         line += QStringLiteral(" (ref %1 ± %2)").arg(Fixed2(c.check->reference), Fixed2(AllowedDeviation(*c.check)));
     }
@@ -114,8 +118,9 @@ void CommissionRun::Cancel() {
   const bool working = state_ == State::Working;
   const QString step = StepText();
   access_.Abandon();
-  Stop(End::Cancelled, working ? QStringLiteral("cancelled at \"%1\" of ID %2, which has no result").arg(step).arg(current_.id)
-                               : QStringLiteral("cancelled"));
+  Stop(End::Cancelled,
+       working ? QStringLiteral("cancelled at \"%1\" of ID %2, which has no result").arg(step).arg(current_.id)
+               : QStringLiteral("cancelled"));
 }
 
 void CommissionRun::Stop(End end, const QString& reason) {
@@ -187,8 +192,9 @@ QString CommissionRun::StepText() const {
     case State::Idle:
       return QStringLiteral("not started");
     case State::Searching:
-      return profile_.search.station == 0 ? QStringLiteral("waiting for a module")
-                                          : QStringLiteral("waiting for a module at station %1").arg(profile_.search.station);
+      return profile_.search.station == 0
+                 ? QStringLiteral("waiting for a module")
+                 : QStringLiteral("waiting for a module at station %1").arg(profile_.search.station);
     case State::Working:
       return action_ < actions_.size() ? ActionText(actions_[action_]) : QStringLiteral("checks");
     case State::WaitingGone:
@@ -211,7 +217,8 @@ void CommissionRun::Seek() {
 void CommissionRun::OnSearchReply(const AccessReply& r) {
   const commission::Search& s = profile_.search;
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
-  const QString asked = s.station == 0 ? QStringLiteral("the ID read") : QStringLiteral("the ID read at station %1").arg(s.station);
+  const QString asked =
+      s.station == 0 ? QStringLiteral("the ID read") : QStringLiteral("the ID read at station %1").arg(s.station);
   switch (r.outcome) {
     case Outcome::NoAnswer:
       if (++rateIndex_ < s.rates.size()) {
@@ -238,8 +245,9 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
   }
   const int id = r.words[0];
   if (id == 0 || id == 0xFFFF) {
-    Stop(End::Stopped,
-         QStringLiteral("station %1 has the hardware ID %2, which no module has: nothing written").arg(r.station).arg(id));
+    Stop(End::Stopped, QStringLiteral("station %1 has the hardware ID %2, which no module has: nothing written")
+                           .arg(r.station)
+                           .arg(id));
     return;
   }
   if (doneIds_.contains(id)) {
@@ -273,7 +281,8 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   current_.given = profile_.configuration;
   current_.given.Set(Setting::Address, *address);
   current_.line = LineOf(profile_.configuration, line);
-  for (int ch = 0; ch < 2; ++ch) current_.channels[static_cast<std::size_t>(ch)].check = profile_.checks[static_cast<std::size_t>(ch)];
+  for (int ch = 0; ch < 2; ++ch)
+    current_.channels[static_cast<std::size_t>(ch)].check = profile_.checks[static_cast<std::size_t>(ch)];
   station_ = station;
   line_ = line;
 
@@ -449,7 +458,9 @@ void CommissionRun::FinishModule() {
       c.passed = v && Passes(*c.check, *v);
       if (*c.passed) continue;
       out << (v ? QStringLiteral("CH%1 outside the tolerance").arg(ch + 1)
-                : QStringLiteral("CH%1 reads %2").arg(ch + 1).arg(c.errorValue ? ErrorValueText() : QStringLiteral("nothing")));
+                : QStringLiteral("CH%1 reads %2")
+                      .arg(ch + 1)
+                      .arg(c.errorValue ? ErrorValueText() : QStringLiteral("nothing")));
     }
     current_.pass = out.isEmpty();
     current_.reason = out.join(QStringLiteral(", "));

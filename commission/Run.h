@@ -41,8 +41,8 @@ struct ModuleResult {
   int id = -1;
   int foundStation = 0;
   LineParams foundLine;
-  int station = 0;   // the address given
-  LineParams line;   // the line settings given
+  int station = 0;             // the address given
+  LineParams line;             // the line settings given
   config::ModuleConfig given;  // what the profile wrote
   bool restarted = false;      // it answered at its new station and rate
   bool read = false;           // its channels were read

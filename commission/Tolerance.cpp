@@ -53,7 +53,7 @@ std::optional<Tolerance> ParseTolerance(const QJsonValue& value, Quantity quanti
   if (const auto m = kClass.match(t); m.hasMatch()) {
     if (quantity != Quantity::Temperature) return std::nullopt;
     const QString c = m.captured(1).toUpper();
-    return Tolerance{c == QLatin1String("AA") ? ToleranceKind::ClassAA
+    return Tolerance{c == QLatin1String("AA")  ? ToleranceKind::ClassAA
                      : c == QLatin1String("A") ? ToleranceKind::ClassA
                                                : ToleranceKind::ClassB,
                      0};

@@ -159,7 +159,8 @@ ReadResult FromJson(const QJsonObject& root, const ReadOptions& options) {
 
 QJsonArray ToBusJson(const std::vector<BusEntry>& modules, const WriteOptions& options) {
   std::vector<BusEntry> sorted = modules;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const BusEntry& a, const BusEntry& b) { return a.station < b.station; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const BusEntry& a, const BusEntry& b) { return a.station < b.station; });
   QJsonArray out;
   for (BusEntry e : sorted) {
     e.config.Set(Setting::Address, e.station);
@@ -177,8 +178,8 @@ BusReadResult FromBusJson(const QJsonValue& root, const ReadOptions& options) {
       r.error = one.error;
       return r;
     }
-    r.modules.push_back({one.config.Get(Setting::Address).value_or(0), one.config.Get(Setting::Id).value_or(-1),
-                         one.config});
+    r.modules.push_back(
+        {one.config.Get(Setting::Address).value_or(0), one.config.Get(Setting::Id).value_or(-1), one.config});
     return r;
   }
   if (!root.isArray()) {

@@ -69,8 +69,8 @@ int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAcce
 
 // One module of a bus file.
 struct BusEntry {
-  int station = 0;   // the module's "address"
-  int id = -1;       // its hardware ID, -1 when not known
+  int station = 0;  // the module's "address"
+  int id = -1;      // its hardware ID, -1 when not known
   ModuleConfig config;
 };
 

@@ -43,10 +43,10 @@ struct SettingInfo {
   const char* name;  // the command line's item name: "baud", "b-value"
   bool perChannel;
   bool writable;
-  bool line;          // the module's line: takes effect at restart, written last
-  Field list;         // Field::None for a number
-  int scale;          // register value = typed value x scale
-  std::int64_t min;   // register values the module takes
+  bool line;         // the module's line: takes effect at restart, written last
+  Field list;        // Field::None for a number
+  int scale;         // register value = typed value x scale
+  std::int64_t min;  // register values the module takes
   std::int64_t max;
   const char* group;  // the window's group caption (catalogue), for messages
 };

@@ -18,9 +18,9 @@ class FakeBench final : public commission::ModuleAccess {
  public:
   struct Module {
     std::unique_ptr<sim::SimulatedModule> sim;
-    std::optional<int> answerAs;             // replies carry this station instead of its own
-    std::optional<int> idException;          // the ID read is refused with this code
-    std::optional<std::uint16_t> silentAfterWriteTo;  // falls silent once this register is written
+    std::optional<int> answerAs;                                   // replies carry this station instead of its own
+    std::optional<int> idException;                                // the ID read is refused with this code
+    std::optional<std::uint16_t> silentAfterWriteTo;               // falls silent once this register is written
     std::optional<std::pair<std::uint16_t, std::uint16_t>> keeps;  // a register that keeps its own value
     bool silent = false;
   };

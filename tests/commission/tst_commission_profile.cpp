@@ -54,23 +54,32 @@ void TestCommissionProfile::addressPlans() {
 void TestCommissionProfile::refused_data() {
   QTest::addColumn<QString>("json");
   QTest::addColumn<QString>("error");
-  QTest::newRow("no plan") << R"({"CH1": {"b-value": 3950}})" << "addresses: the profile names none";
-  QTest::newRow("station 0 in the plan") << R"({"addresses": [0]})" << "addresses: a list of stations 1..247";
-  QTest::newRow("station 248 first") << R"({"addresses": {"first": 248}})" << "addresses: a list";
+  QTest::newRow("no plan") << R"({"CH1": {"b-value": 3950}})"
+                           << "addresses: the profile names none";
+  QTest::newRow("station 0 in the plan") << R"({"addresses": [0]})"
+                                         << "addresses: a list of stations 1..247";
+  QTest::newRow("station 248 first") << R"({"addresses": {"first": 248}})"
+                                     << "addresses: a list";
   QTest::newRow("bad setting") << R"({"CH1": {"b-value": 0}, "addresses": [1]})"
                                << "CH1 b-value: 传感器B值设置: 请输入 1 到 32767 之间的数值";
-  QTest::newRow("43000") << R"({"module": {"baud": 43000}, "addresses": [1]})" << "baud: PC端不支持43000";
-  QTest::newRow("unknown section") << R"({"check": {}, "addresses": [1]})" << "unknown section check";
+  QTest::newRow("43000") << R"({"module": {"baud": 43000}, "addresses": [1]})"
+                         << "baud: PC端不支持43000";
+  QTest::newRow("unknown section") << R"({"check": {}, "addresses": [1]})"
+                                   << "unknown section check";
   QTest::newRow("rate as an index") << R"({"addresses": [1], "search": {"rates": [5]}})"
                                     << "search rates: \"5\" is no rate";
-  QTest::newRow("two references") << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25, "resistance": 100, "tolerance": 1}}})"
-                                  << "checks CH1: one reference";
-  QTest::newRow("class of a resistance") << R"({"addresses": [1], "checks": {"CH2": {"resistance": 100, "tolerance": "B"}}})"
-                                         << "checks CH2 tolerance";
+  QTest::newRow("two references")
+      << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25, "resistance": 100, "tolerance": 1}}})"
+      << "checks CH1: one reference";
+  QTest::newRow("class of a resistance")
+      << R"({"addresses": [1], "checks": {"CH2": {"resistance": 100, "tolerance": "B"}}})"
+      << "checks CH2 tolerance";
   QTest::newRow("no tolerance") << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25}}})"
                                 << "checks CH1: no tolerance";
-  QTest::newRow("channel 3") << R"({"addresses": [1], "checks": {"CH3": {}}})" << "checks holds no channel CH3";
-  QTest::newRow("not json") << "addresses=1" << "not a profile";
+  QTest::newRow("channel 3") << R"({"addresses": [1], "checks": {"CH3": {}}})"
+                             << "checks holds no channel CH3";
+  QTest::newRow("not json") << "addresses=1"
+                            << "not a profile";
 }
 
 void TestCommissionProfile::refused() {

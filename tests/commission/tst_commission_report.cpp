@@ -56,10 +56,9 @@ class TestCommissionReport : public QObject {
 void TestCommissionReport::columns() {
   const QStringList c = ReportColumns();
   QCOMPARE(c.mid(0, 6), (QStringList{"time", "id", "station", "baud", "parity", "stop-bits"}));
-  QCOMPARE(c.mid(6, 12),
-           (QStringList{"CH1 enable", "CH1 sensor-type", "CH1 range", "CH1 b-value", "CH1 k-value", "CH1 line-loss",
-                        "CH1 error-output", "CH1 temperature", "CH1 resistance", "CH1 reference", "CH1 tolerance",
-                        "CH1 check"}));
+  QCOMPARE(c.mid(6, 12), (QStringList{"CH1 enable", "CH1 sensor-type", "CH1 range", "CH1 b-value", "CH1 k-value",
+                                      "CH1 line-loss", "CH1 error-output", "CH1 temperature", "CH1 resistance",
+                                      "CH1 reference", "CH1 tolerance", "CH1 check"}));
   QCOMPARE(c.mid(18, 12).first(), QStringLiteral("CH2 enable"));
   QCOMPARE(c.mid(30), (QStringList{"result", "reason"}));
 }

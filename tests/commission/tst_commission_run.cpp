@@ -36,8 +36,7 @@ struct Rig {
   explicit Rig(Profile profile = ProfileOf(kProfile))
       : bench(platform.clock), run(std::move(profile), bench, platform.timers, platform.ticks) {
     run.now = [] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)); };
-    QObject::connect(&run, &CommissionRun::ModuleFinished,
-                     [this](const ModuleResult& r) { lines << ResultLine(r); });
+    QObject::connect(&run, &CommissionRun::ModuleFinished, [this](const ModuleResult& r) { lines << ResultLine(r); });
     QObject::connect(&run, &CommissionRun::Notice, [this](const QString& n) { notices << n; });
   }
   // Runs the clock until `n` results are in or the run has ended.
@@ -257,7 +256,8 @@ void TestCommissionRun::planUsedUp() {
   QVERIFY(rig.UntilResults(1));
   rig.bench.Unplug(1111);
   rig.bench.Plug(2222);
-  QVERIFY(rig.platform.clock.AdvanceUntil([&] { return rig.run.CurrentState() == CommissionRun::State::Finished; }, 20000));
+  QVERIFY(
+      rig.platform.clock.AdvanceUntil([&] { return rig.run.CurrentState() == CommissionRun::State::Finished; }, 20000));
   QCOMPARE(rig.run.EndKind(), CommissionRun::End::PlanUsedUp);
   QVERIFY(rig.run.EndReason().contains("ID 2222 at station 1 is left as it is"));
   QCOMPARE(rig.run.Results().size(), std::size_t(1));

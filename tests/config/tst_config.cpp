@@ -107,8 +107,7 @@ void TestConfig::dumpForms() {
   const QJsonObject p = ToJson(partial);
   QCOMPARE(p["module"].toObject()["module-temperature"], QJsonValue("错误"));
   QVERIFY(p["CH2"].toObject()["b-value"].isNull());
-  QCOMPARE(ToJson(partial, {NumberTyping::Numbers, false}),
-           Json(R"({"module": {"module-temperature": "错误"}})"));
+  QCOMPARE(ToJson(partial, {NumberTyping::Numbers, false}), Json(R"({"module": {"module-temperature": "错误"}})"));
   QCOMPARE(FromJson(p).config, partial);
 }
 
@@ -129,7 +128,7 @@ void TestConfig::readsOldAndNewForms_data() {
   QTest::newRow("line loss, hundredths") << R"({"CH1": {"line-loss": -2.5}})" << int(Setting::LineLoss) << 0 << -250;
   QTest::newRow("line loss as text") << R"({"CH1": {"line-loss": "1.25"}})" << int(Setting::LineLoss) << 0 << 125;
   QTest::newRow("error output, tenths") << R"({"CH2": {"error-output": -204.8}})" << int(Setting::ErrorOutput) << 1
-                                         << -2048;
+                                        << -2048;
   QTest::newRow("K value") << R"({"CH2": {"k-value": 2200}})" << int(Setting::KValue) << 1 << 2200;
 }
 
@@ -162,15 +161,22 @@ void TestConfig::readsEnglishListValues() {
 void TestConfig::readRefusals_data() {
   QTest::addColumn<QString>("json");
   QTest::addColumn<QString>("error");
-  QTest::newRow("unknown item") << R"({"CH1": {"b-value": 3000, "colour": "red"}})" << "CH1 holds no item colour";
-  QTest::newRow("channel item in module") << R"({"module": {"b-value": 3000}})" << "module holds no item b-value";
-  QTest::newRow("unknown section") << R"({"CH3": {}})" << "unknown section CH3 (module, CH1, CH2)";
-  QTest::newRow("section no object") << R"({"CH1": 5})" << "CH1 is not an object";
+  QTest::newRow("unknown item") << R"({"CH1": {"b-value": 3000, "colour": "red"}})"
+                                << "CH1 holds no item colour";
+  QTest::newRow("channel item in module") << R"({"module": {"b-value": 3000}})"
+                                          << "module holds no item b-value";
+  QTest::newRow("unknown section") << R"({"CH3": {}})"
+                                   << "unknown section CH3 (module, CH1, CH2)";
+  QTest::newRow("section no object") << R"({"CH1": 5})"
+                                     << "CH1 is not an object";
   QTest::newRow("no list entry") << R"({"CH1": {"sensor-type": "PT500"}})"
                                  << "CH1 sensor-type: \"PT500\" is none of NTC负温系数, PT100, PT1000";
-  QTest::newRow("index beyond the list") << R"({"module": {"parity": 3}})" << "parity: \"3\" is none of";
-  QTest::newRow("no number") << R"({"CH1": {"line-loss": "abc"}})" << "CH1 line-loss: 线损补偿设置（欧）";
-  QTest::newRow("an array value") << R"({"CH1": {"b-value": [3950]}})" << "CH1 b-value: a number or a text";
+  QTest::newRow("index beyond the list") << R"({"module": {"parity": 3}})"
+                                         << "parity: \"3\" is none of";
+  QTest::newRow("no number") << R"({"CH1": {"line-loss": "abc"}})"
+                             << "CH1 line-loss: 线损补偿设置（欧）";
+  QTest::newRow("an array value") << R"({"CH1": {"b-value": [3950]}})"
+                                  << "CH1 b-value: a number or a text";
 }
 
 void TestConfig::readRefusals() {
@@ -273,9 +279,12 @@ void TestConfig::busFileRefusals_data() {
                                       << "elements 1 and 2 are both station 3";
   QTest::newRow("no station") << R"([{"module": {"address": 3}}, {"CH1": {}}])"
                               << "element 2 names no station";
-  QTest::newRow("bad element") << R"([{"module": {"address": 3, "baud": "fast"}}])" << "element 1: baud:";
-  QTest::newRow("not json") << "[" << "not a configuration file";
-  QTest::newRow("a number") << "5" << "not a configuration";
+  QTest::newRow("bad element") << R"([{"module": {"address": 3, "baud": "fast"}}])"
+                               << "element 1: baud:";
+  QTest::newRow("not json") << "["
+                            << "not a configuration file";
+  QTest::newRow("a number") << "5"
+                            << "not a configuration";
 }
 
 void TestConfig::busFileRefusals() {

@@ -24,7 +24,8 @@ void TestConfigCli::sameObjectAsDump() {
   o.module.channels[1].sensor = sim::SensorType::Pt1000;
   SimLine line(o);
   QCOMPARE(line.Run({"--baud", "19200", "--parity", "even", "write", "line-loss", "-2.5", "--channel", "2"}).exit, 0);
-  QCOMPARE(line.Run({"--baud", "19200", "--parity", "even", "write", "error-output", "12.3", "--channel", "1"}).exit, 0);
+  QCOMPARE(line.Run({"--baud", "19200", "--parity", "even", "write", "error-output", "12.3", "--channel", "1"}).exit,
+           0);
   const CliRun dump = line.Run({"--baud", "19200", "--parity", "even", "--json", "dump"});
   QCOMPARE(dump.exit, 0);
   const QByteArray printed = dump.Out().toUtf8() + '\n';
