@@ -289,17 +289,7 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   // Channel settings first, then the address and the line settings, which the
   // module takes only at its restart; the restart only if all of it read back.
   actions_.clear();
-  std::vector<config::Key> lineKeys;
-  for (const config::Key& key : current_.given.Keys()) {
-    if (config::Info(key.setting).line) {
-      lineKeys.push_back(key);
-      continue;
-    }
-    const std::int32_t v = *current_.given.Get(key.setting, key.channel);
-    actions_.push_back({Action::Kind::Write, key, v});
-    actions_.push_back({Action::Kind::ReadBack, key, v});
-  }
-  for (const config::Key& key : lineKeys) {
+  for (const config::Key& key : config::WriteOrder(current_.given, true)) {
     const std::int32_t v = *current_.given.Get(key.setting, key.channel);
     actions_.push_back({Action::Kind::Write, key, v});
     actions_.push_back({Action::Kind::ReadBack, key, v});

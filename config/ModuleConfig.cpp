@@ -114,6 +114,25 @@ std::vector<Key> ModuleConfig::Keys() const {
   return keys;
 }
 
+std::vector<Key> AllKeys() {
+  std::vector<Key> keys;
+  for (int ch = -1; ch < 2; ++ch)
+    for (const SettingInfo& i : kSettings)
+      if (i.perChannel == (ch >= 0)) keys.push_back({i.setting, ch});
+  return keys;
+}
+
+std::vector<Key> WriteOrder(const ModuleConfig& file, bool withLine) {
+  std::vector<Key> channels, line;
+  for (const Key& key : file.Keys()) {
+    const SettingInfo& i = Info(key.setting);
+    if (!i.writable) continue;
+    (i.line ? line : channels).push_back(key);
+  }
+  if (withLine) channels.insert(channels.end(), line.begin(), line.end());
+  return channels;
+}
+
 QString KeyName(const Key& key) {
   const QString name = QString::fromUtf8(Info(key.setting).name);
   if (key.channel < 0 || !Info(key.setting).perChannel) return name;

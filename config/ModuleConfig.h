@@ -107,6 +107,15 @@ QString KeyName(const Key& key);
 // the module temperature's error value as "错误".
 QString ValueText(Setting s, std::int32_t value);
 
+// Every setting of a module, in dump's order: what a dump reads.
+std::vector<Key> AllKeys();
+
+// The order `file`'s writable values go to a module: the channel settings,
+// CH1's then CH2's, then (only with `withLine`) the address and the line
+// settings, which change nothing before the module's restart and may cut the
+// tool off from it after.
+std::vector<Key> WriteOrder(const ModuleConfig& file, bool withLine);
+
 struct Problem {
   Key key;
   QString message;  // "CH1 line-loss: 线损补偿设置（欧）: 请输入 -100 到 100 之间的数值"

@@ -52,6 +52,7 @@ class TestConfig : public QObject {
   void validation_data();
   void validation();
   void differences();
+  void writeOrder();
   void busFile();
   void busFileRefusals_data();
   void busFileRefusals();
@@ -248,6 +249,23 @@ void TestConfig::differences() {
   QCOMPARE(DifferenceLines(d), (QStringList{"baud: 9600 -> 115200", "CH1 line-loss: 0 -> -2.5",
                                             "CH2 sensor-type: NTC负温系数 -> PT1000", "CH2 k-value: - -> 10000"}));
   QVERIFY(Differences(module, module).empty());
+}
+
+void TestConfig::writeOrder() {
+  ModuleConfig file;
+  file.Set(Setting::Baud, 6);
+  file.Set(Setting::Id, 4660);
+  file.Set(Setting::LineLoss, 1, 10);
+  file.Set(Setting::Address, 9);
+  file.Set(Setting::SensorType, 0, 2);
+  const std::vector<Key> channels{{Setting::SensorType, 0}, {Setting::LineLoss, 1}};
+  QCOMPARE(WriteOrder(file, false), channels);
+  std::vector<Key> all = channels;
+  all.push_back({Setting::Address, -1});
+  all.push_back({Setting::Baud, -1});
+  QCOMPARE(WriteOrder(file, true), all);
+  QCOMPARE(AllKeys().size(), std::size_t(6 + 2 * 7));
+  QCOMPARE(AllKeys().back(), (Key{Setting::ErrorOutput, 1}));
 }
 
 void TestConfig::busFile() {
