@@ -90,10 +90,12 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            "th { background: #eee; }\n"
            "tr.pass td.result { color: #060; font-weight: bold; }\n"
            "tr.fail td.result { color: #c00; font-weight: bold; }\n"
-           "@media print { @page { size: landscape; } }\n"
+           "td:last-child { white-space: normal; }\n"
+           "@media print { @page { size: landscape; } body { font-size: 7pt; } }\n"
            "</style>\n</head>\n<body>\n")
            .arg(Html(info.batch.isEmpty() ? QStringLiteral("Commissioning report") : info.batch));
-  h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\">\n").arg(Html(info.batch));
+  h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n")
+           .arg(Html(info.batch));
   const auto field = [&](const QString& name, const QString& value) {
     h += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(Html(name), Html(value));
   };
@@ -105,14 +107,18 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
   field(
       QStringLiteral("Modules"),
       QStringLiteral("%1 (%2 passed, %3 failed)").arg(rows.size()).arg(passed).arg(rows.size() - std::size_t(passed)));
-  h += QStringLiteral("</table>\n<p></p>\n<table class=\"modules\">\n<tr>");
+  // Table attributes as well as the style: Qt's rich text, which prints the page to PDF, reads those.
+  h += QStringLiteral(
+      "</table>\n<p></p>\n<table class=\"modules\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
   for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(c));
   h += QStringLiteral("</tr>\n");
   for (const QStringList& row : rows) {
     const bool pass = result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
     h += pass ? QStringLiteral("<tr class=\"pass\">") : QStringLiteral("<tr class=\"fail\">");
     for (int i = 0; i < row.size(); ++i)
-      h += (i == result ? QStringLiteral("<td class=\"result\">%1</td>") : QStringLiteral("<td>%1</td>"))
+      h += (i != result ? QStringLiteral("<td>%1</td>")
+            : pass      ? QStringLiteral("<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>")
+                        : QStringLiteral("<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>"))
                .arg(Html(row[i]));
     h += QStringLiteral("</tr>\n");
   }

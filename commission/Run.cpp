@@ -299,7 +299,7 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
     actions_.push_back({k});
   action_ = 0;
   ++generation_;
-  SetState(State::Working);
+  state_ = State::Working;  // RunAction tells
   RunAction();
 }
 

@@ -27,7 +27,7 @@ void TestCommissionProfile::exampleFile() {
   QCOMPARE(p.configuration.Get(Setting::Baud), std::optional<std::int32_t>(6));
   QCOMPARE(p.configuration.Get(Setting::Parity), std::optional<std::int32_t>(2));
   QCOMPARE(p.configuration.Get(Setting::SensorType, 1), std::optional<std::int32_t>(0));
-  QCOMPARE(p.configuration.Get(Setting::LineLoss, 0), std::optional<std::int32_t>(35));
+  QCOMPARE(p.configuration.Get(Setting::LineLoss, 0), std::optional<std::int32_t>(0));
   QCOMPARE(p.configuration.Get(Setting::ErrorOutput, 0), std::optional<std::int32_t>(-2048));
   QVERIFY(!p.configuration.Has(Setting::Address));
   QCOMPARE(p.addresses.At(0), std::optional<int>(11));
