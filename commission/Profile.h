@@ -11,8 +11,8 @@
 //                 "CH2": {"resistance": 10000, "tolerance": "1 %"}}
 //   "batch":     a name for the report
 
-#include "commission/ModuleAccess.h"
 #include "commission/Tolerance.h"
+#include "config/ModuleAccess.h"
 #include "config/ModuleConfig.h"
 
 #include <QByteArray>
@@ -24,6 +24,12 @@
 #include <vector>
 
 namespace commission {
+
+using config::AccessReply;
+using config::LineParams;
+using config::LineText;
+using config::ModuleAccess;
+using config::Outcome;
 
 struct AddressPlan {
   // A list wins; else first, first + step, ... up to 247.

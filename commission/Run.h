@@ -9,7 +9,6 @@
 // and for the next. One state in one field, driven by the access's outcomes
 // and one timer of the injected platform.
 
-#include "commission/ModuleAccess.h"
 #include "commission/Profile.h"
 #include "config/ModuleConfig.h"
 #include "device/Guards.h"

@@ -2,7 +2,7 @@
 // module, each point where a module is refused or fails, the duplicate ID,
 // cancellation, and the report it leaves.
 
-#include "FakeBench.h"
+#include "../config/FakeBench.h"
 #include "commission/Profile.h"
 #include "commission/Report.h"
 #include "commission/Run.h"

@@ -1,8 +1,8 @@
-#include "commission/FrameAccess.h"
+#include "config/FrameAccess.h"
 
 #include "modbus/Codec.h"
 
-namespace commission {
+namespace config {
 
 namespace {
 
@@ -69,4 +69,4 @@ void FrameAccess::Write(int station, const LineParams& line, std::uint16_t reg, 
   done(ReplyOf(frame, transact_(line, frame, 8)));
 }
 
-}  // namespace commission
+}  // namespace config

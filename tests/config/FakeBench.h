@@ -4,7 +4,7 @@
 // modules (the simulator's own register model) on one line, answered on the
 // virtual clock after a latency, with the faults a bench meets.
 
-#include "commission/ModuleAccess.h"
+#include "config/ModuleAccess.h"
 #include "platform/FakePlatform.h"
 #include "sim/SimulatedModule.h"
 
@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-class FakeBench final : public commission::ModuleAccess {
+class FakeBench final : public config::ModuleAccess {
  public:
   struct Module {
     std::unique_ptr<sim::SimulatedModule> sim;
@@ -28,7 +28,7 @@ class FakeBench final : public commission::ModuleAccess {
   struct Request {
     bool write = false;
     int station = 0;
-    commission::LineParams line;
+    config::LineParams line;
     std::uint16_t reg = 0;
     std::vector<std::uint16_t> words;  // a write's
   };
@@ -55,28 +55,28 @@ class FakeBench final : public commission::ModuleAccess {
     return nullptr;
   }
 
-  void Read(int station, const commission::LineParams& line, std::uint16_t reg, std::uint16_t count,
+  void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count,
             Done done) override {
     log.push_back({false, station, line, reg, {}});
     const auto gen = generation_;
     clock_.At(clock_.Now() + latencyMs_, [=, this] {
       if (gen != generation_) return;
-      done(Answer(station, line, [&](Module& m, commission::AccessReply& r) {
+      done(Answer(station, line, [&](Module& m, config::AccessReply& r) {
         if (reg == sim::reg::kHardwareId && m.idException) {
-          r.outcome = commission::Outcome::Exception;
+          r.outcome = config::Outcome::Exception;
           r.exceptionCode = *m.idException;
           return;
         }
         const sim::Exception e = m.sim->Read(reg, count, r.words);
         if (e != sim::Exception::None) {
-          r.outcome = commission::Outcome::Exception;
+          r.outcome = config::Outcome::Exception;
           r.exceptionCode = static_cast<int>(e);
         }
       }));
     });
   }
 
-  void Write(int station, const commission::LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
+  void Write(int station, const config::LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
              Done done) override {
     log.push_back({true, station, line, reg, words});
     const auto gen = generation_;
@@ -84,10 +84,10 @@ class FakeBench final : public commission::ModuleAccess {
       if (gen != generation_) return;
       sim::Effect effect = sim::Effect::None;
       Module* target = nullptr;
-      const commission::AccessReply r = Answer(station, line, [&](Module& m, commission::AccessReply& a) {
+      const config::AccessReply r = Answer(station, line, [&](Module& m, config::AccessReply& a) {
         const sim::WriteOutcome o = m.sim->Write(reg, words);
         if (o.exception != sim::Exception::None) {
-          a.outcome = commission::Outcome::Exception;
+          a.outcome = config::Outcome::Exception;
           a.exceptionCode = static_cast<int>(o.exception);
           return;
         }
@@ -118,7 +118,7 @@ class FakeBench final : public commission::ModuleAccess {
     std::vector<std::uint16_t> v;
     return m.sim->Read(sim::reg::kHardwareId, 1, v) == sim::Exception::None ? v[0] : -1;
   }
-  static bool Hears(const Module& m, const commission::LineParams& line) {
+  static bool Hears(const Module& m, const config::LineParams& line) {
     const sim::CommSettings& c = m.sim->ActiveComm();
     const line::Parity parity = c.parityCode == sim::kParityOdd    ? line::Parity::Odd
                                 : c.parityCode == sim::kParityEven ? line::Parity::Even
@@ -128,13 +128,13 @@ class FakeBench final : public commission::ModuleAccess {
   }
 
   template <typename Serve>
-  commission::AccessReply Answer(int station, const commission::LineParams& line, Serve serve) {
-    commission::AccessReply r;
+  config::AccessReply Answer(int station, const config::LineParams& line, Serve serve) {
+    config::AccessReply r;
     for (auto& m : modules_) {
       if (m->silent || !Hears(*m, line)) continue;
       const int own = m->sim->ActiveComm().address;
       if (station != 0 && station != own) continue;
-      r.outcome = commission::Outcome::Answered;
+      r.outcome = config::Outcome::Answered;
       r.station = m->answerAs.value_or(own);
       serve(*m, r);
       return r;

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-namespace commission {
+namespace config {
 
 struct LineParams {
   std::int32_t baud = 9600;
@@ -54,4 +54,4 @@ class ModuleAccess {
   virtual void Abandon() {}
 };
 
-}  // namespace commission
+}  // namespace config

@@ -4,12 +4,12 @@
 // its reply (or none) back, before Read or Write returns. The command line
 // hands it its master's exchange; the frames and their replies are checked here.
 
-#include "commission/ModuleAccess.h"
+#include "config/ModuleAccess.h"
 #include "platform/Bytes.h"
 
 #include <functional>
 
-namespace commission {
+namespace config {
 
 struct FrameReply {
   enum class Status : std::uint8_t { Ok, Exception, NoAnswer };
@@ -41,4 +41,4 @@ class FrameAccess final : public ModuleAccess {
   Transact transact_;
 };
 
-}  // namespace commission
+}  // namespace config

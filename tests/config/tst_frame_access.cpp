@@ -1,16 +1,16 @@
 // The commissioning run's access over a blocking master: the frames it sends
 // are the catalogue's, and only a fitting reply is an answer.
 
-#include "commission/FrameAccess.h"
+#include "config/FrameAccess.h"
 #include "config/ModuleConfig.h"
 #include "device/Catalogue.h"
 #include "modbus/Codec.h"
 
 #include <QTest>
 
-using namespace commission;
+using namespace config;
 
-Q_DECLARE_METATYPE(commission::Outcome)
+Q_DECLARE_METATYPE(config::Outcome)
 
 namespace {
 
@@ -40,11 +40,11 @@ void TestFrameAccess::framesAreTheCatalogues() {
   in.CHx = 1;
   in.Array_Rp = QStringLiteral("10000");
   const BuildResult k = BuildRequest(QStringView(u"Command35"), in).value();
-  QCOMPARE(WriteFrame(1, config::RegisterOf(config::Setting::KValue, 1),
-                      config::RegisterWords(config::Setting::KValue, 10000)),
+  QCOMPARE(WriteFrame(1, RegisterOf(Setting::KValue, 1),
+                      RegisterWords(Setting::KValue, 10000)),
            FrameRequest(k.request.text).bytes);
   const BuildResult e = BuildRequest(QStringView(u"Command13"), in).value();
-  QCOMPARE(ReadFrame(1, config::RegisterOf(config::Setting::Enable, 1), 1), FrameRequest(e.request.text).bytes);
+  QCOMPARE(ReadFrame(1, RegisterOf(Setting::Enable, 1), 1), FrameRequest(e.request.text).bytes);
   QCOMPARE(WriteFrame(7, 0x0025, {0x55AA}), WithCrc("07 06 00 25 55 AA"));
 }
 
