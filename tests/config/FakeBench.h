@@ -55,8 +55,7 @@ class FakeBench final : public config::ModuleAccess {
     return nullptr;
   }
 
-  void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count,
-            Done done) override {
+  void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override {
     log.push_back({false, station, line, reg, {}});
     const auto gen = generation_;
     clock_.At(clock_.Now() + latencyMs_, [=, this] {

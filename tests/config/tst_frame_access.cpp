@@ -40,8 +40,7 @@ void TestFrameAccess::framesAreTheCatalogues() {
   in.CHx = 1;
   in.Array_Rp = QStringLiteral("10000");
   const BuildResult k = BuildRequest(QStringView(u"Command35"), in).value();
-  QCOMPARE(WriteFrame(1, RegisterOf(Setting::KValue, 1),
-                      RegisterWords(Setting::KValue, 10000)),
+  QCOMPARE(WriteFrame(1, RegisterOf(Setting::KValue, 1), RegisterWords(Setting::KValue, 10000)),
            FrameRequest(k.request.text).bytes);
   const BuildResult e = BuildRequest(QStringView(u"Command13"), in).value();
   QCOMPARE(ReadFrame(1, RegisterOf(Setting::Enable, 1), 1), FrameRequest(e.request.text).bytes);
