@@ -17,6 +17,7 @@ namespace config {
 namespace {
 
 const QString kModule = QStringLiteral("module");
+constexpr std::int32_t kErrorTenths = -2048;  // the module temperature's error value
 
 QString SectionName(int channel) {
   return channel < 0 ? kModule : QString::fromUtf8(ListItems(Field::CHx)[static_cast<std::size_t>(channel)]);
@@ -64,10 +65,12 @@ QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v, const QT
   if (v.isNull()) return {};
   if (!i.writable) {
     // What the module showed: kept where it is a number, for the bus file's keys.
-    if (key.setting == Setting::ModuleTemperature && v.isString() && v.toString() == ErrorValueText())
-      c.Set(key.setting, key.channel, -2048);
-    else if (const auto n = WholeFromText(JsonText(v), i.scale, i.min, i.max); n && (v.isDouble() || v.isString()))
-      c.Set(key.setting, key.channel, static_cast<std::int32_t>(*n));
+    if (key.setting == Setting::ModuleTemperature && v.toString() == ErrorValueText()) {
+      c.Set(key.setting, key.channel, kErrorTenths);
+    } else if (v.isDouble() || v.isString()) {
+      if (const auto n = WholeFromText(JsonText(v), i.scale, i.min, i.max))
+        c.Set(key.setting, key.channel, static_cast<std::int32_t>(*n));
+    }
     return {};
   }
   if (!v.isDouble() && !v.isString()) return KeyName(key) + QStringLiteral(": a number or a text");

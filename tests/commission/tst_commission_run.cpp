@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace commission;
 
@@ -59,7 +60,8 @@ class TestCommissionRun : public QObject {
   void passingModulesInTurn();
   void refusedModules_data();
   void refusedModules();
-  void silentAfterAddressWrite();
+  void silentMidWay_data();
+  void silentMidWay();
   void readBackMismatchNoRestart();
   void checkOutsideTolerance();
   void duplicateIdWaitsForAnother();
@@ -138,16 +140,31 @@ void TestCommissionRun::refusedModules() {
   QVERIFY(rig.run.Results().empty());
 }
 
-void TestCommissionRun::silentAfterAddressWrite() {
+void TestCommissionRun::silentMidWay_data() {
+  QTest::addColumn<int>("reg");
+  QTest::addColumn<QString>("reason");
+  QTest::addColumn<int>("lastWrite");
+  QTest::newRow("after a channel setting")
+      << int(sim::reg::kSensorType) << "no answer at \"read back CH1 sensor-type\"" << int(sim::reg::kSensorType);
+  QTest::newRow("after the address write")
+      << int(sim::reg::kStationAddress) << "no answer at \"read back address\"" << int(sim::reg::kStationAddress);
+  QTest::newRow("after the restart") << int(sim::reg::kRestart) << "no answer at \"check at station 11, 19200 8E1\""
+                                     << int(sim::reg::kRestart);
+}
+
+void TestCommissionRun::silentMidWay() {
+  QFETCH(int, reg);
+  QFETCH(QString, reason);
+  QFETCH(int, lastWrite);
   Rig rig;
-  rig.bench.Plug(48879).silentAfterWriteTo = sim::reg::kStationAddress;
+  rig.bench.Plug(48879).silentAfterWriteTo = static_cast<std::uint16_t>(reg);
   rig.run.Start();
   QVERIFY(rig.UntilResults(1));
   const ModuleResult& r = rig.run.Results().at(0);
   QVERIFY(!r.pass);
-  QCOMPARE(r.reason, QStringLiteral("no answer at \"read back address\""));
-  QCOMPARE(rig.lines.value(0), QStringLiteral("FAIL  ID 48879  no answer at \"read back address\""));
-  QCOMPARE(rig.bench.Writes().back(), sim::reg::kStationAddress);  // nothing after it, no restart
+  QCOMPARE(r.reason, reason);
+  QCOMPARE(rig.lines.value(0), QStringLiteral("FAIL  ID 48879  ") + reason);
+  QCOMPARE(int(rig.bench.Writes().back()), lastWrite);  // nothing written after it
   // A failed module leaves its address to the next.
   QCOMPARE(rig.run.NextAddress(), std::optional<int>(11));
   rig.platform.clock.Advance(2000);
