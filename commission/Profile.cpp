@@ -1,6 +1,7 @@
 #include "commission/Profile.h"
 
 #include "config/ConfigJson.h"
+#include "modbus/Protocol.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +22,7 @@ const QString kBatch = QStringLiteral("batch");
 bool Station(const QJsonValue& v, int* out) {
   if (!v.isDouble()) return false;
   const double d = v.toDouble();
-  if (d != double(int(d)) || d < 1 || d > 247) return false;
+  if (d != double(int(d)) || !modbus::IsStation(int(d))) return false;
   *out = int(d);
   return true;
 }
@@ -126,7 +127,7 @@ std::optional<int> AddressPlan::At(int n) const {
     return list[static_cast<std::size_t>(n)];
   }
   const long long a = first + static_cast<long long>(step) * n;
-  if (a > 247) return std::nullopt;
+  if (a > modbus::kLastStation) return std::nullopt;
   return static_cast<int>(a);
 }
 

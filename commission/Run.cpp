@@ -2,6 +2,7 @@
 
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
+#include "modbus/Protocol.h"
 
 #include <bit>
 #include <cmath>
@@ -43,7 +44,7 @@ LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
 QString ExceptionText(const AccessReply& r) {
   return QStringLiteral("exception %1 (%2)")
       .arg(r.exceptionCode, 2, 16, QLatin1Char('0'))
-      .arg(ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode)));
+      .arg(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode)));
 }
 
 QString Fixed2(double v) { return QString::number(v, 'f', 2); }
@@ -235,7 +236,7 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
       break;
   }
   // Nothing is written to a module whose answers do not fit one.
-  if ((s.station != 0 && r.station != s.station) || r.station < 1 || r.station > 247) {
+  if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
     Stop(End::Stopped, QStringLiteral("station %1 answered %2: nothing written").arg(r.station).arg(asked));
     return;
   }

@@ -3,6 +3,7 @@
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Numbers.h"
+#include "modbus/Protocol.h"
 
 #include <QCoreApplication>
 
@@ -21,8 +22,7 @@ constexpr std::array<SettingInfo, kSettingCount> kSettings = {{
 //   setting            name                  per ch  write  line   list               scale min        max          group
     {Id,                "id",                 false,  false, false, Field::None,       1,    0,         65535,       captions::Id},
     {ModuleTemperature, "module-temperature", false,  false, false, Field::None,       10,   kInt16Min, kInt16Max,   captions::ModuleTemperature},
-    // Modbus stations 1..247; 0 is the broadcast, which no module holds.
-    {Address,           "address",            false,  true,  true,  Field::None,       1,    1,         247,         captions::Station},
+    {Address,           "address",            false,  true,  true,  Field::None,       1,    modbus::kFirstStation, modbus::kLastStation,       captions::Station},
     {Baud,              "baud",               false,  true,  true,  Field::bt,         1,    2,         11,          captions::Baud},
     {Parity,            "parity",             false,  true,  true,  Field::usart_PS,   1,    0,         2,           captions::Parity},
     {StopBits,          "stop-bits",          false,  true,  true,  Field::usart_stop, 1,    0,         2,           captions::StopBits},

@@ -67,6 +67,8 @@ void TestFrameAccess::replies_data() {
   QTest::newRow("0x10 echo") << write32 << ok << WithCrc("01 10 06 04 00 02") << Outcome::Answered << 1 << -1;
   QTest::newRow("exception") << write << int(FrameReply::Status::Exception) << WithCrc("01 86 03") << Outcome::Exception
                              << 1 << -1;
+  QTest::newRow("gateway: no response") << write << int(FrameReply::Status::Exception) << WithCrc("01 86 0B")
+                                        << Outcome::NoAnswer << -1 << -1;
   QTest::newRow("silence") << write << int(FrameReply::Status::NoAnswer) << ByteArray{} << Outcome::NoAnswer << -1
                            << -1;
 }
