@@ -4,6 +4,7 @@
 // page of the batch (header and every row), both brought up to date after
 // every module, so that a crash loses no module done.
 
+#include "TavrinVersion.h"
 #include "commission/Run.h"
 
 #include <QByteArray>
@@ -17,9 +18,9 @@
 namespace commission {
 
 struct BatchInfo {
-  QString batch;          // typed by the user
-  QDateTime date;         // when the batch began
-  QString toolVersion;    // TAVRIN_VERSION
+  QString batch;   // typed by the user
+  QDateTime date;  // when the batch began
+  QString toolVersion = QStringLiteral(TAVRIN_VERSION);
   QString profileName;    // the profile file's name
   QString profileSha256;  // of its bytes, lower-case hex
 };
