@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsSchema.h"
+
 #include <QString>
 
 // The values kept between runs, section "Config" of the settings store.
@@ -11,10 +13,10 @@
 // entry at the next load.
 namespace saved {
 
-inline const QString kSection = QStringLiteral("Config");
-inline const QString kComPort = QStringLiteral("ComPort");
-inline const QString kComPortName = QStringLiteral("ComPortName");
-inline const QString kBaudrate = QStringLiteral("Baudrate");
+inline const QString& kSection = settings_schema::kConfig;
+inline const QString& kComPort = settings_schema::kComPort;
+inline const QString& kComPortName = settings_schema::kComPortName;
+inline const QString& kBaudrate = settings_schema::kBaudrate;
 inline const QString kDefault = QStringLiteral("0");
 
 // The store may have been edited by hand: anything that is not a whole

@@ -15,6 +15,7 @@
 #include "app/SavedSettings.h"
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
 #include "serial/PortTable.h"
 
@@ -96,7 +97,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
 
   timerPCComm_ = platform_.timers.CreateTimer();
   timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
-  timerPCComm_->SetInterval(50);
+  timerPCComm_->SetInterval(timing::kPollMs);
   timer1_ = platform_.timers.CreateTimer();
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->SetEnabled(false);
@@ -331,7 +332,7 @@ void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t 
   for (std::int32_t port : listed) {
     QString tip = oComm_->PortDescription(port);
     if (std::find(away.begin(), away.end(), port) != away.end()) tip += QLatin1Char('\n') + tr("设备不存在");
-    comboPort_->addItem(QStringLiteral("COM") + QString::number(port));
+    comboPort_->addItem(PortName(port));
     comboPort_->setItemData(comboPort_->count() - 1, tip.trimmed(), Qt::ToolTipRole);
   }
   // Adding to an empty list chooses its first entry; the choice is made here.
@@ -342,7 +343,7 @@ void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t 
 
 int frmMain::PortEntryToChoose() {
   if (preferredPort_ > 0) {
-    const int at = comboPort_->findText(QStringLiteral("COM") + QString::number(preferredPort_));
+    const int at = comboPort_->findText(PortName(preferredPort_));
     if (at >= 0) return at;
   }
   const QString name = platform_.settings.Read(saved::kSection, saved::kComPortName, QString()).trimmed();
@@ -377,7 +378,7 @@ QString frmMain::NoPortMessage() const {
   QStringList devices;
   for (std::int32_t port : denied) {
     const QString d = oComm_->PortDescription(port);
-    devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
+    devices << (d.isEmpty() ? PortName(port) : d);
   }
   text += line::DeniedDevicesNote(devices.join(tr("、")));
   return text;
@@ -467,7 +468,7 @@ void frmMain::OnClosePortClicked() {
 void frmMain::OnPortLost() {
   // A detection opens and closes ports itself and moves on from one that fails.
   if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
-  const QString name = QStringLiteral("COM") + QString::number(oComm_->Port());
+  const QString name = PortName(oComm_->Port());
   OnClosePortClicked();
   Say(tr("串口已断开: %1").arg(name));
 }
