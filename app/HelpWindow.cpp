@@ -28,6 +28,8 @@ constexpr Row kKeys[] = {
 };
 constexpr Row kOptions[] = {
     {"--demo", QT_TRANSLATE_NOOP("HelpWindow", "在虚拟串口上运行模拟的TAVRIN模块 (最小的空闲串口号)")},
+    {"--demo-modules N", QT_TRANSLATE_NOOP("HelpWindow", "演示: 一条线上 N 个模块，站地址 1 到 N")},
+    {"--demo-bench N", QT_TRANSLATE_NOOP("HelpWindow", "演示: 生产台，N 个出厂状态的模块依次在站地址 1 (9600 8N1)")},
     {"--port N=PATH",
      QT_TRANSLATE_NOOP("HelpWindow", "串口号 N (列表中的 COMN) 为设备 PATH，例如 1=/dev/ttyUSB0；启动时选中它")},
     {"--detect", QT_TRANSLATE_NOOP("HelpWindow", "窗口打开后开始自动查找")},

@@ -344,6 +344,14 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>演示: 一条线上 N 个模块，站地址 1 到 N</source>
+        <translation>The demo with N modules on its line, stations 1 to N</translation>
+    </message>
+    <message>
+        <source>演示: 生产台，N 个出厂状态的模块依次在站地址 1 (9600 8N1)</source>
+        <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
+    </message>
 </context>
 <context>
     <name>Items</name>

@@ -24,14 +24,16 @@ void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
   // Every option --help lists, so that the two cannot drift apart.
   const QString usage = QString::fromLatin1(ToolUsage());
   QRegularExpressionMatchIterator it =
-      QRegularExpression(QStringLiteral("^  (--[a-z]+)"), QRegularExpression::MultilineOption).globalMatch(usage);
+      QRegularExpression(QStringLiteral("^  (--[a-z-]+)"), QRegularExpression::MultilineOption).globalMatch(usage);
   int options = 0;
   while (it.hasNext()) {
     const QString option = it.next().captured(1);
-    QVERIFY2(text.contains(QStringLiteral("<tt>") + option), qPrintable(option));
+    QVERIFY2(text.contains(QStringLiteral("<tt>") + option + QLatin1Char(' ')) ||
+                 text.contains(QStringLiteral("<tt>") + option + QStringLiteral("</tt>")),
+             qPrintable(option));
     ++options;
   }
-  QCOMPARE(options, 10);
+  QCOMPARE(options, 12);
   QVERIFY(text.contains(QStringLiteral("tavrin-tool " TAVRIN_VERSION)));
 }
 
