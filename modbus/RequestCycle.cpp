@@ -58,11 +58,11 @@ void RequestCycle::Detach() {
 void RequestCycle::SetPendingCmd(std::int32_t code) {
   pendingCmd_ = code;
   if (code == Detecting) {
-    // Whatever was asked before, the detector's traffic is not its answer.
-    awaitingReply_ = false;
     StopWatch();
+    state_ = State::StandingAside;
     Detach();
   } else {
+    if (state_ == State::StandingAside) state_ = State::Idle;
     Attach();
   }
 }
@@ -88,8 +88,11 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   const int expected = ExpectedReplyBytes(frame.bytes);
   // A new request supersedes the one watched before.
   StopWatch();
+  // What came before this request, and what outlived the last verdict, is
+  // no answer to it.
+  if (state_ == State::Idle || state_ == State::Draining) Drop();
   oComm_.SendData(frame.bytes);
-  awaitingReply_ = true;
+  state_ = State::AwaitingReply;
   quietReply_ = watch && watch->quiet;
   if (log) AddMonitorLine(Sent() + kLineEnd + dump);
   if (watch && watchTimer_) {
@@ -124,49 +127,77 @@ void RequestCycle::WatchReplies(WindowTimer& timer) {
 void RequestCycle::StopWatch() {
   if (watchTimer_) watchTimer_->SetEnabled(false);
   watching_ = false;
-  verdictAtParse_ = false;
 }
 
 void RequestCycle::HandleWatchTick() {
   watchTimer_->SetEnabled(false);
   if (!watching_) return;
-  // Bytes are in, or settling: whether they are the answer is known only
-  // once the settle ends, so the verdict waits for it.
-  if (oComm_.PortOpen() && (timer1_.Enabled() || oComm_.DataLen() > 0)) {
-    verdictAtParse_ = true;
+  // The verdict is due now, whether or not the line has fallen silent: a line
+  // that never does must not hold the request for ever. Bytes are in, ended
+  // or not: they are the answer only if they make a whole reply.
+  if (oComm_.PortOpen() && oComm_.DataLen() > 0) {
+    timer1_.SetEnabled(false);
+    const ByteArray bytes = oComm_.GetData();
+    if (bytes.size() >= 2 && CheckCRC(bytes, static_cast<int>(bytes.size()))) {
+      Take(bytes);
+      return;
+    }
+    recvBuf_ = bytes;
+    // The rest of this reception is nobody's: it settles and is dropped.
+    state_ = State::Draining;
+    timer1_.SetEnabled(true);
+    Missing(true);
     return;
   }
-  Missing();
+  if (state_ == State::Settling) {
+    timer1_.SetEnabled(false);
+    state_ = State::Idle;
+  }
+  Missing(false);
 }
 
-void RequestCycle::Missing() {
+void RequestCycle::Missing(bool bytes) {
   const ReplyWatch watch = watch_;
   watching_ = false;
-  verdictAtParse_ = false;
-  awaitingReply_ = false;
+  if (state_ == State::AwaitingReply) state_ = State::Idle;
   if (!watch.quiet) AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
-  emit ReplyMissing();
+  emit ReplyMissing(bytes);
+}
+
+void RequestCycle::Drop() {
+  timer1_.SetEnabled(false);
+  if (oComm_.DataLen() > 0) oComm_.GetData();
+  state_ = State::Idle;
 }
 
 void RequestCycle::ParseResponse() {
   if (pendingCmd_ == Detecting) return;
-  const std::int32_t code = pendingCmd_;
+  if (state_ == State::Draining) {
+    Drop();
+    return;
+  }
   // A local copy: the decoding may show a modal box, whose event loop can run
   // another settle tick and replace RecvBuf before this reply is logged.
   const ByteArray reply = oComm_.GetData();
   recvBuf_ = reply;
-  awaitingReply_ = false;
   if (reply.size() < 2 || !CheckCRC(reply, static_cast<int>(reply.size()))) {
     // Rejected bytes are no answer; the watch, if any, keeps running.
-    if (verdictAtParse_) Missing();
+    state_ = watching_ && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
     return;
   }
+  Take(reply);
+}
+
+void RequestCycle::Take(const ByteArray& reply) {
+  const std::int32_t code = pendingCmd_;
+  recvBuf_ = reply;
   const bool log = allowMonitor_ && !quietReply_;
   // Before the decoding, whose box may stand open past the time-out.
   StopWatch();
   ++decoding_;
+  state_ = State::Decoding;
   const QStringList extra = decoder_.Decode(reply, code);
-  --decoding_;
+  if (--decoding_ == 0 && state_ == State::Decoding) state_ = State::Idle;
   if (log) {
     AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
     for (const QString& line : extra) AddMonitorLine(line);
@@ -175,20 +206,28 @@ void RequestCycle::ParseResponse() {
 }
 
 RequestCycle::State RequestCycle::CurrentState() const {
-  if (pendingCmd_ == Detecting) return State::StandingAside;
-  if (decoding_ > 0) return State::Decoding;
-  if (timer1_.Enabled()) return State::Settling;
-  return (awaitingReply_ || watching_) && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
+  // The port's closing is no event the cycle hears: a request on a closed
+  // port waits for nothing.
+  if (state_ == State::AwaitingReply && !oComm_.PortOpen()) return State::Idle;
+  return state_;
+}
+
+bool RequestCycle::LineFree() const {
+  const State s = CurrentState();
+  return s == State::Idle || s == State::Draining || s == State::StandingAside;
 }
 
 void RequestCycle::AddMonitorLine(const QString& text) { monitor_.Append(text); }
 
 void RequestCycle::HandleOnComm() {
   if (pendingCmd_ == Detecting) return;
+  // The end of a reception that a verdict has taken already: nothing to settle.
+  if (oComm_.DataLen() == 0 && (state_ == State::Idle || state_ == State::AwaitingReply)) return;
   // A fresh countdown, also when one is running: the settle counts from the
   // last end of reception.
   timer1_.SetEnabled(false);
   timer1_.SetEnabled(true);
+  if (state_ == State::Idle || state_ == State::AwaitingReply) state_ = State::Settling;
 }
 
 void RequestCycle::HandleTimer1Tick() {

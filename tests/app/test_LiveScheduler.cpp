@@ -56,14 +56,14 @@ struct Rig {
   std::unique_ptr<WindowExchange> ex;
   std::unique_ptr<LiveScheduler> live;
   std::vector<Write> writes;
-  std::vector<LiveRound> rounds;
+  std::vector<Round> rounds;
 
   explicit Rig(bool open = true) {
     serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray& bytes) {
       const ByteArray body(bytes.begin(), bytes.end() - 2);
       // Inside SendCommand: the state the request found.
-      writes.push_back({fake.clock.Now(), GetHEXString(body), ex->Cycle().CurrentState()});
+      writes.push_back({fake.clock.Now(), GetHEXString(body), ex->CurrentState()});
       module.Answer(serial, port, bytes);
     };
     comm.InitObject(&poll);
@@ -71,7 +71,7 @@ struct Rig {
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
       return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
     });
-    QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const LiveRound& r) { rounds.push_back(r); });
+    QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
     if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
   }
   void Advance(std::uint64_t ms) { fake.clock.Advance(ms); }
@@ -88,6 +88,12 @@ const QString kTemps = QStringLiteral("01 03 00 28 00 02");
 const QString kResistances = QStringLiteral("01 03 06 7C 00 04");
 const QString kId = QStringLiteral("01 03 00 21 00 01");
 const std::array<QString, 4> kValues = {"25", "25.1", "110", "111"};
+
+std::array<QString, 4> Texts(const Round& round) {
+  std::array<QString, 4> out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = round.values[i].text;
+  return out;
+}
 
 }  // namespace
 
@@ -119,9 +125,9 @@ void TestLiveScheduler::roundsAtTheInterval() {
   QCOMPARE(r.rounds.size(), std::size_t(3));  // the fourth is under way
   for (std::size_t i = 0; i < r.rounds.size(); ++i) {
     QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
-    QCOMPARE(r.rounds[i].values, kValues);
-    QCOMPARE(r.rounds[i].temperatures, RoundAnswer::Answered);
-    QCOMPARE(r.rounds[i].resistances, RoundAnswer::Answered);
+    QCOMPARE(Texts(r.rounds[i]), kValues);
+    QCOMPARE(r.rounds[i].temperatures, Outcome::Answered);
+    QCOMPARE(r.rounds[i].resistances, Outcome::Answered);
   }
   // As if the buttons were pressed: the fields and the monitor.
   QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.1"));
@@ -151,7 +157,7 @@ void TestLiveScheduler::intervalShorterThanTheExchangesStretches() {
   QVERIFY(r.rounds.size() >= 5);
   // Each request waits for the last to end, so every round is complete.
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
-  for (const LiveRound& round : r.rounds) QCOMPARE(round.values, kValues);
+  for (const Round& round : r.rounds) QCOMPARE(Texts(round), kValues);
   for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
     QCOMPARE(r.writes[i].request, i % 2 == 0 ? kTemps : kResistances);
     // No request before the last one's reply has settled.
@@ -176,7 +182,7 @@ void TestLiveScheduler::clickDuringARoundGoesFirst() {
   QCOMPARE(r.Requests().mid(0, 3), (QStringList{kTemps, kId, kResistances}));
   QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
   // The round waited for the click and is whole all the same.
-  QCOMPARE(r.rounds.front().values, kValues);
+  QCOMPARE(Texts(r.rounds.front()), kValues);
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
   // The next round, due at 1000 ms, started once the stretched one had ended.
   QCOMPARE(r.rounds.size(), std::size_t(2));
@@ -199,10 +205,10 @@ void TestLiveScheduler::noAnswerInARound() {
   r.Advance(2500);
 
   QVERIFY(r.rounds.size() >= 1);
-  const LiveRound& first = r.rounds.front();
-  QCOMPARE(first.temperatures, RoundAnswer::Answered);
-  QCOMPARE(first.resistances, RoundAnswer::NoAnswer);
-  QCOMPARE(first.values, (std::array<QString, 4>{"25", "25.1", "", ""}));
+  const Round& first = r.rounds.front();
+  QCOMPARE(first.temperatures, Outcome::Answered);
+  QCOMPARE(first.resistances, Outcome::NoAnswer);
+  QCOMPARE(Texts(first), (std::array<QString, 4>{"25", "25.1", "", ""}));
   // The resistance request went out at 500 ms: 1000 ms and 13 bytes' 14 ms later, the notice.
   QCOMPARE(r.writes[1].at, std::uint64_t(500));
   QCOMPARE(r.Lines(QStringLiteral("无应答: 读取所有 (站地址 1)\r\n")), int(r.rounds.size()));
@@ -222,11 +228,11 @@ void TestLiveScheduler::lateReplyThenRoundsRecover() {
   r.module.delay.clear();
   r.Advance(6000);
 
-  QCOMPARE(r.rounds.front().temperatures, RoundAnswer::NoAnswer);
+  QCOMPARE(r.rounds.front().temperatures, Outcome::NoAnswer);
   // Later rounds are whole again, and nothing overlapped.
   QVERIFY(r.rounds.size() >= 4);
-  QCOMPARE(r.rounds.back().values, kValues);
-  QCOMPARE(r.rounds.back().temperatures, RoundAnswer::Answered);
+  QCOMPARE(Texts(r.rounds.back()), kValues);
+  QCOMPARE(r.rounds.back().temperatures, Outcome::Answered);
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
 }
 
@@ -252,7 +258,7 @@ void TestLiveScheduler::closedPortHoldsRounds() {
   QCOMPARE(r.comm.OpenComm(1, 9600, 0, 0), 0);
   r.Advance(1500);
   QCOMPARE(r.rounds.size(), std::size_t(1));
-  QCOMPARE(r.rounds[0].values, kValues);
+  QCOMPARE(Texts(r.rounds[0]), kValues);
 }
 
 void TestLiveScheduler::scan_data() {

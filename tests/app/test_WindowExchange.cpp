@@ -415,7 +415,7 @@ void TestWindowExchange::detectionClearsAndChoosesThroughTheWindow() {
   QCOMPARE(r.events.mid(0, 4), (Events{"CH1= ", "just1= ", "fhGPRSaddr= ", "bt#0"}));
   QVERIFY(!r.window.command1);
   QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
-  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detecting(); }, 120000));
   QCOMPARE(r.window.portIndex, 0);
   QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
   QVERIFY(r.window.command1);
@@ -437,7 +437,7 @@ void TestWindowExchange::requestsWaitForTheScanToEnd() {
   QCOMPARE(r.serial.writes.size(), written);
   QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
   QVERIFY(r.fake.messages.shown.empty());
-  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detecting(); }, 120000));
   QVERIFY(r.window.command1);
   QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
   QVERIFY(!r.Since(eventsBefore).join('\n').contains(QStringLiteral("00 03 00 21")));

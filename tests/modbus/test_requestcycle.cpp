@@ -433,9 +433,10 @@ void TestRequestCycle::noAnswerNotice_data() {
   QTest::newRow("silence") << QByteArray() << 0 << 1008 << false;
   QTest::newRow("answered") << QByteArray("01030200FA3807") << 20 << -1 << true;
   QTest::newRow("wrong CRC") << QByteArray("01030200FA3808") << 20 << 1008 << false;
-  // Bytes are in when the time runs out: the settle decides.
+  // Bytes are in when the time runs out: they are the answer if they make a
+  // whole reply, whether or not the line has fallen silent.
   QTest::newRow("answer just in time") << QByteArray("01030200FA3807") << 1000 << -1 << true;
-  QTest::newRow("wrong CRC just in time") << QByteArray("01030200FA3808") << 1000 << 1450 << false;
+  QTest::newRow("wrong CRC just in time") << QByteArray("01030200FA3808") << 1000 << 1008 << false;
   // Late replies are handled as always.
   QTest::newRow("late answer") << QByteArray("01030200FA3807") << 1100 << 1008 << true;
 }
