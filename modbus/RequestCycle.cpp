@@ -26,6 +26,22 @@ int LineTimeMs(const cComm::PortSettings& p, int bytes) {
   return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
 }
 
+bool WholeFrame(const ByteArray& bytes, std::size_t size) {
+  return size >= 2 && bytes.size() >= size && CheckCRC(bytes, static_cast<int>(size));
+}
+
+// The reply at the start of a reception that has not ended: all of it, or
+// the reply the request asked for, or a Modbus exception (five bytes, the
+// function's high bit set), each with its CRC; empty when none is there.
+ByteArray ReplyAtStart(const ByteArray& bytes, int expected) {
+  if (WholeFrame(bytes, bytes.size())) return bytes;
+  for (const std::size_t size : {static_cast<std::size_t>(expected), std::size_t{5}}) {
+    if (size == 5 && (bytes.size() < 2 || (bytes[1] & 0x80) == 0)) continue;
+    if (WholeFrame(bytes, size)) return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+  return {};
+}
+
 }  // namespace
 
 QString RequestCycle::InitialMonitorText() {
@@ -86,6 +102,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   const QString dump = log ? GetHEXString(frame.bytes) : QString();
   const int station = frame.bytes[0];
   const int expected = ExpectedReplyBytes(frame.bytes);
+  expected_ = expected;
   // A new request supersedes the one watched before.
   StopWatch();
   // What came before this request, and what outlived the last verdict, is
@@ -138,8 +155,12 @@ void RequestCycle::HandleWatchTick() {
   if (oComm_.PortOpen() && oComm_.DataLen() > 0) {
     timer1_.SetEnabled(false);
     const ByteArray bytes = oComm_.GetData();
-    if (bytes.size() >= 2 && CheckCRC(bytes, static_cast<int>(bytes.size()))) {
-      Take(bytes);
+    const ByteArray reply = ReplyAtStart(bytes, expected_);
+    if (!reply.empty()) {
+      // What follows the reply settles and is dropped.
+      const bool more = reply.size() < bytes.size();
+      if (more) timer1_.SetEnabled(true);
+      Take(reply, more ? State::Draining : State::Idle);
       return;
     }
     recvBuf_ = bytes;
@@ -188,7 +209,7 @@ void RequestCycle::ParseResponse() {
   Take(reply);
 }
 
-void RequestCycle::Take(const ByteArray& reply) {
+void RequestCycle::Take(const ByteArray& reply, State after) {
   const std::int32_t code = pendingCmd_;
   recvBuf_ = reply;
   const bool log = allowMonitor_ && !quietReply_;
@@ -197,7 +218,7 @@ void RequestCycle::Take(const ByteArray& reply) {
   ++decoding_;
   state_ = State::Decoding;
   const QStringList extra = decoder_.Decode(reply, code);
-  if (--decoding_ == 0 && state_ == State::Decoding) state_ = State::Idle;
+  if (--decoding_ == 0 && state_ == State::Decoding) state_ = after;
   if (log) {
     AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
     for (const QString& line : extra) AddMonitorLine(line);

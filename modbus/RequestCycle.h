@@ -121,7 +121,7 @@ class RequestCycle : public QObject {
   void StopWatch();
   void HandleWatchTick();
   void Missing(bool bytes);
-  void Take(const ByteArray& reply);
+  void Take(const ByteArray& reply, State after = State::Idle);
   void Drop();
 
   cComm& oComm_;
@@ -139,6 +139,7 @@ class RequestCycle : public QObject {
   ReplyWatch watch_;
   bool quietReply_ = false;  // the last request was sent quiet
   int watchStation_ = 0;
+  int expected_ = 0;  // bytes of the reply the last request asks for
   std::int32_t pendingCmd_ = 0;
   ByteArray recvBuf_;
   QMetaObject::Connection onCommConnection_;

@@ -2,12 +2,14 @@
 // cycle and cComm over the fake serial library, with a scripted module behind
 // it and the window's fields as plain values.
 
-#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/cComm.h"
+#include "tests/fakes/FakeExchangeWindow.h"
+#include "tests/fakes/LineRigs.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QMap>
 #include <QSignalSpy>
@@ -18,25 +20,6 @@
 #include <set>
 
 namespace {
-
-class Fields final : public ExchangeWindow {
- public:
-  Fields() { texts[Field::Slaveaddr] = QStringLiteral("1"); }
-  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
-  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
-  FormatSwitches Switches() const override { return {}; }
-  void SetText(Field field, const QString& text) override { texts[field] = text; }
-  void SetIndex(Field field, int index) override { indexes[field] = index; }
-  void SetColour(Field, TextColour) override {}
-  QStringList PortEntries() const override { return {QStringLiteral("COM1")}; }
-  void ChoosePortEntry(int) override {}
-  QStringList RateEntries() const override { return {QStringLiteral("9600")}; }
-  void ChooseRateEntry(int) override {}
-  void SetCommand1Enabled(bool) override {}
-
-  QMap<Field, QString> texts;
-  QMap<Field, int> indexes;
-};
 
 struct Write {
   std::uint64_t at;
@@ -50,7 +33,7 @@ struct Rig {
   FakeTimer poll{fake.clock};
   FakeTimer timer1{fake.clock};
   cComm comm{serial, fake.ticks};
-  Fields window;
+  FakeExchangeWindow window;
   MemoryMonitor monitor;
   ScriptedModule module;
   std::unique_ptr<WindowExchange> ex;
@@ -58,7 +41,11 @@ struct Rig {
   std::vector<Write> writes;
   std::vector<Round> rounds;
 
-  explicit Rig(bool open = true) {
+  // `replyTimeoutMs`: the stored "ReplyTimeout" setting; 0 for none.
+  explicit Rig(bool open = true, int replyTimeoutMs = 0) {
+    if (replyTimeoutMs > 0)
+      fake.settings.values.insert(QStringLiteral("Config/ReplyTimeout"), QString::number(replyTimeoutMs));
+    window.texts[Field::Slaveaddr] = QStringLiteral("1");
     serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray& bytes) {
       const ByteArray body(bytes.begin(), bytes.end() - 2);
@@ -113,6 +100,10 @@ class TestLiveScheduler : public QObject {
   void scan();
   void scanStopsOnRequest();
   void scanNeedsAnOpenPort();
+  void heldClicksGoInClickOrder();
+  void roundsStartAnIntervalApart();
+  void neverSilentLine_data();
+  void neverSilentLine();
 };
 
 void TestLiveScheduler::roundsAtTheInterval() {
@@ -346,6 +337,80 @@ void TestLiveScheduler::scanNeedsAnOpenPort() {
   QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("串口未打开!"));
   r.Advance(1000);
   QVERIFY(r.writes.empty());
+}
+
+void TestLiveScheduler::heldClicksGoInClickOrder() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(100);  // the temperatures' request is out
+  r.live->Press(QStringLiteral("Command58"));
+  r.live->Press(QStringLiteral("Command8"));
+  QCOMPARE(r.live->WaitingPresses(), 2);
+  r.Advance(2900);
+  QCOMPARE(r.Requests().mid(0, 4), (QStringList{kTemps, kId, QStringLiteral("01 03 00 28 00 01"), kResistances}));
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+}
+
+// A round shorter than the interval: the next starts an interval after the
+// last one started, not an interval after it ended.
+void TestLiveScheduler::roundsStartAnIntervalApart() {
+  Rig r;
+  r.module.delay = {{0x0028, 200}, {0x067C, 200}};
+  r.live->SetIntervalMs(3000);
+  r.live->SetContinuous(true);
+  r.Advance(9500);
+  std::vector<std::uint64_t> starts;
+  for (const Write& w : r.writes)
+    if (w.request == kTemps) starts.push_back(w.at);
+  QCOMPARE(starts, (std::vector<std::uint64_t>{0, 3000, 6000, 9000}));
+  QCOMPARE(r.rounds.size(), std::size_t(3));
+  for (std::size_t i = 0; i < r.rounds.size(); ++i) {
+    QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(3000 * i));
+    QCOMPARE(Texts(r.rounds[i]), kValues);
+  }
+}
+
+void TestLiveScheduler::neverSilentLine_data() {
+  QTest::addColumn<QString>("what");
+  QTest::newRow("a click") << "click";
+  QTest::newRow("rounds") << "rounds";
+  QTest::newRow("the scan") << "scan";
+}
+
+// A byte every 4 ms for ever, the module's answers lost in it: every request
+// still has its verdict within its time-out and its reply's line time.
+void TestLiveScheduler::neverSilentLine() {
+  QFETCH(QString, what);
+  Rig r(true, what == "rounds" ? 200 : 0);
+  BabblingLine babble(r.fake.clock, r.serial, 1);
+  if (what == "click") {
+    r.live->Press(QStringLiteral("Command58"));
+    r.Advance(1007);  // 1000 ms and the 8 ms that the 7-byte answer takes
+    QCOMPARE(r.Lines(QStringLiteral("无应答")), 0);
+    r.Advance(1);
+    const QString notice =
+        RequestCycle::NoAnswerText(CatalogueText(FindCommand(u"Command58")->caption), 1) + QStringLiteral("\r\n");
+    QVERIFY(r.monitor.Text().endsWith(notice));
+    QVERIFY(r.ex->ReadyToSend());
+  } else if (what == "rounds") {
+    r.live->SetContinuous(true);
+    r.Advance(5500);
+    // A row per interval, each dated when its reading was asked for.
+    QCOMPARE(r.rounds.size(), std::size_t(6));
+    for (std::size_t i = 0; i < r.rounds.size(); ++i) {
+      QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
+      QCOMPARE(r.rounds[i].temperatures, Outcome::NoAnswer);
+      QCOMPARE(r.rounds[i].resistances, Outcome::NoAnswer);
+      QCOMPARE(Texts(r.rounds[i]), (std::array<QString, 4>{}));
+    }
+  } else {
+    r.live->StartScan();
+    QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 247 * 108 + 100));
+    QCOMPARE(r.writes.size(), std::size_t(247));
+    for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) QCOMPARE(r.writes[i + 1].at - r.writes[i].at, 108u);
+    QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 0 个模块")));
+  }
+  QVERIFY(babble.Sent() > 200);
 }
 
 QTEST_GUILESS_MAIN(TestLiveScheduler)
