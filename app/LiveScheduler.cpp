@@ -162,10 +162,7 @@ void LiveScheduler::Scanned(const ByteArray& reply) {
     if (firstModule_ == 0) firstModule_ = station_;
     Say(ScanFoundText(station_, id));
   } else if (fromStation && reply.size() == 5 && reply[1] == (0x03 | kExceptionBit)) {
-    Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2")
-            .arg(station_)
-            .arg(reply[2], 2, 16, QLatin1Char('0'))
-            .toUpper());
+    Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(station_).arg(reply[2], 2, 16, QLatin1Char('0')).toUpper());
   } else {
     Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
   }
@@ -214,7 +211,8 @@ void LiveScheduler::SendScanStation() {
   request.code = 0;
   answer_ = Outcome::NoAnswer;
   sent_ = Sent::Scan;
-  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true}, QString::fromLatin1(row->button));
+  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true},
+                 QString::fromLatin1(row->button));
 }
 
 void LiveScheduler::EndScan(bool stopped) {

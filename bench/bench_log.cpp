@@ -13,7 +13,8 @@ Round MakeRound() {
   Round r;
   r.at = QDateTime::currentDateTime();
   r.values = {RoundValue{QStringLiteral("25.03"), 25.03, false}, RoundValue{QString::fromUtf8("错误"), -204.8, true},
-              RoundValue{QStringLiteral("109.7312"), 109.7312, false}, RoundValue{QStringLiteral("10000"), 10000, false}};
+              RoundValue{QStringLiteral("109.7312"), 109.7312, false},
+              RoundValue{QStringLiteral("10000"), 10000, false}};
   return r;
 }
 

@@ -48,7 +48,6 @@ class DetectController : public QObject {
   void Finished();
 
  public:
-
   // The current detector, or null between the end of a scan and the next start.
   cAutoComm* oAC() const { return oAC_; }
   // True from a start until the scan's AllOK.

@@ -146,11 +146,11 @@ struct InputSnapshot {
 // the one mapping, which the window's snapshot and the building both walk.
 struct SnapshotText {
   Field field;
-  QString InputSnapshot::* member;
+  QString InputSnapshot::*member;
 };
 struct SnapshotIndex {
   Field field;
-  int InputSnapshot::* member;
+  int InputSnapshot::*member;
 };
 std::span<const SnapshotText> SnapshotTexts();
 std::span<const SnapshotIndex> SnapshotIndexes();

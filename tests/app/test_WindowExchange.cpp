@@ -418,12 +418,15 @@ void TestWindowExchange::oneResultPerRequest_data() {
   QTest::addColumn<int>("verdictAt");     // ms after the click
   // The reply comes at 20 ms and is read at the 50 ms poll; the poll at 200 ms
   // sees 100 ms of silence, and the settle ends 300 ms later.
-  QTest::newRow("answered") << "Command12" << "01 03 04 00 FB F8 00" << int(Outcome::Answered) << 0
-                            << "CH1=25.1 CH2=-204.8!" << 500;
-  QTest::newRow("exception") << "Command12" << "01 83 02" << int(Outcome::Exception) << 2 << "" << 500;
-  QTest::newRow("too short") << "Command12" << "01 03 02 00 FB" << int(Outcome::TooShort) << 0 << "" << 500;
+  QTest::newRow("answered") << "Command12"
+                            << "01 03 04 00 FB F8 00" << int(Outcome::Answered) << 0 << "CH1=25.1 CH2=-204.8!" << 500;
+  QTest::newRow("exception") << "Command12"
+                             << "01 83 02" << int(Outcome::Exception) << 2 << "" << 500;
+  QTest::newRow("too short") << "Command12"
+                             << "01 03 02 00 FB" << int(Outcome::TooShort) << 0 << "" << 500;
   // 1000 ms and the 9 bytes' line time of the reply asked for.
-  QTest::newRow("no answer") << "Command12" << "" << int(Outcome::NoAnswer) << 0 << "" << 1010;
+  QTest::newRow("no answer") << "Command12"
+                             << "" << int(Outcome::NoAnswer) << 0 << "" << 1010;
 }
 
 // What the exchange tells everyone of a request: what was asked, how it

@@ -333,19 +333,29 @@ void DecodingTest::typedReadings_data() {
   QTest::addColumn<QString>("values");  // "CH1=25.1", "!" after the error value, "bt#8" for a list
 
   const auto answered = int(Outcome::Answered);
-  QTest::newRow("tenths, both channels") << 6 << "" << "01 03 04 00 FB 00 FC" << answered << 0 << "CH1=25.1 CH2=25.2";
-  QTest::newRow("hundredths") << 6 << "H" << "01 03 08 00 00 09 CF FF FF B0 00" << answered << 0
-                              << "CH1=25.11 CH2=-204.8!";
-  QTest::newRow("single, error value") << 2 << "F" << "01 03 04 CD CC 4C C3" << answered << 0 << "CH1=-204.8!";
-  QTest::newRow("tenths, error value") << 2 << "" << "01 03 02 F8 00" << answered << 0 << "CH1=-204.8!";
+  QTest::newRow("tenths, both channels") << 6 << ""
+                                         << "01 03 04 00 FB 00 FC" << answered << 0 << "CH1=25.1 CH2=25.2";
+  QTest::newRow("hundredths") << 6 << "H"
+                              << "01 03 08 00 00 09 CF FF FF B0 00" << answered << 0 << "CH1=25.11 CH2=-204.8!";
+  QTest::newRow("single, error value") << 2 << "F"
+                                       << "01 03 04 CD CC 4C C3" << answered << 0 << "CH1=-204.8!";
+  QTest::newRow("tenths, error value") << 2 << ""
+                                       << "01 03 02 F8 00" << answered << 0 << "CH1=-204.8!";
   // The error output value itself is a setting, not the module's error value.
-  QTest::newRow("error output value") << 52 << "" << "01 03 02 F8 00" << answered << 0 << "ERRoutdata=-204.8";
-  QTest::newRow("resistance, whole") << 50 << "" << "01 03 04 00 00 00 6E" << answered << 0 << "RES0=110";
-  QTest::newRow("K value, signed") << 14 << "" << "01 03 04 FF FF FF FF" << answered << 0 << "Array_Rp=-1";
-  QTest::newRow("list") << 10 << "" << "01 03 02 00 08" << answered << 0 << "bt#8";
-  QTest::newRow("exception") << 6 << "" << "01 83 02" << int(Outcome::Exception) << 2 << "";
-  QTest::newRow("too short") << 6 << "H" << "01 03 04 00 00 09 CF" << int(Outcome::TooShort) << 0 << "";
-  QTest::newRow("nothing to decode") << 0 << "" << "01 03 02 00 07" << answered << 0 << "";
+  QTest::newRow("error output value") << 52 << ""
+                                      << "01 03 02 F8 00" << answered << 0 << "ERRoutdata=-204.8";
+  QTest::newRow("resistance, whole") << 50 << ""
+                                     << "01 03 04 00 00 00 6E" << answered << 0 << "RES0=110";
+  QTest::newRow("K value, signed") << 14 << ""
+                                   << "01 03 04 FF FF FF FF" << answered << 0 << "Array_Rp=-1";
+  QTest::newRow("list") << 10 << ""
+                        << "01 03 02 00 08" << answered << 0 << "bt#8";
+  QTest::newRow("exception") << 6 << ""
+                             << "01 83 02" << int(Outcome::Exception) << 2 << "";
+  QTest::newRow("too short") << 6 << "H"
+                             << "01 03 04 00 00 09 CF" << int(Outcome::TooShort) << 0 << "";
+  QTest::newRow("nothing to decode") << 0 << ""
+                                     << "01 03 02 00 07" << answered << 0 << "";
 }
 
 void DecodingTest::typedReadings() {

@@ -553,7 +553,6 @@ void TestRequestCycle::newRequestSupersedesTheWatch() {
   QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
 }
 
-
 // After a reply rejected for its CRC the request is still waiting: nothing
 // else may take the line before the watch has run out.
 void TestRequestCycle::rejectedReplyLeavesTheRequestAwaiting() {
