@@ -7,7 +7,7 @@
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/cComm.h"
-#include "tests/fakes/FakeExchangeWindow.h"
+#include "tests/fakes/ExchangeRig.h"
 #include "tests/fakes/LineRigs.h"
 #include "tests/fakes/ScriptedModule.h"
 
@@ -27,16 +27,8 @@ struct Write {
   RequestCycle::State stateBefore;
 };
 
-struct Rig {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  FakeTimer poll{fake.clock};
-  FakeTimer timer1{fake.clock};
-  cComm comm{serial, fake.ticks};
-  FakeExchangeWindow window;
-  MemoryMonitor monitor;
+struct Rig : ExchangeRig {
   ScriptedModule module;
-  std::unique_ptr<WindowExchange> ex;
   std::unique_ptr<LiveScheduler> live;
   std::vector<Write> writes;
   std::vector<Round> rounds;
@@ -46,23 +38,19 @@ struct Rig {
     if (replyTimeoutMs > 0)
       fake.settings.values.insert(QStringLiteral("Config/ReplyTimeout"), QString::number(replyTimeoutMs));
     window.texts[Field::Slaveaddr] = QStringLiteral("1");
-    serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray& bytes) {
       const ByteArray body(bytes.begin(), bytes.end() - 2);
       // Inside SendCommand: the state the request found.
       writes.push_back({fake.clock.Now(), GetHEXString(body), ex->CurrentState()});
       module.Answer(serial, port, bytes);
     };
-    comm.InitObject(&poll);
-    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
+    MakeExchange();
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
       return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
     });
     QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
-    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+    if (open) QVERIFY(Open());
   }
-  void Advance(std::uint64_t ms) { fake.clock.Advance(ms); }
-  std::uint64_t Now() const { return fake.clock.Now(); }
   QStringList Requests() const {
     QStringList out;
     for (const Write& w : writes) out << w.request;

@@ -8,7 +8,7 @@
 #include "serial/FakeSerialLibrary.h"
 #include "serial/Global.h"
 #include "serial/cComm.h"
-#include "tests/fakes/FakeExchangeWindow.h"
+#include "tests/fakes/ExchangeRig.h"
 
 #include <QMap>
 #include <QTest>
@@ -19,54 +19,22 @@ namespace {
 
 ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
 
-// Field and monitor writes, message boxes, in the order they happen:
-// "CH1=25" text, "bt#8" selection, "CH1:red" colour, "monitor:..." entry,
-// "box:..." message.
 using Events = QStringList;
 
-class RecordingMonitor final : public MonitorSink {
- public:
-  explicit RecordingMonitor(Events& events) : events_(events) {}
-  void Append(const QString& text) override {
-    text_ += text + QStringLiteral("\r\n");
-    events_ << QStringLiteral("monitor:") + text;
-  }
-  void SetText(const QString& text) override { text_ = text; }
-  QString Text() const override { return text_; }
-
- private:
-  Events& events_;
-  QString text_;
-};
-
-// The exchange as frmMain makes it at load, with COM1 open at 9600; the
-// module answers each request with `reply`, 20 ms after the write (when
-// `onlyAt` is set, only at that rate).
-struct Rig {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  // The poll timer first, as the window makes them.
-  FakeTimer poll{fake.clock};
-  FakeTimer timer1{fake.clock};
-  cComm comm{serial, fake.ticks};
-  Events events;
-  FakeExchangeWindow window{&events};
-  RecordingMonitor monitor{events};
-  std::unique_ptr<WindowExchange> ex;
+// The exchange with COM1 open at 9600; the module answers each request with
+// `reply`, 20 ms after the write (when `onlyAt` is set, only at that rate).
+struct Rig : ExchangeRig {
   ByteArray reply;
   int onlyAt = 0;
 
   explicit Rig(bool open = true, const QString& storedResetGuard = QString()) {
-    serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray&) {
       if (reply.empty() || (onlyAt != 0 && serial.BaudCode(port) != BaudToCode(onlyAt))) return;
       serial.ArriveIn(port, 20, reply);
     };
-    fake.messages.onShow = [this](const FakeMessageBox::Shown& s) { events << QStringLiteral("box:") + s.text; };
     if (!storedResetGuard.isNull()) fake.settings.values.insert(QStringLiteral("Config/ResetGuard"), storedResetGuard);
-    comm.InitObject(&poll);
-    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
-    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+    MakeExchange();
+    if (open) QVERIFY(Open());
   }
   // Presses a button and lets the reply come in and settle.
   void Press(const QString& button) {
