@@ -145,7 +145,9 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
       if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue};
     }
   }
-  if (sent_ == Sent::Scan && scanning_ && result.outcome != Outcome::NoAnswer) Scanned(result.reply);
+  // Bytes that made no valid reply are a garbled answer, as on the command line.
+  if (sent_ == Sent::Scan && scanning_)
+    Scanned(result.outcome == Outcome::NoAnswer ? result.received : result.reply);
   Step();
 }
 

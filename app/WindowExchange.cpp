@@ -101,10 +101,11 @@ void WindowExchange::OnAccepted(const ByteArray& reply) {
   emit Result(result);
 }
 
-void WindowExchange::OnMissing() {
+void WindowExchange::OnMissing(const ByteArray& received) {
   if (!open_) return;
   open_ = false;
   current_.outcome = Outcome::NoAnswer;
+  current_.received = received;
   current_.updates.clear();
   current_.answeredMs = platform_.ticks.GetTickCount();
   const ExchangeResult result = std::move(current_);

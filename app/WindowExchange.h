@@ -71,7 +71,7 @@ class WindowExchange final : public QObject, private ReplyDecoder {
 
  private:
   void OnAccepted(const ByteArray& reply);
-  void OnMissing();
+  void OnMissing(const ByteArray& received);
 
   // ReplyDecoder: the check boxes are read as they are when the reply comes.
   QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override;

@@ -56,6 +56,8 @@ struct ExchangeResult {
   std::uint8_t exceptionCode = 0;    // Exception only
   std::vector<FieldUpdate> updates;  // as the fields received them
   ByteArray reply;                   // the accepted reply, CRC included; empty without one
+  // NoAnswer: the bytes that came but made no valid reply (garbled); empty for silence.
+  ByteArray received;
   // The tick counter (ms) when the request went out and when its verdict came.
   std::uint32_t sentMs = 0;
   std::uint32_t answeredMs = 0;

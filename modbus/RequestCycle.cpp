@@ -108,6 +108,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   const int station = frame.bytes[0];
   const int expected = ExpectedReplyBytes(frame.bytes);
   expected_ = expected;
+  rejected_.clear();
   // A new request supersedes the one watched before.
   StopWatch();
   // What came before this request, and what outlived the last verdict, is
@@ -171,22 +172,24 @@ void RequestCycle::HandleWatchTick() {
     // The rest of this reception is nobody's: it settles and is dropped.
     state_ = State::Draining;
     timer1_.SetEnabled(true);
-    Missing(true);
+    Missing(bytes);
     return;
   }
   if (state_ == State::Settling) {
     timer1_.SetEnabled(false);
     state_ = State::Idle;
   }
-  Missing(false);
+  Missing(rejected_);
 }
 
-void RequestCycle::Missing(bool bytes) {
+void RequestCycle::Missing(const ByteArray& received) {
   const ReplyWatch watch = watch_;
   watching_ = false;
   if (state_ == State::AwaitingReply) state_ = State::Idle;
   if (!watch.quiet) AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
-  emit ReplyMissing(bytes);
+  const ByteArray garbled = received;
+  rejected_.clear();
+  emit ReplyMissing(garbled);
 }
 
 void RequestCycle::Drop() {
@@ -207,6 +210,7 @@ void RequestCycle::ParseResponse() {
   recvBuf_ = reply;
   if (reply.size() < 2 || !CheckCRC(reply, static_cast<int>(reply.size()))) {
     // Rejected bytes are no answer; the watch, if any, keeps running.
+    if (watching_) rejected_ = reply;
     state_ = watching_ && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
     return;
   }

@@ -112,8 +112,8 @@ class RequestCycle : public QObject {
   // A reply passed its CRC test; raised after it was decoded and logged.
   void ReplyAccepted(const ByteArray& reply);
   // A watched request had no accepted reply in time; raised after the notice.
-  // `bytes`: something came, but no valid reply (garbled).
-  void ReplyMissing(bool bytes);
+  // `received`: what came instead of a valid reply (garbled), empty for silence.
+  void ReplyMissing(const ByteArray& received);
 
  private:
   void Attach();
@@ -121,7 +121,7 @@ class RequestCycle : public QObject {
   HexParseError Send(const QString& CmdText, const ReplyWatch* watch);
   void StopWatch();
   void HandleWatchTick();
-  void Missing(bool bytes);
+  void Missing(const ByteArray& received);
   void Take(const ByteArray& reply, State after = State::Idle);
   void Drop();
 
@@ -140,7 +140,8 @@ class RequestCycle : public QObject {
   ReplyWatch watch_;
   bool quietReply_ = false;  // the last request was sent quiet
   int watchStation_ = 0;
-  int expected_ = 0;  // bytes of the reply the last request asks for
+  int expected_ = 0;    // bytes of the reply the last request asks for
+  ByteArray rejected_;  // bytes the last request got that were no valid reply
   std::int32_t pendingCmd_ = 0;
   ByteArray recvBuf_;
   QMetaObject::Connection onCommConnection_;

@@ -399,6 +399,8 @@ void TestLiveScheduler::neverSilentLine() {
     QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 247 * 108 + 100));
     QCOMPARE(r.writes.size(), std::size_t(247));
     for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) QCOMPARE(r.writes[i + 1].at - r.writes[i].at, 108u);
+    // What came is no answer of a module: garbled at every station, as on the command line.
+    QCOMPARE(r.Lines(QStringLiteral("的应答无法识别: ")), 247);
     QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 0 个模块")));
   }
   QVERIFY(babble.Sent() > 200);

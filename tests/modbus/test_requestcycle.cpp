@@ -559,6 +559,8 @@ void TestRequestCycle::rejectedReplyLeavesTheRequestAwaiting() {
   using State = RequestCycle::State;
   Rig rig;
   rig.cycle.WatchReplies(rig.watch);
+  std::vector<ByteArray> missing;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&](const ByteArray& got) { missing.push_back(got); });
   rig.cycle.SetPendingCmd(2);
   rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
   rig.ArriveIn(20, Bytes("01030200FA3808"));
@@ -573,6 +575,8 @@ void TestRequestCycle::rejectedReplyLeavesTheRequestAwaiting() {
   rig.Advance(1);
   QCOMPARE(rig.cycle.CurrentState(), State::Idle);
   QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH1 (站地址 1)\r\n")));
+  // What came is handed on as garbled.
+  QCOMPARE(missing, std::vector<ByteArray>{Bytes("01030200FA3808")});
 }
 
 void TestRequestCycle::verdictOnALineThatNeverFallsSilent_data() {
