@@ -42,12 +42,6 @@ class DetectController : public QObject {
   // The click of Command1 ("自动查找"); ignored while a scan runs.
   void StartDetection();
 
- signals:
-  // A scan has begun (the cycle stands aside), or has ended with its last line.
-  void Started();
-  void Finished();
-
- public:
   // The current detector, or null between the end of a scan and the next start.
   cAutoComm* oAC() const { return oAC_; }
   // True from a start until the scan's AllOK.
@@ -57,6 +51,11 @@ class DetectController : public QObject {
   static int FindPortEntry(const QStringList& entries, std::int32_t port);
   // Index of the first entry whose text, read as a number, equals baud, or -1.
   static int FindRateEntry(const QStringList& entries, std::int32_t baud);
+
+ signals:
+  // A scan has begun (the cycle stands aside), or has ended with its last line.
+  void Started();
+  void Finished();
 
  private:
   void OnStartDetect(std::int32_t port, std::int32_t rate);
