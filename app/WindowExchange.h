@@ -49,7 +49,8 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   void Send(const Request& request, const ReplyWatch& watch, const QString& button = QString());
   // Nothing under way, so a request sent now has the line and the settle to
   // itself: no settle, no reply expected, no detection (a cycle that stood
-  // aside for one that has ended is ready).
+  // aside for one that has ended is ready, and so is one dropping what came
+  // after its last verdict).
   bool ReadyToSend() const;
   bool PortOpen() const;
   int ReplyTimeoutMs() const { return replyTimeoutMs_; }
