@@ -24,7 +24,7 @@ class QPushButton;
 class QScrollArea;
 class HelpWindow;
 class LiveScheduler;
-struct LiveRound;
+struct Round;
 class PlainTextMonitor;
 class TrendWindow;
 class WindowExchange;
@@ -153,7 +153,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   QLineEdit* TextBoxOf(Field field) const;
   QComboBox* ListOf(Field field) const;
   void ConnectLiveView();
-  void OnRound(const LiveRound& round);
+  void OnRound(const Round& round);
   void OnLogClicked();
   TrendWindow& TrendMade();
   // "扫描" says "停止" while the scan runs.

@@ -829,7 +829,7 @@ void TestFrmMain::stripButtonsDoWhatTheKeysDo() {
   Click(search);
   QCOMPARE(detect.count(), 1);
   b.fake.clock.Advance(120000);  // the search runs to its end
-  QVERIFY(!w.Exchange()->Detector().Detecting());
+  QVERIFY(!w.Exchange()->Detecting());
   QTest::keyClick(&w, Qt::Key_F5);
   QCOMPARE(detect.count(), 2);
   b.fake.clock.Advance(120000);
