@@ -8,6 +8,7 @@
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
+#include "device/Readings.h"
 #include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
@@ -23,23 +24,6 @@
 #include <iterator>
 #include <memory>
 #include <vector>
-
-// How one request of a round ended.
-enum class RoundAnswer : std::uint8_t {
-  Answered,
-  NoAnswer,   // no accepted reply within the time-out
-  Exception,  // the module refused with a Modbus exception
-};
-
-// One round of continuous reading, once both its requests have ended.
-struct LiveRound {
-  QDateTime at;  // when its first request went out
-  // CH1, CH2, RES0, RES1 as the fields show them afterwards ("25", "错误");
-  // empty where the request cleared the field and nothing came.
-  std::array<QString, 4> values;
-  RoundAnswer temperatures = RoundAnswer::NoAnswer;
-  RoundAnswer resistances = RoundAnswer::NoAnswer;
-};
 
 class LiveScheduler : public QObject {
   Q_OBJECT
@@ -101,7 +85,7 @@ class LiveScheduler : public QObject {
   void DropSubmitted() { submitted_.clear(); }
 
  signals:
-  void RoundDone(const LiveRound& round);
+  void RoundDone(const Round& round);
   // A round's request was refused (say, Slaveaddr is no number): the box has
   // been shown once and continuous reading is off.
   void ContinuousStopped();
@@ -123,8 +107,8 @@ class LiveScheduler : public QObject {
   void SendScanStation();
   void SendSubmitted();
   void EndScan(bool stopped);
-  void OnAccepted(const ByteArray& reply);
-  void OnMissing();
+  void OnResult(const ExchangeResult& result);
+  void Scanned(const ByteArray& reply);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -139,11 +123,11 @@ class LiveScheduler : public QObject {
   std::uint32_t roundStartTick_ = 0;
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
-  LiveRound round_;
+  Round round_;
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;
-  RoundAnswer answer_ = RoundAnswer::NoAnswer;  // of the request sent last
+  Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
 
   std::vector<Submission> submitted_;

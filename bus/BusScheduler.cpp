@@ -23,15 +23,7 @@ int ColumnOf(Field field, int channel) {
   return -1;
 }
 
-Cell CellFrom(const FieldUpdate& u) {
-  Cell c;
-  c.text = u.text.trimmed();
-  c.errorValue = c.text == ErrorValueText();
-  bool ok = false;
-  const double v = c.text.toDouble(&ok);
-  if (ok) c.value = v;
-  return c;
-}
+Cell CellFrom(const FieldUpdate& u) { return Cell{u.text.trimmed(), u.value, -1, u.errorValue}; }
 
 bool Temperature(Field f) { return f == Field::CH1 || f == Field::CH2 || f == Field::NtcTemp; }
 

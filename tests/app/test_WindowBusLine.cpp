@@ -3,14 +3,11 @@
 // exchange, cycle and cComm over the fake serial library, a scripted bus
 // behind it.
 
-#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "app/WindowBusLine.h"
 #include "bus/BusScheduler.h"
-#include "modbus/Codec.h"
-#include "platform/FakePlatform.h"
-#include "serial/FakeSerialLibrary.h"
-#include "serial/cComm.h"
+#include "tests/fakes/ExchangeRig.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QMap>
 #include <QSignalSpy>
@@ -20,25 +17,6 @@
 
 namespace {
 
-class Fields final : public ExchangeWindow {
- public:
-  Fields() { texts[Field::Slaveaddr] = QStringLiteral("1"); }
-  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
-  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
-  FormatSwitches Switches() const override { return {}; }
-  void SetText(Field field, const QString& text) override { texts[field] = text; }
-  void SetIndex(Field field, int index) override { indexes[field] = index; }
-  void SetColour(Field, TextColour) override {}
-  QStringList PortEntries() const override { return {QStringLiteral("COM1")}; }
-  void ChoosePortEntry(int) override {}
-  QStringList RateEntries() const override { return {QStringLiteral("9600")}; }
-  void ChooseRateEntry(int) override {}
-  void SetCommand1Enabled(bool) override {}
-
-  QMap<Field, QString> texts;
-  QMap<Field, int> indexes;
-};
-
 struct Write {
   std::uint64_t at;
   int station;
@@ -46,16 +24,8 @@ struct Write {
   RequestCycle::State stateBefore;
 };
 
-struct Rig {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  FakeTimer poll{fake.clock};
-  FakeTimer timer1{fake.clock};
-  cComm comm{serial, fake.ticks};
-  Fields window;
-  MemoryMonitor monitor;
+struct Rig : ExchangeRig {
   ScriptedModule module;
-  std::unique_ptr<WindowExchange> ex;
   std::unique_ptr<LiveScheduler> live;
   std::unique_ptr<WindowBusLine> line;
   bus::BusTable table;
@@ -63,17 +33,16 @@ struct Rig {
   std::vector<Write> writes;
 
   Rig() {
-    serial.AddPort(1);
+    window.texts[Field::Slaveaddr] = QStringLiteral("1");
     serial.onWrite = [this](int port, const ByteArray& bytes) {
-      writes.push_back({fake.clock.Now(), bytes[0], bytes[2] << 8 | bytes[3], ex->Cycle().CurrentState()});
+      writes.push_back({fake.clock.Now(), bytes[0], bytes[2] << 8 | bytes[3], ex->CurrentState()});
       module.Answer(serial, port, bytes);
     };
-    comm.InitObject(&poll);
-    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
+    MakeExchange();
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
     line = std::make_unique<WindowBusLine>(*live, *ex);
     rounds = std::make_unique<bus::BusScheduler>(table, *line, fake.timers, fake.ticks);
-    QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+    QVERIFY(Open());
   }
   std::vector<int> Stations() const {
     std::vector<int> out;
