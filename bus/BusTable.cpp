@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace bus {
@@ -15,30 +16,30 @@ using enum Column;
 
 // clang-format off
 const std::array<ColumnInfo, kColumnCount> kColumns = {{
-//   column             header                                               csv                           field               ch  setting
-    {Station,           QT_TRANSLATE_NOOP("bus", "站地址"),                  "station",                    Field::None,        -1, false},
-    {Id,                QT_TRANSLATE_NOOP("bus", "硬件ID"),                  "hardware ID",                Field::random_ID,   -1, false},
-    {ModuleTemperature, QT_TRANSLATE_NOOP("bus", "模块温度 (℃)"),           "module temperature (°C)",    Field::NtcTemp,     -1, false},
-    {Address,           QT_TRANSLATE_NOOP("bus", "地址"),                    "address",                    Field::fhGPRSaddr,  -1, false},
-    {Baud,              QT_TRANSLATE_NOOP("bus", "波特率"),                  "baud",                       Field::bt,          -1, true},
-    {Parity,            QT_TRANSLATE_NOOP("bus", "校验"),                    "parity",                     Field::usart_PS,    -1, true},
-    {StopBits,          QT_TRANSLATE_NOOP("bus", "停止位"),                  "stop bits",                  Field::usart_stop,  -1, true},
-    {Ch1Enable,         QT_TRANSLATE_NOOP("bus", "CH1 使能"),                "CH1 enable",                 Field::CH_Enable,    0, true},
-    {Ch1SensorType,     QT_TRANSLATE_NOOP("bus", "CH1 传感器"),              "CH1 sensor type",            Field::Array_type,   0, true},
-    {Ch1Range,          QT_TRANSLATE_NOOP("bus", "CH1 量程"),                "CH1 range",                  Field::Meas_Range,   0, true},
-    {Ch1BValue,         QT_TRANSLATE_NOOP("bus", "CH1 B值"),                 "CH1 B value",                Field::Array_Bx,     0, true},
-    {Ch1LineLoss,       QT_TRANSLATE_NOOP("bus", "CH1 线损 (Ω)"),           "CH1 line loss (ohm)",        Field::just1,        0, true},
-    {Ch1Temperature,    QT_TRANSLATE_NOOP("bus", "CH1 温度 (℃)"),           "CH1 temperature (°C)",       Field::CH1,          0, false},
-    {Ch1Resistance,     QT_TRANSLATE_NOOP("bus", "CH1 阻值 (Ω)"),           "CH1 resistance (ohm)",       Field::RES0,         0, false},
-    {Ch2Enable,         QT_TRANSLATE_NOOP("bus", "CH2 使能"),                "CH2 enable",                 Field::CH_Enable,    1, true},
-    {Ch2SensorType,     QT_TRANSLATE_NOOP("bus", "CH2 传感器"),              "CH2 sensor type",            Field::Array_type,   1, true},
-    {Ch2Range,          QT_TRANSLATE_NOOP("bus", "CH2 量程"),                "CH2 range",                  Field::Meas_Range,   1, true},
-    {Ch2BValue,         QT_TRANSLATE_NOOP("bus", "CH2 B值"),                 "CH2 B value",                Field::Array_Bx,     1, true},
-    {Ch2LineLoss,       QT_TRANSLATE_NOOP("bus", "CH2 线损 (Ω)"),           "CH2 line loss (ohm)",        Field::just1,        1, true},
-    {Ch2Temperature,    QT_TRANSLATE_NOOP("bus", "CH2 温度 (℃)"),           "CH2 temperature (°C)",       Field::CH2,          1, false},
-    {Ch2Resistance,     QT_TRANSLATE_NOOP("bus", "CH2 阻值 (Ω)"),           "CH2 resistance (ohm)",       Field::RES1,         1, false},
-    {Status,            QT_TRANSLATE_NOOP("bus", "状态"),                    "status",                     Field::None,        -1, false},
-    {LastRead,          QT_TRANSLATE_NOOP("bus", "读取时间"),                "read at",                    Field::None,        -1, false},
+//   column             header                                               csv                           field               ch
+    {Station,           QT_TRANSLATE_NOOP("bus", "站地址"),                  "station",                    Field::None,        -1},
+    {Id,                QT_TRANSLATE_NOOP("bus", "硬件ID"),                  "hardware ID",                Field::random_ID,   -1},
+    {ModuleTemperature, QT_TRANSLATE_NOOP("bus", "模块温度 (℃)"),           "module temperature (°C)",    Field::NtcTemp,     -1},
+    {Address,           QT_TRANSLATE_NOOP("bus", "地址"),                    "address",                    Field::fhGPRSaddr,  -1},
+    {Baud,              QT_TRANSLATE_NOOP("bus", "波特率"),                  "baud",                       Field::bt,          -1},
+    {Parity,            QT_TRANSLATE_NOOP("bus", "校验"),                    "parity",                     Field::usart_PS,    -1},
+    {StopBits,          QT_TRANSLATE_NOOP("bus", "停止位"),                  "stop bits",                  Field::usart_stop,  -1},
+    {Ch1Enable,         QT_TRANSLATE_NOOP("bus", "CH1 使能"),                "CH1 enable",                 Field::CH_Enable,    0},
+    {Ch1SensorType,     QT_TRANSLATE_NOOP("bus", "CH1 传感器"),              "CH1 sensor type",            Field::Array_type,   0},
+    {Ch1Range,          QT_TRANSLATE_NOOP("bus", "CH1 量程"),                "CH1 range",                  Field::Meas_Range,   0},
+    {Ch1BValue,         QT_TRANSLATE_NOOP("bus", "CH1 B值"),                 "CH1 B value",                Field::Array_Bx,     0},
+    {Ch1LineLoss,       QT_TRANSLATE_NOOP("bus", "CH1 线损 (Ω)"),           "CH1 line loss (ohm)",        Field::just1,        0},
+    {Ch1Temperature,    QT_TRANSLATE_NOOP("bus", "CH1 温度 (℃)"),           "CH1 temperature (°C)",       Field::CH1,          0},
+    {Ch1Resistance,     QT_TRANSLATE_NOOP("bus", "CH1 阻值 (Ω)"),           "CH1 resistance (ohm)",       Field::RES0,         0},
+    {Ch2Enable,         QT_TRANSLATE_NOOP("bus", "CH2 使能"),                "CH2 enable",                 Field::CH_Enable,    1},
+    {Ch2SensorType,     QT_TRANSLATE_NOOP("bus", "CH2 传感器"),              "CH2 sensor type",            Field::Array_type,   1},
+    {Ch2Range,          QT_TRANSLATE_NOOP("bus", "CH2 量程"),                "CH2 range",                  Field::Meas_Range,   1},
+    {Ch2BValue,         QT_TRANSLATE_NOOP("bus", "CH2 B值"),                 "CH2 B value",                Field::Array_Bx,     1},
+    {Ch2LineLoss,       QT_TRANSLATE_NOOP("bus", "CH2 线损 (Ω)"),           "CH2 line loss (ohm)",        Field::just1,        1},
+    {Ch2Temperature,    QT_TRANSLATE_NOOP("bus", "CH2 温度 (℃)"),           "CH2 temperature (°C)",       Field::CH2,          1},
+    {Ch2Resistance,     QT_TRANSLATE_NOOP("bus", "CH2 阻值 (Ω)"),           "CH2 resistance (ohm)",       Field::RES1,         1},
+    {Status,            QT_TRANSLATE_NOOP("bus", "状态"),                    "status",                     Field::None,        -1},
+    {LastRead,          QT_TRANSLATE_NOOP("bus", "读取时间"),                "read at",                    Field::None,        -1},
 }};
 // clang-format on
 
@@ -50,10 +51,34 @@ const ColumnInfo& InfoOf(Column column) { return kColumns[static_cast<std::size_
 
 QString HeaderText(Column column) { return QCoreApplication::translate("bus", InfoOf(column).header); }
 
-bool Cell::Same(const Cell& other) const {
-  if (index >= 0 || other.index >= 0) return index == other.index;
-  if (value && other.value) return *value == *other.value;
-  return text == other.text;
+std::optional<config::Key> KeyOf(Column column) {
+  using config::Setting;
+  const int ch = InfoOf(column).channel;
+  switch (column) {
+    case Baud:
+      return config::Key{Setting::Baud};
+    case Parity:
+      return config::Key{Setting::Parity};
+    case StopBits:
+      return config::Key{Setting::StopBits};
+    case Ch1Enable:
+    case Ch2Enable:
+      return config::Key{Setting::Enable, ch};
+    case Ch1SensorType:
+    case Ch2SensorType:
+      return config::Key{Setting::SensorType, ch};
+    case Ch1Range:
+    case Ch2Range:
+      return config::Key{Setting::Range, ch};
+    case Ch1BValue:
+    case Ch2BValue:
+      return config::Key{Setting::BValue, ch};
+    case Ch1LineLoss:
+    case Ch2LineLoss:
+      return config::Key{Setting::LineLoss, ch};
+    default:
+      return std::nullopt;
+  }
 }
 
 QString StatusText(const Row& row) {
@@ -110,13 +135,29 @@ int BusTable::RowOf(int station) const {
 
 void BusTable::SetReference(int station) { reference_ = RowOf(station) >= 0 ? station : 0; }
 
+config::ModuleConfig BusTable::ConfigOf(int row) const {
+  config::ModuleConfig c;
+  const Row& r = RowAt(row);
+  for (int i = 0; i < kColumnCount; ++i) {
+    const std::optional<config::Key> key = KeyOf(ColumnAt(i));
+    const Cell& cell = r.cells[static_cast<std::size_t>(i)];
+    if (!key || !cell.Read()) continue;
+    if (cell.index >= 0)
+      c.Set(key->setting, key->channel, cell.index);
+    else if (cell.value)
+      c.Set(key->setting, key->channel,
+            static_cast<std::int32_t>(std::lround(*cell.value * config::Info(key->setting).scale)));
+  }
+  return c;
+}
+
 bool BusTable::Differs(int row, Column column) const {
-  if (!InfoOf(column).setting) return false;
+  const std::optional<config::Key> key = KeyOf(column);
   const int ref = RowOf(reference_);
-  if (ref < 0 || ref == row) return false;
-  const Cell& mine = RowAt(row).cells[static_cast<std::size_t>(column)];
-  const Cell& theirs = RowAt(ref).cells[static_cast<std::size_t>(column)];
-  return mine.Read() && theirs.Read() && !mine.Same(theirs);
+  if (!key || ref < 0 || ref == row) return false;
+  for (const config::Difference& d : config::Differences(ConfigOf(row), ConfigOf(ref)))
+    if (d.key == *key) return d.module.has_value();
+  return false;
 }
 
 bool BusTable::RowDiffers(int row) const {

@@ -4,6 +4,7 @@
 // configuration and live readings as typed cells, the cells that differ from
 // a chosen reference row, sorting, and the table as text and as CSV.
 
+#include "config/ModuleConfig.h"
 #include "device/Fields.h"
 
 #include <QDateTime>
@@ -52,10 +53,10 @@ struct ColumnInfo {
   const char* csv;     // the CSV header's cell, with its unit
   Field field;         // the field a reply fills for it; Field::None for Station, Status, LastRead
   int channel;         // 0 CH1, 1 CH2, -1 none
-  // A setting: compared with the reference row. Identity (station, ID,
-  // address) and readings are not.
-  bool setting;
 };
+// The setting a column shows, compared with the reference row's; nullopt
+// for identity (station, ID, address) and readings.
+std::optional<config::Key> KeyOf(Column column);
 const ColumnInfo& InfoOf(Column column);
 QString HeaderText(Column column);  // "CH1 温度 (℃)"
 
@@ -67,8 +68,6 @@ struct Cell {
   bool errorValue = false;
 
   bool Read() const { return !text.isEmpty(); }
-  // Equal as settings: a list by its entry, a number by its value, else the text.
-  bool Same(const Cell& other) const;
 };
 
 enum class RowStatus : std::uint8_t { Unread, Ok, NoAnswer, Exception, ErrorValue };
@@ -101,7 +100,10 @@ class BusTable {
   // A station not listed clears it.
   void SetReference(int station);
   int Reference() const { return reference_; }
-  // A setting of `row` read and different from the reference row's (read too).
+  // The settings of a row as register values, those read.
+  config::ModuleConfig ConfigOf(int row) const;
+  // A setting of `row` read and different from the reference row's (read
+  // too), as config::Differences tells them.
   bool Differs(int row, Column column) const;
   bool RowDiffers(int row) const;
 
