@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -35,6 +37,7 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   live_->setToolTip(tr("轮流读取每个站的温度和阻值, 与主窗口共用串口"));
   reference_ = new QComboBox(this);
   reference_->setToolTip(tr("与参考行不同的设置以颜色标出"));
+  reference_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   copy_ = new QPushButton(tr("复制"), this);
   copy_->setToolTip(tr("选中的行 (未选时为全部) 以制表符分隔复制"));
   export_ = new QPushButton(tr("导出CSV"), this);
@@ -100,7 +103,7 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
 
   connect(&rounds_, &bus::BusScheduler::RowChanged, &model_, &BusModel::RowChanged);
   connect(&rounds_, &bus::BusScheduler::PassEnded, this, [this] {
-    view_->resizeColumnsToContents();
+    FitColumns();
     ShowState();
   });
   connect(&rounds_, &bus::BusScheduler::LineClosed, this, [this] {
@@ -109,9 +112,21 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   });
 
   FillReferenceList();
-  view_->resizeColumnsToContents();
   resize(1180, 360);
+  FitColumns();
   ShowState();
+}
+
+void BusView::FitColumns() {
+  view_->resizeColumnsToContents();
+  // As wide as the table, where the screen has room: every column in sight.
+  int wanted = view_->frameWidth() * 2 + view_->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < bus::kColumnCount; ++c) wanted += view_->columnWidth(c);
+  wanted += layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  const QScreen* s = screen();
+  const int room = s ? s->availableGeometry().width() - 40 : wanted;
+  const int w = std::min(wanted, room);
+  if (w > width()) resize(w, height());
 }
 
 BusView::~BusView() = default;
@@ -120,6 +135,7 @@ void BusView::SetStations(const std::vector<int>& stations) {
   model_.Reset(stations);
   stations_->setText(bus::StationListText(stations));
   FillReferenceList();
+  FitColumns();
   ShowState();
 }
 
@@ -131,6 +147,7 @@ bool BusView::ApplyStationList() {
   }
   model_.Reset(list.stations);
   FillReferenceList();
+  FitColumns();
   ShowState();
   return true;
 }

@@ -53,6 +53,7 @@ class BusView final : public QWidget {
 
  private:
   void FillReferenceList();
+  void FitColumns();
   void ShowState();
   void Say(const QString& text, bool problem);
 
