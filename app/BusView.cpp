@@ -87,19 +87,17 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
     rounds_.SetLive(on);
     ShowState();
   });
-  connect(reference_, &QComboBox::activated, this, [this](int i) {
-    model_.SetReference(reference_->itemData(i).toInt());
-  });
+  connect(reference_, &QComboBox::activated, this,
+          [this](int i) { model_.SetReference(reference_->itemData(i).toInt()); });
   connect(copy_, &QPushButton::clicked, this, &BusView::Copy);
   connect(export_, &QPushButton::clicked, this, [this] {
     if (!choose_) return;
     const QString path = choose_(QStringLiteral("tavrin-bus.csv"));
     if (!path.isEmpty()) ExportCsv(path);
   });
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) emit StationChosen(model_.Table().RowAt(current.row()).station);
-          });
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid()) emit StationChosen(model_.Table().RowAt(current.row()).station);
+  });
 
   connect(&rounds_, &bus::BusScheduler::RowChanged, &model_, &BusModel::RowChanged);
   connect(&rounds_, &bus::BusScheduler::PassEnded, this, [this] {

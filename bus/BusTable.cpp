@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 
 namespace bus {
 
@@ -202,7 +202,8 @@ QVariant BusTable::SortKey(int row, Column column) const {
 void BusTable::Sort(Column column, bool ascending) {
   std::vector<std::pair<QVariant, Row>> keyed;
   keyed.reserve(rows_.size());
-  for (int i = 0; i < RowCount(); ++i) keyed.emplace_back(SortKey(i, column), std::move(rows_[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < RowCount(); ++i)
+    keyed.emplace_back(SortKey(i, column), std::move(rows_[static_cast<std::size_t>(i)]));
   // Cells not read go last either way; numbers before texts (the error value's "错误").
   const auto less = [ascending](const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid()) return a.isValid() && !b.isValid();

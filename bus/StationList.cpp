@@ -26,7 +26,10 @@ int Station(QStringView text, QString& error) {
     return -1;
   }
   if (!modbus::IsStation(n)) {
-    error = QCoreApplication::translate("bus", "站地址列表: 站地址 %1 超出 %2 到 %3").arg(n).arg(modbus::kFirstStation).arg(modbus::kLastStation);
+    error = QCoreApplication::translate("bus", "站地址列表: 站地址 %1 超出 %2 到 %3")
+                .arg(n)
+                .arg(modbus::kFirstStation)
+                .arg(modbus::kLastStation);
     return -1;
   }
   return n;
@@ -51,7 +54,8 @@ StationList ParseStationList(QStringView text) {
     if (from < 0) return Fail(error);
     const int to = Station(item.mid(dash + 1), error);
     if (to < 0) return Fail(error);
-    if (from > to) return Fail(QCoreApplication::translate("bus", "站地址列表: 范围 %1-%2 应从小到大").arg(from).arg(to));
+    if (from > to)
+      return Fail(QCoreApplication::translate("bus", "站地址列表: 范围 %1-%2 应从小到大").arg(from).arg(to));
     for (int n = from; n <= to; ++n) out.push_back(n);
   }
   std::sort(out.begin(), out.end());
@@ -66,8 +70,7 @@ QString StationListText(const std::vector<int>& stations) {
   for (std::size_t i = 0; i < stations.size();) {
     std::size_t j = i;
     while (j + 1 < stations.size() && stations[j + 1] == stations[j] + 1) ++j;
-    parts << (j == i ? QString::number(stations[i])
-                     : QStringLiteral("%1-%2").arg(stations[i]).arg(stations[j]));
+    parts << (j == i ? QString::number(stations[i]) : QStringLiteral("%1-%2").arg(stations[i]).arg(stations[j]));
     i = j + 1;
   }
   return parts.join(u',');

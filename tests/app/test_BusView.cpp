@@ -30,8 +30,8 @@ struct Rig {
       line.modules[s] = FakeBusModule::Make(40000 + s);
       line.modules[s].registers[0x1E] = std::uint16_t(s);
     }
-    line.modules[3].registers[0xDC] = 2;      // CH1 a PT1000
-    line.modules[1].readings[0] = 30.5f;      // the warmest CH1
+    line.modules[3].registers[0xDC] = 2;  // CH1 a PT1000
+    line.modules[1].readings[0] = 30.5f;  // the warmest CH1
     view.StationsBox()->setText(QStringLiteral("1-3"));
     view.ApplyStationList();
     view.ReadAllButton()->click();

@@ -1,16 +1,16 @@
 // The main window's load, connection control, saved settings and local rules,
 // on the fake platform and the scripted serial library.
 
+#include "app/BusView.h"
 #include "app/HelpWindow.h"
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "app/frmMain.h"
-#include "app/BusView.h"
-#include "tests/fakes/ScriptedModule.h"
 #include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>

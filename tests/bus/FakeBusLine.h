@@ -17,15 +17,27 @@
 #include <set>
 
 struct FakeBusModule {
-  std::map<int, std::uint16_t> registers;  // by address; others read 0
+  std::map<int, std::uint16_t> registers;                          // by address; others read 0
   std::array<float, 4> readings{25.0f, 21.5f, 109.73f, 10000.0f};  // CH1, CH2 temperature, resistances
-  std::set<int> refuses;  // registers answered with exception 02
+  std::set<int> refuses;                                           // registers answered with exception 02
 
   static FakeBusModule Make(int id) {
     FakeBusModule m;
-    m.registers = {{0x21, std::uint16_t(id)}, {0x20, 312},  {0x1F, 5},      {0x23, 0},      {0x22, 0},
-                   {0x258, 1},                {0x259, 1},   {0xDC, 1},      {0xDD, 0},      {0x62C, 2},
-                   {0x62D, 3},                {0x5F0, 3950}, {0x5F1, 3435}, {0x2F8, 12},    {0x2F9, 0}};
+    m.registers = {{0x21, std::uint16_t(id)},
+                   {0x20, 312},
+                   {0x1F, 5},
+                   {0x23, 0},
+                   {0x22, 0},
+                   {0x258, 1},
+                   {0x259, 1},
+                   {0xDC, 1},
+                   {0xDD, 0},
+                   {0x62C, 2},
+                   {0x62D, 3},
+                   {0x5F0, 3950},
+                   {0x5F1, 3435},
+                   {0x2F8, 12},
+                   {0x2F9, 0}};
     return m;
   }
 };

@@ -27,9 +27,12 @@ struct Rig {
   RowStatus Status(int station) const { return table.RowAt(table.RowOf(station)).status; }
   // Runs until the scheduler rests, at most `limitMs`.
   bool Settle(std::uint64_t limitMs = 60000) {
-    return platform.clock.AdvanceUntil([this] { return scheduler.CurrentState() != BusScheduler::State::Reading &&
-                                                       scheduler.CurrentState() != BusScheduler::State::Live; },
-                                       limitMs);
+    return platform.clock.AdvanceUntil(
+        [this] {
+          return scheduler.CurrentState() != BusScheduler::State::Reading &&
+                 scheduler.CurrentState() != BusScheduler::State::Live;
+        },
+        limitMs);
   }
 
   FakePlatform platform;
@@ -117,8 +120,8 @@ class TestBusScheduler : public QObject {
 
   void exceptions_and_error_values_in_the_status() {
     Rig rig({1, 2}, {1, 2});
-    rig.line.modules[1].refuses = {0x5F0};                  // CH1's B value
-    rig.line.modules[2].readings[1] = -204.8f;              // CH2 off: the error value
+    rig.line.modules[1].refuses = {0x5F0};      // CH1's B value
+    rig.line.modules[2].readings[1] = -204.8f;  // CH2 off: the error value
     rig.scheduler.ReadAll();
     QVERIFY(rig.Settle());
     const std::size_t n = BusScheduler::ConfigSteps().size();
@@ -171,8 +174,8 @@ class TestBusScheduler : public QObject {
     QCOMPARE(rig.scheduler.CurrentState(), BusScheduler::State::Live);
     rig.platform.clock.Advance(15);
     QCOMPARE(rig.scheduler.CurrentState(), BusScheduler::State::Reading);
-    QVERIFY(rig.platform.clock.AdvanceUntil(
-        [&] { return rig.scheduler.CurrentState() == BusScheduler::State::Live; }, 5000));
+    QVERIFY(rig.platform.clock.AdvanceUntil([&] { return rig.scheduler.CurrentState() == BusScheduler::State::Live; },
+                                            5000));
     const std::size_t n = BusScheduler::ConfigSteps().size();
     std::vector<int> expected = Repeat({{1, 1}, {1, n}, {2, n}, {1, 1}});
     QCOMPARE(rig.line.Stations(), expected);
