@@ -432,8 +432,10 @@ void frmMain::OnLogClicked() {
     return;
   }
   if (!chooseLogFile_) return;
+  // The system names a Documents folder even where there is none; the
+  // dialog would then open in the current directory.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString path = chooseLogFile_(QDir(folder).filePath(DefaultLogName(QDateTime::currentDateTime())));
   // The dialog has asked before replacing a file.
   if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
@@ -442,7 +444,8 @@ void frmMain::OnLogClicked() {
 bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
   StopLogging();
   if (!log_.Open(path, mode)) {
-    platform_.messages.Show(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    // Not modal: a run started with --log reads on while the box is up.
+    platform_.messages.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
     return false;
   }
   cmdLog_->setText(tr("停止记录"));
@@ -498,7 +501,8 @@ void frmMain::OnRound(const LiveRound& round) {
   if (log_.Append(LogRound{round.at, v, AsLogged(round.temperatures), AsLogged(round.resistances)})) return;
   const QString error = log_.Error();
   StopLogging();
-  platform_.messages.Show(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+  // Not modal: an unattended run goes on reading.
+  platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
 }
 
 void frmMain::GuardBaudList() {
