@@ -83,6 +83,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetEnabled(false);
   timer1_->SetInterval(RequestCycle::SettleMs);
 
+  serial_.SetOpenInterrupt([this] { return ConnectInterrupted(); });
   BuildControls();
   ApplyClassicGroupFrames(*this);
   ConnectControls();
@@ -90,7 +91,10 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   CentreOnScreen(*this);
 }
 
-frmMain::~frmMain() { Unload(); }
+frmMain::~frmMain() {
+  Unload();
+  serial_.SetOpenInterrupt({});
+}
 
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
@@ -324,7 +328,8 @@ void frmMain::Unload() {
   StopLogging();
   if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
-  if (exchange_ && exchange_->Detector().Detecting()) return;
+  // A connect gives up at its next slice, with OpenComm still on the stack.
+  if (connecting_ || (exchange_ && exchange_->Detector().Detecting())) return;
   live_.reset();
   exchange_.reset();
   monitor_.reset();
@@ -340,17 +345,43 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::SetButtonState() {
   const bool open = oComm_ && oComm_->PortOpen();
-  comboPort_->setEnabled(!open);
-  cmdOpenPort_->setEnabled(!open);
-  cmdClosePort_->setEnabled(open);
+  comboPort_->setEnabled(!open && !connecting_);
+  cmdOpenPort_->setEnabled(!open && !connecting_);
+  // During a connect, "关闭" ends the attempt.
+  cmdClosePort_->setEnabled(open || connecting_);
+}
+
+bool frmMain::ConnectInterrupted() {
+  if (!connecting_) return false;
+  platform_.pump.ProcessEvents();
+  return connectCancelled_ || unloaded_;
 }
 
 void frmMain::OnOpenPortClicked() {
-  if (!oComm_ || comboPort_->currentText().isEmpty()) return;
+  if (!oComm_ || connecting_ || comboPort_->currentText().isEmpty()) return;
   const int port = PortNumberOf(comboPort_->currentText());
   const int rate = combt_->currentText().toInt();
-  // The result shows only through the buttons.
+  // A network connect may take seconds: the window's events run meanwhile,
+  // and "关闭", Esc or closing the window end it.
+  connecting_ = serial_.IsNetworkPort(port);
+  connectCancelled_ = false;
+  const QString name = oComm_->PortDescription(port);
+  if (connecting_) {
+    SetButtonState();
+    command1_->setEnabled(false);
+    exchange_->Cycle().AddMonitorLine(tr("正在连接 %1").arg(name));
+  }
+  // Otherwise the result shows only through the buttons.
   oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  const bool cancelled = connecting_ && (connectCancelled_ || unloaded_);
+  connecting_ = false;
+  if (unloaded_) return;  // closed while connecting: the window goes
+  if (cancelled) {
+    exchange_->Cycle().AddMonitorLine(tr("连接已取消: %1").arg(name));
+    SetButtonState();
+    command1_->setEnabled(true);
+    return;
+  }
   SetButtonState();
   platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
   platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
@@ -358,6 +389,10 @@ void frmMain::OnOpenPortClicked() {
 }
 
 void frmMain::OnClosePortClicked() {
+  if (connecting_) {
+    connectCancelled_ = true;
+    return;
+  }
   if (!oComm_) return;
   oComm_->CloseComm();
   SetButtonState();
@@ -399,7 +434,10 @@ void frmMain::ConnectLiveView() {
   });
   // No button: the scan is for those who know the key, as the detector's F5.
   connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmMain::StopScan);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (connecting_) connectCancelled_ = true;
+    StopScan();
+  });
 }
 
 void frmMain::SetLiveInterval(int ms) {

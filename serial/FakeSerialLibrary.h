@@ -24,6 +24,9 @@ class FakeSerialLibrary final : public SerialLibrary {
     int baudReport = 0;  // 0: the rate of the last sio_ioctl code
     QString description;
     bool network = false;  // IsNetworkPort
+    // Slices of 50 ms that sio_open waits (a connect under way), asking the
+    // open interrupt at each; given up when it says so (IoError).
+    int connectSlices = 0;
   };
 
   explicit FakeSerialLibrary(VirtualClock& clock) : clock_(clock) {}
@@ -75,6 +78,7 @@ class FakeSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
+  void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
@@ -93,4 +97,5 @@ class FakeSerialLibrary final : public SerialLibrary {
   VirtualClock& clock_;
   std::map<int, PortScript> ports_;
   std::map<int, PortState> state_;
+  std::function<bool()> openInterrupt_;
 };

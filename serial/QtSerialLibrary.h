@@ -54,6 +54,7 @@ class QtSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
+  void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 
   bool IsOpen(int port) const { return open_.count(port) != 0; }
 
@@ -65,6 +66,7 @@ class QtSerialLibrary final : public SerialLibrary {
 
   PortTable& ports_;
   LineFactory makeLine_;
+  std::function<bool()> openInterrupt_;
   std::map<int, std::unique_ptr<line::ByteLine>> open_;
   std::array<std::int32_t, PortTable::MaxPort + 1> writeTimeouts_;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Results of the serial library layer. 0 is success; callers that only need
 // to know "did it work" test against Ok, and the window tells a permission
@@ -65,4 +66,8 @@ class SerialLibrary {
   // list takes such an entry as the user pinned it, without connecting: a
   // host that is off or far away must not hold up the window's start.
   virtual bool IsNetworkPort(int) const { return false; }
+  // Called every 50 ms at most while sio_open waits (a network connect): the
+  // window pumps its events there, so that it stays responsive, and true
+  // gives the open up at once (IoError). Empty: the open waits out its time.
+  virtual void SetOpenInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
 };

@@ -620,6 +620,14 @@
         <source>串口已断开: %1</source>
         <translation>Port disconnected: %1</translation>
     </message>
+    <message>
+        <source>正在连接 %1</source>
+        <translation>Connecting to %1</translation>
+    </message>
+    <message>
+        <source>连接已取消: %1</source>
+        <translation>Connection cancelled: %1</translation>
+    </message>
 </context>
 <context>
     <name>frmSplash</name>
