@@ -3,7 +3,7 @@
 // to RTU frames.
 
 #include "fuzz/FuzzCheck.h"
-#include "serial/Crc16.h"
+#include "serial/RtuFrame.h"
 #include "serial/Mbap.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,7 +13,7 @@
 namespace {
 
 bool CrcOk(const std::uint8_t* frame, std::size_t n) {
-  return n >= 4 && line::Crc16Modbus(frame, n - 2) == (frame[n - 2] | (frame[n - 1] << 8));
+  return n >= 4 && rtu::Crc16Modbus(frame, n - 2) == (frame[n - 2] | (frame[n - 1] << 8));
 }
 
 }  // namespace
@@ -25,27 +25,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A request: sent only as a well-formed ADU, and answered with its own PDU
   // it comes back as the very frame (a write's echo).
   {
-    std::vector<std::uint8_t> rtu = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 300));
-    if (in.ConsumeBool() && rtu.size() >= 2) {
-      const std::uint16_t crc = line::Crc16Modbus(rtu.data(), rtu.size() - 2);
-      rtu[rtu.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
-      rtu[rtu.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+    std::vector<std::uint8_t> frame = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 300));
+    if (in.ConsumeBool() && frame.size() >= 2) {
+      const std::uint16_t crc = rtu::Crc16Modbus(frame.data(), frame.size() - 2);
+      frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+      frame[frame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
     }
     const std::uint16_t transaction = in.ConsumeIntegral<std::uint16_t>();
-    const std::optional<ByteArray> adu = RequestAdu(rtu.data(), rtu.size(), transaction);
-    FUZZ_CHECK(adu.has_value() == (rtu.size() >= 4 && rtu.size() - 2 <= kMaxLength && CrcOk(rtu.data(), rtu.size())));
+    const std::optional<ByteArray> adu = RequestAdu(frame.data(), frame.size(), transaction);
+    FUZZ_CHECK(adu.has_value() ==
+               (frame.size() >= 4 && frame.size() - 2 <= kMaxLength && CrcOk(frame.data(), frame.size())));
     if (adu) {
-      FUZZ_CHECK(adu->size() == rtu.size() + 4);
+      FUZZ_CHECK(adu->size() == frame.size() + 4);
       FUZZ_CHECK(((*adu)[0] << 8 | (*adu)[1]) == transaction && (*adu)[2] == 0 && (*adu)[3] == 0);
-      FUZZ_CHECK(std::size_t((*adu)[4] << 8 | (*adu)[5]) == rtu.size() - 2);
+      FUZZ_CHECK(std::size_t((*adu)[4] << 8 | (*adu)[5]) == frame.size() - 2);
       AnswerReader echo;
       echo.Expect(transaction);
       echo.Feed(adu->data(), adu->size());
-      const bool whole = PduComplete(rtu.data() + 1, rtu.size() - 3);
-      FUZZ_CHECK(echo.Ready() == (whole ? rtu.size() : 0));
+      const bool whole = PduComplete(frame.data() + 1, frame.size() - 3);
+      FUZZ_CHECK(echo.Ready() == (whole ? frame.size() : 0));
       std::vector<std::uint8_t> back(echo.Ready());
       FUZZ_CHECK(echo.Take(back.data(), back.size()) == back.size());
-      if (whole) FUZZ_CHECK(back == rtu);
+      if (whole) FUZZ_CHECK(back == frame);
       FUZZ_CHECK(echo.Pending() == 0);
     }
   }

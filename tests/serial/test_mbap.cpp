@@ -3,7 +3,7 @@
 // malformed answers dropped.
 
 #include "HexBytes.h"
-#include "serial/Crc16.h"
+#include "serial/RtuFrame.h"
 #include "serial/Mbap.h"
 
 #include <QtTest>
@@ -39,7 +39,7 @@ void TestMbap::requestAdu_data() {
     frame[1] = 0x10;
     for (std::size_t i = 2; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
     const ByteArray unitAndPdu = frame;
-    const std::uint16_t crc = line::Crc16Modbus(frame.data(), frame.size());
+    const std::uint16_t crc = rtu::Crc16Modbus(frame.data(), frame.size());
     frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     frame.push_back(static_cast<std::uint8_t>(crc >> 8));
     const QString adu = size == 256 ? "00 07 00 00 00 FE " + Hex(unitAndPdu) : QString();
