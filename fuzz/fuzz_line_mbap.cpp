@@ -3,8 +3,8 @@
 // to RTU frames.
 
 #include "fuzz/FuzzCheck.h"
-#include "serial/RtuFrame.h"
 #include "serial/Mbap.h"
+#include "serial/RtuFrame.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

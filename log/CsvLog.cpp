@@ -117,7 +117,7 @@ bool CsvLog::Append(const LogRound& round) {
 QString CsvLog::Moved() const {
 #ifndef _WIN32
   if (device_ == 0 && inode_ == 0) return QString();
-  struct stat st{};
+  struct stat st {};
   if (::stat(QFile::encodeName(file_.fileName()).constData(), &st) != 0)
     return errno == ENOENT ? QStringLiteral("the file was removed") : QString::fromLocal8Bit(std::strerror(errno));
   if (static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != inode_)
@@ -147,8 +147,9 @@ bool CsvLog::Write(const QByteArray& bytes) {
     errno = 0;
     const qint64 n = file_.write(bytes.constData() + done, bytes.size() - done);
     if (n <= 0)
-      return cutBack(file_.error() != QFileDevice::NoError || errno == 0 ? file_.errorString()
-                                                                         : QString::fromLocal8Bit(std::strerror(errno)));
+      return cutBack(file_.error() != QFileDevice::NoError || errno == 0
+                         ? file_.errorString()
+                         : QString::fromLocal8Bit(std::strerror(errno)));
     done += static_cast<qsizetype>(n);
   }
   if (!file_.isSequential() && !SyncToDisk(file_)) return cutBack(QString::fromLocal8Bit(std::strerror(errno)));

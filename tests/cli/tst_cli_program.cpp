@@ -273,16 +273,16 @@ void TestCliProgram::outputLost_data() {
   const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
   const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
   const QStringList watch{"--demo", "watch", "--interval", "20", "--count", "50"};
-  QTest::newRow("dump --json") << QStringList{"--demo", "--json", "dump"} << "/dev/full" << "" << 0
-                               << "tavrin-cli: standard output: " + full;
-  QTest::newRow("read") << QStringList{"--demo", "read", "id"} << "/dev/full" << "" << 0
-                        << "tavrin-cli: standard output: " + full;
-  QTest::newRow("--version") << QStringList{"--version"} << "/dev/full" << "" << 0
-                             << "tavrin-cli: standard output: " + full;
-  QTest::newRow("watch into a filling file") << watch << "out.txt" << "" << 300
-                                             << "tavrin-cli: standard output: " + tooLarge;
-  QTest::newRow("watch's CSV on a filling disk")
-      << watch << "/dev/null" << "watch.csv" << 300 << "watch.csv: " + tooLarge;
+  QTest::newRow("dump --json") << QStringList{"--demo", "--json", "dump"} << "/dev/full"
+                               << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("read") << QStringList{"--demo", "read", "id"} << "/dev/full"
+                        << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("--version") << QStringList{"--version"} << "/dev/full"
+                             << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("watch into a filling file") << watch << "out.txt"
+                                             << "" << 300 << "tavrin-cli: standard output: " + tooLarge;
+  QTest::newRow("watch's CSV on a filling disk") << watch << "/dev/null"
+                                                 << "watch.csv" << 300 << "watch.csv: " + tooLarge;
 }
 
 // Nothing lost without a word: exit 1 with the system's reason, and the file

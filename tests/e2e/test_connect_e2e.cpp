@@ -52,8 +52,7 @@ void TestConnectE2E::terminatedWhileConnecting() {
   // After the splash, "打开" is pressed and the connect begins.
   QElapsedTimer clock;
   clock.start();
-  while (!ConnectPending(full.port()) && clock.elapsed() < 20000 && tool.state() == QProcess::Running)
-    QTest::qWait(10);
+  while (!ConnectPending(full.port()) && clock.elapsed() < 20000 && tool.state() == QProcess::Running) QTest::qWait(10);
   QVERIFY2(ConnectPending(full.port()), qPrintable(QString::fromLocal8Bit(tool.readAllStandardError())));
   ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
   clock.restart();

@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -196,10 +196,14 @@ void TestCsvLog::rowThatCannotBeWritten() {
 void TestCsvLog::fileGoneWhileOpen_data() {
   QTest::addColumn<QString>("how");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("removed") << "remove" << "the file was removed";
-  QTest::newRow("renamed away") << "rename" << "the file was removed";
-  QTest::newRow("replaced by another") << "replace" << "the file was replaced by another";
-  QTest::newRow("its folder removed") << "rmdir" << "the file was removed";
+  QTest::newRow("removed") << "remove"
+                           << "the file was removed";
+  QTest::newRow("renamed away") << "rename"
+                                << "the file was removed";
+  QTest::newRow("replaced by another") << "replace"
+                                       << "the file was replaced by another";
+  QTest::newRow("its folder removed") << "rmdir"
+                                      << "the file was removed";
 }
 
 // Rows written on into a file nobody can find are lost without a word.
@@ -229,7 +233,8 @@ void TestCsvLog::fileGoneWhileOpen() {
   QVERIFY(!log.IsOpen());
   QVERIFY2(log.Error() == path + ": " + reason, qPrintable(log.Error()));
   if (how == "replace") QCOMPARE(ReadAll(path), QByteArray("someone else's\n"));
-  if (how == "rename") QCOMPARE(ReadAll(folder.filePath("elsewhere.csv")), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
+  if (how == "rename")
+    QCOMPARE(ReadAll(folder.filePath("elsewhere.csv")), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
 #endif
 }
 

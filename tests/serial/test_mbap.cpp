@@ -3,8 +3,8 @@
 // malformed answers dropped.
 
 #include "HexBytes.h"
-#include "serial/RtuFrame.h"
 #include "serial/Mbap.h"
+#include "serial/RtuFrame.h"
 
 #include <QtTest>
 
