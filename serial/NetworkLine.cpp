@@ -253,7 +253,14 @@ std::int64_t NetworkLine::Write(const char* buf, std::int64_t len, int timeoutMs
   if (!IsOpen()) return socket_ ? Lost() : -1;
   if (len <= 0) return 0;
   // A full read buffer is a flood nobody took, and no reply to this request.
-  if (socket_->bytesAvailable() >= kReadBufferBytes) socket_->skip(socket_->bytesAvailable());
+  // Modbus TCP hands it to the reader instead, which drops it ADU by ADU: cut
+  // anywhere, the stream would lose its framing.
+  if (socket_->bytesAvailable() >= kReadBufferBytes) {
+    if (modbusTcp_)
+      Pull();
+    else
+      socket_->skip(socket_->bytesAvailable());
+  }
   QByteArray out;
   if (modbusTcp_) {
     const std::optional<ByteArray> adu =
