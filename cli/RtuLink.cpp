@@ -187,6 +187,9 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   }
   if (reply_.status == Status::Interrupted) return;
   reply_.garbled = got > 0;
-  if (got > 0) Trace("RX?", rx_.data(), got);
+  if (got > 0) {
+    Trace("RX?", rx_.data(), got);
+    reply_.bytes.assign(rx_.data(), rx_.data() + got);
+  }
   lastFrameEndNs_ = clock_.NowNanos();
 }

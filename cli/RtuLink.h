@@ -38,7 +38,7 @@ class RtuLink {
 
   struct Reply {
     Status status = Status::Timeout;
-    ByteArray bytes;        // the whole reply, CRC included
+    ByteArray bytes;        // the whole reply, CRC included; garbled: the bytes that came
     int exceptionCode = 0;  // Exception only
     bool garbled = false;   // Timeout: bytes came, but no valid reply among them
   };
