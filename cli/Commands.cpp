@@ -277,7 +277,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       // A Modbus TCP server takes an RTU frame for a bad header: it closes the
       // connection, or answers in its own framing.
       const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
-      const bool mbapAnswer = r.garbled && line::mbap::LooksLikeAdu(r.bytes.data(), r.bytes.size());
+      const bool mbapAnswer = r.garbled && line::mbap::LooksLikeAdu(r.unmatched.data(), r.unmatched.size());
       const QString hint =
           rtuOverTcp && (mbapAnswer || !link_->IsOpen())
               ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")

@@ -124,6 +124,7 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbled = false;
+  reply_.unmatched.clear();
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
   DiscardInput();  // a late reply to an earlier request is not this one's
@@ -189,7 +190,7 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   reply_.garbled = got > 0;
   if (got > 0) {
     Trace("RX?", rx_.data(), got);
-    reply_.bytes.assign(rx_.data(), rx_.data() + got);
+    reply_.unmatched.assign(rx_.data(), rx_.data() + got);
   }
   lastFrameEndNs_ = clock_.NowNanos();
 }

@@ -38,9 +38,10 @@ class RtuLink {
 
   struct Reply {
     Status status = Status::Timeout;
-    ByteArray bytes;        // the whole reply, CRC included; garbled: the bytes that came
+    ByteArray bytes;        // the whole reply, CRC included
     int exceptionCode = 0;  // Exception only
     bool garbled = false;   // Timeout: bytes came, but no valid reply among them
+    ByteArray unmatched;    // garbled: those bytes
   };
 
   // The line is made from the device name at the first Open unless given;
