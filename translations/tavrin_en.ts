@@ -370,7 +370,7 @@
     </message>
     <message>
         <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
-        <translation>Sent within 2 s of the module's power-up, it resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
+        <translation>Sent within 2 s of the module&apos;s power-up, it resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
     </message>
     <message>
         <source>浮点</source>
