@@ -17,6 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*}  # the programs' version, without the Debian revision
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6serialport6' <<<"$depends" && pass "Depends names libqt6serialport6" ||
   fail "Depends lacks libqt6serialport6: $depends"
@@ -34,7 +35,7 @@ for program in tavrin-tool tavrin-cli tavrin-sim; do
     fail "$program --help: $out"
   fi
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$exe" --version 2>&1) || true
-  [ "$out" = "$program $version" ] && pass "$program --version: $out" || fail "$program --version: $out"
+  [ "$out" = "$program $upstream" ] && pass "$program --version: $out" || fail "$program --version: $out"
 done
 
 if out=$("$root/usr/bin/tavrin-cli" --demo read temperature 2>&1) &&
