@@ -142,6 +142,7 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuLink> link_;
   bool lostSaid_ = false;
+  bool answered_ = false;  // a valid reply came on this run's line
 };
 
 int Runner::Run() {
@@ -261,6 +262,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
   }
   const RtuLink::Reply& r = link_->Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
+  if (r.status == RtuLink::Status::Ok || r.status == RtuLink::Status::Exception) answered_ = true;
   switch (r.status) {
     case RtuLink::Status::Ok:
       break;
@@ -275,11 +277,11 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       x.exit = kExitNoAnswer;
       const RtuLink::Settings& s = link_->CurrentSettings();
       // A Modbus TCP server takes an RTU frame for a bad header: it closes the
-      // connection, or answers in its own framing.
+      // connection before any answer, or answers in its own framing.
       const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
       const bool mbapAnswer = r.garbled && line::mbap::LooksLikeAdu(r.unmatched.data(), r.unmatched.size());
       const QString hint =
-          rtuOverTcp && (mbapAnswer || !link_->IsOpen())
+          rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_))
               ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")
                     .arg(mbapAnswer ? QStringLiteral("the answer is Modbus TCP framing: a") : QStringLiteral("a"),
                          s.device.trimmed().mid(6))

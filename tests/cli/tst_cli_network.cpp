@@ -283,6 +283,8 @@ void TestCliNetwork::watchPairsLossesAndReturns() {
     }
   }
   QVERIFY2(lost >= 3, qPrintable(r.Err()));
+  // A peer that has answered is no Modbus TCP server.
+  QVERIFY2(!r.Err().contains("modbus-tcp://"), qPrintable(r.Err()));
   QVERIFY2(back == lost || back == lost - 1, qPrintable(r.Err()));
 }
 
