@@ -742,18 +742,21 @@ int Runner::CmdApply() {
         return Usage(QStringLiteral("%1: %2 is none of %3")
                          .arg(where, s.value, ListItemTexts(s.row->source).join(QStringLiteral(", "))));
       if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
-      // The window sends any station byte; the module takes an address of
-      // the Modbus range only, and refusing it last would leave it half set.
+      // Every value is checked before the first write, so that a typo does
+      // not leave a module half set.
+      if (const BuildResult b = BuildRequest(*s.row, s.in); !b.Accepted())
+        return Usage(QStringLiteral("%1 %2: %3").arg(section, item->name, b.refusal->message.trimmed()));
+      // The window sends what its boxes hold; the module takes only what its
+      // boxes' tips name (an address that is not 0, a line loss within
+      // +-100 ohms), and a refusal after the first writes would leave it half set.
       if (s.row->source == Field::fhGPRSaddr && !WholeFromText(s.value, 1, kFirstStation, kLastStation))
         return Usage(QStringLiteral("%1: a station address is %2 to %3, not %4")
                          .arg(where)
                          .arg(kFirstStation)
                          .arg(kLastStation)
                          .arg(s.value));
-      // Every value is checked before the first write, so that a typo does
-      // not leave a module half set.
-      if (const BuildResult b = BuildRequest(*s.row, s.in); !b.Accepted())
-        return Usage(QStringLiteral("%1 %2: %3").arg(section, item->name, b.refusal->message.trimmed()));
+      if (s.row->source == Field::just1 && !WholeFromText(s.value, 100, -10000, 10000))
+        return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
       (item->comm ? commSteps : steps).push_back(s);
     }
   }

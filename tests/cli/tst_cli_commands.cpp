@@ -444,6 +444,8 @@ void TestCliCommands::applyChecksEverythingFirst_data() {
                                << "address: a station address is 1 to 247, not 300";
   QTest::newRow("address 0") << R"({"module": {"address": 0}, "CH1": {"b-value": 3000}})"
                              << "address: a station address is 1 to 247, not 0";
+  QTest::newRow("line loss beyond 100 ohms") << R"({"CH1": {"b-value": 3000}, "CH2": {"line-loss": 100.01}})"
+                                             << "CH2 line-loss: the module takes -100.00 to +100.00 ohms, not 100.01";
   QTest::newRow("a number that is no rate") << R"({"module": {"baud": 5}, "CH1": {"b-value": 3000}})"
                                             << "baud: 5 is none of";
 }
