@@ -12,17 +12,18 @@ const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write"
                                "reset-comm", "dump",   "apply", "watch", "help"};
 
 // Options that take no value.
-enum class Flag { Help, Version, Verbose, Demo, Json, WithComm };
+enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm };
 const std::vector<std::pair<QString, Flag>> kFlags = {
-    {"--help", Flag::Help}, {"--version", Flag::Version}, {"--verbose", Flag::Verbose},
-    {"--demo", Flag::Demo}, {"--json", Flag::Json},       {"--with-comm", Flag::WithComm},
+    {"--help", Flag::Help}, {"--version", Flag::Version}, {"--verbose", Flag::Verbose},  {"--demo", Flag::Demo},
+    {"--json", Flag::Json}, {"--with-comm", Flag::WithComm}, {"--demo-live", Flag::DemoLive},
 };
 
 // Options that take a value.
 const QStringList kValueOptions = {"--port",     "--baud",     "--parity", "--stop",     "--station",
                                    "--timeout",  "--retries",  "--channel", "--format",  "--interval",
                                    "--count",    "--csv",      "--ports",  "--stations", "--rates",
-                                   "--lang",     "--restart-guard", "--reset-guard"};
+                                   "--lang",     "--restart-guard", "--reset-guard", "--demo-modules",
+                                   "--demo-bench"};
 
 // The letters Modbus pollers' users type (mbpoll's -a, -b, -P, -s, -o), then the rest.
 const std::vector<std::pair<QChar, QString>> kShort = {
@@ -162,6 +163,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         case Flag::Demo:
           o.demo = true;
           break;
+        case Flag::DemoLive:
+          o.demo = o.demoLive = true;
+          break;
         case Flag::Json:
           o.json = true;
           break;
@@ -256,6 +260,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.rates.push_back(b);
         }
         if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+      } else if (arg == QLatin1String("--demo-modules")) {
+        if (!ToInt(v, 1, kLastStation, &o.demoModules))
+          return fail(QStringLiteral("--demo-modules: 1 to %1, not %2").arg(kLastStation).arg(v));
+        o.demo = true;
+      } else if (arg == QLatin1String("--demo-bench")) {
+        if (!ToInt(v, 1, 1000, &o.demoBench)) return fail(QStringLiteral("--demo-bench: 1 to 1000, not %1").arg(v));
+        o.demo = true;
       } else if (arg == QLatin1String("--lang")) {
         const QString l = v.trimmed().toLower();
         if (l != QLatin1String("en") && l != QLatin1String("zh"))
@@ -279,6 +290,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
   }
   if (o.command.isEmpty()) return fail(QStringLiteral("no command given"));
+  if (o.demoBench > 0 && o.demoModules > 1)
+    return fail(QStringLiteral("--demo-modules and --demo-bench exclude each other"));
 
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
                          : o.command == QLatin1String("write")                                     ? 2
@@ -338,6 +351,12 @@ QString CliUsage() {
       "      --reset-guard XXXX     the reset write's data word (%4)\n"
       "  -v, --verbose              every frame in hex on stderr, with a timestamp\n"
       "      --demo                 talk to a simulated module on a virtual port\n"
+      "      --demo-modules N       the demo with N modules, stations 1 to N\n"
+      "      --demo-bench N         the demo as a bench: N factory-fresh modules in turn\n"
+      "                             at station 1, 9600 8N1; one set up and restarted\n"
+      "                             leaves 3 s later, the next comes a second after\n"
+      "      --demo-live            the demo's readings wander slowly (CH1 PT100 near\n"
+      "                             25.00, CH2 NTC near 21.5)\n"
       "      --lang en|zh           list values and messages in English or Chinese (zh)\n"
       "  -h, --help                 this text\n"
       "  -V, --version              the program's version\n"

@@ -3,6 +3,7 @@
 // The command line's words, parsed into a plain value; no port is touched here.
 
 #include "detect/DetectQuery.h"
+#include "modbus/Protocol.h"
 #include "serial/Line.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ struct CliOptions {
   int retries = 0;
   bool verbose = false;
   bool demo = false;
+  int demoModules = 1;    // --demo-modules: modules on the demo's line, stations 1..N
+  int demoBench = 0;      // --demo-bench: a bench of N modules in turn
+  bool demoLive = false;  // --demo-live: the demo's readings wander
   int channel = 0;  // 1 or 2; 0 when not given
   QString format;   // tenths, hundredths, float, whole; empty when not given
   bool json = false;
@@ -54,7 +58,7 @@ QString CliUsage();
 // The stations scan asks: "1-247", "1-10,20", "7"; station 0 is refused (every
 // module answers it). Nothing, with `error` set, for a list it refuses.
 std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error);
-constexpr int kFirstStation = 1, kLastStation = 247;
+using modbus::kFirstStation, modbus::kLastStation;
 
 // The rates detect tries unless --rates says otherwise: the window's detector's list.
 std::vector<qint32> DefaultDetectRates();
