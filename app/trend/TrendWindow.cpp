@@ -406,13 +406,25 @@ void TrendWindow::DrawTimeAxis() {
                          : end - start > kDay             ? QStringLiteral("MM-dd HH:mm")
                          : ticks_.step >= kMinute         ? QStringLiteral("HH:mm")
                                                           : QStringLiteral("HH:mm:ss");
+  const qint64 count = ticks_.step > 0 && ticks_.first <= end ? (end - ticks_.first) / ticks_.step + 1 : 0;
+  // While following, the ticks stay for many rounds: labels made again cost
+  // a layout of both charts.
+  const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step &&
+                    count == drawnTickCount_ && format == drawnTickFormat_;
   for (Chart* c : {&temperatures_, &resistances_}) {
-    for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
-    c->time->setStartValue(static_cast<double>(start));
-    for (qint64 t = ticks_.first; ticks_.step > 0 && t <= end; t += ticks_.step)
-      c->time->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), static_cast<double>(t));
+    if (!same) {
+      for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
+      c->time->setStartValue(static_cast<double>(start));
+      for (qint64 k = 0; k < count; ++k) {
+        const qint64 t = ticks_.first + k * ticks_.step;
+        c->time->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), static_cast<double>(t));
+      }
+    }
     c->time->setRange(static_cast<double>(start), static_cast<double>(end));
   }
+  drawnTicks_ = ticks_;
+  drawnTickCount_ = count;
+  drawnTickFormat_ = format;
 }
 
 void TrendWindow::Redraw() {
