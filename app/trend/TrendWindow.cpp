@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -99,6 +100,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
     connect(c->chart, &QChart::plotAreaChanged, this, [this] { AlignPlotAreas(); });
     c->chart->legend()->setAlignment(Qt::AlignTop);
     c->chart->legend()->setFont(face);
+    c->chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);  // a triangle shows as one
     // Category bounds placed on whole seconds, minutes or hours: a date-time
     // axis only divides its span evenly.
     c->time = new QCategoryAxis;
