@@ -2,16 +2,11 @@
 
 #include "device/Catalogue.h"
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-
-namespace {
-
-constexpr std::uint8_t kExceptionBit = 0x80;
-
-}  // namespace
 
 LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
                              std::function<QDateTime()> now, QObject* parent)
@@ -141,20 +136,16 @@ void LiveScheduler::EndRound() {
 
 void LiveScheduler::OnAccepted(const ByteArray& reply) {
   if (sent_ == Sent::Nothing) return;
-  answer_ = reply.size() >= 2 && (reply[1] & kExceptionBit) ? RoundAnswer::Exception : RoundAnswer::Answered;
+  answer_ = modbus::IsExceptionReply(reply) ? RoundAnswer::Exception : RoundAnswer::Answered;
   if (sent_ == Sent::Scan && scanning_) {
-    const bool fromStation = !reply.empty() && reply[0] == station_;
-    if (fromStation && reply.size() == 7 && reply[1] == 0x03 && reply[2] == 2) {
-      const int id = (reply[3] << 8) | reply[4];
+    const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
+    if (v.kind == modbus::ScanClass::Id) {
       ++modules_;
       if (firstModule_ == 0) firstModule_ = station_;
-      Say(ScanFoundText(station_, id));
-    } else if (fromStation && reply.size() == 5 && reply[1] == (0x03 | kExceptionBit)) {
-      Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2")
-              .arg(station_)
-              .arg(reply[2], 2, 16, QLatin1Char('0'))
-              .toUpper());
-    } else {
+      Say(ScanFoundText(station_, v.value));
+    } else if (v.kind == modbus::ScanClass::Exception) {
+      Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(station_).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
+    } else if (v.kind == modbus::ScanClass::Garbled) {
       Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
     }
   }

@@ -8,8 +8,10 @@
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
+#include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -43,13 +45,13 @@ class LiveScheduler : public QObject {
  public:
   // How often the scheduler looks whether the cycle has become idle, when no
   // reply or notice has told it: as often as oComm polls the line.
-  static constexpr int kLookMs = 50;
+  static constexpr int kLookMs = timing::kPollMs;
   static constexpr int kDefaultIntervalMs = 1000;
   // A station that has not begun to answer by then is taken as absent; one
   // that has is given its full settle.
   static constexpr int kScanTimeoutMs = 100;
-  static constexpr int kFirstStation = 1;  // station 0 is every module's
-  static constexpr int kLastStation = 247;
+  static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
+  static constexpr int kLastStation = modbus::kLastStation;
   // The two requests of a round: the temperatures' and the resistances' "读取所有".
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
 

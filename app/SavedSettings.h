@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsSchema.h"
+
 #include <QString>
 
 // The two values kept between runs, section "Config" of the settings store.
@@ -8,9 +10,9 @@
 // come back on the same entry at the next load.
 namespace saved {
 
-inline const QString kSection = QStringLiteral("Config");
-inline const QString kComPort = QStringLiteral("ComPort");
-inline const QString kBaudrate = QStringLiteral("Baudrate");
+inline const QString& kSection = settings_schema::kConfig;
+inline const QString& kComPort = settings_schema::kComPort;
+inline const QString& kBaudrate = settings_schema::kBaudrate;
 inline const QString kDefault = QStringLiteral("0");
 
 // The store may have been edited by hand: anything that is not a whole

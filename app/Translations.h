@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsSchema.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -12,7 +14,7 @@ namespace language {
 inline const QString kChinese = QStringLiteral("zh");
 inline const QString kEnglish = QStringLiteral("en");
 // Read from section "Config" of the settings store; the tool never writes it.
-inline const QString kSettingsKey = QStringLiteral("Language");
+inline const QString& kSettingsKey = settings_schema::kLanguage;
 
 // "en" or "zh" for a name in any case with blanks around; empty for anything else.
 QString Normalized(const QString& name);

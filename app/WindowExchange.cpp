@@ -1,19 +1,20 @@
 #include "app/WindowExchange.h"
 
 #include "device/Guards.h"
+#include "platform/SettingsSchema.h"
 
 namespace {
 
 // Hand-edited guards that are not four hex digits fall back to the defaults.
-std::uint16_t StoredGuard(SettingsStore& settings, const char* key, std::uint16_t fallback) {
-  return ParseGuard(settings.Read(QString::fromLatin1(kGuardSection), QString::fromLatin1(key), QString()), fallback);
+std::uint16_t StoredGuard(SettingsStore& settings, const QString& key, std::uint16_t fallback) {
+  return ParseGuard(settings.Read(kGuardSection, key, QString()), fallback);
 }
 
 // A stored time-out that is no whole number of ms from 1 to 10 minutes falls back to the default.
 int StoredReplyTimeout(SettingsStore& settings) {
   bool ok = false;
   const int ms =
-      settings.Read(QStringLiteral("Config"), QStringLiteral("ReplyTimeout"), QString()).trimmed().toInt(&ok);
+      settings.Read(settings_schema::kConfig, settings_schema::kReplyTimeout, QString()).trimmed().toInt(&ok);
   return ok && ms >= 1 && ms <= 600000 ? ms : WindowExchange::kDefaultReplyTimeoutMs;
 }
 

@@ -14,7 +14,9 @@
 #include "app/SavedSettings.h"
 #include "app/monitor/PlainTextMonitor.h"
 #include "modbus/RequestCycle.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
+#include "serial/PortTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +79,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
 
   timerPCComm_ = platform_.timers.CreateTimer();
   timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
-  timerPCComm_->SetInterval(50);
+  timerPCComm_->SetInterval(timing::kPollMs);
   timer1_ = platform_.timers.CreateTimer();
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->SetEnabled(false);
@@ -287,7 +289,7 @@ void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t 
   comboPort_->clear();
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t port = ports[static_cast<std::size_t>(i)];
-    comboPort_->addItem(QStringLiteral("COM") + QString::number(port));
+    comboPort_->addItem(PortName(port));
     comboPort_->setItemData(i, oComm_->PortDescription(port), Qt::ToolTipRole);
   }
   // Adding to an empty list chooses its first entry; the store decides.
@@ -308,7 +310,7 @@ QString frmMain::NoPortMessage() const {
   QStringList devices;
   for (std::int32_t port : denied) {
     const QString d = oComm_->PortDescription(port);
-    devices << (d.isEmpty() ? QStringLiteral("COM") + QString::number(port) : d);
+    devices << (d.isEmpty() ? PortName(port) : d);
   }
   text += line::DeniedDevicesNote(devices.join(tr("、")));
   return text;
@@ -367,7 +369,7 @@ void frmMain::OnClosePortClicked() {
 void frmMain::OnPortLost() {
   // A detection opens and closes ports itself and moves on from one that fails.
   if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
-  const QString name = QStringLiteral("COM") + QString::number(oComm_->Port());
+  const QString name = PortName(oComm_->Port());
   OnClosePortClicked();
   exchange_->Cycle().AddMonitorLine(tr("串口已断开: %1").arg(name));
 }

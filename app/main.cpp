@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     if (demoPort > 0)
       // A demo starts on the simulated module at its rate, whatever the last run chose.
       QTimer::singleShot(0, w, [w, demoPort] {
-        const int port = w->ComboPort()->findText(QStringLiteral("COM%1").arg(demoPort));
+        const int port = w->ComboPort()->findText(PortName(demoPort));
         if (port >= 0 && w->ComboPort()->isEnabled()) w->ComboPort()->setCurrentIndex(port);
         const int rate = w->Combt()->findText(QStringLiteral("9600"));
         if (rate >= 0) w->Combt()->setCurrentIndex(rate);

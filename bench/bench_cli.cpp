@@ -22,9 +22,10 @@
 // exchange.
 
 #include "cli/Commands.h"
-#include "cli/RtuLink.h"
 #include "device/Catalogue.h"
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
+#include "modbus/RtuMaster.h"
 #include "sim/SimServer.h"
 
 #include <QCoreApplication>
@@ -211,15 +212,15 @@ void BM_TavrinPoll(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   auto server = StartModule(baud);
   if (!server) return state.SkipWithError("no pty for the simulator");
-  RtuLink::Settings s;
+  RtuMaster::Settings s;
   s.device = QString::fromStdString(server->Path());
   s.baud = baud;
   auto meter = std::make_unique<GapMeter>(line::MakeLine(s.device));
   GapMeter& gaps = *meter;
-  RtuLink link(s, std::move(meter));
+  RtuMaster link(s, std::move(meter));
   if (!link.Open().ok()) return state.SkipWithError("cannot open the pty");
   const ByteArray frame = TemperatureFrame();
-  const int length = RtuLink::ExpectedReplyLength(frame);
+  const int length = modbus::ExpectedReplyLength(frame);
   // The first exchange on a freshly opened pty waits for the simulator to
   // notice its peer; it is no part of the polling rate.
   link.Transact(frame, length);
@@ -229,7 +230,7 @@ void BM_TavrinPoll(benchmark::State& state) {
   const double start = Now();
   for (auto _ : state) {
     counting = true;
-    failed += link.Transact(frame, length).status != RtuLink::Status::Ok;
+    failed += link.Transact(frame, length).status != RtuMaster::Status::Ok;
     counting = false;
   }
   const double seconds = (Now() - start) / double(state.iterations());

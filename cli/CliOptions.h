@@ -3,6 +3,7 @@
 // The command line's words, parsed into a plain value; no port is touched here.
 
 #include "detect/DetectQuery.h"
+#include "modbus/Protocol.h"
 #include "serial/Line.h"
 
 #include <QString>
@@ -54,7 +55,7 @@ QString CliUsage();
 // The stations scan asks: "1-247", "1-10,20", "7"; station 0 is refused (every
 // module answers it). Nothing, with `error` set, for a list it refuses.
 std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error);
-constexpr int kFirstStation = 1, kLastStation = 247;
+using modbus::kFirstStation, modbus::kLastStation;
 
 // The rates detect tries unless --rates says otherwise: the window's detector's list.
 std::vector<qint32> DefaultDetectRates();

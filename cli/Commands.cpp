@@ -9,6 +9,7 @@
 #include "device/Numbers.h"
 #include "log/CsvLog.h"
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
 #include "serial/Line.h"
 #include "serial/PortTable.h"
 
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QTranslator>
@@ -46,7 +46,7 @@ QString Pad(const QString& text, int width) {
   return text + QString(std::max(0, width - columns), QLatin1Char(' '));
 }
 
-QString LineText(const RtuLink::Settings& s) {
+QString LineText(const RtuMaster::Settings& s) {
   const char parity = s.parity == line::Parity::None ? 'N' : s.parity == line::Parity::Odd ? 'O' : 'E';
   return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
 }
@@ -125,8 +125,9 @@ class Runner {
   std::optional<PortTable> table_;
   DemoModule demo_;
   QString demoPath_;
-  std::unique_ptr<RtuLink> link_;
+  std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
+  bool answeredSaid_ = false;  // which station answered a write to station 0
 };
 
 int Runner::Run() {
@@ -186,40 +187,38 @@ PortTable& Runner::Table() {
 }
 
 int Runner::ResolveDevice(QString* device) {
-  static const QRegularExpression kNumber(QStringLiteral("^(?:COM)?([0-9]+)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
   QString port = o_.port;
   if (port.isEmpty()) {
     if (!demoPath_.isEmpty()) {
       *device = demoPath_;
       return kExitOk;
     }
-    port = QStringLiteral("COM1");
+    port = PortName(1);
   }
-  const auto m = kNumber.match(port);
-  if (!m.hasMatch()) {
+  const std::optional<QString> digits = ParsePortName(port);
+  if (!digits) {
     *device = port;
     return kExitOk;
   }
-  const int n = m.captured(1).toInt();
+  const int n = digits->toInt();
   *device = n >= 1 && n <= PortTable::MaxPort ? Table().DevicePath(n) : QString();
   if (device->isEmpty()) {
     Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
-            .arg(m.captured(1)));
+            .arg(*digits));
     return kExitPort;
   }
   return kExitOk;
 }
 
 int Runner::OpenLink(const QString& device) {
-  RtuLink::Settings s;
+  RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
-  link_ = std::make_unique<RtuLink>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  link_ = std::make_unique<RtuMaster>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   if (o_.verbose) link_->trace = [this](const QString& line) { Err(line); };
   link_->interrupted = [this] { return StopRequested(); };
   const line::OpenResult opened = link_->Open();
@@ -240,25 +239,25 @@ Runner::Exchange Runner::Send(const QString& requestText) {
     x.exit = kExitUsage;
     return x;
   }
-  const RtuLink::Reply& r = link_->Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
+  const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
   switch (r.status) {
-    case RtuLink::Status::Ok:
+    case RtuMaster::Status::Ok:
       break;
-    case RtuLink::Status::Exception:
-      Err(ExceptionLine(r.bytes).value_or(ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
+    case RtuMaster::Status::Exception:
+      Err(ExceptionLine(r.bytes).value_or(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitException;
       break;
-    case RtuLink::Status::Interrupted:
+    case RtuMaster::Status::Interrupted:
       x.exit = kExitInterrupted;
       break;
-    case RtuLink::Status::Timeout: {
+    case RtuMaster::Status::Timeout: {
       x.exit = kExitNoAnswer;
       if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
         SayLost();
         break;
       }
-      const RtuLink::Settings& s = link_->CurrentSettings();
+      const RtuMaster::Settings& s = link_->CurrentSettings();
       Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)")
               .arg(r.garbled ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
               .arg(frame.bytes[0])
@@ -362,11 +361,18 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
   }
   Exchange x = Send(b.request.text);
   if (x.exit == kExitOk) {
-    // 06 echoes the whole request, 10 its register and count.
+    // 06 echoes the whole request, 10 its register and count; station 0 is
+    // echoed from the module's own address.
     const HexParse request = FrameRequest(b.request.text);
-    if (!std::equal(x.reply.begin(), x.reply.begin() + 6, request.bytes.begin())) {
+    const bool broadcast = request.bytes[0] == modbus::kBroadcastStation;
+    if ((!broadcast && x.reply[0] != request.bytes[0]) ||
+        !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.bytes.begin() + 1)) {
       Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
+    } else if (broadcast && !answeredSaid_) {
+      // Once: apply writes many times to the same module.
+      answeredSaid_ = true;
+      Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
     }
   }
   if (exchange) *exchange = x;
@@ -377,7 +383,7 @@ int Runner::CmdPorts() {
   int listed = 0;
   for (int n = 1; n <= PortTable::MaxPort; ++n) {
     if (Table().DevicePath(n).isEmpty()) continue;
-    Out(QStringLiteral("COM%1\t%2").arg(n).arg(Table().Description(n)));
+    Out(PortName(n) + QLatin1Char('\t') + Table().Description(n));
     ++listed;
   }
   if (listed == 0) Err(QStringLiteral("no serial ports found"));
@@ -404,14 +410,14 @@ int Runner::CmdDetect() {
   QStringList denied;
   for (const auto& [number, device] : candidates) {
     if (StopRequested()) break;
-    RtuLink::Settings s;
+    RtuMaster::Settings s;
     s.device = device;
     s.baud = rates.front();
     s.timeoutMs = silenceMs;
-    RtuLink link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+    RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
     if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
     link.interrupted = [this] { return StopRequested(); };
-    const QString name = number > 0 ? QStringLiteral("COM%1").arg(number) : device;
+    const QString name = number > 0 ? PortName(number) : device;
     if (const line::OpenResult e = link.Open(); !e.ok()) {
       if (StopRequested()) return kExitInterrupted;
       if (!o_.port.isEmpty()) {
@@ -432,16 +438,21 @@ int Runner::CmdDetect() {
         if (o_.verbose) Err(QStringLiteral("%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
         continue;
       }
-      const RtuLink::Reply& r = link.Transact(query.bytes, RtuLink::ExpectedReplyLength(query.bytes));
-      if (r.status == RtuLink::Status::Interrupted) return kExitInterrupted;
-      if (o_.verbose && r.status == RtuLink::Status::Timeout)
+      const RtuMaster::Reply& r = link.Transact(query.bytes, modbus::ExpectedReplyLength(query.bytes));
+      if (r.status == RtuMaster::Status::Interrupted) return kExitInterrupted;
+      // A gateway's word that nothing answered behind it is no module.
+      const bool gatewaySilence =
+          r.status == RtuMaster::Status::Exception && modbus::IsGatewaySilence(std::uint8_t(r.exceptionCode));
+      if (o_.verbose && (r.status == RtuMaster::Status::Timeout || gatewaySilence))
         Err(QStringLiteral("%1 %2 %3: %4")
                 .arg(name, device)
                 .arg(rate)
-                .arg(r.garbled ? QStringLiteral("the port gave garbled bytes, no valid reply")
-                               : QStringLiteral("no answer")));
-      if (r.status == RtuLink::Status::Timeout) continue;
-      // Any valid reply, an exception too, is a module answering.
+                .arg(gatewaySilence ? QStringLiteral("the gateway says no module answered (exception %1)")
+                                          .arg(TwoDigitHex(r.exceptionCode))
+                     : r.garbled ? QStringLiteral("the port gave garbled bytes, no valid reply")
+                                 : QStringLiteral("no answer")));
+      if (r.status == RtuMaster::Status::Timeout || gatewaySilence) continue;
+      // Any other valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
       if (o_.json) {
         QJsonObject j{{"port", name}, {"device", device}, {"station", station}};
@@ -465,7 +476,7 @@ int Runner::CmdDetect() {
 }
 
 int Runner::CmdScan(const QString& device) {
-  RtuLink::Settings s;
+  RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
   s.parity = o_.parity;
@@ -473,7 +484,7 @@ int Runner::CmdScan(const QString& device) {
   // A module answers within milliseconds; a whole bus is asked in seconds.
   s.timeoutMs = o_.timeoutGiven ? o_.timeoutMs : 100;
   s.retries = o_.retries;
-  RtuLink link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   link.interrupted = [this] { return StopRequested(); };
   // The reply's time counts from the request on its way, not from the pause before it.
   QElapsedTimer sent;
@@ -502,32 +513,34 @@ int Runner::CmdScan(const QString& device) {
     const HexParse frame = FrameRequest(b.request.text);
     if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
     sent.invalidate();
-    const RtuLink::Reply& r = link.Transact(frame.bytes, RtuLink::ExpectedReplyLength(frame.bytes));
+    const RtuMaster::Reply& r = link.Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
     if ((stopped = StopRequested())) break;  // the wait was cut short: no verdict on this station
     const double ms = sent.isValid() ? double(sent.nsecsElapsed()) / 1e6 : 0.0;
     QJsonObject j{{"station", station}};
     QString text = QStringLiteral("station=%1").arg(station);
-    if (r.status == RtuLink::Status::Ok) {
-      const Decoded d = DecodeReply(r.bytes, b.request.code, in.Switches(), in.resetGuard);
-      const std::vector<ItemValue> values = ValuesOf(row, -1, d);
-      const int id = values.empty() ? -1 : values.front().text.toInt();
-      j.insert(QStringLiteral("id"), id);
-      j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
-      text += QStringLiteral(" id=%1 time=%2ms").arg(id).arg(ms, 0, 'f', 1);
-    } else if (r.status == RtuLink::Status::Exception && r.exceptionCode != 0x0A && r.exceptionCode != 0x0B) {
-      j.insert(QStringLiteral("exception"), r.exceptionCode);
-      text += QStringLiteral(" exception=%1")
-                  .arg(QStringLiteral("%1").arg(r.exceptionCode, 2, 16, QLatin1Char('0')).toUpper());
-    } else if (r.status == RtuLink::Status::Timeout && r.garbled) {
-      j.insert(QStringLiteral("garbled"), true);
-      text += QStringLiteral(" garbled");
-    } else {
-      // Silence, or a gateway's word that nothing answered behind it (0A, 0B).
-      if (o_.verbose) Err(text + QStringLiteral(" no answer"));
-      continue;
+    const bool timedOut = r.status != RtuMaster::Status::Ok && r.status != RtuMaster::Status::Exception;
+    const modbus::ScanVerdict v = modbus::ClassifyScanReply(station, timedOut ? r.garbledBytes : r.bytes);
+    switch (v.kind) {
+      case modbus::ScanClass::Id:
+        j.insert(QStringLiteral("id"), v.value);
+        j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
+        text += QStringLiteral(" id=%1 time=%2ms").arg(v.value).arg(ms, 0, 'f', 1);
+        break;
+      case modbus::ScanClass::Exception:
+        j.insert(QStringLiteral("exception"), v.value);
+        text += QStringLiteral(" exception=%1").arg(TwoDigitHex(v.value));
+        break;
+      case modbus::ScanClass::Garbled:
+        j.insert(QStringLiteral("garbled"), true);
+        text += QStringLiteral(" garbled");
+        break;
+      case modbus::ScanClass::Silent:
+        // Silence, or a gateway's word that nothing answered behind it (0A, 0B).
+        if (o_.verbose) Err(text + QStringLiteral(" no answer"));
+        continue;
     }
     // Garbled bytes alone may be noise on an idle line: no proof of a module.
-    if (r.status != RtuLink::Status::Timeout) ++answered;
+    if (v.kind != modbus::ScanClass::Garbled) ++answered;
     if (o_.json)
       json.append(j);
     else

@@ -5,7 +5,7 @@
 // run the same code in-process.
 
 #include "cli/CliOptions.h"
-#include "cli/RtuLink.h"
+#include "modbus/RtuMaster.h"
 
 #include <QString>
 #include <QStringList>

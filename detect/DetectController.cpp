@@ -2,6 +2,7 @@
 
 #include "detect/DetectQuery.h"
 #include "modbus/Codec.h"
+#include "serial/PortTable.h"
 #include "serial/cComm.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ void DetectController::StartDetection() {
 }
 
 int DetectController::FindPortEntry(const QStringList& entries, std::int32_t port) {
-  return static_cast<int>(entries.indexOf(QStringLiteral("COM%1").arg(port)));
+  return static_cast<int>(entries.indexOf(PortName(port)));
 }
 
 int DetectController::FindRateEntry(const QStringList& entries, std::int32_t baud) {

@@ -1,5 +1,6 @@
 #include "detect/cAutoComm.h"
 
+#include "modbus/Protocol.h"
 #include "platform/Rounding.h"
 #include "serial/LineTiming.h"
 #include "serial/cComm.h"
@@ -160,6 +161,11 @@ void cAutoComm::TimedOut() {
 
 void cAutoComm::TakeReception() {
   recvBytes_ = oComm_->GetData();
+  // A gateway's word that no module answered behind it is silence.
+  if (modbus::IsGatewaySilenceReply(recvBytes_)) {
+    TimedOut();
+    return;
+  }
   continueFlag_ = false;
   oComm_->CloseComm();
   emit RecvData(recvBytes_, continueFlag_);

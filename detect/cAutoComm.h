@@ -4,6 +4,7 @@
 #include "modbus/Codec.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 
 #include <QObject>
 #include <QString>
@@ -35,12 +36,12 @@ class cAutoComm : public QObject {
   };
 
   // The owner's settle time after the end of a reception, before the bytes are taken.
-  static constexpr int SettleMs = 300;
+  static constexpr int SettleMs = timing::kSettleMs;
   static constexpr int StepMs = 10;
   // An answer that starts within 100 ms of the query is read by cComm's next
   // 50 ms poll; 10 ms more covers timer jitter and the first byte's own time
   // (4 ms at 2400 bit/s). No attempt gives up before that.
-  static constexpr int AnswerSeenByMs = 100 + 50 + 10;
+  static constexpr int AnswerSeenByMs = 100 + timing::kPollMs + 10;
   // How long past its wait an attempt keeps a reception that has begun, for
   // cComm to see it end (100 ms of silence); a line that never falls silent
   // is taken as ended then.

@@ -1,6 +1,7 @@
 #include "device/Decoding.h"
 
 #include "device/Numbers.h"
+#include "modbus/Protocol.h"
 
 #include <QCoreApplication>
 
@@ -146,36 +147,11 @@ const DecodeRow* FindDecodeRow(std::int32_t code) {
 
 QString ErrorValueText() { return QCoreApplication::translate("Decoding", "错误"); }
 
-QString ExceptionMeaning(std::uint8_t exceptionCode) {
-  switch (exceptionCode) {
-    case 0x01:
-      return QCoreApplication::translate("Decoding", "非法功能");
-    case 0x02:
-      return QCoreApplication::translate("Decoding", "非法数据地址");
-    case 0x03:
-      return QCoreApplication::translate("Decoding", "非法数据值");
-    case 0x04:
-      return QCoreApplication::translate("Decoding", "从站设备故障");
-    case 0x05:
-      return QCoreApplication::translate("Decoding", "确认");
-    case 0x06:
-      return QCoreApplication::translate("Decoding", "从站设备忙");
-    case 0x08:
-      return QCoreApplication::translate("Decoding", "存储奇偶性差错");
-    case 0x0A:
-      return QCoreApplication::translate("Decoding", "不可用网关路径");
-    case 0x0B:
-      return QCoreApplication::translate("Decoding", "网关目标设备响应失败");
-    default:
-      return QCoreApplication::translate("Decoding", "未知异常");
-  }
-}
-
 std::optional<QString> ExceptionLine(const ByteArray& reply) {
-  // station, function | 0x80, exception code, then the CRC
-  if (reply.size() < 5 || (reply[1] & 0x80) == 0) return std::nullopt;
+  if (reply.size() < modbus::kExceptionReplyLength || !modbus::IsExceptionReply(reply)) return std::nullopt;
   return QCoreApplication::translate("Decoding", "异常响应: 功能码 %1, 异常码 %2 (%3)")
-      .arg(TwoDigitHex(reply[1] & 0x7F), TwoDigitHex(reply[2]), ExceptionMeaning(reply[2]));
+      .arg(TwoDigitHex(reply[1] & ~modbus::kExceptionBit & 0xFF), TwoDigitHex(reply[2]),
+           modbus::ExceptionMeaning(reply[2]));
 }
 
 Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
@@ -184,7 +160,7 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
   const std::size_t data = reply.size() >= 2 ? reply.size() - 2 : 0;
   // An exception reply holds no data of the request: offsets read into it
   // would show its exception code and CRC as values.
-  if (data >= 2 && (reply[1] & 0x80) != 0) {
+  if (data >= 2 && modbus::IsExceptionReply(reply)) {
     if (const auto line = ExceptionLine(reply)) out.monitorLine = *line;
     return out;
   }

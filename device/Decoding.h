@@ -71,9 +71,6 @@ struct Decoded {
 Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
                     std::uint16_t resetGuard);
 
-// Standard meaning of a Modbus exception code; "未知异常" for others.
-QString ExceptionMeaning(std::uint8_t exceptionCode);
-
 // "异常响应: 功能码 03, 异常码 02 (非法数据地址)" for a reply whose function
 // byte has its high bit set and that holds an exception code; else nullopt.
 std::optional<QString> ExceptionLine(const ByteArray& reply);

@@ -6,6 +6,8 @@
 // reads them from the settings store and falls back to these defaults, which
 // the simulator uses too.
 
+#include "platform/SettingsSchema.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,10 +15,10 @@
 inline constexpr std::uint16_t kDefaultRestartGuard = 0x55AA;
 inline constexpr std::uint16_t kDefaultResetGuard = 0x5AA5;
 
-// Settings store location: section "Config", keys "RestartGuard" and "ResetGuard".
-inline constexpr const char* kGuardSection = "Config";
-inline constexpr const char* kRestartGuardKey = "RestartGuard";
-inline constexpr const char* kResetGuardKey = "ResetGuard";
+// Where the store keeps them.
+inline const QString& kGuardSection = settings_schema::kConfig;
+inline const QString& kRestartGuardKey = settings_schema::kRestartGuard;
+inline const QString& kResetGuardKey = settings_schema::kResetGuard;
 
 // Exactly four hexadecimal digits (either case, blanks around allowed, no "0x"):
 // their value; any other text gives `fallback`.

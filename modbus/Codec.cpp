@@ -1,6 +1,6 @@
 #include "modbus/Codec.h"
 
-#include "serial/Crc16.h"
+#include "serial/RtuFrame.h"
 
 #include <QStringList>
 
@@ -58,7 +58,7 @@ HexParse GetByteArrForHexString(const QString& inHexString, const QString& Delim
   return out;
 }
 
-std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count) { return line::Crc16Modbus(data, count); }
+std::uint16_t Crc16Modbus(const std::uint8_t* data, std::size_t count) { return rtu::Crc16Modbus(data, count); }
 
 void GetCRC(const ByteArray& Data, int Nums, std::uint8_t& crcL, std::uint8_t& crcH) {
   const std::size_t n = Nums <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(Nums), Data.size());
@@ -69,9 +69,7 @@ void GetCRC(const ByteArray& Data, int Nums, std::uint8_t& crcL, std::uint8_t& c
 
 bool CheckCRC(const ByteArray& Data, int Nums) {
   if (Nums < 3 || static_cast<std::size_t>(Nums) > Data.size()) return false;
-  std::uint8_t lo = 0, hi = 0;
-  GetCRC(Data, Nums - 2, lo, hi);
-  return lo == Data[static_cast<std::size_t>(Nums) - 2] && hi == Data[static_cast<std::size_t>(Nums) - 1];
+  return rtu::CrcOk(Data.data(), static_cast<std::size_t>(Nums));
 }
 
 QString GetHEXString(const ByteArray& bData) {

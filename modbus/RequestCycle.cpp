@@ -1,7 +1,9 @@
 #include "modbus/RequestCycle.h"
 
+#include "modbus/Protocol.h"
 #include "serial/Global.h"
 #include "serial/LineTiming.h"
+#include "serial/SerialLibrary.h"
 
 #include <QCoreApplication>
 
@@ -20,9 +22,11 @@ QString PortClosed() { return QCoreApplication::translate("RequestCycle", "‰∏≤Âè
 int LineTimeMs(const cComm::PortSettings& p, int bytes) {
   line::Settings s;
   s.baud = CodeToBaud(p.BaudCode);
-  s.dataBits = 5 + (p.DataBitsCode & 3);
-  s.parity = p.ParityCode == 0 ? line::Parity::None : line::Parity::Even;
-  s.stopBits = p.StopBitsCode == 0 ? line::StopBits::One : line::StopBits::Two;
+  if (const std::optional<LineSettings> word = DecodeLineSettings(p.Mode())) {
+    s.dataBits = word->dataBits;
+    s.parity = word->parity;
+    s.stopBits = word->stopBits;
+  }
   return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
 }
 
@@ -103,10 +107,9 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
 }
 
 int RequestCycle::ExpectedReplyBytes(const ByteArray& frame) {
-  // Station, function, byte count, the registers, CRC.
-  if (frame.size() >= 6 && (frame[1] == 0x03 || frame[1] == 0x04)) return 5 + 2 * ((frame[4] << 8) | frame[5]);
-  // A write's echo, or the answer to a multiple write: station, function, four bytes, CRC.
-  return 8;
+  // A request of another function is watched as long as a write's echo.
+  const int n = modbus::ExpectedReplyLength(frame);
+  return n >= 0 ? n : static_cast<int>(rtu::kFrameOverhead + rtu::ReplyPduLength(modbus::kWriteSingle, 0));
 }
 
 QString RequestCycle::NoAnswerText(const QString& caption, int station) {

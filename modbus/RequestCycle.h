@@ -9,6 +9,7 @@
 #include "modbus/ReplyDecoder.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/cComm.h"
 
 #include <QObject>
@@ -45,7 +46,7 @@ class RequestCycle : public QObject {
   // The code a detection sets: the cycle stands aside until a request sets
   // another one.
   static constexpr std::int32_t Detecting = -1;
-  static constexpr int SettleMs = 300;
+  static constexpr int SettleMs = timing::kSettleMs;
 
   // Takes Timer1 as the window made it, sets it to the settle time and leaves
   // it disabled, and puts the monitor's four opening lines in place. Every

@@ -1,6 +1,6 @@
 #include "serial/Mbap.h"
 
-#include "serial/Crc16.h"
+#include "serial/RtuFrame.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>((p
 
 std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction) {
   if (!rtu || count < 4 || count - 2 > kMaxLength) return std::nullopt;
-  if (Crc16Modbus(rtu, count - 2) != (rtu[count - 2] | (rtu[count - 1] << 8))) return std::nullopt;
+  if (!rtu::CrcOk(rtu, count)) return std::nullopt;
   const std::size_t length = count - 2;  // unit id and PDU
   ByteArray adu;
   adu.reserve(6 + length);
@@ -29,17 +29,8 @@ std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, 
 
 bool PduComplete(const std::uint8_t* pdu, std::size_t count) {
   if (!pdu || count < 1) return false;
-  if (pdu[0] & 0x80) return count == 2;
-  switch (pdu[0]) {
-    case 0x03:
-    case 0x04:
-      return count >= 2 && count == 2u + pdu[1];
-    case 0x06:
-    case 0x10:
-      return count == 5;
-    default:
-      return true;
-  }
+  const std::size_t whole = rtu::ReplyPduLength(pdu[0], count >= 2 ? pdu[1] : 0);
+  return whole == 0 || count == whole;  // an unknown function is taken as it comes
 }
 
 ByteArray RtuFrame(std::uint8_t unit, const std::uint8_t* pdu, std::size_t count) {
@@ -47,7 +38,7 @@ ByteArray RtuFrame(std::uint8_t unit, const std::uint8_t* pdu, std::size_t count
   frame.reserve(count + 3);
   frame.push_back(unit);
   frame.insert(frame.end(), pdu, pdu + count);
-  const std::uint16_t crc = Crc16Modbus(frame.data(), frame.size());
+  const std::uint16_t crc = rtu::Crc16Modbus(frame.data(), frame.size());
   frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
   frame.push_back(static_cast<std::uint8_t>(crc >> 8));
   return frame;

@@ -1,5 +1,6 @@
 #include "serial/PortTable.h"
 
+#include "platform/SettingsSchema.h"
 #include "serial/NetworkLine.h"
 
 #include <QDir>
@@ -52,6 +53,14 @@ bool NaturalLess(const QString& a, const QString& b) {
 
 }  // namespace
 
+QString PortName(int n) { return QStringLiteral("COM%1").arg(n); }
+
+std::optional<QString> ParsePortName(const QString& name) {
+  const QString digits = name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ? name.mid(3) : name;
+  if (!AllDigits(digits)) return std::nullopt;
+  return digits;
+}
+
 PortPinArgument ParsePortPin(const QString& value) {
   PortPinArgument r;
   const QString shown = QStringLiteral("--port ") + Quoted(value);
@@ -60,12 +69,12 @@ PortPinArgument ParsePortPin(const QString& value) {
     r.error = shown + QStringLiteral(": expected N=PATH, e.g. --port 3=/dev/ttyUSB0 or --port 3=tcp://192.0.2.10:4001");
     return r;
   }
-  QString number = value.left(eq).trimmed();
-  if (number.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) number = number.mid(3);
-  if (!AllDigits(number)) {
+  const std::optional<QString> parsed = ParsePortName(value.left(eq).trimmed());
+  if (!parsed) {
     r.error = shown + QStringLiteral(": %1 is not a port number (1 to 100)").arg(Quoted(value.left(eq)));
     return r;
   }
+  const QString number = *parsed;
   qsizetype zeros = 0;
   while (zeros + 1 < number.size() && number[zeros] == u'0') ++zeros;
   const QString digits = number.mid(zeros);
@@ -171,7 +180,7 @@ void PortTable::SetByIdDirectory(const QString& directory) {
 int PortTable::LoadPins(SettingsStore& settings) {
   int taken = 0;
   for (int n = 1; n <= MaxPort; ++n) {
-    const QString path = settings.Read(QStringLiteral("Ports"), QStringLiteral("COM%1").arg(n), QString()).trimmed();
+    const QString path = settings.Read(settings_schema::kPorts, PortName(n), QString()).trimmed();
     if (!path.isEmpty() && Pin(n, path)) ++taken;
   }
   return taken;
@@ -244,7 +253,7 @@ void PortTable::Build() const {
   if (naming_ == Naming::ComNames) {
     for (int n = 1; n <= MaxPort; ++n) {
       if (numbers_[n].pinned) continue;
-      Entry e{QStringLiteral("COM%1").arg(n), QString(), false, false, QString(), QString()};
+      Entry e{PortName(n), QString(), false, false, QString(), QString()};
       Resolve(e);
       if (pinnedKeys.contains(e.key)) continue;  // reached through its pinned number
       for (const Entry& d : listed_)

@@ -25,6 +25,13 @@
 #include <optional>
 #include <vector>
 
+// A port's name, "COM<n>": in the port list, the settings' [Ports] keys and
+// the messages.
+QString PortName(int n);
+// The digits of a port's name: "COM7", "com7" and "7" give "7"; nothing for
+// any other text (a device path). Leading zeros stay, for the caller to judge.
+std::optional<QString> ParsePortName(const QString& name);
+
 // One "--port N=PATH" value, parsed.
 struct PortPinArgument {
   bool ok = false;

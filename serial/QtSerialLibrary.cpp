@@ -29,30 +29,6 @@ int ResultOf(line::OpenFailure f) {
 
 }  // namespace
 
-std::optional<LineSettings> DecodeLineSettings(int mode) {
-  if ((mode & ~0x3F) != 0) return std::nullopt;
-  LineSettings s{5 + (mode & 3), line::Parity::None, (mode & 4) ? line::StopBits::Two : line::StopBits::One};
-  switch (mode & 0x38) {
-    case 0:
-      break;
-    case 8:
-      s.parity = line::Parity::Odd;
-      break;
-    case 24:
-      s.parity = line::Parity::Even;
-      break;
-    case 40:
-      s.parity = line::Parity::Mark;
-      break;
-    case 56:
-      s.parity = line::Parity::Space;
-      break;
-    default:
-      return std::nullopt;
-  }
-  return s;
-}
-
 QtSerialLibrary::QtSerialLibrary(PortTable& ports, LineFactory makeLine)
     : ports_(ports), makeLine_(std::move(makeLine)) {
   writeTimeouts_.fill(DefaultWriteTimeoutMs);

@@ -19,16 +19,6 @@
 #include <memory>
 #include <optional>
 
-// The line-settings word of sio_ioctl: data bits in bits 0-1 (0 to 3 = 5 to
-// 8), stop bits in bit 2 (0 = one, 4 = two), parity in bits 3-5 (0 none,
-// 8 odd, 24 even, 40 mark, 56 space). Empty for any other word.
-struct LineSettings {
-  int dataBits;
-  line::Parity parity;
-  line::StopBits stopBits;
-};
-std::optional<LineSettings> DecodeLineSettings(int mode);
-
 class QtSerialLibrary final : public SerialLibrary {
  public:
   using LineFactory = std::function<std::unique_ptr<line::ByteLine>(const QString& deviceOrUrl)>;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "serial/Line.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Results of the serial library layer. 0 is success; callers that only need
 // to know "did it work" test against Ok, and the window tells a permission
@@ -21,6 +24,38 @@ enum Result : int {
 // Rate codes of sio_ioctl: index into BaudTable (serial/Global.h).
 // Line-settings word: parity | data bits | stop bits, as in the code tables.
 }  // namespace sio
+
+// The line-settings word of sio_ioctl: data bits in bits 0-1 (0 to 3 = 5 to
+// 8), stop bits in bit 2 (0 = one, 4 = two), parity in bits 3-5 (0 none,
+// 8 odd, 24 even, 40 mark, 56 space). Empty for any other word.
+struct LineSettings {
+  int dataBits;
+  line::Parity parity;
+  line::StopBits stopBits;
+};
+inline std::optional<LineSettings> DecodeLineSettings(int mode) {
+  if ((mode & ~0x3F) != 0) return std::nullopt;
+  LineSettings s{5 + (mode & 3), line::Parity::None, (mode & 4) ? line::StopBits::Two : line::StopBits::One};
+  switch (mode & 0x38) {
+    case 0:
+      break;
+    case 8:
+      s.parity = line::Parity::Odd;
+      break;
+    case 24:
+      s.parity = line::Parity::Even;
+      break;
+    case 40:
+      s.parity = line::Parity::Mark;
+      break;
+    case 56:
+      s.parity = line::Parity::Space;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return s;
+}
 
 // The serial library layer: the only way cComm reaches a port. A port is
 // named by its number (1 = COM1); PortTable decides which device that is.

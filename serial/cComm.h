@@ -2,6 +2,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/SerialLibrary.h"
 
 #include <QObject>
@@ -81,7 +82,7 @@ class cComm : public QObject {
   std::vector<char> rxChunk_;
   std::uint32_t lastRxTick_ = 0;
   bool rxIdle_ = true;
-  const std::int32_t rxGapMs_ = 100;
+  const std::int32_t rxGapMs_ = timing::kSilenceMs;
   ByteArray rxBuf_;
   std::int32_t dataLen_ = 0;
   // Bytes were dropped at the buffer's end since the last GetData: what it

@@ -9,6 +9,7 @@
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Fields.h"
+#include "modbus/Protocol.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
@@ -196,7 +197,7 @@ void TestEnglish::messagesAndMonitorLines() {
   QCOMPARE(ExceptionLine(ByteArray{0x01, 0x83, 0x02, 0xC0, 0xF1}).value_or(QString()),
            QStringLiteral("Exception reply: function 03, exception code 02 (illegal data address)"));
   for (int code = 0; code < 256; ++code)
-    QVERIFY2(!HasChinese(ExceptionMeaning(static_cast<std::uint8_t>(code))), qPrintable(QString::number(code)));
+    QVERIFY2(!HasChinese(modbus::ExceptionMeaning(static_cast<std::uint8_t>(code))), qPrintable(QString::number(code)));
   QCOMPARE(ErrorValueText(), QStringLiteral("Error"));
   QVERIFY(!HasChinese(RequestCycle::InitialMonitorText()));
   QCOMPARE(RequestCycle::NoAnswerText(CatalogueText(FindCommand(u"Command58")->caption), 7),

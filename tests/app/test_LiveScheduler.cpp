@@ -8,6 +8,7 @@
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/cComm.h"
+#include "tests/modbus/ScanReplies.h"
 
 #include <QMap>
 #include <QSignalSpy>
@@ -107,6 +108,8 @@ class TestLiveScheduler : public QObject {
   void scan();
   void scanStopsOnRequest();
   void scanNeedsAnOpenPort();
+  void scanClassifiesReplies_data();
+  void scanClassifiesReplies();
 };
 
 void TestLiveScheduler::roundsAtTheInterval() {
@@ -340,6 +343,46 @@ void TestLiveScheduler::scanNeedsAnOpenPort() {
   QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("串口未打开!"));
   r.Advance(1000);
   QVERIFY(r.writes.empty());
+}
+
+// The command line's scan runs the same table (tst_cli_commands).
+void TestLiveScheduler::scanClassifiesReplies_data() { scan_table::AddRows(); }
+
+void TestLiveScheduler::scanClassifiesReplies() {
+  QFETCH(QString, reply);
+  QFETCH(int, kind);
+  QFETCH(int, value);
+  Rig r;
+  const ByteArray bytes = scan_table::Frame(reply);
+  r.serial.onWrite = [&r, bytes](int port, const ByteArray& request) {
+    if (request[0] == scan_table::kAsked && !bytes.empty()) r.serial.ArriveIn(port, 20, bytes);
+  };
+  QSignalSpy ended(r.live.get(), &LiveScheduler::ScanEnded);
+  r.live->StartScan();
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 120000));
+
+  const QString station = QStringLiteral("扫描: 站地址 %1 ").arg(scan_table::kAsked);
+  QStringList said;
+  for (const QString& line : r.monitor.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    if (line.startsWith(station)) said << line;
+  QStringList expected;
+  switch (modbus::ScanClass(kind)) {
+    case modbus::ScanClass::Id:
+      expected << LiveScheduler::ScanFoundText(scan_table::kAsked, value);
+      break;
+    case modbus::ScanClass::Exception:
+      expected << station + QStringLiteral("异常响应, 异常码 %1").arg(value, 2, 16, QLatin1Char('0'));
+      break;
+    case modbus::ScanClass::Garbled:
+      expected << station + QStringLiteral("的应答无法识别: ") + GetHEXString(bytes);
+      break;
+    case modbus::ScanClass::Silent:
+      break;
+  }
+  QCOMPARE(said, expected);
+  QCOMPARE(ended.count(), 1);
+  QCOMPARE(ended[0][0].toInt(), kind == int(modbus::ScanClass::Id) ? 1 : 0);
+  QVERIFY(!r.monitor.Text().contains(QStringLiteral("无应答")));
 }
 
 QTEST_GUILESS_MAIN(TestLiveScheduler)

@@ -2,7 +2,9 @@
 // exchanges, each bounded by short time-outs.
 
 #include "CliHarness.h"
+#include "modbus/Protocol.h"
 #include "serial/FakeLine.h"
+#include "tests/modbus/ScanReplies.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,6 +70,11 @@ class TestCliCommands : public QObject {
   void watchSurvivesAnUnplug();
   void portsListsPins();
   void verboseTracesFrames();
+  void scanClassifiesReplies_data();
+  void scanClassifiesReplies();
+  void detectTakesGatewaySilenceForSilence_data();
+  void detectTakesGatewaySilenceForSilence();
+  void writeToStationZeroTakesTheModulesEcho();
 
  private:
   std::unique_ptr<SimLine> line_;
@@ -574,4 +581,104 @@ void TestCliCommands::verboseTracesFrames() {
 }
 
 QTEST_GUILESS_MAIN(TestCliCommands)
+namespace {
+
+// Runs `args` on a fake line at /fake/a that answers each request with what
+// `answer` gives for it (nothing when empty).
+CliRun RunOnFakeLine(const QStringList& args, std::function<ByteArray(const ByteArray& request)> answer) {
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  io.makeLine = [&](const QString& device) -> std::unique_ptr<line::ByteLine> {
+    auto fake = std::make_unique<line::FakeLine>(device);
+    line::FakeLine* f = fake.get();
+    f->onWrite = [f, answer](const ByteArray& request) {
+      if (ByteArray bytes = answer(request); !bytes.empty()) f->ArriveIn(1000000, std::move(bytes));
+    };
+    return fake;
+  };
+  r.exit = RunCli(QStringList{"--port", "41=/fake/a", "--port", "41", "--timeout", "20"} + args, io);
+  return r;
+}
+
+}  // namespace
+
+// The window's scan runs the same table (test_LiveScheduler).
+void TestCliCommands::scanClassifiesReplies_data() { scan_table::AddRows(); }
+
+void TestCliCommands::scanClassifiesReplies() {
+  QFETCH(QString, reply);
+  QFETCH(int, kind);
+  QFETCH(int, value);
+  const ByteArray bytes = scan_table::Frame(reply);
+  const CliRun r = RunOnFakeLine({"scan", "--stations", "7-9"}, [&](const ByteArray& request) {
+    return request[0] == scan_table::kAsked ? bytes : ByteArray{};
+  });
+  const QString station = QStringLiteral("station=%1").arg(scan_table::kAsked);
+  QStringList out;
+  int exit = kExitOk;
+  switch (modbus::ScanClass(kind)) {
+    case modbus::ScanClass::Id:
+      out << QStringLiteral("^%1 id=%2 time=\\d+\\.\\dms$").arg(station).arg(value);
+      break;
+    case modbus::ScanClass::Exception:
+      out << QStringLiteral("^%1 exception=%2$").arg(station).arg(value, 2, 16, QLatin1Char('0'));
+      break;
+    case modbus::ScanClass::Garbled:
+      out << QStringLiteral("^%1 garbled$").arg(station);
+      exit = kExitNoAnswer;
+      break;
+    case modbus::ScanClass::Silent:
+      exit = kExitNoAnswer;
+      break;
+  }
+  QCOMPARE(r.exit, exit);
+  QCOMPARE(r.out.size(), out.size());
+  for (int i = 0; i < out.size(); ++i)
+    QVERIFY2(QRegularExpression(out[i]).match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+}
+
+void TestCliCommands::detectTakesGatewaySilenceForSilence_data() {
+  QTest::addColumn<QString>("reply");  // to the detector's query, without its CRC
+  QTest::addColumn<int>("exit");
+  QTest::newRow("no path (0A)") << "00 83 0A" << int(kExitNoAnswer);
+  QTest::newRow("no response (0B)") << "00 83 0B" << int(kExitNoAnswer);
+  // A module's own refusal is still a module answering.
+  QTest::newRow("a module's refusal") << "05 83 02" << int(kExitOk);
+}
+
+void TestCliCommands::detectTakesGatewaySilenceForSilence() {
+  QFETCH(QString, reply);
+  QFETCH(int, exit);
+  const ByteArray bytes = FrameRequest(reply).bytes;
+  const CliRun r = RunOnFakeLine({"detect", "--rates", "9600,19200"}, [&](const ByteArray&) { return bytes; });
+  QCOMPARE(r.exit, exit);
+  if (exit == kExitOk) {
+    QCOMPARE(r.Out(), QStringLiteral("port=COM41 device=/fake/a baud=9600 station=5"));
+  } else {
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.Err().contains(QLatin1String("no module answered")), qPrintable(r.Err()));
+  }
+}
+
+// The module answers station 0 from its own address (1 here).
+void TestCliCommands::writeToStationZeroTakesTheModulesEcho() {
+  const CliRun w = line_->Run({"--station", "0", "write", "b-value", "3333", "--channel", "1"});
+  QVERIFY2(w.exit == kExitOk, qPrintable(w.Err()));
+  QVERIFY(w.out.isEmpty());
+  QCOMPARE(w.Err(), QStringLiteral("station 1 answered"));
+  const CliRun r = line_->Run({"read", "b-value", "--channel", "1"});
+  QCOMPARE(r.Out(), QStringLiteral("3333"));
+  // An echo from another station than asked is still no echo.
+  const CliRun other =
+      RunOnFakeLine({"--station", "2", "write", "b-value", "3333", "--channel", "1"}, [](const ByteArray& request) {
+        ByteArray echo(request.begin(), request.end() - 2);
+        echo[0] = 3;
+        AppendCrc(echo);
+        return echo;
+      });
+  QCOMPARE(other.exit, int(kExitNoAnswer));
+}
+
 #include "tst_cli_commands.moc"

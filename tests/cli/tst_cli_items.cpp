@@ -1,12 +1,11 @@
 #include "cli/Commands.h"
 #include "cli/Items.h"
-#include "cli/RtuLink.h"
 #include "modbus/Codec.h"
 
 #include <QTest>
 
 // The command line's own rules around the catalogue: list values, the value
-// compare of apply, reply lengths and line timing, and the open-failure texts.
+// compare of apply, line timing, and the open-failure texts.
 class TestCliItems : public QObject {
   Q_OBJECT
 
@@ -15,8 +14,6 @@ class TestCliItems : public QObject {
   void writeValue();
   void scaledValuesCompareAsStored_data();
   void scaledValuesCompareAsStored();
-  void replyLength_data();
-  void replyLength();
   void openFailureTexts();
 };
 
@@ -121,23 +118,6 @@ void TestCliItems::scaledValuesCompareAsStored() {
   const auto b = ScaledValue(*row, readBack);
   QVERIFY(a && b);
   QCOMPARE(*a == *b, same);
-}
-
-void TestCliItems::replyLength_data() {
-  QTest::addColumn<QString>("request");
-  QTest::addColumn<int>("length");
-  QTest::newRow("one register") << "01 03 00 28 00 01" << 7;
-  QTest::newRow("four registers") << "01 03 02 A8 00 04" << 13;
-  QTest::newRow("detector's query") << "00 03 00 00 00 05" << 15;
-  QTest::newRow("single write echo") << "01 06 00 25 55 AA" << 8;
-  QTest::newRow("multiple write") << "01 10 06 04 00 02 04 00 00 27 10" << 8;
-  QTest::newRow("other function") << "01 2B 0E 01 00" << -1;
-}
-
-void TestCliItems::replyLength() {
-  QFETCH(QString, request);
-  QFETCH(int, length);
-  QCOMPARE(RtuLink::ExpectedReplyLength(FrameRequest(request).bytes), length);
 }
 
 void TestCliItems::openFailureTexts() {

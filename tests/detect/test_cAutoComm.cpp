@@ -1,6 +1,7 @@
 #include "detect/cAutoComm.h"
 
 #include "DetectRig.h"
+#include "modbus/Codec.h"
 
 #include <QTest>
 
@@ -80,6 +81,8 @@ class TestAutoComm : public QObject {
   void pumpsBetweenCloseAndOpenAndAfterSending();
   void survivesAnotherListenerDisablingTheTimer_data();
   void survivesAnotherListenerDisablingTheTimer();
+  void gatewaySilenceIsNoAnswer_data();
+  void gatewaySilenceIsNoAnswer();
 };
 
 void TestAutoComm::replyWait_data() {
@@ -430,6 +433,30 @@ void TestAutoComm::survivesAnotherListenerDisablingTheTimer() {
     QCOMPARE(scan.rec.events[i].ok, reference[i].ok);
     QCOMPARE(scan.rec.events[i].at, reference[i].at);
   }
+}
+
+void TestAutoComm::gatewaySilenceIsNoAnswer_data() {
+  QTest::addColumn<QString>("reply");  // port 1's, at 9600; a module answers on port 2
+  QTest::addColumn<int>("found");      // the port the detection ends on
+  QTest::newRow("a gateway: no path (0A)") << "00 83 0A" << 2;
+  QTest::newRow("a gateway: no response (0B)") << "00 83 0B" << 2;
+  QTest::newRow("a module's refusal") << "01 83 02" << 1;
+}
+
+void TestAutoComm::gatewaySilenceIsNoAnswer() {
+  QFETCH(QString, reply);
+  QFETCH(int, found);
+  DetectRig rig;
+  rig.AnswerAt(1, 9600, 20, FrameRequest(reply).bytes);
+  rig.AnswerAt(2, 9600);
+  Scan scan(rig);
+  scan.ac.StartAutoDetect();
+  QVERIFY(rig.clock.AdvanceUntil([&] { return scan.rec.Ended(); }, 60000));
+  const auto recv = scan.rec.Of('R');
+  QCOMPARE(recv.size(), std::size_t{1});
+  QCOMPARE(recv[0].port, found);
+  QCOMPARE(recv[0].rate, 9600);
+  for (const Event& e : scan.rec.Of('E', 1)) QCOMPARE(e.ok, found == 1 && e.rate == 9600);
 }
 
 QTEST_GUILESS_MAIN(TestAutoComm)

@@ -1,9 +1,11 @@
 #pragma once
 
-// A blocking Modbus RTU master link for the command line. Unlike the window's
-// cycle, which waits for 100 ms of silence and a 300 ms settle, it knows how
-// long each reply is and returns as soon as the reply (or a 5-byte exception
-// reply) is in with a correct CRC; the time-out only ends a silence.
+// A blocking Modbus RTU master on a byte line, for every user outside the
+// window's cycle (the command line first). Unlike the cycle, which waits for
+// 100 ms of silence and a 300 ms settle, it knows how long each reply is and
+// returns as soon as the reply (or a 5-byte exception reply) is in with a
+// correct CRC; the time-out only ends a silence. Line and clock are injected,
+// so it runs on the fake line's virtual clock as well.
 
 #include "platform/Bytes.h"
 #include "serial/Line.h"
@@ -16,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class RtuLink {
+class RtuMaster {
  public:
   struct Settings {
     QString device;
@@ -38,18 +40,19 @@ class RtuLink {
 
   struct Reply {
     Status status = Status::Timeout;
-    ByteArray bytes;        // the whole reply, CRC included
-    int exceptionCode = 0;  // Exception only
-    bool garbled = false;   // Timeout: bytes came, but no valid reply among them
+    ByteArray bytes;         // the whole reply, CRC included
+    int exceptionCode = 0;   // Exception only
+    bool garbled = false;    // Timeout: bytes came, but no valid reply among them
+    ByteArray garbledBytes;  // Timeout: those bytes
   };
 
   // The line is made from the device name at the first Open unless given;
   // the clock paces the frames.
-  explicit RtuLink(Settings settings, std::unique_ptr<line::ByteLine> byteLine = nullptr,
-                   line::LineClock& clock = line::SteadyClock());
-  ~RtuLink();
-  RtuLink(const RtuLink&) = delete;
-  RtuLink& operator=(const RtuLink&) = delete;
+  explicit RtuMaster(Settings settings, std::unique_ptr<line::ByteLine> byteLine = nullptr,
+                     line::LineClock& clock = line::SteadyClock());
+  ~RtuMaster();
+  RtuMaster(const RtuMaster&) = delete;
+  RtuMaster& operator=(const RtuMaster&) = delete;
 
   // Opens the line and sets it to the settings; BadSettings when the device
   // refuses them. The reason says why for any failure.
@@ -62,10 +65,11 @@ class RtuLink {
   const Settings& CurrentSettings() const { return settings_; }
 
   // Sends `frame` (CRC included) and waits for its reply. `expectedLength` is
-  // the length of a normal reply (ExpectedReplyLength); bytes before the
-  // request's station (noise, another station's frame) are skipped. A request
-  // to station 0 takes a reply from any station. The reply stays valid until
-  // the next call.
+  // the length of a normal reply (modbus::ExpectedReplyLength); bytes before
+  // the request's station (noise, another station's frame) are skipped. A
+  // request to station 0 takes a reply from any station: the module answers
+  // it with its own address, which the reply's first byte tells. The reply
+  // stays valid until the next call.
   const Reply& Transact(const ByteArray& frame, int expectedLength);
 
   // Polled while a reply is awaited, at least every InterruptPollMs; true
@@ -76,10 +80,6 @@ class RtuLink {
   // Each frame with a millisecond timestamp and its direction: "TX", "RX", or
   // "RX?" for bytes that made no valid reply.
   std::function<void(const QString& line)> trace;
-
-  // Length of the normal reply to a request frame (functions 03, 04, 06, 10),
-  // or -1 when the request is not one of those.
-  static int ExpectedReplyLength(const ByteArray& request);
 
  private:
   void TransactOnce(const ByteArray& frame, int expectedLength);

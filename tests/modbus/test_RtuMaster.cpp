@@ -1,11 +1,12 @@
-// The command line's RTU link against the fake line on its virtual clock:
+// The RTU master against the fake line on its virtual clock:
 // replies end at their length, the 3.5-character silence before each
 // request is exact, noise and other stations are skipped, silences and
 // hang-ups end an exchange, and open failures come through as the line
 // classifies them.
 
-#include "cli/RtuLink.h"
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
+#include "modbus/RtuMaster.h"
 #include "serial/FakeLine.h"
 #include "serial/LineTiming.h"
 
@@ -20,12 +21,12 @@ ByteArray Framed(const char* text) { return FrameRequest(QString::fromLatin1(tex
 // A link on a fake line; the test keeps the fake to script it.
 struct Rig {
   line::FakeLine* fake = nullptr;
-  std::unique_ptr<RtuLink> link;
-  explicit Rig(RtuLink::Settings s = {}) {
+  std::unique_ptr<RtuMaster> link;
+  explicit Rig(RtuMaster::Settings s = {}) {
     auto l = std::make_unique<line::FakeLine>(QStringLiteral("/dev/ttyFAKE"));
     fake = l.get();
     s.device = QStringLiteral("/dev/ttyFAKE");
-    link = std::make_unique<RtuLink>(s, std::move(l), *fake);
+    link = std::make_unique<RtuMaster>(s, std::move(l), *fake);
   }
   // Every request is answered with `reply`, `afterNs` after it went out.
   void Answer(ByteArray reply, std::int64_t afterNs) {
@@ -38,7 +39,7 @@ const ByteArray kReply = Framed("01 03 02 00 FA");
 
 }  // namespace
 
-class TestRtuLink : public QObject {
+class TestRtuMaster : public QObject {
   Q_OBJECT
 
  private slots:
@@ -57,8 +58,8 @@ class TestRtuLink : public QObject {
   void setLineRefusalKeepsTheOldLine();
 };
 
-void TestRtuLink::opensAndSetsTheLine() {
-  RtuLink::Settings s;
+void TestRtuMaster::opensAndSetsTheLine() {
+  RtuMaster::Settings s;
   s.baud = 19200;
   s.parity = line::Parity::Even;
   s.stopBits = line::StopBits::Two;
@@ -72,7 +73,7 @@ void TestRtuLink::opensAndSetsTheLine() {
   QVERIFY(!rig.link->IsOpen());
 }
 
-void TestRtuLink::openFailures_data() {
+void TestRtuMaster::openFailures_data() {
   QTest::addColumn<int>("failure");
   QTest::addColumn<bool>("refuseSettings");
   QTest::addColumn<int>("expected");
@@ -85,7 +86,7 @@ void TestRtuLink::openFailures_data() {
   QTest::newRow("settings refused") << int(line::OpenFailure::None) << true << int(line::OpenFailure::BadSettings);
 }
 
-void TestRtuLink::openFailures() {
+void TestRtuMaster::openFailures() {
   QFETCH(int, failure);
   QFETCH(bool, refuseSettings);
   QFETCH(int, expected);
@@ -96,17 +97,17 @@ void TestRtuLink::openFailures() {
   QCOMPARE(int(r.failure), expected);
   QCOMPARE(r.reason, refuseSettings ? QStringLiteral("refused") : QStringLiteral("the system's reason"));
   QVERIFY(!rig.link->IsOpen());
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
   QVERIFY(rig.fake->writes.empty());
 }
 
-void TestRtuLink::replyEndsAtItsLength() {
+void TestRtuMaster::replyEndsAtItsLength() {
   Rig rig;
   QVERIFY(rig.link->Open().ok());
   rig.Answer(kReply, 3 * kMs);
   const std::int64_t before = rig.fake->NowNanos();
-  const RtuLink::Reply& r = rig.link->Transact(kRequest, RtuLink::ExpectedReplyLength(kRequest));
-  QCOMPARE(r.status, RtuLink::Status::Ok);
+  const RtuMaster::Reply& r = rig.link->Transact(kRequest, modbus::ExpectedReplyLength(kRequest));
+  QCOMPARE(r.status, RtuMaster::Status::Ok);
   QCOMPARE(r.bytes, kReply);
   QVERIFY(!r.garbled);
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
@@ -116,7 +117,7 @@ void TestRtuLink::replyEndsAtItsLength() {
   QCOMPARE(rig.fake->NowNanos(), before + 3 * kMs);
 }
 
-void TestRtuLink::gapBeforeEachRequestIsExact_data() {
+void TestRtuMaster::gapBeforeEachRequestIsExact_data() {
   QTest::addColumn<int>("baud");
   QTest::addColumn<int>("parity");
   QTest::addColumn<qint64>("gapNs");
@@ -125,38 +126,38 @@ void TestRtuLink::gapBeforeEachRequestIsExact_data() {
   QTest::newRow("115200") << 115200 << int(line::Parity::None) << qint64(1750000);
 }
 
-void TestRtuLink::gapBeforeEachRequestIsExact() {
+void TestRtuMaster::gapBeforeEachRequestIsExact() {
   QFETCH(int, baud);
   QFETCH(int, parity);
   QFETCH(qint64, gapNs);
-  RtuLink::Settings s;
+  RtuMaster::Settings s;
   s.baud = baud;
   s.parity = line::Parity(parity);
   s.timeoutMs = 50;
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
   rig.Answer(kReply, 2 * kMs);
-  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Ok);
+  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
   QCOMPARE(rig.fake->writes.size(), std::size_t(3));
   for (std::size_t i = 1; i < 3; ++i)
     QCOMPARE(rig.fake->writes[i].atNs - (rig.fake->writes[i - 1].atNs + 2 * kMs), gapNs);
 
   // After a silence the gap counts from the end of the wait.
   rig.fake->onWrite = nullptr;
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
   const std::int64_t end = rig.fake->NowNanos();
   rig.Answer(kReply, kMs);
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Ok);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
   QCOMPARE(rig.fake->writes.back().atNs - end, gapNs);
 
   // A new line setting starts afresh: no gap before its first request.
   QVERIFY(rig.link->SetLine(baud, line::Parity::None, line::StopBits::One));
   const std::int64_t set = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Ok);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
   QCOMPARE(rig.fake->writes.back().atNs, set);
 }
 
-void TestRtuLink::receives_data() {
+void TestRtuMaster::receives_data() {
   QTest::addColumn<QByteArray>("request");
   QTest::addColumn<QByteArrayList>("pieces");  // hex, arriving 1 ms apart
   QTest::addColumn<int>("status");
@@ -169,8 +170,8 @@ void TestRtuLink::receives_data() {
   const QByteArray reply = hex(kReply);
   const QByteArray exception = hex(Framed("01 83 02"));
   const QByteArray other = hex(Framed("02 03 02 00 01"));
-  const int ok = int(RtuLink::Status::Ok), timeout = int(RtuLink::Status::Timeout),
-            exc = int(RtuLink::Status::Exception);
+  const int ok = int(RtuMaster::Status::Ok), timeout = int(RtuMaster::Status::Timeout),
+            exc = int(RtuMaster::Status::Exception);
   QTest::newRow("in one piece") << hex(kRequest) << QByteArrayList{reply} << ok << reply << false;
   QTest::newRow("in three pieces") << hex(kRequest) << QByteArrayList{reply.left(2), reply.mid(2, 6), reply.mid(8)}
                                    << ok << reply << false;
@@ -186,13 +187,13 @@ void TestRtuLink::receives_data() {
       << hex(kRequest) << QByteArrayList{hex(Framed("01 04 02 00 FA"))} << timeout << QByteArray() << true;
 }
 
-void TestRtuLink::receives() {
+void TestRtuMaster::receives() {
   QFETCH(QByteArray, request);
   QFETCH(QByteArrayList, pieces);
   QFETCH(int, status);
   QFETCH(QByteArray, reply);
   QFETCH(bool, garbled);
-  RtuLink::Settings s;
+  RtuMaster::Settings s;
   s.timeoutMs = 20;
   Rig rig(s);
   QStringList traced;
@@ -208,24 +209,24 @@ void TestRtuLink::receives() {
   };
   const QByteArray req = QByteArray::fromHex(request);
   const ByteArray frame(req.begin(), req.end());
-  const RtuLink::Reply& r = rig.link->Transact(frame, RtuLink::ExpectedReplyLength(frame));
+  const RtuMaster::Reply& r = rig.link->Transact(frame, modbus::ExpectedReplyLength(frame));
   QCOMPARE(int(r.status), status);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.bytes.data()), qsizetype(r.bytes.size())).toHex(), reply);
   QCOMPARE(r.garbled, garbled);
-  if (status == int(RtuLink::Status::Exception)) QCOMPARE(r.exceptionCode, 2);
+  if (status == int(RtuMaster::Status::Exception)) QCOMPARE(r.exceptionCode, 2);
   QCOMPARE(traced.size(), 2);
   QVERIFY(traced[0].contains(" TX "));
-  QVERIFY(traced[1].contains(status == int(RtuLink::Status::Timeout) ? " RX? " : " RX "));
+  QVERIFY(traced[1].contains(status == int(RtuMaster::Status::Timeout) ? " RX? " : " RX "));
 }
 
-void TestRtuLink::silenceEndsTheExchange() {
-  RtuLink::Settings s;
+void TestRtuMaster::silenceEndsTheExchange() {
+  RtuMaster::Settings s;
   s.timeoutMs = 40;
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
   const std::int64_t sendNs = line::LineTimeNanos(s.Line(), std::int64_t(kRequest.size()));
   const std::int64_t start = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
   // The silence counts once the request has left the line; waits are whole ms.
   const std::int64_t waited = rig.fake->NowNanos() - start;
   QVERIFY2(waited >= sendNs + 40 * kMs && waited < sendNs + 42 * kMs, qPrintable(QString::number(waited)));
@@ -236,37 +237,37 @@ void TestRtuLink::silenceEndsTheExchange() {
     rig.fake->ArriveIn(60 * kMs, {0x03});
   };
   const std::int64_t again = rig.fake->NowNanos();
-  const RtuLink::Reply& r = rig.link->Transact(kRequest, 7);
-  QCOMPARE(r.status, RtuLink::Status::Timeout);
+  const RtuMaster::Reply& r = rig.link->Transact(kRequest, 7);
+  QCOMPARE(r.status, RtuMaster::Status::Timeout);
   QVERIFY(r.garbled);
   const std::int64_t total = rig.fake->NowNanos() - again;
   QVERIFY2(total >= 100 * kMs && total < 102 * kMs + line::InterFrameGapMicros(s.Line()) * 1000,
            qPrintable(QString::number(total)));
 }
 
-void TestRtuLink::retriesAfterSilenceOnly() {
-  RtuLink::Settings s;
+void TestRtuMaster::retriesAfterSilenceOnly() {
+  RtuMaster::Settings s;
   s.timeoutMs = 10;
   s.retries = 2;
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
   QCOMPARE(rig.fake->writes.size(), std::size_t(3));
   rig.fake->writes.clear();
   rig.Answer(Framed("01 83 02"), kMs);
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Exception);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Exception);
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
 }
 
-void TestRtuLink::hangUpEndsTheExchangeAtOnce() {
-  RtuLink::Settings s;
+void TestRtuMaster::hangUpEndsTheExchangeAtOnce() {
+  RtuMaster::Settings s;
   s.timeoutMs = 5000;
   s.retries = 3;
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
   rig.fake->onWrite = [&](const ByteArray&) { rig.fake->HangUpAt(rig.fake->NowNanos() + 5 * kMs); };
   const std::int64_t start = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuLink::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
   QCOMPARE(rig.fake->NowNanos() - start, 5 * kMs);
   QVERIFY(!rig.link->IsOpen());
   QVERIFY(rig.fake->HungUp());
@@ -274,7 +275,7 @@ void TestRtuLink::hangUpEndsTheExchangeAtOnce() {
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
 }
 
-void TestRtuLink::lateBytesAreNotTheReply() {
+void TestRtuMaster::lateBytesAreNotTheReply() {
   Rig rig;
   QVERIFY(rig.link->Open().ok());
   // A reply that came after its request had been given up.
@@ -282,12 +283,12 @@ void TestRtuLink::lateBytesAreNotTheReply() {
   rig.fake->AdvanceTo(rig.fake->NowNanos() + kMs);
   QCOMPARE(rig.fake->Pending(), kReply.size());
   rig.Answer(Framed("01 03 02 01 00"), 2 * kMs);
-  const RtuLink::Reply& r = rig.link->Transact(kRequest, 7);
-  QCOMPARE(r.status, RtuLink::Status::Ok);
+  const RtuMaster::Reply& r = rig.link->Transact(kRequest, 7);
+  QCOMPARE(r.status, RtuMaster::Status::Ok);
   QCOMPARE(r.bytes, Framed("01 03 02 01 00"));
 }
 
-void TestRtuLink::setLineRefusalKeepsTheOldLine() {
+void TestRtuMaster::setLineRefusalKeepsTheOldLine() {
   Rig rig;
   QVERIFY(!rig.link->SetLine(19200, line::Parity::None, line::StopBits::One));  // not open
   QVERIFY(rig.link->Open().ok());
@@ -300,5 +301,5 @@ void TestRtuLink::setLineRefusalKeepsTheOldLine() {
   QCOMPARE(rig.fake->calls.last(), QStringLiteral("Configure(57600 8O2)"));
 }
 
-QTEST_GUILESS_MAIN(TestRtuLink)
-#include "tst_rtulink.moc"
+QTEST_GUILESS_MAIN(TestRtuMaster)
+#include "test_RtuMaster.moc"

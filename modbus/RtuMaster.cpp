@@ -1,6 +1,7 @@
-#include "cli/RtuLink.h"
+#include "modbus/RtuMaster.h"
 
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
 #include "serial/LineTiming.h"
 
 #include <algorithm>
@@ -8,32 +9,28 @@
 
 namespace {
 
-// The longest RTU frame; more bytes than this without a valid reply is a
-// line full of noise, and the exchange gives up instead of reading forever.
-constexpr std::size_t kMaxFrame = 256;
-
-bool CrcOk(const std::uint8_t* frame, std::size_t n) {
-  return n >= 3 && Crc16Modbus(frame, n - 2) == (frame[n - 2] | (frame[n - 1] << 8));
-}
+// More bytes than the longest frame without a valid reply is a line full of
+// noise, and the exchange gives up instead of reading forever.
+constexpr std::size_t kMaxFrame = rtu::kMaxFrame;
 
 }  // namespace
 
-RtuLink::RtuLink(Settings settings, std::unique_ptr<line::ByteLine> byteLine, line::LineClock& clock)
+RtuMaster::RtuMaster(Settings settings, std::unique_ptr<line::ByteLine> byteLine, line::LineClock& clock)
     : settings_(std::move(settings)), line_(std::move(byteLine)), clock_(clock), startNs_(clock.NowNanos()) {
   rx_.resize(4 * kMaxFrame);
   reply_.bytes.reserve(kMaxFrame);
   LineChanged();
 }
 
-RtuLink::~RtuLink() { Close(); }
+RtuMaster::~RtuMaster() { Close(); }
 
-bool RtuLink::IsOpen() const { return line_ && line_->IsOpen(); }
+bool RtuMaster::IsOpen() const { return line_ && line_->IsOpen(); }
 
-void RtuLink::Close() {
+void RtuMaster::Close() {
   if (line_) line_->Close();
 }
 
-line::OpenResult RtuLink::Open() {
+line::OpenResult RtuMaster::Open() {
   if (!line_) line_ = line::MakeLine(settings_.device);
   line_->SetInterrupt(interrupted);
   line::OpenResult r = line_->Open();
@@ -50,7 +47,7 @@ line::OpenResult RtuLink::Open() {
   return r;
 }
 
-bool RtuLink::SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits) {
+bool RtuMaster::SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits) {
   if (!IsOpen()) return false;
   Settings next = settings_;
   next.baud = baud;
@@ -63,28 +60,12 @@ bool RtuLink::SetLine(std::int32_t baud, line::Parity parity, line::StopBits sto
   return true;
 }
 
-void RtuLink::LineChanged() {
+void RtuMaster::LineChanged() {
   gapNs_ = std::int64_t(line::InterFrameGapMicros(settings_.Line())) * 1000;
   lastFrameEndNs_ = -1;
 }
 
-int RtuLink::ExpectedReplyLength(const ByteArray& request) {
-  if (request.size() < 2) return -1;
-  switch (request[1]) {
-    case 0x03:
-    case 0x04:
-      if (request.size() < 6) return -1;
-      // station, function, byte count, two bytes per register, CRC
-      return 5 + 2 * ((request[4] << 8) | request[5]);
-    case 0x06:
-    case 0x10:
-      return 8;
-    default:
-      return -1;
-  }
-}
-
-void RtuLink::WaitGap() {
+void RtuMaster::WaitGap() {
   if (lastFrameEndNs_ < 0) return;
   const std::int64_t until = lastFrameEndNs_ + gapNs_;
   // In slices too: at 50 bit/s the gap is 770 ms.
@@ -93,13 +74,13 @@ void RtuLink::WaitGap() {
     clock_.SleepUntilNanos(std::min(until, clock_.NowNanos() + slice));
 }
 
-void RtuLink::DiscardInput() {
+void RtuMaster::DiscardInput() {
   // Bounded, so that a line that never falls silent cannot hold the link here.
   for (int i = 0; i < 64; ++i)
     if (line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size())) <= 0) break;
 }
 
-void RtuLink::Trace(const char* direction, const std::uint8_t* bytes, std::size_t n) {
+void RtuMaster::Trace(const char* direction, const std::uint8_t* bytes, std::size_t n) {
   if (!trace) return;
   const double ms = double(clock_.NowNanos() - startNs_) / 1e6;
   trace(QStringLiteral("%1 ms %2 %3")
@@ -107,7 +88,7 @@ void RtuLink::Trace(const char* direction, const std::uint8_t* bytes, std::size_
             .arg(QLatin1String(direction), GetHEXString(ByteArray(bytes, bytes + n))));
 }
 
-const RtuLink::Reply& RtuLink::Transact(const ByteArray& frame, int expectedLength) {
+const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expectedLength) {
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
     TransactOnce(frame, expectedLength);
     if (reply_.status != Status::Timeout) break;
@@ -119,11 +100,12 @@ const RtuLink::Reply& RtuLink::Transact(const ByteArray& frame, int expectedLeng
   return reply_;
 }
 
-void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
+void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength) {
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbled = false;
+  reply_.garbledBytes.clear();
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
   DiscardInput();  // a late reply to an earlier request is not this one's
@@ -137,7 +119,8 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   // counts from when the request has left the line.
   std::int64_t deadline = clock_.NowNanos() + sendNs + timeoutNs;
   const std::uint8_t station = frame[0];
-  const std::size_t normal = static_cast<std::size_t>(std::max(expectedLength, 5));
+  const std::size_t normal =
+      std::max(static_cast<std::size_t>(std::max(expectedLength, 0)), modbus::kExceptionReplyLength);
   const std::size_t limit = kMaxFrame + normal;
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
   std::size_t got = 0;                                                // bytes received, from rx_[0]
@@ -146,15 +129,15 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
     // Station 0 is answered with the module's own address, so any station goes then.
     while (start < got && station != 0 && rx_[start] != station) ++start;
     const std::size_t have = got - start;
-    const std::size_t want = have >= 2 && (rx_[start + 1] & 0x80) ? 5 : normal;
+    const std::size_t want = have >= 2 && rtu::IsException(rx_[start + 1]) ? modbus::kExceptionReplyLength : normal;
     if (have >= want) {
       const std::uint8_t* candidate = rx_.data() + start;
-      if (CrcOk(candidate, want) && (candidate[1] & 0x7F) == frame[1]) {
+      if (rtu::CrcOk(candidate, want) && (candidate[1] & ~modbus::kExceptionBit) == frame[1]) {
         // Done at the expected length: no wait for a silence behind it.
         lastFrameEndNs_ = clock_.NowNanos();
         Trace("RX", candidate, want);
         reply_.bytes.assign(candidate, candidate + want);
-        if (candidate[1] & 0x80) {
+        if (rtu::IsException(candidate[1])) {
           reply_.status = Status::Exception;
           reply_.exceptionCode = candidate[2];
         } else {
@@ -187,6 +170,9 @@ void RtuLink::TransactOnce(const ByteArray& frame, int expectedLength) {
   }
   if (reply_.status == Status::Interrupted) return;
   reply_.garbled = got > 0;
-  if (got > 0) Trace("RX?", rx_.data(), got);
+  if (got > 0) {
+    reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
+    Trace("RX?", rx_.data(), got);
+  }
   lastFrameEndNs_ = clock_.NowNanos();
 }

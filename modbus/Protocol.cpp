@@ -1,0 +1,59 @@
+#include "modbus/Protocol.h"
+
+#include <QCoreApplication>
+
+namespace modbus {
+
+int ExpectedReplyLength(const ByteArray& request) {
+  if (request.size() < 2) return -1;
+  std::size_t byteCount = 0;
+  if (request[1] == kReadHolding || request[1] == kReadInput) {
+    if (request.size() < 6) return -1;
+    byteCount = 2 * std::size_t((request[4] << 8) | request[5]);  // two bytes per register
+  } else if (rtu::IsException(request[1])) {
+    return -1;
+  }
+  const std::size_t pdu = rtu::ReplyPduLength(request[1], byteCount);
+  return pdu == 0 ? -1 : static_cast<int>(rtu::kFrameOverhead + pdu);
+}
+
+QString ExceptionMeaning(std::uint8_t exceptionCode) {
+  // Under "Decoding", where the translations were first made.
+  switch (exceptionCode) {
+    case 0x01:
+      return QCoreApplication::translate("Decoding", "非法功能");
+    case 0x02:
+      return QCoreApplication::translate("Decoding", "非法数据地址");
+    case 0x03:
+      return QCoreApplication::translate("Decoding", "非法数据值");
+    case 0x04:
+      return QCoreApplication::translate("Decoding", "从站设备故障");
+    case 0x05:
+      return QCoreApplication::translate("Decoding", "确认");
+    case 0x06:
+      return QCoreApplication::translate("Decoding", "从站设备忙");
+    case 0x08:
+      return QCoreApplication::translate("Decoding", "存储奇偶性差错");
+    case kGatewayNoPath:
+      return QCoreApplication::translate("Decoding", "不可用网关路径");
+    case kGatewayNoResponse:
+      return QCoreApplication::translate("Decoding", "网关目标设备响应失败");
+    default:
+      return QCoreApplication::translate("Decoding", "未知异常");
+  }
+}
+
+ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
+  if (bytes.empty()) return {ScanClass::Silent, 0};
+  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {ScanClass::Garbled, 0};
+  if (bytes.size() == kExceptionReplyLength && bytes[1] == (kReadHolding | kExceptionBit)) {
+    if (IsGatewaySilence(bytes[2])) return {ScanClass::Silent, 0};
+    return {ScanClass::Exception, bytes[2]};
+  }
+  // Station, 03, byte count 2, the ID, CRC.
+  if (bytes.size() == 7 && bytes[1] == kReadHolding && bytes[2] == 2)
+    return {ScanClass::Id, (bytes[3] << 8) | bytes[4]};
+  return {ScanClass::Garbled, 0};
+}
+
+}  // namespace modbus

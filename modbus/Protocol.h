@@ -1,0 +1,77 @@
+#pragma once
+
+// The Modbus RTU facts the tool relies on, each once: function codes, the
+// exception bit, the stations, the length of the reply a request asks for,
+// the CRC check, the exception codes' meanings, and what a scan makes of a
+// reply. Pure functions. The frame facts the line layer needs too live in
+// serial/RtuFrame.h and are taken from there.
+
+#include "platform/Bytes.h"
+#include "serial/RtuFrame.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace modbus {
+
+using rtu::kExceptionBit;
+using rtu::kReadHolding;
+using rtu::kReadInput;
+using rtu::kWriteMultiple;
+using rtu::kWriteSingle;
+
+// Station 0 is the broadcast address: a TAVRIN answers it with its own.
+inline constexpr int kBroadcastStation = 0;
+inline constexpr int kFirstStation = 1;
+inline constexpr int kLastStation = 247;
+inline constexpr bool IsStation(int n) { return n >= kFirstStation && n <= kLastStation; }
+
+// An exception reply: station, function with the exception bit, code, CRC.
+inline constexpr std::size_t kExceptionReplyLength = 5;
+
+// Exception codes a gateway gives for a station behind it that did not
+// answer (0A: no path, 0B: the target did not respond): silence, not a module.
+inline constexpr std::uint8_t kGatewayNoPath = 0x0A;
+inline constexpr std::uint8_t kGatewayNoResponse = 0x0B;
+inline constexpr bool IsGatewaySilence(std::uint8_t code) {
+  return code == kGatewayNoPath || code == kGatewayNoResponse;
+}
+
+// Length of the normal reply to a request frame (functions 03, 04, 06, 10),
+// CRC included; -1 when the request is none of those or too short to say.
+int ExpectedReplyLength(const ByteArray& request);
+
+// True when all bytes of `frame` end in the CRC of the bytes before it.
+inline bool FrameCrcOk(const ByteArray& frame) { return rtu::CrcOk(frame.data(), frame.size()); }
+
+inline bool IsExceptionReply(const ByteArray& reply) { return reply.size() >= 2 && rtu::IsException(reply[1]); }
+
+// A whole exception reply, CRC correct, whose code is a gateway's silence.
+inline bool IsGatewaySilenceReply(const ByteArray& reply) {
+  return reply.size() == kExceptionReplyLength && IsExceptionReply(reply) && IsGatewaySilence(reply[2]) &&
+         FrameCrcOk(reply);
+}
+
+// Standard meaning of a Modbus exception code; "未知异常" for others.
+QString ExceptionMeaning(std::uint8_t exceptionCode);
+
+// What a bus scan's identity request (function 03, one register) got back.
+enum class ScanClass {
+  Id,         // the asked station answered with its hardware ID (`value`)
+  Exception,  // the asked station refused (`value`: the exception code)
+  Garbled,    // bytes came, but no reply of the asked station to this request
+  Silent,     // nothing, or a gateway's word that nothing answered behind it
+};
+struct ScanVerdict {
+  ScanClass kind = ScanClass::Silent;
+  int value = 0;
+  friend bool operator==(const ScanVerdict&, const ScanVerdict&) = default;
+};
+
+// `bytes`: what came after the request to `askedStation`, CRC included;
+// empty for silence. A reply from another station (a late one, say) is not
+// the asked station's.
+ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes);
+
+}  // namespace modbus
