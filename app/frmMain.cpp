@@ -496,9 +496,9 @@ LogAnswer AsLogged(RoundAnswer a) {
 void frmMain::OnRound(const LiveRound& round) {
   const auto& v = round.values;
   // An exception reply carries no reading: drawn as a round without an answer.
-  TrendMade().AddRound(round.at, Reading(v[0]), Reading(v[1]), Reading(v[2]), Reading(v[3]),
-                       TrendAnswered{round.temperatures == RoundAnswer::Answered,
-                                     round.resistances == RoundAnswer::Answered});
+  TrendMade().AddRound(
+      round.at, Reading(v[0]), Reading(v[1]), Reading(v[2]), Reading(v[3]),
+      TrendAnswered{round.temperatures == RoundAnswer::Answered, round.resistances == RoundAnswer::Answered});
   if (!log_.IsOpen()) return;
   if (log_.Append(LogRound{round.at, v, AsLogged(round.temperatures), AsLogged(round.resistances)})) return;
   const QString error = log_.Error();

@@ -81,6 +81,17 @@ void BM_DecimateDay(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimateDay)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The window's way: through the history's summaries.
+void BM_DecimateDaySummaries(benchmark::State& state) {
+  const TrendHistory& h = TheDay().window->History();
+  for (auto _ : state) {
+    TrendDecimation d =
+        h.Decimate(TrendSeries::Temperature1, h.Times().front(), h.Times().back(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(d);
+  }
+}
+BENCHMARK(BM_DecimateDaySummaries)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // paint = 1: the charts painted into an image as the screen would be.
 void Redraw(benchmark::State& state, bool everything) {
   Day& day = TheDay();

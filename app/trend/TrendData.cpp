@@ -171,9 +171,8 @@ TrendStats StatsFrom(const Source& src, qint64 from, qint64 to) {
   const std::size_t n = src.size();
   const auto times = src.times.first(n);
   const auto lo = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), from) - times.begin());
-  const auto hi = static_cast<std::size_t>(std::upper_bound(times.begin() + static_cast<std::ptrdiff_t>(lo),
-                                                            times.end(), to) -
-                                           times.begin());
+  const auto hi = static_cast<std::size_t>(
+      std::upper_bound(times.begin() + static_cast<std::ptrdiff_t>(lo), times.end(), to) - times.begin());
   const auto v = src.values;
   double sum = 0;
   const auto take = [&](std::size_t valid, std::size_t size, std::size_t low, std::size_t high, double part) {
@@ -204,8 +203,7 @@ TrendStats StatsFrom(const Source& src, qint64 from, qint64 to) {
 
 void TrendHistory::Add(qint64 msSinceEpoch, const std::array<std::optional<double>, kTrendSeriesCount>& values,
                        std::optional<TrendAnswered> answered) {
-  if (!answered)
-    answered = TrendAnswered{values[0] || values[1], values[2] || values[3]};
+  if (!answered) answered = TrendAnswered{values[0] || values[1], values[2] || values[3]};
   const std::uint8_t flags = (answered->temperatures ? 0 : 1) | (answered->resistances ? 0 : 2);
   bool resummarize = false;
   std::size_t from = 0;
@@ -312,9 +310,9 @@ std::optional<std::size_t> NearestRound(std::span<const qint64> times, qint64 ms
 
 TrendTicks TimeTicks(qint64 from, qint64 to, int most, int utcOffsetSeconds) {
   constexpr qint64 s = 1000, min = 60 * s, h = 60 * min, d = 24 * h;
-  static constexpr qint64 kSteps[] = {1 * s,  2 * s,  5 * s,  10 * s, 15 * s, 30 * s, 1 * min, 2 * min,
-                                      5 * min, 10 * min, 15 * min, 30 * min, 1 * h,  2 * h,  3 * h,  6 * h,
-                                      12 * h, 1 * d,  2 * d,  7 * d,  14 * d, 28 * d};
+  static constexpr qint64 kSteps[] = {1 * s,   2 * s,    5 * s,    10 * s,   15 * s, 30 * s, 1 * min, 2 * min,
+                                      5 * min, 10 * min, 15 * min, 30 * min, 1 * h,  2 * h,  3 * h,   6 * h,
+                                      12 * h,  1 * d,    2 * d,    7 * d,    14 * d, 28 * d};
   const qint64 offset = qint64(utcOffsetSeconds) * s;
   const auto firstOf = [&](qint64 step) {
     const qint64 local = from + offset;

@@ -71,8 +71,8 @@ class TrendHistory {
 
   // A summary of 16^(level + 1) rounds of one series.
   struct Block {
-    std::uint32_t valid = 0;       // rounds with a value
-    std::uint32_t unanswered = 0;  // rounds whose request had no answer
+    std::uint32_t valid = 0;          // rounds with a value
+    std::uint32_t unanswered = 0;     // rounds whose request had no answer
     std::uint32_t low = 0, high = 0;  // the first lowest and highest value's round
     double sum = 0;
   };

@@ -70,7 +70,8 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
   // The main window's faces; the chart's texts (units, Latin) drawn in full.
-  const QFont face = WithVisibleGlyphs(SongTi(9), tr("温度 (°C)") + tr("CH1 电阻 (Ω)") + QStringLiteral("0123456789:-."));
+  const QFont face =
+      WithVisibleGlyphs(SongTi(9), tr("温度 (°C)") + tr("CH1 电阻 (Ω)") + QStringLiteral("0123456789:-."));
   setFont(face);
 
   auto* buttons = new QHBoxLayout;
@@ -85,7 +86,8 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
   connect(button("latest", tr("最新")), &QPushButton::clicked, this, [this] { ShowLatest(); });
   connect(button("zoomIn", tr("放大")), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + SpanMs() / 2); });
-  connect(button("zoomOut", tr("缩小")), &QPushButton::clicked, this, [this] { Zoom(2.0, ViewStart() + SpanMs() / 2); });
+  connect(button("zoomOut", tr("缩小")), &QPushButton::clicked, this,
+          [this] { Zoom(2.0, ViewStart() + SpanMs() / 2); });
   connect(button("everything", tr("全部")), &QPushButton::clicked, this, [this] { ShowEverything(); });
   buttons->addStretch(1);
   connect(button("saveImage", tr("保存图片")), &QPushButton::clicked, this, [this] { SaveImageAsked(); });
@@ -150,7 +152,8 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
     c->unanswered = marks(tr("无应答"), QScatterSeries::MarkerShapeRectangle, QColor(110, 110, 110));
     for (Line& line : lines_) {
       if (line.chart != c->chart) continue;
-      line.errorValues = marks(tr("%1 错误值").arg(line.name.left(3)), QScatterSeries::MarkerShapeTriangle, line.colour);
+      line.errorValues =
+          marks(tr("%1 错误值").arg(line.name.left(3)), QScatterSeries::MarkerShapeTriangle, line.colour);
       for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(c->time), static_cast<QAbstractAxis*>(line.axis)})
         line.errorValues->attachAxis(a);
       if (!IsSecond(line.series))
@@ -341,7 +344,8 @@ QString TrendWindow::StatsText() const {
     if (s.count == 0)
       row += tr("无数据");
     else
-      row += tr("最小 %1  最大 %2  平均 %3 %4").arg(Fixed(s.min, d), Fixed(s.max, d), Fixed(s.mean, d), Unit(line.series));
+      row +=
+          tr("最小 %1  最大 %2  平均 %3 %4").arg(Fixed(s.min, d), Fixed(s.max, d), Fixed(s.mean, d), Unit(line.series));
     if (s.gaps > 0) row += tr("  (缺 %1 点)").arg(s.gaps);
     rows << row;
   }
@@ -404,15 +408,15 @@ void TrendWindow::DrawTimeAxis() {
   const int most = std::max(2, static_cast<int>(width / (label * kTickRoom)));
   ticks_ = TimeTicks(start, end, most, QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc());
   constexpr qint64 kMinute = 60'000, kDay = 24 * 3600'000;
-  const QString format = ticks_.step >= kDay              ? QStringLiteral("MM-dd")
-                         : end - start > kDay             ? QStringLiteral("MM-dd HH:mm")
-                         : ticks_.step >= kMinute         ? QStringLiteral("HH:mm")
-                                                          : QStringLiteral("HH:mm:ss");
+  const QString format = ticks_.step >= kDay      ? QStringLiteral("MM-dd")
+                         : end - start > kDay     ? QStringLiteral("MM-dd HH:mm")
+                         : ticks_.step >= kMinute ? QStringLiteral("HH:mm")
+                                                  : QStringLiteral("HH:mm:ss");
   const qint64 count = ticks_.step > 0 && ticks_.first <= end ? (end - ticks_.first) / ticks_.step + 1 : 0;
   // While following, the ticks stay for many rounds: labels made again cost
   // a layout of both charts.
-  const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step &&
-                    count == drawnTickCount_ && format == drawnTickFormat_;
+  const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step && count == drawnTickCount_ &&
+                    format == drawnTickFormat_;
   for (Chart* c : {&temperatures_, &resistances_}) {
     if (!same) {
       for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
@@ -502,7 +506,8 @@ qint64 TrendWindow::TimeAt(QChartView* view, QPoint pos) const {
   const QRectF plot = view->chart()->plotArea();
   const QPointF at = view->chart()->mapFromScene(view->mapToScene(pos));
   const double fraction = plot.width() > 0 ? (at.x() - plot.left()) / plot.width() : 1.0;
-  return ViewStart() + static_cast<qint64>(std::llround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(SpanMs())));
+  return ViewStart() +
+         static_cast<qint64>(std::llround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(SpanMs())));
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {

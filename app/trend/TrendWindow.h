@@ -92,7 +92,7 @@ class TrendWindow : public QWidget {
     QChartView* view = nullptr;
     QCategoryAxis* time = nullptr;
     QScatterSeries* unanswered = nullptr;  // its request's rounds without an answer
-    int extraLeft = 0, extraRight = 0;  // margins that align its plot area with the other chart's
+    int extraLeft = 0, extraRight = 0;     // margins that align its plot area with the other chart's
   };
 
   void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);

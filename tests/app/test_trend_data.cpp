@@ -257,9 +257,11 @@ void TestTrendData::summariesDrawAsEveryRound() {
   for (std::size_t i = 0; i < h.Size(); ++i) silent[i] = h.Unanswered(TrendSeries::Temperature2, i) ? 1 : 0;
   QVERIFY(std::count(silent.begin(), silent.end(), 1) > 100);
   const qint64 first = h.Times().front(), last = h.Times().back();
-  const std::vector<std::array<qint64, 3>> spans = {{first, last, 700},          {first + 12'345, last - 999, 333},
+  const std::vector<std::array<qint64, 3>> spans = {{first, last, 700},
+                                                    {first + 12'345, last - 999, 333},
                                                     {first + 5'000'000, first + 5'600'000, 900},
-                                                    {first - 50'000, first + 90'000, 1000}, {first, last, 7}};
+                                                    {first - 50'000, first + 90'000, 1000},
+                                                    {first, last, 7}};
   for (const auto& [from, to, columns] : spans) {
     for (TrendSeries s : {TrendSeries::Temperature1, TrendSeries::Temperature2}) {
       const TrendDecimation fast = h.Decimate(s, from, to, static_cast<int>(columns));
@@ -314,8 +316,8 @@ void TestTrendData::ticks_data() {
   QTest::newRow("ten minutes: whole two minutes") << utc(9, 21, 13) << 600 << 7 << 0 << utc(9, 22, 0) << 120;
   QTest::newRow("ten minutes, room for more: each minute") << utc(9, 21, 13) << 600 << 12 << 0 << utc(9, 22, 0) << 60;
   QTest::newRow("three hours: half hours") << utc(10, 10, 0) << 3 * 3600 << 7 << 0 << utc(10, 30, 0) << 1800;
-  QTest::newRow("local hours east of UTC by 5:30") << utc(10, 10, 0) << 3 * 3600 << 4 << 19'800 << utc(10, 30, 0)
-                                                   << 3600;
+  QTest::newRow("local hours east of UTC by 5:30")
+      << utc(10, 10, 0) << 3 * 3600 << 4 << 19'800 << utc(10, 30, 0) << 3600;
   QTest::newRow("local hours at UTC+8") << utc(10, 10, 0) << 3 * 3600 << 4 << 28'800 << utc(11, 0, 0) << 3600;
   QTest::newRow("a day: six hours") << utc(0, 0, 0) << 24 * 3600 << 7 << 0 << utc(0, 0, 0) << 6 * 3600;
   QTest::newRow("ten days: two days") << utc(0, 0, 0) << 10 * 24 * 3600 << 6 << 0 << utc(0, 0, 0) << 2 * 24 * 3600;

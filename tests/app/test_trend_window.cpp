@@ -8,9 +8,9 @@
 #include "platform/FakePlatform.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QCategoryAxis>
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
@@ -207,8 +207,8 @@ void TestTrendWindow::gapsAreGapsWithMarkers() {
     const bool silent = s == 40;                // a round without an answer
     const bool bothErrors = s == 50;            // both channels off, yet answered
     const auto value = [&](double v) { return silent || bothErrors ? std::nullopt : std::optional<double>(v); };
-    w_->AddRound(kStart.addSecs(s), errorValue ? std::nullopt : value(25.0), value(21.5), value(110.0),
-                 value(10000.0), TrendAnswered{!silent, !silent});
+    w_->AddRound(kStart.addSecs(s), errorValue ? std::nullopt : value(25.0), value(21.5), value(110.0), value(10000.0),
+                 TrendAnswered{!silent, !silent});
   }
   Settle();
   const QList<QLineSeries*> ch1 = Lines("temperatureChart", QStringLiteral("CH1 温度"));
@@ -264,8 +264,9 @@ void TestTrendWindow::linesLegendAndFaces() {
     QStringList shown;
     for (QLegendMarker* m : c->legend()->markers())
       if (m->isVisible()) shown << m->label();
-    QCOMPARE(shown, (QStringList{QStringLiteral("CH1") + quantity, QStringLiteral("CH2") + quantity,
-                                 QStringLiteral("无应答"), QStringLiteral("CH1 错误值"), QStringLiteral("CH2 错误值")}));
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("CH1") + quantity, QStringLiteral("CH2") + quantity, QStringLiteral("无应答"),
+                          QStringLiteral("CH1 错误值"), QStringLiteral("CH2 错误值")}));
     // The main window's faces.
     QVERIFY2(c->legend()->font().families().contains(SongTi(9).family()) ||
                  c->legend()->font().family() == SongTi(9).family(),
@@ -336,7 +337,10 @@ void TestTrendWindow::statisticsOfTheVisibleSpan() {
   for (int s = 0; s < 3600; ++s) w_->AddRound(kStart.addSecs(s), 100.0, 100.0, 1.0, 1.0);
   for (int s = 3600; s <= 4200; ++s)
     w_->AddRound(kStart.addSecs(s), s % 2 ? 24.5 : 25.5, s == 4000 ? std::nullopt : std::optional<double>(21.5),
-                 109.7312, s == 3700 ? 9990.06 : s == 3800 ? 10010.24 : 10000.0);
+                 109.7312,
+                 s == 3700   ? 9990.06
+                 : s == 3800 ? 10010.24
+                             : 10000.0);
   Settle();
   const QString expected = QString::fromUtf8(
       "CH1 温度: 最小 24.50  最大 25.50  平均 25.00 °C\n"  // (301 x 25.5 + 300 x 24.5) / 601
@@ -354,9 +358,8 @@ void TestTrendWindow::readout() {
   w_->AddRound(kStart, 25.0, std::nullopt, 109.7312, 10000.0);
   w_->AddRound(kStart.addSecs(1), -12.34, 21.5, 95.1, 9999.5);
   w_->AddRound(kStart.addSecs(2), std::nullopt, std::nullopt, 95.1, 9999.5);
-  QCOMPARE(w_->ReadoutAt(Ms(2)),
-           QString::fromUtf8("光标: 2026-12-31 08:00:02   CH1 温度 无应答   CH2 温度 无应答   "
-                             "CH1 电阻 95.1 Ω   CH2 电阻 9999.5 Ω"));
+  QCOMPARE(w_->ReadoutAt(Ms(2)), QString::fromUtf8("光标: 2026-12-31 08:00:02   CH1 温度 无应答   CH2 温度 无应答   "
+                                                   "CH1 电阻 95.1 Ω   CH2 电阻 9999.5 Ω"));
   QCOMPARE(w_->ReadoutAt(Ms(0) + 300),
            QString::fromUtf8("光标: 2026-12-31 08:00:00   CH1 温度 25 °C   CH2 温度 错误值   "
                              "CH1 电阻 109.7312 Ω   CH2 电阻 10000 Ω"));
