@@ -414,9 +414,9 @@ void TrendWindow::DrawTimeAxis() {
                                                   : QStringLiteral("HH:mm:ss");
   const qint64 count = ticks_.step > 0 && ticks_.first <= end ? (end - ticks_.first) / ticks_.step + 1 : 0;
   // While following, the ticks stay for many rounds: labels made again cost
-  // a layout of both charts.
+  // a layout of both charts. The axis's start bound stays left of the view.
   const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step && count == drawnTickCount_ &&
-                    format == drawnTickFormat_;
+                    format == drawnTickFormat_ && start >= drawnTimeStart_;
   for (Chart* c : {&temperatures_, &resistances_}) {
     if (!same) {
       for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
@@ -428,6 +428,7 @@ void TrendWindow::DrawTimeAxis() {
     }
     c->time->setRange(static_cast<double>(start), static_cast<double>(end));
   }
+  if (!same) drawnTimeStart_ = start;
   drawnTicks_ = ticks_;
   drawnTickCount_ = count;
   drawnTickFormat_ = format;

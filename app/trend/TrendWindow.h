@@ -112,7 +112,7 @@ class TrendWindow : public QWidget {
   qint64 spanMs_ = kDefaultSpanMs;  // chosen; while following, shown once the rounds fill it
   qint64 viewStart_ = 0, viewEnd_ = 0;
   TrendTicks ticks_, drawnTicks_;
-  qint64 drawnTickCount_ = -1;
+  qint64 drawnTickCount_ = -1, drawnTimeStart_ = 0;
   QString drawnTickFormat_;
   std::size_t redraws_ = 0;
   bool paused_ = false;
