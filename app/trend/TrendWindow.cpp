@@ -59,8 +59,8 @@ constexpr int kDecimals = 4;
 constexpr double kLowRow = 0.03, kHighRow = 0.09;
 constexpr qreal kMarkerSize = 7;
 
-// Room per time label: its own width and as much again between labels.
-constexpr double kTickRoom = 2.0;
+// Room per time label: its own width and most of it again between labels.
+constexpr double kTickRoom = 1.8;
 
 }  // namespace
 
@@ -404,7 +404,7 @@ void TrendWindow::DrawTimeAxis() {
   const qint64 start = ViewStart(), end = ViewEnd();
   const QFontMetricsF metrics(temperatures_.time->labelsFont());
   const double width = std::max(100.0, temperatures_.chart->plotArea().width());
-  const double label = metrics.horizontalAdvance(QStringLiteral("00-00 00:00"));
+  const double label = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
   const int most = std::max(2, static_cast<int>(width / (label * kTickRoom)));
   ticks_ = TimeTicks(start, end, most, QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc());
   constexpr qint64 kMinute = 60'000, kDay = 24 * 3600'000;
