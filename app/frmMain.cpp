@@ -326,7 +326,7 @@ void frmMain::Unload() {
   StopLogging();
   if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
-  if (exchange_ && exchange_->Detector().Detecting()) return;
+  if (exchange_ && exchange_->Detecting()) return;
   live_.reset();
   exchange_.reset();
   monitor_.reset();
@@ -368,10 +368,10 @@ void frmMain::OnClosePortClicked() {
 
 void frmMain::OnPortLost() {
   // A detection opens and closes ports itself and moves on from one that fails.
-  if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
+  if (!oComm_ || !exchange_ || exchange_->Detecting()) return;
   const QString name = PortName(oComm_->Port());
   OnClosePortClicked();
-  exchange_->Cycle().AddMonitorLine(tr("串口已断开: %1").arg(name));
+  exchange_->AddMonitorLine(tr("串口已断开: %1").arg(name));
 }
 
 void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }
@@ -473,34 +473,18 @@ void frmMain::ShowTrend() {
 
 namespace {
 
-std::optional<double> Reading(const QString& text) {
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  return ok ? std::optional<double>(v) : std::nullopt;
-}
-
-LogAnswer AsLogged(RoundAnswer a) {
-  switch (a) {
-    case RoundAnswer::Answered:
-      return LogAnswer::Answered;
-    case RoundAnswer::Exception:
-      return LogAnswer::Exception;
-    case RoundAnswer::NoAnswer:
-      break;
-  }
-  return LogAnswer::NoAnswer;
-}
+// What the trend draws of a reading: the error value is no temperature.
+std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::nullopt : v.value; }
 
 }  // namespace
 
-void frmMain::OnRound(const LiveRound& round) {
+void frmMain::OnRound(const Round& round) {
   const auto& v = round.values;
-  // An exception reply carries no reading: drawn as a round without an answer.
-  TrendMade().AddRound(
-      round.at, Reading(v[0]), Reading(v[1]), Reading(v[2]), Reading(v[3]),
-      TrendAnswered{round.temperatures == RoundAnswer::Answered, round.resistances == RoundAnswer::Answered});
+  // An exception or a short reply carries no reading: drawn as a round without an answer.
+  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]),
+                       TrendAnswered{round.temperatures == Outcome::Answered, round.resistances == Outcome::Answered});
   if (!log_.IsOpen()) return;
-  if (log_.Append(LogRound{round.at, v, AsLogged(round.temperatures), AsLogged(round.resistances)})) return;
+  if (log_.Append(round)) return;
   const QString error = log_.Error();
   StopLogging();
   platform_.messages.Show(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);

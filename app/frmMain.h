@@ -22,7 +22,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class LiveScheduler;
-struct LiveRound;
+struct Round;
 class PlainTextMonitor;
 class TrendWindow;
 class WindowExchange;
@@ -134,7 +134,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   QLineEdit* TextBoxOf(Field field) const;
   QComboBox* ListOf(Field field) const;
   void ConnectLiveView();
-  void OnRound(const LiveRound& round);
+  void OnRound(const Round& round);
   void OnLogClicked();
   TrendWindow& TrendMade();
 
