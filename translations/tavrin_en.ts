@@ -771,6 +771,14 @@
         <source>停止</source>
         <translation>Stop</translation>
     </message>
+    <message>
+        <source>正在连接 %1</source>
+        <translation>Connecting to %1</translation>
+    </message>
+    <message>
+        <source>连接已取消: %1</source>
+        <translation>Connection cancelled: %1</translation>
+    </message>
 </context>
 <context>
     <name>frmSplash</name>
