@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
@@ -128,6 +129,13 @@ void BusView::FitColumns() {
 }
 
 BusView::~BusView() = default;
+
+void BusView::closeEvent(QCloseEvent* event) {
+  live_->setChecked(false);
+  rounds_.Stop();
+  ShowState();
+  QWidget::closeEvent(event);
+}
 
 void BusView::SetStations(const std::vector<int>& stations) {
   model_.Reset(stations);

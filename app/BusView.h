@@ -51,6 +51,10 @@ class BusView final : public QWidget {
   // The user selected a row.
   void StationChosen(int station);
 
+ protected:
+  // Closed, it reads no more: the line is the main window's again.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void FillReferenceList();
   void FitColumns();

@@ -120,6 +120,15 @@ void BusScheduler::RunOnce() {
     Begin(State::Reading);
     return;
   }
+  if (state_ == State::Live && !live_) {
+    // Off: the round ends at the request that was on the line.
+    if (station_ != 0) EndStation(station_);
+    jobs_.clear();
+    next_ = 0;
+    station_ = 0;
+    state_ = State::Idle;
+    return;
+  }
   if (underway) {
     SendNext();
     return;

@@ -54,6 +54,7 @@ class BusScheduler : public QObject {
   // gives way at its next request, and live rounds go on after the pass.
   void ReadAll();
   // Rounds begin `IntervalMs` apart, or as soon as the last one has ended.
+  // Off, a round under way ends with the request on the line.
   void SetLive(bool on);
   void SetIntervalMs(int ms);
   void SetTimeoutMs(int ms);

@@ -5,6 +5,7 @@
 #include "tests/bus/FakeBusLine.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +72,19 @@ class TestBusView : public QObject {
     const QModelIndexList selected = r.view.View()->selectionModel()->selectedRows();
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.front().row(), 2);
+  }
+
+  void closedItReadsNoMore() {
+    Rig r;
+    r.view.show();
+    r.view.LiveBox()->setChecked(true);
+    r.fake.clock.Advance(10);
+    r.view.close();
+    QVERIFY(!r.view.LiveBox()->isChecked());
+    const std::size_t sent = r.line.log.size();
+    r.fake.clock.Advance(5000);
+    QCOMPARE(r.line.log.size(), sent);
+    QCOMPARE(r.rounds.CurrentState(), bus::BusScheduler::State::Idle);
   }
 
   void aBadListChangesNothing() {

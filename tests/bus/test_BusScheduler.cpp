@@ -166,6 +166,19 @@ class TestBusScheduler : public QObject {
     QCOMPARE(rig.scheduler.CurrentState(), BusScheduler::State::Idle);
   }
 
+  void live_off_ends_the_round_at_the_request_on_the_line() {
+    Rig rig({1, 2, 3}, {1, 2, 3});
+    rig.scheduler.SetLive(true);
+    rig.platform.clock.Advance(30);  // station 1's resistances on the line
+    rig.scheduler.SetLive(false);
+    rig.platform.clock.Advance(3000);
+    QCOMPARE(rig.line.Stations(), (std::vector<int>{1, 1}));
+    QCOMPARE(rig.scheduler.CurrentState(), BusScheduler::State::Idle);
+    QCOMPARE(rig.Status(1), RowStatus::Ok);
+    QCOMPARE(rig.Text(1, Column::Ch1Resistance), QStringLiteral("109.73"));
+    QCOMPARE(rig.Status(2), RowStatus::Unread);
+  }
+
   void a_configuration_pass_takes_over_a_round_between_requests() {
     Rig rig({1, 2}, {1, 2});
     rig.scheduler.SetLive(true);
