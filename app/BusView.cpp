@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +92,8 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   connect(reference_, &QComboBox::activated, this,
           [this](int i) { model_.SetReference(reference_->itemData(i).toInt()); });
   connect(copy_, &QPushButton::clicked, this, &BusView::Copy);
+  // Ctrl+C copies rows, as "复制" does, not the one cell the table would.
+  view_->installEventFilter(this);
   connect(export_, &QPushButton::clicked, this, [this] {
     if (!choose_) return;
     const QString path = choose_(QStringLiteral("tavrin-bus.csv"));
@@ -129,6 +132,15 @@ void BusView::FitColumns() {
 }
 
 BusView::~BusView() = default;
+
+bool BusView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    Copy();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void BusView::closeEvent(QCloseEvent* event) {
   live_->setChecked(false);

@@ -54,6 +54,7 @@ class BusView final : public QWidget {
  protected:
   // Closed, it reads no more: the line is the main window's again.
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FillReferenceList();

@@ -105,7 +105,8 @@ class TestBusView : public QObject {
   void copiesTheSelectionAndExportsCsv() {
     Rig r;
     r.view.View()->selectRow(1);
-    r.view.Copy();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(r.view.View(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[1].startsWith(QStringLiteral("2\t40002\t")));
