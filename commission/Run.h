@@ -96,6 +96,8 @@ class CommissionRun : public QObject {
   End EndKind() const { return end_; }
   QString EndReason() const { return endReason_; }
   const std::vector<ModuleResult>& Results() const { return results_; }
+  // The module worked on (Working) or last seen (WaitingGone): its ID, where it was found, what it gets.
+  const ModuleResult& Current() const { return current_; }
   int PassedCount() const;
   int FailedCount() const;
 
