@@ -8,7 +8,7 @@
 
 namespace {
 
-const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write", "restart",
+const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write",      "restart",
                                "reset-comm", "dump",   "apply", "watch", "commission", "help"};
 
 // Options that take no value.
@@ -259,9 +259,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ||
                                  o.command == QLatin1String("commission")
                              ? 1
-                         : o.command == QLatin1String("write")                                     ? 2
-                         : o.command == QLatin1String("help")                                      ? o.args.size()
-                                                                                                   : 0;
+                         : o.command == QLatin1String("write") ? 2
+                         : o.command == QLatin1String("help")  ? o.args.size()
+                                                               : 0;
   if (o.args.size() != want)
     return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
   if (o.command == QLatin1String("commission") && o.report.isEmpty())

@@ -170,7 +170,11 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     case CommissionRun::End::None:
       break;
   }
-  err(QStringLiteral("%1 module(s): %2 passed, %3 failed; report %4").arg(passed + failed).arg(passed).arg(failed).arg(files));
+  err(QStringLiteral("%1 module(s): %2 passed, %3 failed; report %4")
+          .arg(passed + failed)
+          .arg(passed)
+          .arg(failed)
+          .arg(files));
   if (run.EndKind() == CommissionRun::End::Stopped) return CommissionEnd::Refused;
   if (failed > 0) return CommissionEnd::Failed;
   if (interrupted && !countReached) return CommissionEnd::Interrupted;
