@@ -59,6 +59,9 @@ struct RunOptions {
   int verifyMs = 5000;   // how long a restarted module may take to answer there
   int goneAfter = 2;     // unanswered looks in a row that mean the module has left the line
   std::uint16_t restartGuard = kDefaultRestartGuard;
+  // Steps, notices and reasons in Chinese, for a window in Chinese; English
+  // otherwise (the command line, whose result lines are always English).
+  bool chinese = false;
 };
 
 class CommissionRun : public QObject {
@@ -132,6 +135,7 @@ class CommissionRun : public QObject {
   void Look();
   void OnLookReply(const AccessReply& r);
   QString ActionText(const Action& a) const;
+  QString Say(const char* english, const char* chinese) const;
 
   Profile profile_;
   ModuleAccess& access_;

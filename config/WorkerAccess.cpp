@@ -31,7 +31,8 @@ void WorkerAccess::Open(std::function<void(const line::OpenResult&)> done) {
     master_->interrupted = [this] { return closing_ || busyGeneration_ != generation_; };
     busyGeneration_ = generation_.load();
     const line::OpenResult r = master_->Open();
-    QMetaObject::invokeMethod(this, [r, done] { done(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [r, done] { done(r); }, Qt::QueuedConnection);
   });
 }
 
