@@ -16,13 +16,14 @@
 
 namespace {
 
-QString Status(LogAnswer a) {
+QString Status(Outcome a) {
   switch (a) {
-    case LogAnswer::Answered:
+    case Outcome::Answered:
+    case Outcome::TooShort:
       break;
-    case LogAnswer::NoAnswer:
+    case Outcome::NoAnswer:
       return QCoreApplication::translate("CsvLog", "无应答");
-    case LogAnswer::Exception:
+    case Outcome::Exception:
       return QCoreApplication::translate("CsvLog", "异常响应");
   }
   return QString();
@@ -48,19 +49,19 @@ QStringList LogColumns() {
           QStringLiteral("CH1 resistance"), QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
 }
 
-QString RoundStatus(const LogRound& round) {
+QString RoundStatus(const Round& round) {
   QStringList problems;
-  for (LogAnswer kind : {LogAnswer::NoAnswer, LogAnswer::Exception})
+  for (Outcome kind : {Outcome::NoAnswer, Outcome::Exception})
     if (round.temperatures == kind || round.resistances == kind) problems << Status(kind);
-  if (round.values[0] == ErrorValueText() || round.values[1] == ErrorValueText()) problems << ErrorValueText();
+  if (round.values[0].errorValue || round.values[1].errorValue) problems << ErrorValueText();
   return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char(' '));
 }
 
-QStringList LogCells(const LogRound& round) {
+QStringList LogCells(const Round& round) {
   QStringList cells;
   cells.reserve(6);
   cells << round.at.toString(Qt::ISODateWithMs);
-  for (const QString& v : round.values) cells << v;
+  for (const RoundValue& v : round.values) cells << v.text;
   cells << RoundStatus(round);
   return cells;
 }
@@ -100,7 +101,7 @@ bool CsvLog::Open(const QString& path, Mode mode) {
   return true;
 }
 
-bool CsvLog::Append(const LogRound& round) {
+bool CsvLog::Append(const Round& round) {
   if (!file_.isOpen()) return false;
   return Write(CsvLine(LogCells(round)));
 }

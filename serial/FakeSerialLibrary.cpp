@@ -135,6 +135,11 @@ int FakeSerialLibrary::sio_SetWriteTimeouts(int port, std::int32_t ms) {
   return Record(QStringLiteral("sio_SetWriteTimeouts(%1,%2)").arg(port).arg(ms), sio::Ok);
 }
 
+bool FakeSerialLibrary::IsPinnedPort(int port) const {
+  auto it = ports_.find(port);
+  return it != ports_.end() && it->second.pinned;
+}
+
 bool FakeSerialLibrary::IsNetworkPort(int port) const {
   auto it = ports_.find(port);
   return it != ports_.end() && it->second.network;

@@ -100,4 +100,7 @@ class SerialLibrary {
   // list takes such an entry as the user pinned it, without connecting: a
   // host that is off or far away must not hold up the window's start.
   virtual bool IsNetworkPort(int) const { return false; }
+  // A number pinned to a device (settings, command line, the demo): the
+  // window lists it even while its device is away.
+  virtual bool IsPinnedPort(int) const { return false; }
 };

@@ -2,11 +2,11 @@
 // trend window and the log, the log's errors, the interval list, the no-answer
 // notice and the bus scan's keys, on the fake platform and a scripted module.
 
-#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "app/frmMain.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
