@@ -202,7 +202,9 @@ void CommissionWindow::RefreshPorts(int preferred) {
   if (at >= 0) port_->setCurrentIndex(at);
 }
 
-bool CommissionWindow::LoadProfile(const QString& path) {
+bool CommissionWindow::LoadProfile(const QString& path) { return ReadProfileFile(path, true); }
+
+bool CommissionWindow::ReadProfileFile(const QString& path, bool fillFields) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     platform_.messages.Show(tr("无法读取方案文件 %1：%2").arg(path, f.errorString()), QString(), false);
@@ -219,6 +221,7 @@ bool CommissionWindow::LoadProfile(const QString& path) {
   profilePath_ = path;
   profileEdit_->setText(QFileInfo(path).fileName());
   profileEdit_->setToolTip(path);
+  if (!fillFields) return true;
   if (const auto first = read.profile.addresses.At(0)) nextAddress_->setValue(*first);
   if (batchEdit_->text().isEmpty()) batchEdit_->setText(read.profile.batch);
   return true;
@@ -305,7 +308,7 @@ bool CommissionWindow::Start() {
   const QString csv = reportEdit_->text().trimmed();
   if (csv.isEmpty()) return refuse(tr("请选择报告文件"));
   // The profile as it is now on disk is the one the report names.
-  if (!LoadProfile(profilePath_)) return false;
+  if (!ReadProfileFile(profilePath_, false)) return false;
   int index = 0;
   while (profile_->addresses.At(index) && *profile_->addresses.At(index) != nextAddress_->value()) ++index;
   if (!profile_->addresses.At(index)) return refuse(tr("站地址 %1 不在方案的站地址计划中").arg(nextAddress_->value()));

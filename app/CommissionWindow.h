@@ -83,6 +83,8 @@ class CommissionWindow : public QWidget {
 
  private:
   enum class Look { Idle, Waiting, Working, Pass, Fail, Stopped };
+  // `fillFields`: the next address and the batch name from the profile.
+  bool ReadProfileFile(const QString& path, bool fillFields);
   void Show(Look look, const QString& status, const QString& detail);
   void OnOpened(bool ok, const QString& reason);
   void OnStateChanged();
