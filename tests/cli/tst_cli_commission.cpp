@@ -89,6 +89,7 @@ class DeafAfter final : public line::ByteLine {
     return false;
   }
   bool HungUp() const override { return inner_->HungUp(); }
+  std::int64_t Buffered() const override { return inner_->Buffered(); }
   QString Name() const override { return inner_->Name(); }
   QString ErrorString() const override { return inner_->ErrorString(); }
 
