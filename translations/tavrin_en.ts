@@ -262,7 +262,7 @@
     </message>
     <message>
         <source>请先关闭主窗口的串口：批量调试自己打开所选的串口，按方案逐个改变波特率。</source>
-        <translation>Close the main window's port first: commissioning opens the chosen port itself and changes its rate as the profile says.</translation>
+        <translation>Close the main window&apos;s port first: commissioning opens the chosen port itself and changes its rate as the profile says.</translation>
     </message>
     <message>
         <source>没有可用的串口</source>
@@ -278,7 +278,7 @@
     </message>
     <message>
         <source>站地址 %1 不在方案的站地址计划中</source>
-        <translation>Station %1 is not in the profile's address plan</translation>
+        <translation>Station %1 is not in the profile&apos;s address plan</translation>
     </message>
     <message>
         <source>报告文件无法使用：%1</source>
@@ -546,6 +546,14 @@
     <message>
         <source>演示: 生产台，N 个出厂状态的模块依次在站地址 1 (9600 8N1)</source>
         <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
+    </message>
+    <message>
+        <source>显示批量调试窗口 (&quot;批量&quot;)，方案文件为 PROFILE</source>
+        <translation>Show the commissioning window (&quot;Batch&quot;) with the profile PROFILE</translation>
+    </message>
+    <message>
+        <source>批量调试的报告文件 (HTML 和 PDF 在它旁边)</source>
+        <translation>The commissioning report file (the HTML and PDF beside it)</translation>
     </message>
 </context>
 <context>
