@@ -870,7 +870,9 @@ int Runner::CmdWatch() {
 }
 
 int Runner::CmdCommission() {
-  switch (RunCommission(o_, {io_.out, io_.err, io_.stopRequested}, *link_)) {
+  // Its messages and progress lines are the command line's, "tavrin-cli: " first.
+  const CommissionIo io{io_.out, [this](const QString& line) { Err(line); }, io_.stopRequested};
+  switch (RunCommission(o_, io, *link_)) {
     case CommissionEnd::Passed:
       return kExitOk;
     case CommissionEnd::Failed:
