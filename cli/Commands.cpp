@@ -144,7 +144,7 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
-  bool answered_ = false;  // a valid reply came on this run's line
+  bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
 };
 

@@ -101,6 +101,8 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     // What it waits for, and each module found; with --verbose each step.
     const CommissionRun::State state = run.CurrentState();
     if (state == CommissionRun::State::Finished) return;
+    // A finished module's wait is told after its result line.
+    if (state == CommissionRun::State::WaitingGone && run.Current().time.isValid()) return;
     QString text = run.StepText();
     if (state == CommissionRun::State::Working) {
       const ModuleResult& m = run.Current();
@@ -133,7 +135,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     if (o.count > 0 && static_cast<int>(run.Results().size()) >= o.count) {
       countReached = true;
       run.Cancel();
+      return;
     }
+    err(lastProgress = run.StepText());
   });
   QObject::connect(&run, &CommissionRun::Finished, &loop, &QEventLoop::quit);
   QTimer stopPoll;
