@@ -330,6 +330,8 @@ bool CommissionWindow::Start() {
   s.parity = profile_->search.parity;
   s.stopBits = profile_->search.stopBits;
   s.timeoutMs = kTimeoutMs;
+  // The last run, if it has not gone yet, before the access it holds.
+  run_.reset();
   access_ = std::make_unique<config::WorkerAccess>(s);
   running_ = true;
   showingResult_ = false;
