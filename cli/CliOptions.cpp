@@ -380,8 +380,8 @@ QString CliUsage() {
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
       "            4 port cannot be opened, 5 apply: a setting reads back different;\n"
       "            commission: a module failed, 6 commission: the run stopped on a module\n"
-      "            it does not trust (nothing written to it),\n"
-      "            130 interrupted by Ctrl-C (143 by SIGTERM); commission: with every module passed.\n");
+      "            it does not trust (nothing written to it), 130 interrupted by Ctrl-C\n"
+      "            (143 by SIGTERM; commission: with every module passed).\n");
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
   return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
                hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));
