@@ -106,7 +106,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     QString text = run.StepText();
     if (state == CommissionRun::State::Working) {
       const ModuleResult& m = run.Current();
-      if (m.id != lastId || lastProgress.isEmpty())
+      if (m.id != lastId)
         err(QStringLiteral("ID %1 at station %2, %3: to station %4, %5")
                 .arg(m.id)
                 .arg(m.foundStation)
