@@ -322,6 +322,10 @@ bool CommissionWindow::Start() {
   table_->setRowCount(0);
   passed_ = failed_ = 0;
   for (const QStringList& cells : report_.Rows()) AddRow(cells);
+  // A continued report: no address of a module that passed in it is given again.
+  index = commission::NextFreeAddress(profile_->addresses, index, report_.PassedStations());
+  if (!profile_->addresses.At(index)) return refuse(tr("方案的站地址计划已用完"));
+  nextAddress_->setValue(*profile_->addresses.At(index));
   if (!WritePdf()) return false;
 
   RtuMaster::Settings s;

@@ -89,8 +89,8 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   CommissionRun run(read.profile, access, timers, ticks);
   running = &run;
   run.SetDoneIds(report.PassedIds());
-  // A continued report: the plan goes on after the modules that passed in it.
-  run.SetNextAddressIndex(static_cast<int>(report.PassedIds().size()));
+  // A continued report: no address of a module that passed in it is given again.
+  run.SetNextAddressIndex(commission::NextFreeAddress(read.profile.addresses, 0, report.PassedStations()));
 
   QEventLoop loop;
   bool countReached = false;

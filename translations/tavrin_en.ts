@@ -332,6 +332,10 @@
         <source>打印报告无法写入：%1</source>
         <translation>The printable report cannot be written: %1</translation>
     </message>
+    <message>
+        <source>方案的站地址计划已用完</source>
+        <translation>The profile&apos;s address plan is used up</translation>
+    </message>
 </context>
 <context>
     <name>CsvLog</name>

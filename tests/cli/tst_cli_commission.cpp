@@ -140,6 +140,7 @@ class TestCliCommission : public QObject {
   void silentAfterAddressWrite();
   void interruptMidModuleKeepsFinished();
   void moduleThatNoModuleCanBe();
+  void continuedReportGoesOn();
 };
 
 void TestCliCommission::benchOfThree() {
@@ -242,6 +243,24 @@ void TestCliCommission::moduleThatNoModuleCanBe() {
            qPrintable(r.Err()));
   QCOMPARE(sim.server->ConfiguredComm().address, std::uint16_t(1));
   QVERIFY(files.Rows().empty());
+}
+
+// A second run on the same report: the next module gets the next address.
+void TestCliCommission::continuedReportGoesOn() {
+  const Files files(Profile(25.0));
+  {
+    SimLine sim(Bench(1));
+    QCOMPARE(sim.Run(files.Args({"--count", "1"})).exit, int(kExitOk));
+  }
+  sim::SimOptions other = Bench(1);
+  other.module.hardwareId = 0x2345;
+  SimLine sim(other);
+  const CliRun r = sim.Run(files.Args({"--count", "1"}));
+  QCOMPARE(r.exit, int(kExitOk));
+  QCOMPARE(r.out, QStringList{QStringLiteral("PASS  ID 9029 -> station 12  CH1 25.00 °C (ref 25.00 ± 0.20)")});
+  const auto rows = files.Rows();
+  QCOMPARE(rows.size(), std::size_t(2));
+  QCOMPARE(rows[1].value(Column("station")), QStringLiteral("12"));
 }
 
 QTEST_GUILESS_MAIN(TestCliCommission)
