@@ -89,6 +89,7 @@ class TestCommissionWindow : public QObject {
   void failingCheckInRed();
   void mainPortOpenRefuses();
   void stopMidModule();
+  void portThatDoesNotOpen();
 };
 
 void TestCommissionWindow::benchOfThree() {
@@ -170,6 +171,20 @@ void TestCommissionWindow::stopMidModule() {
   QVERIFY(QTest::qWaitFor([&] { return done.count() == 2; }, 20000));
   QCOMPARE(rig.window->Table()->rowCount(), 2);
   QCOMPARE(rig.Cell(1, 2), QStringLiteral("12"));
+}
+
+void TestCommissionWindow::portThatDoesNotOpen() {
+  Rig rig(25.0, 1);
+  rig.ports.Pin(5, rig.dir.filePath(QStringLiteral("no-such-device")));
+  rig.window->RefreshPorts(5);
+  QSignalSpy ended(rig.window.get(), &CommissionWindow::RunEnded);
+  QVERIFY(rig.window->Start());  // the port opens on the worker
+  QVERIFY(QTest::qWaitFor([&] { return ended.count() == 1; }, 5000));
+  QVERIFY(!rig.window->Running());
+  QCOMPARE(rig.fake.messages.shown.size(), std::size_t(1));
+  QVERIFY2(rig.fake.messages.shown[0].text.startsWith(QStringLiteral("无法打开 ")),
+           qPrintable(rig.fake.messages.shown[0].text));
+  QCOMPARE(rig.window->StatusText(), QStringLiteral("已停止"));
 }
 
 QTEST_MAIN(TestCommissionWindow)
