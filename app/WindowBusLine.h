@@ -8,18 +8,30 @@
 #include "app/WindowExchange.h"
 #include "bus/BusLine.h"
 
+#include <cstdint>
+#include <memory>
+
 class WindowBusLine final : public bus::BusLine {
  public:
   // Both outlive the line.
   WindowBusLine(LiveScheduler& live, WindowExchange& exchange) : live_(live), exchange_(exchange) {}
+  ~WindowBusLine() override { Cancel(); }
 
   bool LineOpen() const override { return exchange_.PortOpen(); }
   void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
-    live_.Submit(request, timeoutMs, std::move(done));
+    // A request cancelled on the line still ends there, later: its `done`
+    // may belong to something gone by then.
+    live_.Submit(request, timeoutMs, [epoch = epoch_, mine = *epoch_, done = std::move(done)](const ByteArray& reply) {
+      if (*epoch == mine) done(reply);
+    });
   }
-  void Cancel() override { live_.DropSubmitted(); }
+  void Cancel() override {
+    ++*epoch_;
+    live_.DropSubmitted();
+  }
 
  private:
   LiveScheduler& live_;
   WindowExchange& exchange_;
+  std::shared_ptr<std::uint32_t> epoch_ = std::make_shared<std::uint32_t>(0);
 };

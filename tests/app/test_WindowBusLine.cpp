@@ -88,6 +88,22 @@ class TestWindowBusLine : public QObject {
     QCOMPARE(r.ex->PendingCmd(), 0);
   }
 
+  void goneWhileOnTheLine() {
+    Rig r;
+    r.table.SetStations({1});
+    r.rounds->ReadAll();
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    // The scheduler goes with its request on the line; the reply finds nothing to call.
+    r.rounds.reset();
+    r.fake.clock.Advance(2000);
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    QCOMPARE(r.ex->CurrentState(), RequestCycle::State::Idle);
+    // The line serves the main window as before.
+    r.live->Press(QStringLiteral("Command58"));
+    r.fake.clock.Advance(1000);
+    QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
+  }
+
   void aClosedPortEndsWhatWaits() {
     Rig r;
     r.table.SetStations({1, 2});
