@@ -150,6 +150,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--baud")) {
         if (!ToRate(v, &o.baud))
           return fail(QStringLiteral("--baud: not a rate: %1 (the serial layer takes %2)").arg(v, RateNames()));
+        o.baudGiven = true;
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
         if (p == QLatin1String("none"))

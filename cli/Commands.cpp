@@ -8,6 +8,7 @@
 #include "device/Fields.h"
 #include "device/Numbers.h"
 #include "log/CsvLog.h"
+#include "modbus/BusScan.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "serial/Line.h"
@@ -214,6 +215,7 @@ int Runner::OpenLink(const QString& device) {
   RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
+  s.baudNamed = o_.baudGiven;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.timeoutMs;
@@ -479,10 +481,10 @@ int Runner::CmdScan(const QString& device) {
   RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
+  s.baudNamed = o_.baudGiven;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
-  // A module answers within milliseconds; a whole bus is asked in seconds.
-  s.timeoutMs = o_.timeoutGiven ? o_.timeoutMs : 100;
+  s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
   RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   link.interrupted = [this] { return StopRequested(); };
@@ -502,49 +504,68 @@ int Runner::CmdScan(const QString& device) {
   std::vector<int> stations = o_.stations;
   if (stations.empty())
     for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
-  QJsonArray json;
-  int answered = 0;
-  bool stopped = false;
-  for (const int station : stations) {
-    if ((stopped = StopRequested())) break;
+  bool built = true;
+  const auto frameFor = [&](int station) {
     InputSnapshot in = Snapshot(-1);
     in.Slaveaddr = QString::number(station);
     const BuildResult b = BuildRequest(row, in);
     const HexParse frame = FrameRequest(b.request.text);
-    if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
+    built = built && b.Accepted() && frame.ok();
+    return frame.bytes;
+  };
+  // At the line's pace unless told: a reply that begins later is caught when
+  // the next station is asked.
+  const int timeoutMs =
+      o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
+  modbus::BusScan scan(stations, frameFor, timeoutMs);
+  QElapsedTimer clock;
+  clock.start();
+  QJsonArray json;
+  int answered = 0;
+  bool stopped = false;
+  ByteArray before;
+  while (const std::optional<modbus::BusScan::Ask> ask = scan.Next(clock.nsecsElapsed())) {
+    if ((stopped = StopRequested())) break;
+    if (!built) return Usage(QStringLiteral("station %1: no request").arg(ask->station));
     sent.invalidate();
-    const RtuMaster::Reply& r = link.Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
+    const RtuMaster::Reply& r = link.Transact(ask->frame, ask->expectedLength, ask->timeoutMs);
     if ((stopped = StopRequested())) break;  // the wait was cut short: no verdict on this station
     const double ms = sent.isValid() ? double(sent.nsecsElapsed()) / 1e6 : 0.0;
-    QJsonObject j{{"station", station}};
-    QString text = QStringLiteral("station=%1").arg(station);
     const bool timedOut = r.status != RtuMaster::Status::Ok && r.status != RtuMaster::Status::Exception;
-    const modbus::ScanVerdict v = modbus::ClassifyScanReply(station, timedOut ? r.garbledBytes : r.bytes);
-    switch (v.kind) {
-      case modbus::ScanClass::Id:
-        j.insert(QStringLiteral("id"), v.value);
-        j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
-        text += QStringLiteral(" id=%1 time=%2ms").arg(v.value).arg(ms, 0, 'f', 1);
-        break;
-      case modbus::ScanClass::Exception:
-        j.insert(QStringLiteral("exception"), v.value);
-        text += QStringLiteral(" exception=%1").arg(TwoDigitHex(v.value));
-        break;
-      case modbus::ScanClass::Garbled:
-        j.insert(QStringLiteral("garbled"), true);
-        text += QStringLiteral(" garbled");
-        break;
-      case modbus::ScanClass::Silent:
-        // Silence, or a gateway's word that nothing answered behind it (0A, 0B).
-        if (o_.verbose) Err(text + QStringLiteral(" no answer"));
-        continue;
+    modbus::BusScan::Exchange e;
+    e.before = r.stale;
+    e.during = timedOut ? r.garbledBytes : r.bytes;
+    if (!timedOut) e.reply = r.bytes;
+    const std::vector<modbus::BusScan::Finding> findings = scan.Conclude(e, clock.nsecsElapsed());
+    if (o_.verbose && findings.empty() && e.during.empty())
+      Err(QStringLiteral("station=%1 no answer").arg(ask->station));
+    for (const modbus::BusScan::Finding& f : findings) {
+      QJsonObject j{{"station", f.station}};
+      QString text = QStringLiteral("station=%1").arg(f.station);
+      switch (f.verdict.kind) {
+        case modbus::ScanClass::Id:
+          j.insert(QStringLiteral("id"), f.verdict.value);
+          j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
+          text += QStringLiteral(" id=%1 time=%2ms").arg(f.verdict.value).arg(ms, 0, 'f', 1);
+          break;
+        case modbus::ScanClass::Exception:
+          j.insert(QStringLiteral("exception"), f.verdict.value);
+          text += QStringLiteral(" exception=%1").arg(TwoDigitHex(f.verdict.value));
+          break;
+        case modbus::ScanClass::Garbled:
+          j.insert(QStringLiteral("garbled"), true);
+          text += QStringLiteral(" garbled");
+          break;
+        case modbus::ScanClass::Silent:
+          continue;
+      }
+      // Garbled bytes alone may be noise on an idle line: no proof of a module.
+      if (f.verdict.kind != modbus::ScanClass::Garbled) ++answered;
+      if (o_.json)
+        json.append(j);
+      else
+        Out(text);
     }
-    // Garbled bytes alone may be noise on an idle line: no proof of a module.
-    if (v.kind != modbus::ScanClass::Garbled) ++answered;
-    if (o_.json)
-      json.append(j);
-    else
-      Out(text);
   }
   if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
   if (stopped) {

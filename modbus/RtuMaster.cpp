@@ -61,7 +61,17 @@ bool RtuMaster::SetLine(std::int32_t baud, line::Parity parity, line::StopBits s
 }
 
 void RtuMaster::LineChanged() {
-  gapNs_ = std::int64_t(line::InterFrameGapMicros(settings_.Line())) * 1000;
+  line::Settings paced = settings_.Line();
+  // Over a network the next frame waits for nothing but the network, unless
+  // a serial line behind it needs its silence.
+  bool silent = true;
+  if (line_ && line_->IsNetwork()) {
+    if (const std::optional<std::int32_t> far = line_->FarLineBaud())
+      paced.baud = *far;
+    else
+      silent = settings_.baudNamed;
+  }
+  gapNs_ = silent ? std::int64_t(line::InterFrameGapMicros(paced)) * 1000 : 0;
   lastFrameEndNs_ = -1;
 }
 
@@ -74,10 +84,13 @@ void RtuMaster::WaitGap() {
     clock_.SleepUntilNanos(std::min(until, clock_.NowNanos() + slice));
 }
 
-void RtuMaster::DiscardInput() {
+void RtuMaster::DiscardInput(ByteArray* kept) {
   // Bounded, so that a line that never falls silent cannot hold the link here.
-  for (int i = 0; i < 64; ++i)
-    if (line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size())) <= 0) break;
+  for (int i = 0; i < 64; ++i) {
+    const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
+    if (n <= 0) break;
+    if (kept && kept->size() < 4 * kMaxFrame) kept->insert(kept->end(), rx_.data(), rx_.data() + n);
+  }
 }
 
 void RtuMaster::Trace(const char* direction, const std::uint8_t* bytes, std::size_t n) {
@@ -89,32 +102,40 @@ void RtuMaster::Trace(const char* direction, const std::uint8_t* bytes, std::siz
 }
 
 const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expectedLength) {
+  return Transact(frame, expectedLength, settings_.timeoutMs);
+}
+
+const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs) {
+  ByteArray stale;
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
-    TransactOnce(frame, expectedLength);
+    TransactOnce(frame, expectedLength, timeoutMs);
+    stale.insert(stale.end(), reply_.stale.begin(), reply_.stale.end());
     if (reply_.status != Status::Timeout) break;
     if (interrupted && interrupted()) {
       reply_.status = Status::Interrupted;
       break;
     }
   }
+  reply_.stale = std::move(stale);
   return reply_;
 }
 
-void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength) {
+void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int timeoutMs) {
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbled = false;
   reply_.garbledBytes.clear();
+  reply_.stale.clear();
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
-  DiscardInput();  // a late reply to an earlier request is not this one's
+  DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
   Trace("TX", frame.data(), frame.size());
   const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
   line_->Write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int64_t>(frame.size()),
-               std::max<int>(settings_.timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
+               std::max<int>(timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
 
-  const std::int64_t timeoutNs = std::int64_t(settings_.timeoutMs) * 1000000;
+  const std::int64_t timeoutNs = std::int64_t(timeoutMs) * 1000000;
   // The written bytes may still be on their way out of a real UART: silence
   // counts from when the request has left the line.
   std::int64_t deadline = clock_.NowNanos() + sendNs + timeoutNs;
