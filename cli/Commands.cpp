@@ -26,6 +26,7 @@
 #include <QTranslator>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -488,12 +489,7 @@ int Runner::CmdScan(const QString& device) {
   s.retries = o_.retries;
   RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   link.interrupted = [this] { return StopRequested(); };
-  // The reply's time counts from the request on its way, not from the pause before it.
-  QElapsedTimer sent;
-  link.trace = [this, &sent](const QString& line) {
-    if (line.contains(QLatin1String(" TX "))) sent.start();
-    if (o_.verbose) Err(line);
-  };
+  if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
   if (const line::OpenResult e = link.Open(); !e.ok()) {
     if (StopRequested()) return kExitInterrupted;
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
@@ -504,69 +500,53 @@ int Runner::CmdScan(const QString& device) {
   std::vector<int> stations = o_.stations;
   if (stations.empty())
     for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
-  bool built = true;
-  const auto frameFor = [&](int station) {
+  std::map<int, ByteArray> frames;
+  for (const int station : stations) {
     InputSnapshot in = Snapshot(-1);
     in.Slaveaddr = QString::number(station);
     const BuildResult b = BuildRequest(row, in);
     const HexParse frame = FrameRequest(b.request.text);
-    built = built && b.Accepted() && frame.ok();
-    return frame.bytes;
-  };
+    if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
+    frames[station] = frame.bytes;
+  }
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.
   const int timeoutMs =
       o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
-  modbus::BusScan scan(stations, frameFor, timeoutMs);
-  QElapsedTimer clock;
-  clock.start();
+  modbus::BusScan scan(stations, [&frames](int station) { return frames[station]; }, timeoutMs);
   QJsonArray json;
   int answered = 0;
-  bool stopped = false;
-  ByteArray before;
-  while (const std::optional<modbus::BusScan::Ask> ask = scan.Next(clock.nsecsElapsed())) {
-    if ((stopped = StopRequested())) break;
-    if (!built) return Usage(QStringLiteral("station %1: no request").arg(ask->station));
-    sent.invalidate();
-    const RtuMaster::Reply& r = link.Transact(ask->frame, ask->expectedLength, ask->timeoutMs);
-    if ((stopped = StopRequested())) break;  // the wait was cut short: no verdict on this station
-    const double ms = sent.isValid() ? double(sent.nsecsElapsed()) / 1e6 : 0.0;
-    const bool timedOut = r.status != RtuMaster::Status::Ok && r.status != RtuMaster::Status::Exception;
-    modbus::BusScan::Exchange e;
-    e.before = r.stale;
-    e.during = timedOut ? r.garbledBytes : r.bytes;
-    if (!timedOut) e.reply = r.bytes;
-    const std::vector<modbus::BusScan::Finding> findings = scan.Conclude(e, clock.nsecsElapsed());
-    if (o_.verbose && findings.empty() && e.during.empty())
-      Err(QStringLiteral("station=%1 no answer").arg(ask->station));
-    for (const modbus::BusScan::Finding& f : findings) {
-      QJsonObject j{{"station", f.station}};
-      QString text = QStringLiteral("station=%1").arg(f.station);
-      switch (f.verdict.kind) {
-        case modbus::ScanClass::Id:
-          j.insert(QStringLiteral("id"), f.verdict.value);
-          j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
-          text += QStringLiteral(" id=%1 time=%2ms").arg(f.verdict.value).arg(ms, 0, 'f', 1);
-          break;
-        case modbus::ScanClass::Exception:
-          j.insert(QStringLiteral("exception"), f.verdict.value);
-          text += QStringLiteral(" exception=%1").arg(TwoDigitHex(f.verdict.value));
-          break;
-        case modbus::ScanClass::Garbled:
-          j.insert(QStringLiteral("garbled"), true);
-          text += QStringLiteral(" garbled");
-          break;
-        case modbus::ScanClass::Silent:
-          continue;
-      }
-      // Garbled bytes alone may be noise on an idle line: no proof of a module.
-      if (f.verdict.kind != modbus::ScanClass::Garbled) ++answered;
-      if (o_.json)
-        json.append(j);
-      else
-        Out(text);
+  const auto found = [&](const modbus::BusScan::Finding& f, double ms) {
+    QJsonObject j{{"station", f.station}};
+    QString text = QStringLiteral("station=%1").arg(f.station);
+    switch (f.verdict.kind) {
+      case modbus::ScanClass::Id:
+        j.insert(QStringLiteral("id"), f.verdict.value);
+        j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
+        text += QStringLiteral(" id=%1 time=%2ms").arg(f.verdict.value).arg(ms, 0, 'f', 1);
+        break;
+      case modbus::ScanClass::Exception:
+        j.insert(QStringLiteral("exception"), f.verdict.value);
+        text += QStringLiteral(" exception=%1").arg(TwoDigitHex(f.verdict.value));
+        break;
+      case modbus::ScanClass::Garbled:
+        j.insert(QStringLiteral("garbled"), true);
+        text += QStringLiteral(" garbled");
+        break;
+      case modbus::ScanClass::Silent:
+        return;
     }
-  }
+    // Garbled bytes alone may be noise on an idle line: no proof of a module.
+    if (f.verdict.kind != modbus::ScanClass::Garbled) ++answered;
+    if (o_.json)
+      json.append(j);
+    else
+      Out(text);
+  };
+  const auto silent = [&](int station) {
+    if (o_.verbose) Err(QStringLiteral("station=%1 no answer").arg(station));
+  };
+  const bool stopped = !modbus::RunScan(scan, link, found, silent) || StopRequested();
   if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
   if (stopped) {
     Err(QStringLiteral("scan interrupted"));

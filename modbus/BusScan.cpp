@@ -27,6 +27,14 @@ std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
   } else if (next_ < stations_.size()) {
     a.station = stations_[next_++];
     a.timeoutMs = timeoutMs_;
+  } else if (!listened_ && std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) {
+               return !again_.count(x.station) && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
+             })) {
+    listened_ = true;
+    a.timeoutMs = kTailListenMs;
+    asked_ = a;
+    askedNs_ = nowNs;
+    return asked_;
   } else {
     return std::nullopt;
   }
@@ -82,6 +90,8 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
     queue_.push_back(again);
   }
 
+  if (a.station == 0) return out;  // listened: nothing was asked
+
   ScanVerdict v = exchange.reply.empty() ? ScanVerdict{} : ClassifyScanReply(a.station, exchange.reply);
   if (exchange.reply.empty() && !late.empty()) {
     // Its own reply may lie under the late one: asked again after them.
@@ -98,6 +108,29 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   if (v.kind == ScanClass::Id) ++found_;
   out.push_back({a.station, v, exchange.reply.empty() ? exchange.during : exchange.reply});
   return out;
+}
+
+bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusScan::Finding&, double ms)>& found,
+             const std::function<void(int station)>& silent) {
+  line::LineClock& clock = link.Clock();
+  const auto stop = [&] { return link.interrupted && link.interrupted(); };
+  while (const std::optional<BusScan::Ask> ask = scan.Next(clock.NowNanos())) {
+    if (stop()) return false;
+    const RtuMaster::Reply& r = ask->frame.empty() ? link.Listen(ask->timeoutMs)
+                                                   : link.Transact(ask->frame, ask->expectedLength, ask->timeoutMs);
+    // Cut short: no verdict on this station.
+    if (r.status == RtuMaster::Status::Interrupted || stop()) return false;
+    const double ms = double(clock.NowNanos() - r.sentNs) / 1e6;
+    const bool complete = r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception;
+    BusScan::Exchange e;
+    e.before = r.stale;
+    e.during = complete ? r.bytes : r.garbledBytes;
+    if (complete) e.reply = r.bytes;
+    const std::vector<BusScan::Finding> findings = scan.Conclude(e, clock.NowNanos());
+    if (silent && ask->station != 0 && findings.empty() && e.during.empty()) silent(ask->station);
+    for (const BusScan::Finding& f : findings) found(f, ms);
+  }
+  return true;
 }
 
 }  // namespace modbus

@@ -18,6 +18,7 @@
 // station does not confirm is the garbage of the station it came with.
 
 #include "modbus/Protocol.h"
+#include "modbus/RtuMaster.h"
 #include "platform/Bytes.h"
 #include "serial/Line.h"
 
@@ -48,6 +49,8 @@ inline constexpr int kLateReplyTimeoutMs = 1000;
 class BusScan {
  public:
   // One request to send; its wait counts from when it has left the line.
+  // Station 0 and no frame: send nothing, only listen that long (after the
+  // last station, for a late reply of one of the last).
   struct Ask {
     int station = 0;
     ByteArray frame;
@@ -80,7 +83,6 @@ class BusScan {
   // this makes known.
   std::vector<Finding> Conclude(const Exchange& exchange, std::int64_t nowNs);
 
-  bool Done() const { return queue_.empty() && next_ >= stations_.size() && !asked_; }
   // The station asked last (0 before the first).
   int Station() const { return asked_ ? asked_->station : lastStation_; }
   int Found() const { return found_; }
@@ -104,6 +106,19 @@ class BusScan {
   std::deque<Silent> silent_;  // silent a moment ago, oldest first
   std::set<int> again_;        // asked again for a late reply already
   int found_ = 0;
+  bool listened_ = false;
 };
+
+// Runs `scan` to its end on the open `link`, blocking, on the link's clock:
+// each answer goes to `found` with the time from its request's sending to
+// its reply's end, each silent station to `silent`. False when the link's
+// `interrupted` cut it short.
+bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusScan::Finding&, double ms)>& found,
+             const std::function<void(int station)>& silent = {});
+
+// How long the scan listens after its last station while one of the last
+// was silent: the wait each station had before the scan went at the line's
+// pace, so that a late module at the end of the range is found as it was then.
+inline constexpr int kTailListenMs = 100;
 
 }  // namespace modbus

@@ -120,6 +120,33 @@ const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expected
   return reply_;
 }
 
+const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
+  reply_ = Reply{};
+  if (!IsOpen()) return reply_;
+  const std::int64_t timeoutNs = std::int64_t(timeoutMs) * 1000000;
+  std::int64_t deadline = clock_.NowNanos() + timeoutNs;
+  for (;;) {
+    const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
+    if (n < 0) break;
+    if (n > 0) {
+      if (reply_.garbledBytes.size() < 4 * kMaxFrame)
+        reply_.garbledBytes.insert(reply_.garbledBytes.end(), rx_.data(), rx_.data() + n);
+      deadline = clock_.NowNanos() + timeoutNs;
+      continue;
+    }
+    const std::int64_t left = deadline - clock_.NowNanos();
+    if (left <= 0 || (interrupted && interrupted())) break;
+    const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
+    if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
+  }
+  reply_.garbled = !reply_.garbledBytes.empty();
+  if (reply_.garbled) {
+    Trace("RX?", reply_.garbledBytes.data(), reply_.garbledBytes.size());
+    lastFrameEndNs_ = clock_.NowNanos();
+  }
+  return reply_;
+}
+
 void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int timeoutMs) {
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
@@ -131,6 +158,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   WaitGap();
   DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
   Trace("TX", frame.data(), frame.size());
+  reply_.sentNs = clock_.NowNanos();
   const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
   line_->Write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int64_t>(frame.size()),
                std::max<int>(timeoutMs, static_cast<int>(sendNs / 1000000) + 1));

@@ -51,6 +51,7 @@ class RtuMaster {
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
+    std::int64_t sentNs = 0;  // on the link's clock, when the request was written
   };
 
   // The line is made from the device name at the first Open unless given;
@@ -70,6 +71,7 @@ class RtuMaster {
   // Changes the line of an open port (the detector's scan); false when the port refuses.
   bool SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits);
   const Settings& CurrentSettings() const { return settings_; }
+  line::LineClock& Clock() const { return clock_; }
   // What the open line's device may hold received bytes back (an adapter's latency).
   int ReceiveLatencyMs() const { return line_ ? line_->ReceiveLatencyMs() : line::kAdapterLatencyMs; }
 
@@ -82,6 +84,9 @@ class RtuMaster {
   const Reply& Transact(const ByteArray& frame, int expectedLength);
   // The same with a time-out of its own instead of the settings' one.
   const Reply& Transact(const ByteArray& frame, int expectedLength, int timeoutMs);
+  // Sends nothing and takes what comes until `timeoutMs` of silence (at
+  // once when nothing is there within it): Timeout, the bytes as garbledBytes.
+  const Reply& Listen(int timeoutMs);
   // The silence kept before each request: 0 on a network line unless a
   // rate was named for the line behind it.
   std::int64_t GapNanos() const { return gapNs_; }
