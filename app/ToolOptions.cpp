@@ -50,6 +50,22 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
                         .arg(kMinPollMs)
                         .arg(kMaxPollMs)
                         .arg(*poll);
+    } else if (const std::optional<QString> n = valueOf(arg, "--demo-modules")) {
+      bool ok = false;
+      const int count = n->toInt(&ok);
+      if (ok && count >= 1 && count <= 247)
+        o.demoModules = count;
+      else
+        o.errors << QStringLiteral("--demo-modules takes 1 to 247 modules, not \"%1\"").arg(*n);
+      o.demo = true;
+    } else if (const std::optional<QString> n = valueOf(arg, "--demo-bench")) {
+      bool ok = false;
+      const int count = n->toInt(&ok);
+      if (ok && count >= 1 && count <= 1000)
+        o.demoBench = count;
+      else
+        o.errors << QStringLiteral("--demo-bench takes 1 to 1000 modules, not \"%1\"").arg(*n);
+      o.demo = true;
     } else if (const std::optional<QString> file = valueOf(arg, "--log")) {
       if (file->isEmpty())
         o.errors << QStringLiteral("--log takes a file name");
@@ -59,15 +75,21 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
       o.unknown << arg;
     }
   }
+  if (o.demoBench > 0 && o.demoModules > 1)
+    o.errors << QStringLiteral("--demo-modules and --demo-bench exclude each other");
   return o;
 }
 
 const char* ToolUsage() {
   return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--open] [--poll MS] [--log FILE] [--trend]\n"
-         "                   [--lang en|zh]\n"
+         "                   [--lang en|zh] [--demo-modules N | --demo-bench N]\n"
          "Sets up and tests TAVRIN two-channel temperature transmitter modules (Modbus RTU on RS-485).\n"
          "\n"
-         "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number)\n"
+         "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number);\n"
+         "                  its readings wander slowly (CH1 PT100 near 25.00, CH2 NTC near 21.5)\n"
+         "  --demo-modules N  the demo with N modules on its line, stations 1 to N\n"
+         "  --demo-bench N  the demo as a bench: N factory-fresh modules in turn at station 1,\n"
+         "                  9600 8N1; one set up and restarted leaves 3 s later, the next follows\n"
          "  --port N=PATH   make port number N (COMN in the port list) the device PATH, e.g. 1=/dev/ttyUSB0\n"
          "  --detect        start the automatic search for a module once the window is up (F5 starts it too)\n"
          "  --open          press \"打开\" (open) on the chosen port once the window is up\n"

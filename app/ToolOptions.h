@@ -13,6 +13,8 @@ struct ToolOptions {
   bool help = false;
   bool version = false;
   bool demo = false;
+  int demoModules = 1;  // --demo-modules N: the demo's line holds N modules, stations 1..N
+  int demoBench = 0;    // --demo-bench N: the demo is a bench of N modules in turn
   bool detect = false;
   bool open = false;            // --open: press "打开" once the window is up
   bool trend = false;           // --trend: show the trend window

@@ -11,6 +11,7 @@
 #include "serial/QtSerialLibrary.h"
 
 #ifdef TAVRIN_HAVE_SIM
+#include "sim/SimArgs.h"
 #include "sim/SimServer.h"
 #endif
 
@@ -86,15 +87,23 @@ int main(int argc, char** argv) {
   std::unique_ptr<sim::SimServer> module;
   int demoPort = 0;
   if (demo) {
-    module = std::make_unique<sim::SimServer>();
+    // The window's demo is live, so that the trend moves; tavrin-cli's stays exact unless told.
+    module = std::make_unique<sim::SimServer>(sim::DemoOptions(options.demoModules, options.demoBench, true));
     const std::string slave = module->Start();
     const int number = ports.LowestFreeNumber();
     if (slave.empty() || number == 0) {
       Fail(QStringLiteral("the simulated module did not start: %1").arg(QString::fromStdString(module->Error())));
       return 1;
     }
-    ports.Pin(number, QString::fromStdString(slave),
-              QCoreApplication::translate("Main", "模拟的TAVRIN模块 (9600, 8N1, 站地址 1)"));
+    const QString caption =
+        options.demoBench > 0
+            ? QCoreApplication::translate("Main", "模拟的生产台: %1 个TAVRIN模块依次 (9600, 8N1, 站地址 1)")
+                  .arg(options.demoBench)
+        : options.demoModules > 1
+            ? QCoreApplication::translate("Main", "模拟的TAVRIN总线: %1 个模块 (9600, 8N1, 站地址 1-%1)")
+                  .arg(options.demoModules)
+            : QCoreApplication::translate("Main", "模拟的TAVRIN模块 (9600, 8N1, 站地址 1)");
+    ports.Pin(number, QString::fromStdString(slave), caption);
     demoPort = number;
   }
 #else

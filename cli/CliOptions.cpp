@@ -12,10 +12,10 @@ const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write"
                                "reset-comm", "dump",   "apply", "watch", "help"};
 
 // Options that take no value.
-enum class Flag { Help, Verbose, Demo, Json, WithComm };
+enum class Flag { Help, Verbose, Demo, DemoLive, Json, WithComm };
 const std::vector<std::pair<QStringList, Flag>> kFlags = {
     {{"--help", "-h"}, Flag::Help}, {{"--verbose", "-v"}, Flag::Verbose}, {{"--demo"}, Flag::Demo},
-    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm},
+    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm},    {{"--demo-live"}, Flag::DemoLive},
 };
 
 bool ToInt(const QString& text, int lo, int hi, int* out) {
@@ -119,6 +119,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         case Flag::Demo:
           o.demo = true;
           break;
+        case Flag::DemoLive:
+          o.demo = o.demoLive = true;
+          break;
         case Flag::Json:
           o.json = true;
           break;
@@ -216,6 +219,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.rates.push_back(b);
         }
         if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+      } else if (arg == QLatin1String("--demo-modules")) {
+        if (!ToInt(v, 1, kLastStation, &o.demoModules))
+          return fail(QStringLiteral("--demo-modules: 1 to %1, not %2").arg(kLastStation).arg(v));
+        o.demo = true;
+      } else if (arg == QLatin1String("--demo-bench")) {
+        if (!ToInt(v, 1, 1000, &o.demoBench)) return fail(QStringLiteral("--demo-bench: 1 to 1000, not %1").arg(v));
+        o.demo = true;
       } else if (arg == QLatin1String("--lang")) {
         const QString l = v.trimmed().toLower();
         if (l != QLatin1String("en") && l != QLatin1String("zh"))
@@ -239,6 +249,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
   }
   if (o.command.isEmpty()) return fail(QStringLiteral("no command given"));
+  if (o.demoBench > 0 && o.demoModules > 1)
+    return fail(QStringLiteral("--demo-modules and --demo-bench exclude each other"));
 
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
                          : o.command == QLatin1String("write")                                     ? 2
@@ -297,6 +309,12 @@ QString CliUsage() {
       "  --reset-guard XXXX         the reset write's data word (%4)\n"
       "  --verbose                  every frame in hex on stderr, with a timestamp\n"
       "  --demo                     talk to a simulated module on a virtual port\n"
+      "  --demo-modules N           the demo with N modules, stations 1 to N\n"
+      "  --demo-bench N             the demo as a bench: N factory-fresh modules in turn\n"
+      "                             at station 1, 9600 8N1; one set up and restarted\n"
+      "                             leaves 3 s later, the next comes a second after\n"
+      "  --demo-live                the demo's readings wander slowly (CH1 PT100 near\n"
+      "                             25.00, CH2 NTC near 21.5)\n"
       "  --lang en|zh               list values and messages in English or Chinese (zh)\n"
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"

@@ -28,6 +28,9 @@ struct CliOptions {
   int retries = 0;
   bool verbose = false;
   bool demo = false;
+  int demoModules = 1;    // --demo-modules: modules on the demo's line, stations 1..N
+  int demoBench = 0;      // --demo-bench: a bench of N modules in turn
+  bool demoLive = false;  // --demo-live: the demo's readings wander
   int channel = 0;  // 1 or 2; 0 when not given
   QString format;   // tenths, hundredths, float, whole; empty when not given
   bool json = false;

@@ -139,7 +139,7 @@ int Runner::Run() {
   }
   if (o_.demo) {
     QString error;
-    demoPath_ = demo_.Start(&error);
+    demoPath_ = demo_.Start(DemoChoice{o_.demoModules, o_.demoBench, o_.demoLive}, &error);
     if (demoPath_.isEmpty()) {
       Err(QStringLiteral("tavrin-cli: --demo: ") + error);
       return kExitPort;

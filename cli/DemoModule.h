@@ -10,6 +10,13 @@ namespace sim {
 class SimServer;
 }
 
+// What the demo's line holds (see sim::DemoOptions).
+struct DemoChoice {
+  int modules = 1;    // at stations 1..modules
+  int bench = 0;      // > 0: a bench of that many modules in turn instead
+  bool live = false;  // readings that wander slowly
+};
+
 class DemoModule {
  public:
   DemoModule();
@@ -19,7 +26,7 @@ class DemoModule {
 
   // Starts the module; the path of the port to open, or empty with `error` set
   // (always so where there are no pseudo-terminals).
-  QString Start(QString* error);
+  QString Start(const DemoChoice& choice, QString* error);
 
  private:
   std::unique_ptr<sim::SimServer> server_;

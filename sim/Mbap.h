@@ -35,6 +35,8 @@ class MbapReader {
   const std::string& Broken() const { return broken_; }
   void Reset();
   std::size_t Pending() const { return pending_.size(); }
+  // ADUs complete and not yet taken.
+  std::size_t Ready() const { return ready_.size(); }
 
  private:
   Bytes pending_;

@@ -53,6 +53,8 @@ class RtuFramer {
   // Forgets what is pending (the peer went away).
   void Reset();
   std::size_t Pending() const { return pending_.size(); }
+  // Requests and runs of garbage cut and not yet taken.
+  std::size_t Ready() const { return ready_.size(); }
 
  private:
   void Cut(SteadyTime now);

@@ -50,7 +50,43 @@ bool ToHostPort(const std::string& text, std::string& host, int& port) {
   return true;
 }
 
+// "5" or "5:0x4B1D" or "5:19229".
+bool ToSlot(const std::string& text, BusSlot& slot) {
+  const auto colon = text.find(':');
+  long station = 0;
+  if (!ToWhole(text.substr(0, colon), 1, 247, station)) return false;
+  slot.station = static_cast<std::uint16_t>(station);
+  slot.hardwareId.reset();
+  if (colon == std::string::npos) return true;
+  const std::string id = text.substr(colon + 1);
+  if (id.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(id.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || value < 0 || value > 0xFFFF) return false;
+  slot.hardwareId = static_cast<std::uint16_t>(value);
+  return true;
+}
+
 }  // namespace
+
+void MakeLive(ModuleOptions& module) {
+  module.channels[0] = ChannelOptions{25.0, SensorType::Pt100, true, 0, 0.08, 240.0};
+  module.channels[1] = ChannelOptions{21.5, SensorType::Ntc, true, 0, 0.3, 150.0};
+}
+
+SimOptions DemoOptions(int modules, int bench, bool live) {
+  SimOptions o;
+  if (live) MakeLive(o.module);
+  if (bench > 0) {
+    o.bench.count = bench;
+  } else if (modules > 1) {
+    const std::vector<ModuleOptions> all = BusOf(o.module, Stations(1, modules));
+    o.module = all.front();
+    o.more.assign(all.begin() + 1, all.end());
+  }
+  return o;
+}
 
 std::string Usage() {
   return "Usage: tavrin-sim [options]\n"
@@ -60,7 +96,7 @@ std::string Usage() {
          "  --link PATH          create a pseudo-terminal and a symbolic link PATH to the\n"
          "                       side the tool opens (default: print that side's path)\n"
          "  --port PATH          serve a real serial device instead\n"
-         "  --tcp HOST:PORT      serve TCP instead, one client at a time: RTU frames as they\n"
+         "  --tcp HOST:PORT      serve TCP instead, up to 8 clients at once: RTU frames as they\n"
          "                       are (the tool opens tcp://HOST:PORT); port 0 takes a free one\n"
          "  --modbus-tcp         with --tcp: Modbus TCP (MBAP header, no CRC; the tool\n"
          "                       opens modbus-tcp://HOST:PORT)\n"
@@ -70,11 +106,24 @@ std::string Usage() {
          "  --stop N             1 or 2 (default 1)\n"
          "  --address N          station address 1..247 (default 1)\n"
          "\n"
+         "Several modules on the line (each its own station, ID and readings):\n"
+         "  --modules N          N modules at stations ADDRESS .. ADDRESS+N-1\n"
+         "  --module S[:ID]      a module at station S (hardware ID ID, decimal or 0x hex;\n"
+         "                       default: one made from its place); repeatable. The line\n"
+         "                       then holds these and those of --modules, no other.\n"
+         "                       Station 0 is answered by the lowest station only.\n"
+         "  --bench N            a production bench: N factory-fresh modules in turn at\n"
+         "                       station 1, 9600 8N1, each its own ID; one restarted at new\n"
+         "                       settings leaves the line, the next comes a second later\n"
+         "  --bench-leave S      seconds from that restart to leaving (default 3)\n"
+         "\n"
          "Channels (1 and 2):\n"
          "  --temp1 C, --temp2 C           temperature at the sensor (default 25)\n"
          "  --sensor1 S, --sensor2 S       ntc, pt100 or pt1000 (default pt100, ntc)\n"
          "  --line1 OHMS, --line2 OHMS     lead resistance in series (default 0)\n"
          "  --drift C                      slow swing of both temperatures (default 0)\n"
+         "  --live                         the demo's readings: CH1 PT100 25.00 +- 0.08,\n"
+         "                                 CH2 NTC 21.5 +- 0.3, slowly wandering\n"
          "\n"
          "Behaviour:\n"
          "  --delay MS           reply delay (default 0)\n"
@@ -109,7 +158,42 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
     const char* expected;
     Handler handle;
   };
+  int modules = 0;
+  std::vector<BusSlot> slots;
+  bool live = false;
   const std::map<std::string, Option> options = {
+      {"--modules",
+       {"a number of modules 1..247",
+        [&](const std::string& v) {
+          long n = 0;
+          if (!ToWhole(v, 1, 247, n)) return false;
+          modules = static_cast<int>(n);
+          return true;
+        }}},
+      {"--module",
+       {"STATION[:ID], a station 1..247 and a hardware ID 0..65535",
+        [&](const std::string& v) {
+          BusSlot slot;
+          if (!ToSlot(v, slot)) return false;
+          slots.push_back(slot);
+          return true;
+        }}},
+      {"--bench",
+       {"a number of modules 1..1000",
+        [&](const std::string& v) {
+          long n = 0;
+          if (!ToWhole(v, 1, 1000, n)) return false;
+          o.bench.count = static_cast<int>(n);
+          return true;
+        }}},
+      {"--bench-leave",
+       {"seconds 0..600",
+        [&](const std::string& v) {
+          double seconds = 0;
+          if (!ToNumber(v, seconds) || seconds < 0 || seconds > 600) return false;
+          o.bench.leaveMs = static_cast<int>(std::lround(seconds * 1000.0));
+          return true;
+        }}},
       {"--port", {"a device path", [&](const std::string& v) { return !(out.port = v).empty(); }}},
       {"--link", {"a path", [&](const std::string& v) { return !(out.link = v).empty(); }}},
       {"--tcp",
@@ -219,6 +303,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
       o.emulateLineTime = false;
       continue;
     }
+    if (name == "--live" && !inlineValue) {
+      live = true;
+      continue;
+    }
     if (name == "--modbus-tcp" && !inlineValue) {
       out.modbusTcp = true;
       continue;
@@ -248,6 +336,44 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
   if (out.modbusTcp && out.tcpPort < 0) {
     error = "--modbus-tcp needs --tcp HOST:PORT";
     return false;
+  }
+  if (live) {
+    // Temperatures and sensors given win over the live ones.
+    const ModuleOptions given = m;
+    const ModuleOptions plain;
+    MakeLive(m);
+    for (int ch = 0; ch < kChannels; ++ch) {
+      if (given.channels[ch].temperature != plain.channels[ch].temperature)
+        m.channels[ch].temperature = given.channels[ch].temperature;
+      if (given.channels[ch].sensor != plain.channels[ch].sensor) m.channels[ch].sensor = given.channels[ch].sensor;
+      m.channels[ch].lineCentiohms = given.channels[ch].lineCentiohms;
+    }
+  }
+  if (o.bench.count > 0 && (modules > 0 || !slots.empty())) {
+    error = "--bench excludes --modules and --module";
+    return false;
+  }
+  if (o.bench.count > 0 && !(m.comm == kFactoryComm)) {
+    error = "--bench presents factory-fresh modules (station 1, 9600 8N1): no --address, --baud, --parity, --stop";
+    return false;
+  }
+  if (modules > 0 || !slots.empty()) {
+    std::vector<BusSlot> bus = Stations(m.comm.address, modules);
+    if (!bus.empty() && bus.back().station > 247) {
+      error = "--modules " + std::to_string(modules) + " from station " + std::to_string(m.comm.address) +
+              " goes past station 247";
+      return false;
+    }
+    bus.insert(bus.end(), slots.begin(), slots.end());
+    for (std::size_t i = 0; i < bus.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (bus[i].station == bus[j].station) {
+          error = "station " + std::to_string(bus[i].station) + " twice on the line";
+          return false;
+        }
+    std::vector<ModuleOptions> all = BusOf(m, bus);
+    m = all.front();
+    o.more.assign(all.begin() + 1, all.end());
   }
   return true;
 }

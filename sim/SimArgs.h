@@ -19,6 +19,16 @@ struct SimCommandLine {
   bool help = false;
 };
 
+// The demo's module, live: CH1 a PT100 wandering within 25.00 +- 0.08 degrees
+// (so that a check of 25 +- 0.2 passes on it), CH2 an NTC near 21.5 wandering
+// by 0.3, each slowly (periods of minutes).
+void MakeLive(ModuleOptions& module);
+
+// The demo's line: one module at station 1 (as tavrin-sim without options),
+// `modules` > 1 of them at stations 1.., or a bench of `bench`; `live` makes
+// their readings wander as MakeLive's.
+SimOptions DemoOptions(int modules, int bench, bool live);
+
 // The arguments after the program's name. False on a bad argument, with `error`
 // naming it and what was expected.
 bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error);

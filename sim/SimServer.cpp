@@ -88,10 +88,18 @@ std::string AddressText(const sockaddr* address) {
   return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + port;
 }
 
+std::vector<ModuleOptions> ModulesOf(const SimOptions& o) {
+  std::vector<ModuleOptions> modules{o.module};
+  modules.insert(modules.end(), o.more.begin(), o.more.end());
+  return modules;
+}
+
 }  // namespace
 
 SimServer::SimServer(SimOptions options, Clock clock)
-    : options_(std::move(options)), module_(options_.module, std::move(clock)), noise_(options_.noiseSeed) {}
+    : options_(std::move(options)),
+      bus_(ModulesOf(options_), options_.bench, std::move(clock)),
+      noise_(options_.noiseSeed) {}
 
 SimServer::~SimServer() { Stop(); }
 
@@ -108,7 +116,7 @@ std::string SimServer::Start() {
   CommSettings line;
   {
     std::lock_guard lock(mutex_);
-    line = module_.ConfiguredComm();
+    line = bus_.Front().ConfiguredComm();
   }
   // Raw from the start: with the default echo the slave side would hand every reply back to us.
   const bool configured = ConfigureLine(slave, line);
@@ -140,7 +148,7 @@ bool SimServer::StartOnDevice(const std::string& path) {
   CommSettings line;
   {
     std::lock_guard lock(mutex_);
-    line = module_.ConfiguredComm();
+    line = bus_.Front().ConfiguredComm();
   }
   if (!ConfigureLine(fd, line)) {
     Fail(SystemError((path + ": line settings").c_str()));
@@ -210,11 +218,12 @@ bool SimServer::Begin(int fd, LineKind kind, const std::string& path) {
   }
   {
     std::lock_guard lock(mutex_);
-    module_.Restart();  // power-up
+    bus_.PowerUp();
     path_ = path;
     error_.clear();
   }
-  fd_ = fd;
+  peers_.clear();
+  if (fd >= 0) peers_.push_back(std::make_unique<Peer>(fd, FrameSilence(ActiveComm())));
   kind_ = kind;
   peerAway_ = fd < 0;
   wakeRead_ = wake[0];
@@ -230,11 +239,12 @@ void SimServer::Stop() {
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &byte, 1);
   thread_.join();
-  for (int* owned : {&fd_, &listen_, &openWatch_, &wakeRead_, &wakeWrite_}) {
+  for (const auto& peer : peers_) ::close(peer->fd);
+  peers_.clear();
+  for (int* owned : {&listen_, &openWatch_, &wakeRead_, &wakeWrite_}) {
     if (*owned >= 0) ::close(*owned);
     *owned = -1;
   }
-  client_.clear();
 }
 
 std::string SimServer::Path() const {
@@ -254,24 +264,29 @@ void SimServer::Fail(std::string error) {
 
 CommSettings SimServer::ActiveComm() const {
   std::lock_guard lock(mutex_);
-  return module_.ActiveComm();
+  return bus_.Front().ActiveComm();
 }
 
 CommSettings SimServer::ConfiguredComm() const {
   std::lock_guard lock(mutex_);
-  return module_.ConfiguredComm();
+  return bus_.Front().ConfiguredComm();
 }
 
 std::optional<std::uint16_t> SimServer::Register(std::uint16_t address) const {
   std::lock_guard lock(mutex_);
   std::vector<std::uint16_t> values;
-  if (module_.Read(address, 1, values) != Exception::None) return std::nullopt;
+  if (bus_.Front().Read(address, 1, values) != Exception::None) return std::nullopt;
   return values.front();
 }
 
 void SimServer::SetTemperature(int ch, double celsius) {
   std::lock_guard lock(mutex_);
-  module_.SetTemperature(ch, celsius);
+  bus_.Front().SetTemperature(ch, celsius);
+}
+
+std::size_t SimServer::ModuleCount() const {
+  std::lock_guard lock(mutex_);
+  return bus_.Count();
 }
 
 ServerStats SimServer::Stats() const {
@@ -300,25 +315,30 @@ bool SimServer::PauseUntil(SteadyTime until) {
   }
 }
 
-bool SimServer::PeerClosed() const {
-  if (kind_ != LineKind::Pty) return fd_ < 0;
-  pollfd line{fd_, POLLOUT, 0};
+bool SimServer::PeerClosed(const Peer& peer) const {
+  if (kind_ != LineKind::Pty) return peer.fd < 0 || !peer.drop.empty();
+  pollfd line{peer.fd, POLLOUT, 0};
   return ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
 }
 
-bool SimServer::WriteAll(const Bytes& bytes) {
-  const bool socket = kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp;
+bool SimServer::WriteAll(Peer& peer, const Bytes& bytes) {
+  if (Tcp()) {
+    // Never waits: what the client does not take now waits for it, within bounds (see Run).
+    if (peer.unread.empty()) peer.unreadSince = std::chrono::steady_clock::now();
+    peer.unread.insert(peer.unread.end(), bytes.begin(), bytes.end());
+    Flush(peer);
+    if (peer.unread.size() > kMaxUnreadBytes)
+      peer.drop = "dropped: " + std::to_string(peer.unread.size()) + " bytes of replies not read";
+    return peer.drop.empty();
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (stop_) return false;
-    const std::uint8_t* from = bytes.data() + done;
-    const std::size_t left = bytes.size() - done;
-    // A socket whose client has gone must not end the program with SIGPIPE.
-    const ssize_t n = socket ? ::send(fd_, from, left, MSG_NOSIGNAL) : ::write(fd_, from, left);
+    const ssize_t n = ::write(peer.fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+      pollfd fds[2] = {{peer.fd, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
       if (PollFor(fds, 2, std::nullopt) < 0 && errno != EINTR) return false;
       if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) return false;
     } else if (n < 0 && errno != EINTR) {
@@ -326,6 +346,22 @@ bool SimServer::WriteAll(const Bytes& bytes) {
     }
   }
   return true;
+}
+
+void SimServer::Flush(Peer& peer) {
+  while (!peer.unread.empty() && peer.drop.empty()) {
+    // A client that has gone must not end the program with SIGPIPE.
+    const ssize_t n = ::send(peer.fd, peer.unread.data(), peer.unread.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      peer.unread.erase(peer.unread.begin(), peer.unread.begin() + n);
+      peer.unreadSince = std::chrono::steady_clock::now();
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) peer.drop = "gone";
+      return;
+    }
+  }
 }
 
 bool SimServer::Spoil() {
@@ -344,53 +380,53 @@ void SimServer::Run() {
   // A reply is due at a point in microseconds; the default slack of 50 us is a third of a byte at 115200.
   ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 #endif
-  RtuFramer framer(FrameSilence(ActiveComm()));
-  MbapReader mbap;
   std::optional<SteadyTime> recheck;
+  std::vector<pollfd> fds;
   while (!stop_) {
-    if (auto received = framer.Next()) {
-      Serve(*received);
-      continue;
-    }
-    if (Adu adu; mbap.Next(adu)) {
-      Received timing;
-      timing.first = timing.last = std::chrono::steady_clock::now();
-      HandleFrame(adu.bytes, RtuOfAdu(adu), timing, adu.transaction);
-      continue;
-    }
-    if (!mbap.Broken().empty()) {
-      DropClient(mbap.Broken());
-      mbap.Reset();
-      continue;
-    }
+    BenchEvents();
+    // One request of each peer in turn: they share the line.
+    bool served = false;
+    for (const auto& peer : peers_) served = ServeOne(*peer) || served;
+    DropClients();
+    if (served) continue;
 
     // What to wait for: Stop(), the line while someone is there, a newcomer, a frame's silence.
-    pollfd fds[3];
-    nfds_t count = 0;
-    fds[count++] = {wakeRead_, POLLIN, 0};
-    const int lineAt = fd_ >= 0 && !peerAway_ ? static_cast<int>(count) : -1;
-    if (lineAt >= 0) fds[count++] = {fd_, POLLIN, 0};
+    fds.clear();
+    fds.push_back({wakeRead_, POLLIN, 0});
+    const bool linePolled = Tcp() || !peerAway_;
+    if (linePolled) {
+      for (const auto& peer : peers_)
+        fds.push_back({peer->fd, static_cast<short>(POLLIN | (peer->unread.empty() ? 0 : POLLOUT)), 0});
+    }
     int comerAt = -1;
     if (listen_ >= 0) {
-      comerAt = static_cast<int>(count);
-      fds[count++] = {listen_, POLLIN, 0};
+      comerAt = static_cast<int>(fds.size());
+      fds.push_back({listen_, POLLIN, 0});
     } else if (peerAway_ && openWatch_ >= 0) {
-      comerAt = static_cast<int>(count);
-      fds[count++] = {openWatch_, POLLIN, 0};
+      comerAt = static_cast<int>(fds.size());
+      fds.push_back({openWatch_, POLLIN, 0});
     }
-    // A restart may have changed the rate.
-    framer.SetSilence(FrameSilence(ActiveComm()));
     const SteadyTime now = std::chrono::steady_clock::now();
-    std::optional<SteadyTime> until = framer.Deadline();
-    if (peerAway_ && listen_ < 0) {
+    std::optional<SteadyTime> until = BenchDeadline();
+    const auto sooner = [&until](std::optional<SteadyTime> at) {
+      if (at && (!until || *at < *until)) until = at;
+    };
+    // A restart may have changed the rate.
+    const Duration silence = FrameSilence(ActiveComm());
+    for (const auto& peer : peers_) {
+      peer->framer.SetSilence(silence);
+      sooner(peer->framer.Deadline());
+      if (!peer->unread.empty()) sooner(peer->unreadSince + kMaxUnreadAge);
+    }
+    if (peerAway_ && !Tcp()) {
       const bool watched = openWatch_ >= 0 || kind_ == LineKind::Device;
       if (!recheck) recheck = now + (watched ? kPeerAwayBound : kPeerAwayRecheck);
-      until = until ? std::min(*until, *recheck) : *recheck;
+      sooner(recheck);
     }
     std::optional<Duration> timeout;
     if (until) timeout = *until - now;
 
-    if (PollFor(fds, count, timeout) < 0) {
+    if (PollFor(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       Fail(SystemError("poll"));
       return;
@@ -398,18 +434,22 @@ void SimServer::Run() {
     if (fds[0].revents != 0) continue;  // Stop()
     const SteadyTime after = std::chrono::steady_clock::now();
     // The line first: a client that closed just before the next one connected has gone by then.
-    if (lineAt >= 0 && fds[lineAt].revents != 0 && !ReadSome(framer, mbap)) {
-      if (kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp) {
-        DropClient("gone");
-        framer.Reset();
-        mbap.Reset();
-      } else {
-        peerAway_ = true;
+    if (linePolled) {
+      for (std::size_t i = 0; i < peers_.size(); ++i) {
+        Peer& peer = *peers_[i];
+        const short events = fds[1 + i].revents;
+        if ((events & POLLOUT) != 0) Flush(peer);
+        if ((events & ~POLLOUT) == 0 || ReadSome(peer)) continue;
+        if (Tcp())
+          peer.drop = "gone";
+        else
+          peerAway_ = true;
       }
     }
+    DropClients();
     if (comerAt >= 0 && fds[comerAt].revents != 0) {
       if (listen_ >= 0) {
-        Accept(framer, mbap);
+        Accept();
       } else {
         char events[4096];
         while (::read(openWatch_, events, sizeof events) > 0) {
@@ -423,22 +463,68 @@ void SimServer::Run() {
       peerAway_ = false;
       recheck.reset();
     }
-    framer.Tick(std::chrono::steady_clock::now());
+    const SteadyTime later = std::chrono::steady_clock::now();
+    for (const auto& peer : peers_) {
+      peer->framer.Tick(later);
+      if (!peer->unread.empty() && later - peer->unreadSince >= kMaxUnreadAge && peer->drop.empty())
+        peer->drop = "dropped: its replies not read for " + std::to_string(kMaxUnreadAge.count()) + " ms";
+    }
+    DropClients();
   }
+}
+
+bool SimServer::ServeOne(Peer& peer) {
+  if (!peer.drop.empty()) return false;
+  if (auto received = peer.framer.Next()) {
+    Serve(peer, *received);
+    return true;
+  }
+  if (Adu adu; peer.mbap.Next(adu)) {
+    Received timing;
+    timing.first = timing.last = std::chrono::steady_clock::now();
+    HandleFrame(peer, adu.bytes, RtuOfAdu(adu), timing, adu.transaction);
+    return true;
+  }
+  if (!peer.mbap.Broken().empty()) peer.drop = peer.mbap.Broken();
+  return false;
+}
+
+void SimServer::BenchEvents() {
+  std::vector<std::string> events;
+  {
+    std::lock_guard lock(mutex_);
+    events = bus_.Update();
+  }
+  for (std::string& e : events) Notify(Exchange::Kind::Event, {}, std::move(e));
+}
+
+std::optional<SteadyTime> SimServer::BenchDeadline() {
+  std::optional<std::int64_t> ms;
+  {
+    std::lock_guard lock(mutex_);
+    ms = bus_.UntilNextChange();
+  }
+  if (!ms) return std::nullopt;
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(*ms);
 }
 
 // Takes what has arrived, a bounded amount per call. False when the other side
 // has gone (pty: nobody has the slave side open; socket: closed; device: gone).
-bool SimServer::ReadSome(RtuFramer& framer, MbapReader& mbap) {
+bool SimServer::ReadSome(Peer& peer) {
   std::uint8_t buffer[kReadChunk];
   for (int i = 0; i < kReadsPerWake && !stop_; ++i) {
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(peer.fd, buffer, sizeof buffer);
     if (n > 0) {
       const auto now = std::chrono::steady_clock::now();
       if (kind_ == LineKind::ModbusTcp)
-        mbap.Push(buffer, static_cast<std::size_t>(n));
+        peer.mbap.Push(buffer, static_cast<std::size_t>(n));
       else
-        framer.Push(buffer, static_cast<std::size_t>(n), now);
+        peer.framer.Push(buffer, static_cast<std::size_t>(n), now);
+      if (Tcp() && peer.framer.Ready() + peer.mbap.Ready() > kMaxWaitingRequests) {
+        peer.drop = "dropped: more than " + std::to_string(kMaxWaitingRequests) +
+                    " requests waiting, it does not wait for its answers";
+        return true;
+      }
       if (static_cast<std::size_t>(n) < sizeof buffer) return true;
       continue;
     }
@@ -448,32 +534,22 @@ bool SimServer::ReadSome(RtuFramer& framer, MbapReader& mbap) {
   return true;
 }
 
-void SimServer::Accept(RtuFramer& framer, MbapReader& mbap) {
+void SimServer::Accept() {
   sockaddr_storage from{};
   socklen_t size = sizeof from;
   const int fd = ::accept4(listen_, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   const std::string who = AddressText(reinterpret_cast<sockaddr*>(&from));
-  if (fd_ >= 0) {
-    // Its close may still be on its way behind what it sent last.
-    std::uint8_t byte;
-    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      DropClient("gone");
-      framer.Reset();
-      mbap.Reset();
-    }
-  }
-  if (fd_ >= 0) {
-    // One line, one master: a second client would interleave its requests with the first's.
+  if (peers_.size() >= kMaxClients) {
     ::close(fd);
-    Notify(Exchange::Kind::Event, {}, "client " + who + " refused: " + client_ + " is connected");
+    Notify(Exchange::Kind::Event, {},
+           "client " + who + " refused: " + std::to_string(peers_.size()) + " clients are connected");
     return;
   }
   const int on = 1;
   // A reply is one small write that must leave at once.
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  // A client that vanished without closing frees the line in a minute or so.
+  // A client that vanished without closing frees its place in a minute or so.
   ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
 #ifdef TCP_KEEPIDLE
   const int idle = 30, interval = 10, probes = 3;
@@ -481,25 +557,28 @@ void SimServer::Accept(RtuFramer& framer, MbapReader& mbap) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 #endif
-  fd_ = fd;
-  client_ = who;
-  peerAway_ = false;
-  framer.Reset();
-  mbap.Reset();
+  auto peer = std::make_unique<Peer>(fd, FrameSilence(ActiveComm()));
+  peer->who = who;
+  peers_.push_back(std::move(peer));
   Count(&ServerStats::clients);
   Notify(Exchange::Kind::Event, {}, "client " + who + " connected");
 }
 
-void SimServer::DropClient(const std::string& why) {
-  if (fd_ < 0 || listen_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
-  peerAway_ = true;
-  Notify(Exchange::Kind::Event, {}, "client " + client_ + " " + why);
-  client_.clear();
+void SimServer::DropClients() {
+  if (!Tcp()) return;
+  for (auto it = peers_.begin(); it != peers_.end();) {
+    if ((*it)->drop.empty()) {
+      ++it;
+      continue;
+    }
+    ::close((*it)->fd);
+    if ((*it)->drop != "gone") Count(&ServerStats::dropped);
+    Notify(Exchange::Kind::Event, {}, "client " + (*it)->who + " " + (*it)->drop);
+    it = peers_.erase(it);
+  }
 }
 
-void SimServer::Serve(const Received& received) {
+void SimServer::Serve(Peer& peer, const Received& received) {
   if (received.frame.empty()) {
     {
       std::lock_guard lock(mutex_);
@@ -510,23 +589,35 @@ void SimServer::Serve(const Received& received) {
            "garbage: " + std::to_string(received.dropped) + " bytes without a pause, longer than any request");
     return;
   }
-  HandleFrame(received.frame, received.frame, received, std::nullopt);
+  HandleFrame(peer, received.frame, received.frame, received, std::nullopt);
 }
 
-void SimServer::HandleFrame(const Bytes& logged, const Bytes& frame, const Received& timing,
+void SimServer::HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame, const Received& timing,
                             std::optional<std::uint16_t> transaction) {
   CommSettings line;
+  SimulatedModule* module = nullptr;
+  bool several = false;
   {
     std::lock_guard lock(mutex_);
     ++stats_.frames;
-    line = module_.ActiveComm();
+    module = bus_.Addressed(frame.empty() ? 0 : frame.front());
+    const std::vector<SimulatedModule*> on = bus_.OnLine();
+    // Another station's request goes to the first module, which declines it as today.
+    if (module == nullptr && !on.empty()) module = on.front();
+    if (module != nullptr) line = module->ActiveComm();
+    several = bus_.Count() > 1;
+    if (module == nullptr) ++stats_.notAnswered;
   }
   Notify(Exchange::Kind::Request, logged, {});
+  if (module == nullptr) {
+    Notify(Exchange::Kind::Ignored, {}, "no module on the line");
+    return;
+  }
 
   if (kind_ == LineKind::Pty) {
     LineView view;
     std::string why;
-    if (!ReadLine(fd_, view) || !LineMatches(view, line, why)) {
+    if (!ReadLine(peer.fd, view) || !LineMatches(view, line, why)) {
       Count(&ServerStats::lineMismatches);
       Notify(Exchange::Kind::Ignored, {}, why.empty() ? std::string("line settings unreadable") : why);
       return;
@@ -536,7 +627,7 @@ void SimServer::HandleFrame(const Bytes& logged, const Bytes& frame, const Recei
   Response response;
   {
     std::lock_guard lock(mutex_);
-    response = responder_.Respond(module_, frame);
+    response = responder_.Respond(*module, frame);
     if (!response.answered) ++stats_.notAnswered;
   }
   if (!response.answered) {
@@ -576,29 +667,32 @@ void SimServer::HandleFrame(const Bytes& logged, const Bytes& frame, const Recei
     ++stats_.replies;
     if (spoil) ++stats_.spoilt;
   }
-  if (PeerClosed()) {
+  if (PeerClosed(peer)) {
     addNote(kind_ == LineKind::Pty ? "port closed, reply lost" : "client gone, reply lost");
   } else if (sent.empty()) {
     addNote("not sent");
-  } else if (!WriteAll(sent)) {
+  } else if (!WriteAll(peer, sent)) {
     addNote("write failed, reply lost");
   } else if (kind_ == LineKind::Device) {
     // The reply must leave at the old settings before a restart changes them.
-    ::tcdrain(fd_);
+    ::tcdrain(peer.fd);
   }
   Notify(Exchange::Kind::Reply, sent.empty() ? response.reply : sent, note);
 
   if (response.effect != Effect::None) {
     CommSettings now;
+    std::uint16_t id = 0;
     {
       std::lock_guard lock(mutex_);
-      module_.Apply(response.effect);
-      now = module_.ActiveComm();
+      module->Apply(response.effect);
+      bus_.Applied(*module, response.effect);
+      now = module->ActiveComm();
+      id = module->HardwareId();
     }
-    if (kind_ == LineKind::Device) ConfigureLine(fd_, now);
+    if (kind_ == LineKind::Device) ConfigureLine(peer.fd, now);
     Notify(Exchange::Kind::Event, {},
            std::string(response.effect == Effect::ResetComm ? "reset" : "restart") + ": now " + now.LineText() +
-               ", address " + std::to_string(now.address));
+               ", address " + std::to_string(now.address) + (several ? " (ID " + std::to_string(id) + ")" : ""));
   }
 }
 

@@ -12,8 +12,11 @@
 // would have passed on a real line, plus the reply delay, and then written at
 // once. StartOnDevice() serves a real serial device instead, set to the
 // module's line settings; there the line itself takes its time. StartTcp()
-// serves one TCP client at a time, with RTU frames as they are or with Modbus
-// TCP's framing.
+// serves TCP clients, several at once, with RTU frames as they are or with
+// Modbus TCP's framing; they share the one line, an exchange at a time.
+//
+// The line holds one module, several (each at its own station), or a bench of
+// modules one after another (see ModuleBus).
 //
 // The thread sleeps in blocking waits: while nobody has the pty open it is
 // woken by the open itself (inotify), with a bound.
@@ -22,6 +25,7 @@
 // server's thread.
 
 #include "sim/Mbap.h"
+#include "sim/ModuleBus.h"
 #include "sim/RtuFramer.h"
 #include "sim/RtuResponder.h"
 #include "sim/SimulatedModule.h"
@@ -30,16 +34,20 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
 struct SimOptions {
-  ModuleOptions module;
+  ModuleOptions module;             // the module; the first of a bus; the pattern of a bench
+  std::vector<ModuleOptions> more;  // further modules on the same line
+  BenchOptions bench;
   int replyDelayMs = 0;
   // Hold each reply back by the time its request, the module's silence and itself take on the line.
   bool emulateLineTime = true;
@@ -71,7 +79,17 @@ struct ServerStats {
   unsigned garbageRuns = 0;  // runs longer than any request, dropped
   std::uint64_t garbageBytes = 0;
   unsigned clients = 0;  // TCP connections served
+  unsigned dropped = 0;  // TCP clients dropped: flooding, not reading, not Modbus TCP
 };
+
+// TCP clients served at once; one more is refused.
+inline constexpr std::size_t kMaxClients = 8;
+// Requests a client may have waiting for the line: a master waits for its
+// answer, so more than this is a flood, and the client is dropped.
+inline constexpr std::size_t kMaxWaitingRequests = 16;
+// Replies a client has not read: the most kept, and for how long.
+inline constexpr std::size_t kMaxUnreadBytes = 16384;
+inline constexpr std::chrono::milliseconds kMaxUnreadAge{1000};
 
 class SimServer {
  public:
@@ -86,10 +104,11 @@ class SimServer {
   std::string Start();
   // Serves a real serial device instead; false when it cannot be opened or set.
   bool StartOnDevice(const std::string& path);
-  // Listens on host:port (port 0: any free one) and serves one client at a
-  // time; a client that comes while another is served is closed at once.
-  // False when the address cannot be had. Path() is then the URL the tool
-  // opens: tcp://HOST:PORT, or modbus-tcp://HOST:PORT with `modbusTcp`.
+  // Listens on host:port (port 0: any free one) and serves up to kMaxClients
+  // clients at once; one more is closed at once. A client with more than
+  // kMaxWaitingRequests requests waiting, or replies unread for
+  // kMaxUnreadAge or beyond kMaxUnreadBytes, is dropped. False when the address cannot be had. Path() is then the URL
+  // the tool opens: tcp://HOST:PORT, or modbus-tcp://HOST:PORT with `modbusTcp`.
   bool StartTcp(const std::string& host, std::uint16_t port, bool modbusTcp);
   // Ends the thread and closes the line; returns at once when not running.
   void Stop();
@@ -102,6 +121,7 @@ class SimServer {
   // Set before Start().
   void SetListener(std::function<void(const Exchange&)> listener) { listener_ = std::move(listener); }
 
+  // These views show the first module of a bus, the present one of a bench.
   CommSettings ActiveComm() const;
   CommSettings ConfiguredComm() const;
   // What the register holds now; nothing when the module does not hold it.
@@ -113,32 +133,56 @@ class SimServer {
   template <class F>
   auto WithModule(F&& f) {
     std::lock_guard lock(mutex_);
-    return f(module_);
+    return f(bus_.Front());
   }
+  // The same on module `index` of the bus or bench (0 .. ModuleCount() - 1).
+  template <class F>
+  auto WithModule(std::size_t index, F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(bus_.At(index));
+  }
+  std::size_t ModuleCount() const;
 
  private:
   enum class LineKind { Pty, Device, RtuTcp, ModbusTcp };
 
+  // The other side: the pty or device, or one TCP client.
+  struct Peer {
+    explicit Peer(int descriptor, Duration silence) : fd(descriptor), framer(silence) {}
+    int fd = -1;
+    std::string who;  // TCP: the client's address
+    RtuFramer framer;
+    MbapReader mbap;
+    Bytes unread;  // TCP: replies the client has not taken yet
+    SteadyTime unreadSince{};
+    std::string drop;  // TCP: why it is to be dropped
+  };
+
   bool Begin(int fd, LineKind kind, const std::string& path);
   void Run();
-  bool ReadSome(RtuFramer& framer, MbapReader& mbap);
-  void Accept(RtuFramer& framer, MbapReader& mbap);
-  void DropClient(const std::string& why);
-  void Serve(const Received& received);
-  void HandleFrame(const Bytes& logged, const Bytes& frame, const Received& timing,
+  bool Tcp() const { return kind_ == LineKind::RtuTcp || kind_ == LineKind::ModbusTcp; }
+  bool ServeOne(Peer& peer);
+  bool ReadSome(Peer& peer);
+  void Accept();
+  void DropClients();
+  void BenchEvents();
+  std::optional<SteadyTime> BenchDeadline();
+  void Serve(Peer& peer, const Received& received);
+  void HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame, const Received& timing,
                    std::optional<std::uint16_t> transaction);
   bool Spoil();
   // Waits until `until`, unless Stop() comes first; false when stopping.
   bool PauseUntil(SteadyTime until);
-  bool PeerClosed() const;
-  bool WriteAll(const Bytes& bytes);
+  bool PeerClosed(const Peer& peer) const;
+  bool WriteAll(Peer& peer, const Bytes& bytes);
+  void Flush(Peer& peer);
   void Notify(Exchange::Kind kind, Bytes bytes, std::string note);
   void Fail(std::string error);
   void Count(unsigned ServerStats::*field);
 
   SimOptions options_;
   mutable std::mutex mutex_;
-  SimulatedModule module_;
+  ModuleBus bus_;
   RtuResponder responder_;
   ServerStats stats_;
   std::mt19937 noise_;
@@ -146,11 +190,10 @@ class SimServer {
   std::string path_;
   std::string error_;
   LineKind kind_ = LineKind::Pty;
-  int fd_ = -1;         // the line: pty master, device, or the client's socket
+  std::vector<std::unique_ptr<Peer>> peers_;  // the line, or the TCP clients
   int listen_ = -1;     // TCP: the listening socket
   int openWatch_ = -1;  // pty: inotify on the slave side's opening
-  std::string client_;  // TCP: the client's address
-  bool peerAway_ = false;
+  bool peerAway_ = false;  // pty, device: nobody there
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::atomic<bool> stop_{false};

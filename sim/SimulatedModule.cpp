@@ -166,6 +166,7 @@ SimulatedModule::SimulatedModule(const ModuleOptions& options, Clock clock)
     temperature_[ch] = options.channels[ch].temperature;
   }
   poweredAt_ = clock_();
+  madeAt_ = poweredAt_;
 }
 
 void SimulatedModule::Restart() {
@@ -195,11 +196,14 @@ double SimulatedModule::Temperature(int ch) const { return TemperatureAt(ch, clo
 
 double SimulatedModule::TemperatureAt(int ch, std::int64_t now) const {
   const double base = temperature_.at(ch);
-  if (options_.driftAmplitude == 0.0 || options_.driftPeriodSeconds <= 0.0) return base;
-  const double seconds = static_cast<double>(now - poweredAt_) / 1000.0;
+  const ChannelOptions& own = options_.channels.at(ch);
+  const double amplitude = own.drift != 0.0 ? own.drift : options_.driftAmplitude;
+  const double period = own.driftPeriodSeconds > 0.0 ? own.driftPeriodSeconds : options_.driftPeriodSeconds;
+  if (amplitude == 0.0 || period <= 0.0) return base;
+  const double seconds = static_cast<double>(now - madeAt_) / 1000.0;
   // The two channels drift out of phase, so that they do not read alike.
-  const double phase = 2.0 * std::numbers::pi * seconds / options_.driftPeriodSeconds + ch * std::numbers::pi / 2.0;
-  return base + options_.driftAmplitude * std::sin(phase);
+  const double phase = 2.0 * std::numbers::pi * seconds / period + ch * std::numbers::pi / 2.0;
+  return base + amplitude * std::sin(phase);
 }
 
 Reading SimulatedModule::Measure(int ch) const { return MeasureAt(ch, clock_()); }

@@ -30,6 +30,9 @@ struct ChannelOptions {
   SensorType sensor = SensorType::Pt100;
   bool enabled = true;
   int lineCentiohms = 0;  // lead resistance in series with the sensor, hundredths of an ohm
+  // A slow sine of its own on this channel (0: the module's drift, if any).
+  double drift = 0.0;
+  double driftPeriodSeconds = 0.0;  // 0: the module's period
 };
 
 struct ModuleOptions {
@@ -95,6 +98,7 @@ class SimulatedModule {
   void Restart();
 
   const CommSettings& ActiveComm() const { return active_; }
+  std::uint16_t HardwareId() const { return options_.hardwareId; }
   const CommSettings& ConfiguredComm() const { return configured_; }
   bool ResetWindowOpen() const;
 
@@ -129,6 +133,7 @@ class SimulatedModule {
   std::array<ChannelSettings, kChannels> channels_;
   std::array<double, kChannels> temperature_;
   std::int64_t poweredAt_ = 0;
+  std::int64_t madeAt_ = 0;  // drift runs from here: a restart does not move the sensor's temperature
 };
 
 }  // namespace sim

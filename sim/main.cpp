@@ -144,6 +144,12 @@ int main(int argc, char** argv) {
   const sim::CommSettings comm = server.ActiveComm();
   std::string serving = "serving " + (command.link.empty() ? path : command.link + " -> " + path) + " at " +
                         comm.LineText() + ", address " + std::to_string(comm.address);
+  if (command.options.bench.count > 0) {
+    serving += ", a bench of " + std::to_string(command.options.bench.count) + " modules";
+  } else if (!command.options.more.empty()) {
+    serving += ", and stations";
+    for (const sim::ModuleOptions& m : command.options.more) serving += " " + std::to_string(m.comm.address);
+  }
   PrintLine(serving);
 
   int signal = 0;

@@ -321,6 +321,14 @@
         <source>模拟的TAVRIN模块 (9600, 8N1, 站地址 1)</source>
         <translation>simulated TAVRIN module (9600, 8N1, station 1)</translation>
     </message>
+    <message>
+        <source>模拟的生产台: %1 个TAVRIN模块依次 (9600, 8N1, 站地址 1)</source>
+        <translation>simulated bench: %1 TAVRIN modules in turn (9600, 8N1, station 1)</translation>
+    </message>
+    <message>
+        <source>模拟的TAVRIN总线: %1 个模块 (9600, 8N1, 站地址 1-%1)</source>
+        <translation>simulated TAVRIN bus: %1 modules (9600, 8N1, stations 1-%1)</translation>
+    </message>
 </context>
 <context>
     <name>MainLayout</name>

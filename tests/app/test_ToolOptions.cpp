@@ -27,6 +27,12 @@ void TestToolOptions::parse_data() {
   QTest::newRow("nothing") << QStringList{} << "" << 0 << QStringList{};
   QTest::newRow("flags") << QStringList{"--demo", "--detect"} << "demo detect" << 0 << QStringList{};
   QTest::newRow("help") << QStringList{"-h"} << "help" << 0 << QStringList{};
+  QTest::newRow("demo bus") << QStringList{"--demo-modules", "3"} << "demo demo-modules=3" << 0 << QStringList{};
+  QTest::newRow("demo bench joined") << QStringList{"--demo-bench=4"} << "demo demo-bench=4" << 0 << QStringList{};
+  QTest::newRow("demo bus of 248") << QStringList{"--demo-modules", "248"} << "demo" << 1 << QStringList{};
+  QTest::newRow("demo bus and bench") << QStringList{"--demo-modules=2", "--demo-bench=2"}
+                                      << "demo demo-modules=2 demo-bench=2" << 1 << QStringList{};
+  QTest::newRow("demo bench without value") << QStringList{"--demo-bench"} << "demo" << 1 << QStringList{};
   QTest::newRow("help beside a refused value") << QStringList{"--lang", "fr", "--help"} << "help" << 1 << QStringList{};
   QTest::newRow("version") << QStringList{"--version"} << "version" << 0 << QStringList{};
   QTest::newRow("lang separate") << QStringList{"--lang", "en"} << "lang=en" << 0 << QStringList{};
@@ -60,6 +66,8 @@ void TestToolOptions::parse() {
   if (o.help) seen << "help";
   if (o.version) seen << "version";
   if (o.demo) seen << "demo";
+  if (o.demoModules != 1) seen << QStringLiteral("demo-modules=%1").arg(o.demoModules);
+  if (o.demoBench != 0) seen << QStringLiteral("demo-bench=%1").arg(o.demoBench);
   if (o.detect) seen << "detect";
   if (o.open) seen << "open";
   if (o.trend) seen << "trend";

@@ -21,6 +21,9 @@ QString Describe(const CliOptions& o) {
   QStringList extra;
   if (o.verbose) extra << "verbose";
   if (o.demo) extra << "demo";
+  if (o.demoModules != 1) extra << QStringLiteral("demo-modules=%1").arg(o.demoModules);
+  if (o.demoBench) extra << QStringLiteral("demo-bench=%1").arg(o.demoBench);
+  if (o.demoLive) extra << "demo-live";
   if (o.json) extra << "json";
   if (o.withComm) extra << "with-comm";
   if (o.timeoutGiven) extra << "timeout-given";
@@ -90,6 +93,9 @@ void TestCliOptions::parse_data() {
      "ports||COM9|9600|N|1|1|1000|0||pins=9=/dev/pts/4");
   ok("flags", {"-v", "--demo", "--json", "--with-comm", "apply", "f.json"},
      "apply|f.json||9600|N|1|1|1000|0||verbose demo json with-comm");
+  ok("a demo bus", {"--demo-modules", "3", "read", "id"}, "read|id||9600|N|1|1|1000|0||demo demo-modules=3");
+  ok("a live demo bench", {"--demo-bench=5", "--demo-live", "read", "id"},
+     "read|id||9600|N|1|1|1000|0||demo demo-bench=5 demo-live");
   ok("time-out and retries", {"--timeout", "50", "--retries", "3", "restart"},
      "restart|||9600|N|1|1|50|0||timeout-given retries=3");
   ok("watch", {"watch", "--interval", "250", "--count", "3", "--csv", "out.csv"},
@@ -109,6 +115,11 @@ void TestCliOptions::parse_data() {
   ok("scan stations: the ends", {"scan", "--stations=1,247"}, "scan|||9600|N|1|1|1000|0||stations=1,247");
 
   bad("nothing", {}, "no command given");
+  bad("demo of no modules", {"--demo-modules", "0", "read", "id"}, "--demo-modules: 1 to 247, not 0");
+  bad("demo bench of a word", {"--demo-bench", "x", "read", "id"}, "--demo-bench: 1 to 1000, not x");
+  bad("demo bus and bench", {"--demo-modules", "2", "--demo-bench", "2", "read", "id"},
+      "--demo-modules and --demo-bench exclude each other");
+  bad("demo-live takes no value", {"--demo-live=1", "read", "id"}, "--demo-live takes no value");
   bad("scan station 0 in a range", {"scan", "--stations", "0-10"}, "--stations: station 0 is never scanned");
   bad("scan station 0 in a list", {"scan", "--stations", "5,000"}, "--stations: station 0 is never scanned");
   bad("scan station 248", {"scan", "--stations", "1-248"}, "--stations: stations are 1 to 247");

@@ -75,6 +75,20 @@ void TestCliProgram::exitCodes_data() {
                              << "";
   QTest::newRow("demo trace") << QStringList{"--demo", "-v", "read", "id"} << 0 << "19229\n"
                               << "ms TX 01 03 00 21 00 01 D4 00";
+  QTest::newRow("demo bus, station 3") << QStringList{"--demo-modules", "3", "--station", "3", "read", "id"} << 0
+                                       << "35207\n"
+                                       << "";
+  QTest::newRow("demo bus, station 0") << QStringList{"--demo-modules", "3", "--station", "0", "read", "id"} << 0
+                                       << "19229\n"
+                                       << "";
+  QTest::newRow("demo bus, CH1 of station 2")
+      << QStringList{"--demo-modules", "3", "--station", "2", "read", "temperature", "--channel", "1"} << 0 << "25.2\n"
+      << "";
+  QTest::newRow("demo bench") << QStringList{"--demo-bench", "3", "read", "id"} << 0 << "19229\n"
+                              << "";
+  QTest::newRow("live demo, CH2") << QStringList{"--demo-live", "read", "temperature", "--channel", "2"} << 0
+                                  << "21.8\n"
+                                  << "";
   QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
                                       << ""
                                       << "no answer from station 3";

@@ -3,6 +3,7 @@
 // generous bounded time for bytes that must come, and checks that bytes that
 // must not come did not, once the server has decided.
 
+#include "sim/SimArgs.h"
 #include "sim/SimServer.h"
 #include "tests/sim/PtyClient.h"
 
@@ -13,7 +14,17 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 
 #include <pty.h>
 
@@ -43,6 +54,8 @@ class TestSimServer : public QObject {
   void answersOnlyAtItsLineSettings();
   void station0AndOtherStations();
   void restartSwitchesLineAfterItsEcho();
+  void busOfModulesOnOneLine();
+  void benchOnAMovedClock();
   void resetOnlyInsideTheWindow();
   void noiseSpoilsEveryNthReply();
   void replyWaitsForLineTimeAndDelay_data();
@@ -50,7 +63,9 @@ class TestSimServer : public QObject {
   void stopsDuringAReplyAndStartsAgain();
   void servesADeviceAndSetsItAtRestart();
   void floodThenAGoodRequest();
-  void rtuOverTcpOneClientAtATime();
+  void rtuOverTcpClientsSideBySide();
+  void floodingAndDeafClientsAreDropped_data();
+  void floodingAndDeafClientsAreDropped();
   void modbusTcpFraming();
   void mbpollReadsTheModule_data();
   void mbpollReadsTheModule();
@@ -137,6 +152,95 @@ void TestSimServer::restartSwitchesLineAfterItsEcho() {
   QVERIFY(client.Set({B19200, 'N', 1}));
   QVERIFY(client.Send(kReadCh1));
   QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
+}
+
+// Three modules from --modules and one from --module: each answers its own
+// station with its own ID and readings, at its own line settings.
+void TestSimServer::busOfModulesOnOneLine() {
+  SimCommandLine command;
+  std::string error;
+  QVERIFY2(ParseCommandLine({"--modules", "3", "--module", "9:0x1234"}, command, error), error.c_str());
+  SimServer server(command.options);
+  QCOMPARE(server.ModuleCount(), std::size_t{4});
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  const auto id = [&](int station) {
+    return server.WithModule(static_cast<std::size_t>(station), [](SimulatedModule& m) { return m.HardwareId(); });
+  };
+  const auto ask = [&](const std::string& request, std::size_t count, int ms = kAnswerWithinMs) {
+    if (!client.Send(HexFrame(request))) return QString("not sent");
+    return Text(client.Receive(count, ms));
+  };
+  const auto idReply = [](int station, std::uint16_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X 03 02 %02X %02X", station, value >> 8, value & 0xFF);
+    return Text(HexFrame(text));
+  };
+  QCOMPARE(id(0), std::uint16_t{0x4B1D});
+  QCOMPARE(id(3), std::uint16_t{0x1234});
+  QCOMPARE(ask("01 03 00 21 00 01", 7), idReply(1, id(0)));
+  QCOMPARE(ask("02 03 00 21 00 01", 7), idReply(2, id(1)));
+  QCOMPARE(ask("03 03 00 21 00 01", 7), idReply(3, id(2)));
+  QCOMPARE(ask("09 03 00 21 00 01", 7), idReply(9, 0x1234));
+  QCOMPARE(ask("00 03 00 21 00 01", 7), idReply(1, id(0)));                 // the lowest station only
+  QCOMPARE(ask("02 03 00 28 00 01", 7), Text(HexFrame("02 03 02 00 FC")));  // CH1 25.2 degrees
+  QCOMPARE(ask("04 03 00 21 00 01", 1, 100), QString());
+
+  // Station 2 goes to 19200: it answers only there, station 1 only at 9600.
+  QCOMPARE(ask("02 06 00 1F 00 06", 8), Text(HexFrame("02 06 00 1F 00 06")));
+  QCOMPARE(ask("02 06 00 25 55 AA", 8), Text(HexFrame("02 06 00 25 55 AA")));
+  QVERIFY(WaitUntil(
+      [&] { return server.WithModule(1, [](SimulatedModule& m) { return m.ActiveComm().Baud(); }) == 19200; }));
+  const unsigned mismatches = server.Stats().lineMismatches;
+  QCOMPARE(ask("02 03 00 21 00 01", 1, 100), QString());
+  QCOMPARE(server.Stats().lineMismatches, mismatches + 1);
+  QVERIFY(client.Set({B19200, 'N', 1}));
+  QCOMPARE(ask("02 03 00 21 00 01", 7), idReply(2, id(1)));
+  QCOMPARE(ask("01 03 00 21 00 01", 1, 100), QString());
+}
+
+// A bench of two on a clock the test moves: the first module, set up and
+// restarted, leaves 3 s later; a second later the next one comes at station 1
+// with another ID; after it, silence.
+void TestSimServer::benchOnAMovedClock() {
+  std::atomic<std::int64_t> now{0};
+  SimOptions options;
+  options.bench = BenchOptions{2, 3000};
+  SimServer server(options, [&] { return now.load(); });
+  std::mutex seen;
+  std::vector<std::string> events;
+  server.SetListener([&](const Exchange& e) {
+    std::lock_guard lock(seen);
+    if (e.kind == Exchange::Kind::Event) events.push_back(e.note);
+  });
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  const auto ask = [&](const std::string& request, std::size_t count, int ms = kAnswerWithinMs) {
+    if (!client.Send(HexFrame(request))) return Bytes{};
+    return client.Receive(count, ms);
+  };
+  std::set<std::uint16_t> ids;
+  for (int turn = 0; turn < 2; ++turn) {
+    const Bytes idReply = ask("01 03 00 21 00 01", 7);
+    QCOMPARE(idReply.size(), std::size_t{7});
+    ids.insert(static_cast<std::uint16_t>(idReply[3] << 8 | idReply[4]));
+    QCOMPARE(ask("01 06 00 1E 00 0B", 8).size(), std::size_t{8});
+    QCOMPARE(ask("01 06 00 25 55 AA", 8).size(), std::size_t{8});
+    const Bytes atNew = ask("0B 03 00 21 00 01", 7);  // the same module at its new station
+    QCOMPARE(atNew.size(), std::size_t{7});
+    QCOMPARE(Text(Bytes(atNew.begin() + 1, atNew.begin() + 5)), Text(Bytes(idReply.begin() + 1, idReply.begin() + 5)));
+    now += 2999;
+    QCOMPARE(ask("0B 03 00 21 00 01", 7).size(), std::size_t{7});
+    now += 1;
+    QCOMPARE(ask("0B 03 00 21 00 01", 1, 100).size(), std::size_t{0});
+    QCOMPARE(ask("01 03 00 21 00 01", 1, 100).size(), std::size_t{0});  // the next is being plugged in
+    now += kBenchGapMs;
+  }
+  QCOMPARE(ids.size(), std::size_t{2});
+  QCOMPARE(ask("01 03 00 21 00 01", 1, 100).size(), std::size_t{0});
+  std::lock_guard lock(seen);
+  QVERIFY(std::any_of(events.begin(), events.end(),
+                      [](const std::string& e) { return e.find("all 2 modules done") != std::string::npos; }));
 }
 
 void TestSimServer::resetOnlyInsideTheWindow() {
@@ -289,7 +393,7 @@ void TestSimServer::floodThenAGoodRequest() {
   QVERIFY2(stats.garbageBytes >= kTotal / 2, qPrintable(QString::number(stats.garbageBytes)));
 }
 
-void TestSimServer::rtuOverTcpOneClientAtATime() {
+void TestSimServer::rtuOverTcpClientsSideBySide() {
   SimServer server(Quick(CommSettings{7, 11, 0, 0}));
   QVERIFY2(server.StartTcp("127.0.0.1", 0, false), server.Error().c_str());
   QVERIFY2(server.Path().rfind("tcp://127.0.0.1:", 0) == 0, server.Path().c_str());
@@ -303,21 +407,104 @@ void TestSimServer::rtuOverTcpOneClientAtATime() {
   QVERIFY(first.Send(request));
   QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
 
+  // The first stays connected and idle: the second is served all the same, then the first again.
   TcpClient second;
-  QVERIFY(second.Connect(port));  // the backlog takes it; the server closes it at once
-  QVERIFY(second.ClosedByPeer());
+  QVERIFY(second.Connect(port));
+  QVERIFY(second.Send(request));
+  QCOMPARE(Text(second.Receive(reply.size())), Text(reply));
   QVERIFY(first.Send(request));
   QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
 
-  // The next client may come at once: the one before has closed, even if the server has not yet seen it.
+  // Clients come and go while the others stay.
   for (int turn = 0; turn < 3; ++turn) {
-    first.Close();
-    QVERIFY(first.Connect(port));
-    QVERIFY(first.Send(request));
-    QCOMPARE(Text(first.Receive(reply.size())), Text(reply));
+    second.Close();
+    QVERIFY(second.Connect(port));
+    QVERIFY(second.Send(request));
+    QCOMPARE(Text(second.Receive(reply.size())), Text(reply));
   }
-  QCOMPARE(server.Stats().clients, 4u);
+  QCOMPARE(server.Stats().clients, 5u);
   QCOMPARE(server.Stats().lineMismatches, 0u);  // no line settings on TCP
+
+  // Beyond kMaxClients one more is closed at once; those connected stay served.
+  std::vector<std::unique_ptr<TcpClient>> more;
+  for (std::size_t i = 2; i < kMaxClients; ++i) {
+    more.push_back(std::make_unique<TcpClient>());
+    QVERIFY(more.back()->Connect(port));
+  }
+  QVERIFY(WaitUntil([&] { return server.Stats().clients == 5u + kMaxClients - 2; }));
+  TcpClient extra;
+  QVERIFY(extra.Connect(port));
+  QVERIFY(extra.ClosedByPeer());
+  QVERIFY(more.back()->Send(request));
+  QCOMPARE(Text(more.back()->Receive(reply.size())), Text(reply));
+}
+
+// A client that sends requests without reading its answers is dropped at
+// once, with its memory; one that stops reading is dropped within a second;
+// another client is answered meanwhile.
+void TestSimServer::floodingAndDeafClientsAreDropped_data() {
+  QTest::addColumn<bool>("modbusTcp");
+  QTest::addColumn<bool>("flood");
+  QTest::newRow("RTU flood of 4 MB") << false << true;
+  QTest::newRow("Modbus TCP flood of 4 MB") << true << true;
+  QTest::newRow("Modbus TCP, replies not read") << true << false;
+}
+
+void TestSimServer::floodingAndDeafClientsAreDropped() {
+  QFETCH(bool, modbusTcp);
+  QFETCH(bool, flood);
+  SimOptions options = Quick(CommSettings{1, 11, 0, 0});
+  options.emulateLineTime = false;
+  SimServer server(options);
+  QVERIFY2(server.StartTcp("127.0.0.1", 0, modbusTcp), server.Error().c_str());
+  const int port = PortOf(server);
+  const Bytes rtu = HexFrame("01 03 00 28 00 01");
+  const Bytes adu = HexBytes("00 01 00 00 00 06 01 03 00 28 00 01");
+  const Bytes request = modbusTcp ? adu : rtu;
+  const Bytes reply = modbusTcp ? HexBytes("00 01 00 00 00 05 01 03 02 00 FA") : HexFrame("01 03 02 00 FA");
+
+  TcpClient bad;
+  QVERIFY(bad.Connect(port));
+  // Small buffers on its side, so that unread replies back up at the server quickly.
+  const int small = 4096;
+  ::setsockopt(bad.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> sent{0};
+  std::thread sender([&] {
+    Bytes many;
+    while (many.size() < 4096 - request.size()) many.insert(many.end(), request.begin(), request.end());
+    ::fcntl(bad.Fd(), F_SETFL, ::fcntl(bad.Fd(), F_GETFL) | O_NONBLOCK);
+    while (!stop && sent < (4u << 20)) {
+      if (!flood) {
+        // Requests one at a time, a little apart, as a master that has stopped reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (::send(bad.Fd(), request.data(), request.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) return;
+        sent += request.size();
+        continue;
+      }
+      const ssize_t n = ::send(bad.Fd(), many.data(), many.size(), MSG_NOSIGNAL);
+      if (n > 0)
+        sent += static_cast<std::size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR)
+        return;  // dropped
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  TcpClient good;
+  QVERIFY(good.Connect(port));
+  QElapsedTimer since;
+  since.start();
+  QVERIFY(WaitUntil([&] { return server.Stats().dropped == 1; }, 5000));
+  const qint64 droppedAfter = since.elapsed();
+  QVERIFY(good.Send(request));
+  QCOMPARE(Text(good.Receive(reply.size())), Text(reply));
+  stop = true;
+  sender.join();
+  // Within a second of its first request; the flood long before its 4 MB were sent.
+  QVERIFY2(droppedAfter < 1500, qPrintable(QString::number(droppedAfter)));
+  if (flood) QVERIFY2(sent < (4u << 20), qPrintable(QString::number(sent)));
+  QCOMPARE(server.Stats().clients, 2u);
 }
 
 void TestSimServer::modbusTcpFraming() {

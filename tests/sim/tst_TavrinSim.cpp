@@ -55,6 +55,15 @@ void TestTavrinSim::badOptions_data() {
   QTest::newRow("tcp and link") << QStringList{"--tcp", "127.0.0.1:0", "--link", "/tmp/x"} << "exclude each other";
   QTest::newRow("tcp without a port") << QStringList{"--tcp", "localhost"} << "--tcp 'localhost': expected HOST:PORT";
   QTest::newRow("tcp port too high") << QStringList{"--tcp", "127.0.0.1:65536"} << "--tcp '127.0.0.1:65536'";
+  QTest::newRow("no modules") << QStringList{"--modules", "0"} << "--modules '0'";
+  QTest::newRow("modules past 247") << QStringList{"--address", "240", "--modules", "9"} << "goes past station 247";
+  QTest::newRow("module station 248") << QStringList{"--module", "248"} << "--module '248'";
+  QTest::newRow("module ID too big") << QStringList{"--module", "4:0x10000"} << "--module '4:0x10000'";
+  QTest::newRow("module ID empty") << QStringList{"--module", "4:"} << "--module '4:'";
+  QTest::newRow("a station twice") << QStringList{"--modules", "3", "--module", "3:7"} << "station 3 twice";
+  QTest::newRow("bench and a bus") << QStringList{"--bench", "2", "--modules", "2"} << "--bench excludes";
+  QTest::newRow("bench at another rate") << QStringList{"--bench", "2", "--baud", "19200"} << "factory-fresh";
+  QTest::newRow("bench leave negative") << QStringList{"--bench-leave", "-1"} << "--bench-leave '-1'";
   QTest::newRow("modbus-tcp alone") << QStringList{"--modbus-tcp"} << "--modbus-tcp needs --tcp HOST:PORT";
 }
 

@@ -1,0 +1,206 @@
+#include "commission/Profile.h"
+
+#include "config/ConfigJson.h"
+#include "modbus/Protocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace commission {
+
+namespace {
+
+using config::Setting;
+
+const QString kAddresses = QStringLiteral("addresses");
+const QString kSearch = QStringLiteral("search");
+const QString kChecks = QStringLiteral("checks");
+const QString kBatch = QStringLiteral("batch");
+
+bool Station(const QJsonValue& v, int* out) {
+  if (!v.isDouble()) return false;
+  const double d = v.toDouble();
+  if (d != double(int(d)) || !modbus::IsStation(int(d))) return false;
+  *out = int(d);
+  return true;
+}
+
+QString ReadAddresses(const QJsonValue& v, AddressPlan& plan) {
+  const QString bad = QStringLiteral("addresses: a list of stations 1..247, or {\"first\": N, \"step\": N}");
+  if (v.isArray()) {
+    for (const QJsonValue& e : v.toArray()) {
+      int s = 0;
+      if (!Station(e, &s)) return bad;
+      plan.list.push_back(s);
+    }
+    return plan.list.empty() ? bad : QString();
+  }
+  if (!v.isObject()) return bad;
+  const QJsonObject o = v.toObject();
+  for (const QString& k : o.keys())
+    if (k != QLatin1String("first") && k != QLatin1String("step")) return bad;
+  if (!Station(o.value(QStringLiteral("first")), &plan.first)) return bad;
+  if (o.contains(QStringLiteral("step"))) {
+    const QJsonValue s = o.value(QStringLiteral("step"));
+    if (!s.isDouble() || s.toDouble() != double(int(s.toDouble())) || s.toDouble() < 1 || s.toDouble() > 246)
+      return bad;
+    plan.step = int(s.toDouble());
+  }
+  return {};
+}
+
+QString ReadSearch(const QJsonValue& v, Search& search, const QTranslator* also) {
+  if (!v.isObject()) return QStringLiteral("search: an object (station, rates, parity, stop-bits)");
+  const QJsonObject o = v.toObject();
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const QString k = it.key();
+    if (k == QLatin1String("station")) {
+      if (it.value().toString() == QLatin1String("any")) {
+        search.station = 0;
+      } else if (!Station(it.value(), &search.station)) {
+        return QStringLiteral("search station: 1..247 or \"any\"");
+      }
+    } else if (k == QLatin1String("rates")) {
+      search.rates.clear();
+      const QJsonArray rates = it.value().isArray() ? it.value().toArray() : QJsonArray{it.value()};
+      for (const QJsonValue& r : rates) {
+        // A rate, never a list index: 5 is no rate.
+        const double rate = r.isDouble() ? r.toDouble() : r.toString().toDouble();
+        const int code = rate == double(int(rate)) ? config::CodeOfBaud(int(rate)) : -1;
+        if (!config::UsableBaudCode(code))
+          return QStringLiteral("search rates: \"%1\" is no rate of the module").arg(r.toVariant().toString());
+        search.rates.push_back(config::BaudOfCode(code));
+      }
+      if (search.rates.empty()) return QStringLiteral("search rates: at least one");
+    } else if (k == QLatin1String("parity")) {
+      const int p = config::ListIndexOf(Field::usart_PS, it.value(), also);
+      if (p < 0) return QStringLiteral("search parity: NONE, ODD or EVEN");
+      search.parity = p == 0 ? line::Parity::None : p == 1 ? line::Parity::Odd : line::Parity::Even;
+    } else if (k == QLatin1String("stop-bits")) {
+      const int s = config::ListIndexOf(Field::usart_stop, it.value(), also);
+      if (s != 0 && s != 2) return QStringLiteral("search stop-bits: 1 or 2");
+      search.stopBits = s == 0 ? line::StopBits::One : line::StopBits::Two;
+    } else {
+      return QStringLiteral("search holds no item %1").arg(k);
+    }
+  }
+  return {};
+}
+
+QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Check>& check) {
+  if (!v.isObject()) return QStringLiteral("checks %1: an object").arg(channel);
+  const QJsonObject o = v.toObject();
+  Check c;
+  int references = 0;
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const QString k = it.key();
+    if (k == QLatin1String("temperature") || k == QLatin1String("resistance")) {
+      if (!it.value().isDouble()) return QStringLiteral("checks %1 %2: a number").arg(channel, k);
+      c.quantity = k == QLatin1String("temperature") ? Quantity::Temperature : Quantity::Resistance;
+      c.reference = it.value().toDouble();
+      ++references;
+    } else if (k != QLatin1String("tolerance")) {
+      return QStringLiteral("checks %1 holds no item %2 (temperature or resistance, tolerance)").arg(channel, k);
+    }
+  }
+  if (references != 1) return QStringLiteral("checks %1: one reference, temperature or resistance").arg(channel);
+  if (!o.contains(QStringLiteral("tolerance"))) return QStringLiteral("checks %1: no tolerance").arg(channel);
+  const auto t = ParseTolerance(o.value(QStringLiteral("tolerance")), c.quantity);
+  if (!t)
+    return QStringLiteral(
+               "checks %1 tolerance: a number, \"±0.3 °C\", \"0.1 %\", or a class (AA, A, B) of a "
+               "temperature")
+        .arg(channel);
+  c.tolerance = *t;
+  check = c;
+  return {};
+}
+
+}  // namespace
+
+std::optional<int> AddressPlan::At(int n) const {
+  if (n < 0) return std::nullopt;
+  if (!list.empty()) {
+    if (n >= static_cast<int>(list.size())) return std::nullopt;
+    return list[static_cast<std::size_t>(n)];
+  }
+  const long long a = first + static_cast<long long>(step) * n;
+  if (a > modbus::kLastStation) return std::nullopt;
+  return static_cast<int>(a);
+}
+
+ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept) {
+  ProfileRead r;
+  QJsonParseError e;
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
+  if (e.error != QJsonParseError::NoError) {
+    r.error = QStringLiteral("not a profile: %1 at offset %2").arg(e.errorString()).arg(e.offset);
+    return r;
+  }
+  if (!doc.isObject()) {
+    r.error = QStringLiteral("not a profile: the JSON is not an object");
+    return r;
+  }
+  const QJsonObject root = doc.object();
+  config::ReadOptions options;
+  options.alsoAccept = alsoAccept;
+  options.otherSections = {kAddresses, kSearch, kChecks, kBatch};
+  config::ReadResult c = config::FromJson(root, options);
+  if (!c.Ok()) {
+    r.error = c.error;
+    return r;
+  }
+  // The plan gives the address; the rest of the module section is what a dump showed.
+  for (const Setting s : {Setting::Address, Setting::Id, Setting::ModuleTemperature}) c.config.Clear(s);
+  if (const auto problems = config::Validate(c.config); !problems.empty()) {
+    r.error = problems.front().message;
+    return r;
+  }
+  r.profile.configuration = c.config;
+
+  if (!root.contains(kAddresses)) {
+    r.error = QStringLiteral("addresses: the profile names none");
+    return r;
+  }
+  if (QString err = ReadAddresses(root.value(kAddresses), r.profile.addresses); !err.isEmpty()) {
+    r.error = err;
+    return r;
+  }
+  if (root.contains(kSearch))
+    if (QString err = ReadSearch(root.value(kSearch), r.profile.search, alsoAccept); !err.isEmpty()) {
+      r.error = err;
+      return r;
+    }
+  if (root.contains(kChecks)) {
+    const QJsonValue checks = root.value(kChecks);
+    if (!checks.isObject()) {
+      r.error = QStringLiteral("checks: an object with CH1 and CH2");
+      return r;
+    }
+    const QJsonObject o = checks.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const int ch = it.key() == QLatin1String("CH1") ? 0 : it.key() == QLatin1String("CH2") ? 1 : -1;
+      if (ch < 0) {
+        r.error = QStringLiteral("checks holds no channel %1 (CH1, CH2)").arg(it.key());
+        return r;
+      }
+      if (QString err = ReadCheck(it.key(), it.value(), r.profile.checks[static_cast<std::size_t>(ch)]);
+          !err.isEmpty()) {
+        r.error = err;
+        return r;
+      }
+    }
+  }
+  if (root.contains(kBatch)) {
+    if (!root.value(kBatch).isString()) {
+      r.error = QStringLiteral("batch: a text");
+      return r;
+    }
+    r.profile.batch = root.value(kBatch).toString();
+  }
+  return r;
+}
+
+}  // namespace commission

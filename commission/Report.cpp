@@ -1,0 +1,219 @@
+#include "commission/Report.h"
+
+#include "config/ModuleConfig.h"
+#include "device/Decoding.h"
+#include "log/CsvLog.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace commission {
+
+namespace {
+
+using config::Setting;
+
+constexpr Setting kChannelSettings[] = {Setting::Enable, Setting::SensorType, Setting::Range,      Setting::BValue,
+                                        Setting::KValue, Setting::LineLoss,   Setting::ErrorOutput};
+
+QString Given(const config::ModuleConfig& c, Setting s, int channel) {
+  const auto v = c.Get(s, channel);
+  return v ? config::ValueText(s, *v) : QString();
+}
+
+QString Fixed2(double v) { return QString::number(v, 'f', 2); }
+
+QString ReferenceText(const Check& c) { return Fixed2(c.reference) + QLatin1Char(' ') + UnitText(c.quantity); }
+
+QString ToleranceCell(const Check& c) {
+  QString t = QStringLiteral("±%1 %2").arg(Fixed2(AllowedDeviation(c)), UnitText(c.quantity));
+  if (c.tolerance.kind != ToleranceKind::Absolute)
+    t += QStringLiteral(" (%1)").arg(ToleranceText(c.tolerance, c.quantity));
+  return t;
+}
+
+QString Html(const QString& s) { return s.toHtmlEscaped(); }
+
+}  // namespace
+
+QString Sha256Hex(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList ReportColumns() {
+  QStringList c{QStringLiteral("time"), QStringLiteral("id"),     QStringLiteral("station"),
+                QStringLiteral("baud"), QStringLiteral("parity"), QStringLiteral("stop-bits")};
+  for (int ch = 1; ch <= 2; ++ch) {
+    const QString p = QStringLiteral("CH%1 ").arg(ch);
+    for (const Setting s : kChannelSettings) c << p + QString::fromUtf8(config::Info(s).name);
+    for (const char* k : {"temperature", "resistance", "reference", "tolerance", "check"}) c << p + QLatin1String(k);
+  }
+  c << QStringLiteral("result") << QStringLiteral("reason");
+  return c;
+}
+
+QStringList ReportCells(const ModuleResult& r) {
+  QStringList c{r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                QString::number(r.id),
+                QString::number(r.station),
+                QString::number(r.line.baud),
+                r.line.parity == line::Parity::Odd    ? QStringLiteral("ODD")
+                : r.line.parity == line::Parity::Even ? QStringLiteral("EVEN")
+                                                      : QStringLiteral("NONE"),
+                r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
+  for (int ch = 0; ch < 2; ++ch) {
+    const ChannelResult& x = r.channels[static_cast<std::size_t>(ch)];
+    for (const Setting s : kChannelSettings) c << Given(r.given, s, ch);
+    c << (x.temperature ? Fixed2(*x.temperature) : x.errorValue ? ErrorValueText() : QString());
+    c << (x.resistance ? Fixed2(*x.resistance) : QString());
+    c << (x.check ? ReferenceText(*x.check) : QString());
+    c << (x.check ? ToleranceCell(*x.check) : QString());
+    c << (x.passed ? (*x.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) : QString());
+  }
+  c << (r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.reason;
+  return c;
+}
+
+QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows) {
+  const int result = static_cast<int>(columns.indexOf(QStringLiteral("result")));
+  int passed = 0;
+  for (const QStringList& row : rows)
+    passed += result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
+  QString h;
+  h += QStringLiteral(
+           "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
+           "body { font-family: sans-serif; font-size: 10pt; }\n"
+           "table { border-collapse: collapse; }\n"
+           "th, td { border: 1px solid #888; padding: 2px 4px; white-space: nowrap; }\n"
+           "th { background: #eee; }\n"
+           "tr.pass td.result { color: #060; font-weight: bold; }\n"
+           "tr.fail td.result { color: #c00; font-weight: bold; }\n"
+           "td:last-child { white-space: normal; }\n"
+           "@media print { @page { size: landscape; } body { font-size: 7pt; } }\n"
+           "</style>\n</head>\n<body>\n")
+           .arg(Html(info.batch.isEmpty() ? QStringLiteral("Commissioning report") : info.batch));
+  h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n")
+           .arg(Html(info.batch));
+  const auto field = [&](const QString& name, const QString& value) {
+    h += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(Html(name), Html(value));
+  };
+  field(QStringLiteral("Batch"), info.batch);
+  field(QStringLiteral("Date"), info.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  field(QStringLiteral("Tool version"), info.toolVersion);
+  field(QStringLiteral("Profile"), info.profileName);
+  field(QStringLiteral("Profile SHA-256"), info.profileSha256);
+  field(
+      QStringLiteral("Modules"),
+      QStringLiteral("%1 (%2 passed, %3 failed)").arg(rows.size()).arg(passed).arg(rows.size() - std::size_t(passed)));
+  // Table attributes as well as the style: Qt's rich text, which prints the page to PDF, reads those.
+  h += QStringLiteral(
+      "</table>\n<p></p>\n<table class=\"modules\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
+  for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(c));
+  h += QStringLiteral("</tr>\n");
+  for (const QStringList& row : rows) {
+    const bool pass = result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
+    h += pass ? QStringLiteral("<tr class=\"pass\">") : QStringLiteral("<tr class=\"fail\">");
+    for (int i = 0; i < row.size(); ++i)
+      h += (i != result ? QStringLiteral("<td>%1</td>")
+            : pass      ? QStringLiteral("<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>")
+                        : QStringLiteral("<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>"))
+               .arg(Html(row[i]));
+    h += QStringLiteral("</tr>\n");
+  }
+  h += QStringLiteral("</table>\n</body>\n</html>\n");
+  return h.toUtf8();
+}
+
+QStringList SplitCsvLine(const QString& line) {
+  QStringList cells;
+  QString cell;
+  bool quoted = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (quoted) {
+      if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+        cell += c;
+        ++i;
+      } else if (c == QLatin1Char('"')) {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == QLatin1Char('"')) {
+      quoted = true;
+    } else if (c == QLatin1Char(',')) {
+      cells << cell;
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  cells << cell;
+  return cells;
+}
+
+bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info) {
+  csvPath_ = csvPath;
+  htmlPath_ = htmlPath;
+  info_ = info;
+  rows_.clear();
+  error_.clear();
+  QFile f(csvPath);
+  if (QFileInfo(csvPath).isFile() && QFileInfo(csvPath).size() > 0) {
+    if (!f.open(QIODevice::ReadOnly)) {
+      error_ = QStringLiteral("%1: %2").arg(csvPath, f.errorString());
+      return false;
+    }
+    // The reasons hold no line breaks, so a row is a line.
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    f.close();
+    if (lines.isEmpty() || SplitCsvLine(lines.front()) != ReportColumns()) {
+      error_ = QStringLiteral("%1 holds something else than a commissioning report").arg(csvPath);
+      return false;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) rows_.push_back(SplitCsvLine(lines[i]));
+  } else {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(CsvLine(ReportColumns())) < 0) {
+      error_ = QStringLiteral("%1: %2").arg(csvPath, f.errorString());
+      return false;
+    }
+    f.close();
+  }
+  return WriteHtml();
+}
+
+bool ReportFiles::Add(const ModuleResult& r) {
+  const QStringList cells = ReportCells(r);
+  QFile f(csvPath_);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(CsvLine(cells)) < 0 || !f.flush()) {
+    error_ = QStringLiteral("%1: %2").arg(csvPath_, f.errorString());
+    return false;
+  }
+  f.close();
+  rows_.push_back(cells);
+  return WriteHtml();
+}
+
+bool ReportFiles::WriteHtml() {
+  if (htmlPath_.isEmpty()) return true;
+  QSaveFile f(htmlPath_);
+  if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, ReportColumns(), rows_)) < 0 || !f.commit()) {
+    error_ = QStringLiteral("%1: %2").arg(htmlPath_, f.errorString());
+    return false;
+  }
+  return true;
+}
+
+std::set<int> ReportFiles::PassedIds() const {
+  const QStringList columns = ReportColumns();
+  const auto id = columns.indexOf(QStringLiteral("id"));
+  const auto result = columns.indexOf(QStringLiteral("result"));
+  std::set<int> ids;
+  for (const QStringList& row : rows_)
+    if (row.size() > result && row[result] == QLatin1String("PASS")) ids.insert(row[id].toInt());
+  return ids;
+}
+
+}  // namespace commission

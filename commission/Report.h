@@ -1,0 +1,64 @@
+#pragma once
+
+// The commissioning report: a CSV of one row a module, and a printable HTML
+// page of the batch (header and every row), both brought up to date after
+// every module, so that a crash loses no module done.
+
+#include "TavrinVersion.h"
+#include "commission/Run.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <vector>
+
+namespace commission {
+
+struct BatchInfo {
+  QString batch;   // typed by the user
+  QDateTime date;  // when the batch began
+  QString toolVersion = QStringLiteral(TAVRIN_VERSION);
+  QString profileName;    // the profile file's name
+  QString profileSha256;  // of its bytes, lower-case hex
+};
+
+// Lower-case hex SHA-256 of a profile file's bytes.
+QString Sha256Hex(const QByteArray& bytes);
+
+// time, id, station, baud, parity, stop-bits; per channel its settings given,
+// temperature, resistance, reference, tolerance and check; result, reason.
+QStringList ReportColumns();
+QStringList ReportCells(const ModuleResult& r);
+
+// The page: header fields and a table of `rows` (cells as ReportCells gives them).
+QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows);
+
+// One CSV line's cells (quoted cells, doubled quotes), for reading a report back.
+QStringList SplitCsvLine(const QString& line);
+
+class ReportFiles {
+ public:
+  // The CSV is continued when it holds a report of the same columns (its rows
+  // go into the page too), else begun with its header; an existing file of
+  // other columns is refused. `htmlPath` may be empty.
+  bool Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info);
+  // Appends the row to the CSV and rewrites the page; false with Error() on a write failure.
+  bool Add(const ModuleResult& r);
+  QString Error() const { return error_; }
+  // IDs that passed in the rows already there when opened, and since.
+  std::set<int> PassedIds() const;
+  const std::vector<QStringList>& Rows() const { return rows_; }
+
+ private:
+  bool WriteHtml();
+  QString csvPath_;
+  QString htmlPath_;
+  BatchInfo info_;
+  std::vector<QStringList> rows_;
+  QString error_;
+};
+
+}  // namespace commission

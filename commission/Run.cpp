@@ -1,0 +1,496 @@
+#include "commission/Run.h"
+
+#include "device/Catalogue.h"
+#include "device/Decoding.h"
+#include "modbus/Protocol.h"
+
+#include <bit>
+#include <cmath>
+
+namespace commission {
+
+namespace {
+
+using config::Setting;
+
+constexpr std::int32_t kErrorHundredths = -20480;
+
+// The two channels' readings the run takes: temperatures in hundredths
+// (signed 32, high word first) and resistances as singles (least significant
+// byte first), each one read of both channels.
+Register ReadingRegister(const char* quantity, Form form) {
+  return FindCommand(QString::fromLatin1(quantity), Access::Read, -1)->registers[static_cast<std::size_t>(form)];
+}
+
+std::uint16_t Address(const Register& r) { return static_cast<std::uint16_t>(r.high << 8 | r.low); }
+
+float SingleOf(std::uint16_t first, std::uint16_t second) {
+  const std::uint32_t bits = std::uint32_t{static_cast<std::uint8_t>(second & 0xFF)} << 24 |
+                             std::uint32_t{static_cast<std::uint8_t>(second >> 8)} << 16 |
+                             std::uint32_t{static_cast<std::uint8_t>(first & 0xFF)} << 8 |
+                             static_cast<std::uint8_t>(first >> 8);
+  return std::bit_cast<float>(bits);
+}
+
+LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
+  LineParams p = otherwise;
+  if (const auto b = c.Get(Setting::Baud)) p.baud = config::BaudOfCode(*b);
+  if (const auto v = c.Get(Setting::Parity))
+    p.parity = *v == 0 ? line::Parity::None : *v == 1 ? line::Parity::Odd : line::Parity::Even;
+  if (const auto v = c.Get(Setting::StopBits)) p.stopBits = *v == 2 ? line::StopBits::Two : line::StopBits::One;
+  return p;
+}
+
+QString ExceptionText(const AccessReply& r) {
+  return QStringLiteral("exception %1 (%2)")
+      .arg(r.exceptionCode, 2, 16, QLatin1Char('0'))
+      .arg(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode)));
+}
+
+QString Fixed2(double v) { return QString::number(v, 'f', 2); }
+
+std::optional<double> Reading(const ChannelResult& c, Quantity q) {
+  return q == Quantity::Temperature ? c.temperature : c.resistance;
+}
+
+}  // namespace
+
+QString ResultLine(const ModuleResult& r) {
+  QString line = (r.pass ? QStringLiteral("PASS  ID %1") : QStringLiteral("FAIL  ID %1")).arg(r.id);
+  if (r.restarted) line += QStringLiteral(" -> station %1").arg(r.station);
+  if (r.read) {
+    bool checked = false;
+    for (int ch = 0; ch < 2; ++ch) checked = checked || r.channels[static_cast<std::size_t>(ch)].check.has_value();
+    for (int ch = 0; ch < 2; ++ch) {
+      const ChannelResult& c = r.channels[static_cast<std::size_t>(ch)];
+      if (checked && !c.check) continue;
+      const Quantity q = c.check ? c.check->quantity : Quantity::Temperature;
+      const std::optional<double> v = Reading(c, q);
+      line += QStringLiteral("  CH%1 %2")
+                  .arg(ch + 1)
+                  .arg(v              ? Fixed2(*v) + QLatin1Char(' ') + UnitText(q)
+                       : c.errorValue ? ErrorValueText()
+                                      : QStringLiteral("-"));
+      if (c.check)
+        line += QStringLiteral(" (ref %1 ± %2)").arg(Fixed2(c.check->reference), Fixed2(AllowedDeviation(*c.check)));
+    }
+  }
+  if (!r.pass) line += QStringLiteral("  ") + r.reason;
+  return line;
+}
+
+CommissionRun::CommissionRun(Profile profile, ModuleAccess& access, TimerFactory& timers, TickCounter& ticks,
+                             RunOptions options, QObject* parent)
+    : QObject(parent),
+      profile_(std::move(profile)),
+      access_(access),
+      ticks_(ticks),
+      options_(options),
+      timer_(timers.CreateTimer()) {
+  connect(timer_.get(), &WindowTimer::Tick, this, &CommissionRun::OnTick);
+}
+
+CommissionRun::~CommissionRun() {
+  ++generation_;
+  timer_->SetEnabled(false);
+}
+
+int CommissionRun::PassedCount() const {
+  int n = 0;
+  for (const ModuleResult& r : results_) n += r.pass;
+  return n;
+}
+
+int CommissionRun::FailedCount() const { return static_cast<int>(results_.size()) - PassedCount(); }
+
+void CommissionRun::SetState(State s) {
+  state_ = s;
+  emit StateChanged();
+}
+
+void CommissionRun::Start() {
+  if (state_ != State::Idle) return;
+  SetState(State::Searching);
+  Seek();
+}
+
+void CommissionRun::Cancel() {
+  if (state_ == State::Finished) return;
+  const bool working = state_ == State::Working;
+  const QString step = StepText();
+  access_.Abandon();
+  Stop(End::Cancelled,
+       working ? QStringLiteral("cancelled at \"%1\" of ID %2, which has no result").arg(step).arg(current_.id)
+               : QStringLiteral("cancelled"));
+}
+
+void CommissionRun::Stop(End end, const QString& reason) {
+  ++generation_;
+  timer_->SetEnabled(false);
+  end_ = end;
+  endReason_ = reason;
+  SetState(State::Finished);
+  emit Finished();
+}
+
+void CommissionRun::Wait(int ms) {
+  timer_->SetEnabled(false);
+  timer_->SetInterval(std::max(1, ms));
+  timer_->SetEnabled(true);
+}
+
+void CommissionRun::OnTick() {
+  timer_->SetEnabled(false);
+  switch (state_) {
+    case State::Searching:
+      Seek();
+      break;
+    case State::WaitingGone:
+      Look();
+      break;
+    case State::Working:
+      if (actions_[action_].kind == Action::Kind::AwaitRestart) {
+        ++action_;
+        verifyStart_ = ticks_.GetTickCount();
+      }
+      RunAction();
+      break;
+    case State::Idle:
+    case State::Finished:
+      break;
+  }
+}
+
+ModuleAccess::Done CommissionRun::Bind(void (CommissionRun::*handler)(const AccessReply&)) {
+  return [this, handler, gen = generation_](const AccessReply& r) {
+    if (gen == generation_) (this->*handler)(r);
+  };
+}
+
+QString CommissionRun::ActionText(const Action& a) const {
+  const QString key = config::KeyName(a.key);
+  switch (a.kind) {
+    case Action::Kind::Write:
+      return QStringLiteral("write %1 %2").arg(key, config::ValueText(a.key.setting, a.value));
+    case Action::Kind::ReadBack:
+      return QStringLiteral("read back %1").arg(key);
+    case Action::Kind::Restart:
+      return QStringLiteral("restart");
+    case Action::Kind::AwaitRestart:
+      return QStringLiteral("wait for the restart");
+    case Action::Kind::Verify:
+      return QStringLiteral("check at station %1, %2").arg(current_.station).arg(LineText(current_.line));
+    case Action::Kind::Temperatures:
+      return QStringLiteral("read the temperatures");
+    case Action::Kind::Resistances:
+      return QStringLiteral("read the resistances");
+  }
+  return {};
+}
+
+QString CommissionRun::StepText() const {
+  switch (state_) {
+    case State::Idle:
+      return QStringLiteral("not started");
+    case State::Searching:
+      return profile_.search.station == 0
+                 ? QStringLiteral("waiting for a module")
+                 : QStringLiteral("waiting for a module at station %1").arg(profile_.search.station);
+    case State::Working:
+      return action_ < actions_.size() ? ActionText(actions_[action_]) : QStringLiteral("checks");
+    case State::WaitingGone:
+      return QStringLiteral("waiting for ID %1 to leave the line").arg(current_.id);
+    case State::Finished:
+      return endReason_;
+  }
+  return {};
+}
+
+// --- waiting for a module
+
+void CommissionRun::Seek() {
+  const commission::Search& s = profile_.search;
+  if (rateIndex_ >= s.rates.size()) rateIndex_ = 0;
+  const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
+  access_.Read(s.station, line, config::RegisterOf(Setting::Id, -1), 1, Bind(&CommissionRun::OnSearchReply));
+}
+
+void CommissionRun::OnSearchReply(const AccessReply& r) {
+  const commission::Search& s = profile_.search;
+  const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
+  const QString asked =
+      s.station == 0 ? QStringLiteral("the ID read") : QStringLiteral("the ID read at station %1").arg(s.station);
+  switch (r.outcome) {
+    case Outcome::NoAnswer:
+      if (++rateIndex_ < s.rates.size()) {
+        Seek();
+      } else {
+        rateIndex_ = 0;
+        Wait(options_.pollMs);
+      }
+      return;
+    case Outcome::Exception:
+      Stop(End::Stopped, QStringLiteral("%1 was answered with %2: nothing written").arg(asked, ExceptionText(r)));
+      return;
+    case Outcome::Answered:
+      break;
+  }
+  // Nothing is written to a module whose answers do not fit one.
+  if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
+    Stop(End::Stopped, QStringLiteral("station %1 answered %2: nothing written").arg(r.station).arg(asked));
+    return;
+  }
+  if (r.words.empty()) {
+    Stop(End::Stopped, QStringLiteral("%1 was answered without its register: nothing written").arg(asked));
+    return;
+  }
+  const int id = r.words[0];
+  if (id == 0 || id == 0xFFFF) {
+    Stop(End::Stopped, QStringLiteral("station %1 has the hardware ID %2, which no module has: nothing written")
+                           .arg(r.station)
+                           .arg(id));
+    return;
+  }
+  if (doneIds_.contains(id)) {
+    emit Notice(QStringLiteral("ID %1 is already in this report: waiting for another module").arg(id));
+    current_ = ModuleResult{};
+    current_.id = id;
+    lookStation_ = r.station;
+    lookLine_ = line;
+    misses_ = 0;
+    SetState(State::WaitingGone);
+    Wait(options_.pollMs);
+    return;
+  }
+  BeginModule(r.station, line, id);
+}
+
+// --- one module
+
+void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
+  const std::optional<int> address = NextAddress();
+  if (!address) {
+    Stop(End::PlanUsedUp,
+         QStringLiteral("the address plan is used up: ID %1 at station %2 is left as it is").arg(id).arg(station));
+    return;
+  }
+  current_ = ModuleResult{};
+  current_.id = id;
+  current_.foundStation = station;
+  current_.foundLine = line;
+  current_.station = *address;
+  current_.given = profile_.configuration;
+  current_.given.Set(Setting::Address, *address);
+  current_.line = LineOf(profile_.configuration, line);
+  for (int ch = 0; ch < 2; ++ch)
+    current_.channels[static_cast<std::size_t>(ch)].check = profile_.checks[static_cast<std::size_t>(ch)];
+  station_ = station;
+  line_ = line;
+
+  // Channel settings first, then the address and the line settings, which the
+  // module takes only at its restart; the restart only if all of it read back.
+  actions_.clear();
+  for (const config::Key& key : config::WriteOrder(current_.given, true)) {
+    const std::int32_t v = *current_.given.Get(key.setting, key.channel);
+    actions_.push_back({Action::Kind::Write, key, v});
+    actions_.push_back({Action::Kind::ReadBack, key, v});
+  }
+  for (const Action::Kind k : {Action::Kind::Restart, Action::Kind::AwaitRestart, Action::Kind::Verify,
+                               Action::Kind::Temperatures, Action::Kind::Resistances})
+    actions_.push_back({k});
+  action_ = 0;
+  ++generation_;
+  state_ = State::Working;  // RunAction tells
+  RunAction();
+}
+
+void CommissionRun::RunAction() {
+  if (action_ >= actions_.size()) {
+    FinishModule();
+    return;
+  }
+  emit StateChanged();
+  const Action& a = actions_[action_];
+  const auto done = Bind(&CommissionRun::OnActionReply);
+  switch (a.kind) {
+    case Action::Kind::Write:
+      access_.Write(station_, line_, config::RegisterOf(a.key.setting, a.key.channel),
+                    config::RegisterWords(a.key.setting, a.value), done);
+      break;
+    case Action::Kind::ReadBack:
+      access_.Read(station_, line_, config::RegisterOf(a.key.setting, a.key.channel),
+                   config::RegisterCount(a.key.setting), done);
+      break;
+    case Action::Kind::Restart: {
+      const CommandRow* row = FindCommand(QStringLiteral("restart"), Access::Write, -1);
+      access_.Write(station_, line_, Address(row->registers[0]), {options_.restartGuard}, done);
+      break;
+    }
+    case Action::Kind::AwaitRestart:
+      Wait(options_.restartMs);
+      break;
+    case Action::Kind::Verify:
+      access_.Read(current_.station, current_.line, config::RegisterOf(Setting::Id, -1), 1, done);
+      break;
+    case Action::Kind::Temperatures: {
+      const Register reg = ReadingRegister("temperature", Form::Hundredths);
+      access_.Read(station_, line_, Address(reg), reg.count, done);
+      break;
+    }
+    case Action::Kind::Resistances: {
+      const Register reg = ReadingRegister("resistance", Form::Single);
+      access_.Read(station_, line_, Address(reg), reg.count, done);
+      break;
+    }
+  }
+}
+
+void CommissionRun::OnActionReply(const AccessReply& r) {
+  const Action a = actions_[action_];
+  const QString step = ActionText(a);
+  const int expected = a.kind == Action::Kind::Verify ? current_.station : station_;
+  if (r.outcome == Outcome::NoAnswer) {
+    if (a.kind == Action::Kind::Restart) {
+      // A module may restart before its echo is out.
+      ++action_;
+      RunAction();
+      return;
+    }
+    if (a.kind == Action::Kind::Verify &&
+        ticks_.GetTickCount() - verifyStart_ < static_cast<std::uint32_t>(options_.verifyMs)) {
+      Wait(options_.pollMs);
+      return;
+    }
+    Fail(QStringLiteral("no answer at \"%1\"").arg(step));
+    return;
+  }
+  if (r.outcome == Outcome::Exception) {
+    Fail(QStringLiteral("\"%1\" answered with %2").arg(step, ExceptionText(r)));
+    return;
+  }
+  if (r.station != expected) {
+    Fail(QStringLiteral("station %1 answered \"%2\"").arg(r.station).arg(step));
+    return;
+  }
+  const auto words = [&](std::size_t n) { return r.words.size() >= n; };
+  switch (a.kind) {
+    case Action::Kind::Write:
+    case Action::Kind::Restart:
+    case Action::Kind::AwaitRestart:
+      break;
+    case Action::Kind::ReadBack: {
+      if (!words(config::RegisterCount(a.key.setting))) {
+        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        return;
+      }
+      const std::int32_t got = config::ValueOfWords(a.key.setting, r.words);
+      if (got != a.value) {
+        Fail(QStringLiteral("%1: wrote %2, reads %3; not restarted")
+                 .arg(config::KeyName(a.key), config::ValueText(a.key.setting, a.value),
+                      config::ValueText(a.key.setting, got)));
+        return;
+      }
+      break;
+    }
+    case Action::Kind::Verify:
+      if (!words(1) || r.words[0] != current_.id) {
+        Fail(QStringLiteral("station %1 answers with ID %2, not %3")
+                 .arg(current_.station)
+                 .arg(words(1) ? int(r.words[0]) : -1)
+                 .arg(current_.id));
+        return;
+      }
+      current_.restarted = true;
+      station_ = current_.station;
+      line_ = current_.line;
+      break;
+    case Action::Kind::Temperatures:
+      if (!words(4)) {
+        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        return;
+      }
+      for (std::size_t ch = 0; ch < 2; ++ch) {
+        const auto v = static_cast<std::int32_t>(std::uint32_t{r.words[2 * ch]} << 16 | r.words[2 * ch + 1]);
+        ChannelResult& c = current_.channels[ch];
+        c.errorValue = v == kErrorHundredths;
+        if (!c.errorValue) c.temperature = v / 100.0;
+      }
+      current_.read = true;
+      break;
+    case Action::Kind::Resistances:
+      if (!words(4)) {
+        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        return;
+      }
+      for (std::size_t ch = 0; ch < 2; ++ch) {
+        const float f = SingleOf(r.words[2 * ch], r.words[2 * ch + 1]);
+        if (std::isfinite(f)) current_.channels[ch].resistance = f;
+      }
+      break;
+  }
+  ++action_;
+  RunAction();
+}
+
+void CommissionRun::Fail(const QString& reason) {
+  current_.pass = false;
+  current_.reason = reason;
+  FinishModule();
+}
+
+void CommissionRun::FinishModule() {
+  ++generation_;
+  if (current_.reason.isEmpty()) {
+    QStringList out;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      ChannelResult& c = current_.channels[ch];
+      if (!c.check) continue;
+      const std::optional<double> v = Reading(c, c.check->quantity);
+      c.passed = v && Passes(*c.check, *v);
+      if (*c.passed) continue;
+      out << (v ? QStringLiteral("CH%1 outside the tolerance").arg(ch + 1)
+                : QStringLiteral("CH%1 reads %2")
+                      .arg(ch + 1)
+                      .arg(c.errorValue ? ErrorValueText() : QStringLiteral("nothing")));
+    }
+    current_.pass = out.isEmpty();
+    current_.reason = out.join(QStringLiteral(", "));
+  }
+  current_.time = now ? now() : QDateTime::currentDateTime();
+  if (current_.pass) {
+    doneIds_.insert(current_.id);
+    ++nextIndex_;
+  }
+  results_.push_back(current_);
+  // Where the module is now, to see it leave.
+  lookStation_ = current_.restarted ? current_.station : current_.foundStation;
+  lookLine_ = current_.restarted ? current_.line : current_.foundLine;
+  misses_ = 0;
+  SetState(State::WaitingGone);
+  emit ModuleFinished(results_.back());
+  if (state_ == State::WaitingGone) Wait(options_.pollMs);
+}
+
+// --- waiting for the module to leave
+
+void CommissionRun::Look() {
+  access_.Read(lookStation_, lookLine_, config::RegisterOf(Setting::Id, -1), 1, Bind(&CommissionRun::OnLookReply));
+}
+
+void CommissionRun::OnLookReply(const AccessReply& r) {
+  const bool same = r.outcome == Outcome::Exception ||
+                    (r.outcome == Outcome::Answered && !r.words.empty() && r.words[0] == current_.id);
+  if (same)
+    misses_ = 0;
+  else if (r.outcome == Outcome::NoAnswer)
+    ++misses_;
+  else
+    misses_ = options_.goneAfter;  // another module in its place: it has left
+  if (misses_ >= options_.goneAfter) {
+    rateIndex_ = 0;
+    SetState(State::Searching);
+  }
+  Wait(options_.pollMs);
+}
+
+}  // namespace commission

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the commissioning run needs of the line: read and write a station's
+// registers at given line settings, each ending in one outcome. The command
+// line implements it over its RTU master, the window over its exchange, the
+// tests with a fake module on the virtual clock.
+
+#include "serial/Line.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace config {
+
+struct LineParams {
+  std::int32_t baud = 9600;
+  line::Parity parity = line::Parity::None;
+  line::StopBits stopBits = line::StopBits::One;
+  bool operator==(const LineParams&) const = default;
+};
+
+// "19200 8E1".
+QString LineText(const LineParams& p);
+
+enum class Outcome : std::uint8_t {
+  Answered,   // a valid reply (a write's echo matched)
+  Exception,  // a Modbus exception reply
+  NoAnswer,   // nothing valid within the access's time-out
+};
+
+struct AccessReply {
+  Outcome outcome = Outcome::NoAnswer;
+  int exceptionCode = 0;             // Exception
+  int station = -1;                  // the replying station (Answered, Exception)
+  std::vector<std::uint16_t> words;  // a read's registers (Answered)
+};
+
+class ModuleAccess {
+ public:
+  using Done = std::function<void(const AccessReply&)>;
+  virtual ~ModuleAccess() = default;
+
+  // Function 03: `count` registers from `reg` of `station` (0: whichever
+  // module is on the line answers, with its own station) at `line`. `done`
+  // runs exactly once, at once or later; never after Abandon().
+  virtual void Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) = 0;
+  // Function 06 for one word, 0x10 for more.
+  virtual void Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
+                     Done done) = 0;
+  // The request in progress, if any, is of no more interest.
+  virtual void Abandon() {}
+};
+
+}  // namespace config

@@ -1,0 +1,126 @@
+#include "config/Transfer.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace config {
+
+namespace {
+
+// One chain of requests; each step's reply starts the next, so an access that
+// answers at once and one that answers later are driven alike.
+struct Reading : std::enable_shared_from_this<Reading> {
+  ModuleAccess* access;
+  Station at;
+  std::vector<Key> keys;
+  std::size_t next = 0;
+  ReadOutcome outcome;
+  std::function<void(const ReadOutcome&)> done;
+
+  void Step() {
+    if (next >= keys.size()) {
+      done(outcome);
+      return;
+    }
+    const Key key = keys[next];
+    access->Read(at.station, at.line, RegisterOf(key.setting, key.channel), RegisterCount(key.setting),
+                 [self = shared_from_this(), key](const AccessReply& r) {
+                   switch (r.outcome) {
+                     case Outcome::NoAnswer:
+                       self->outcome.silentAt = key;
+                       self->done(self->outcome);
+                       return;
+                     case Outcome::Exception:
+                       if (!self->outcome.refused) {
+                         self->outcome.refused = key;
+                         self->outcome.refusal = r;
+                       }
+                       break;
+                     case Outcome::Answered:
+                       if (r.words.size() >= RegisterCount(key.setting))
+                         self->outcome.config.Set(key.setting, key.channel, ValueOfWords(key.setting, r.words));
+                       break;
+                   }
+                   ++self->next;
+                   self->Step();
+                 });
+  }
+};
+
+struct Applying : std::enable_shared_from_this<Applying> {
+  ModuleAccess* access;
+  Station at;
+  ModuleConfig file;
+  std::vector<Key> keys;
+  std::size_t next = 0;
+  ApplyOutcome outcome;
+  std::function<void(const ApplyOutcome&)> done;
+
+  bool Failed(const AccessReply& r, const Key& key) {
+    if (r.outcome == Outcome::Answered) return false;
+    outcome.failedAt = key;
+    outcome.failure = r;
+    done(outcome);
+    return true;
+  }
+
+  void Step() {
+    if (next >= keys.size()) {
+      done(outcome);
+      return;
+    }
+    const Key key = keys[next];
+    const std::int32_t value = *file.Get(key.setting, key.channel);
+    const std::uint16_t reg = RegisterOf(key.setting, key.channel);
+    access->Write(at.station, at.line, reg, RegisterWords(key.setting, value),
+                  [self = shared_from_this(), key, value, reg](const AccessReply& w) {
+                    if (self->Failed(w, key)) return;
+                    self->access->Read(self->at.station, self->at.line, reg, RegisterCount(key.setting),
+                                       [self, key, value](const AccessReply& r) {
+                                         if (self->Failed(r, key)) return;
+                                         const std::int32_t got = ValueOfWords(key.setting, r.words);
+                                         if (r.words.size() >= RegisterCount(key.setting) && got == value)
+                                           self->outcome.written.push_back(key);
+                                         else
+                                           self->outcome.differ.push_back({key, got, value});
+                                         ++self->next;
+                                         self->Step();
+                                       });
+                  });
+  }
+};
+
+}  // namespace
+
+void ReadConfiguration(ModuleAccess& access, const Station& at, std::vector<Key> keys,
+                       std::function<void(const ReadOutcome&)> done) {
+  auto chain = std::make_shared<Reading>();
+  chain->access = &access;
+  chain->at = at;
+  chain->keys = keys.empty() ? AllKeys() : std::move(keys);
+  chain->done = std::move(done);
+  chain->Step();
+}
+
+void ApplyConfiguration(ModuleAccess& access, const Station& at, const ModuleConfig& module, const ModuleConfig& file,
+                        bool withLine, std::function<void(const ApplyOutcome&)> done) {
+  auto chain = std::make_shared<Applying>();
+  chain->access = &access;
+  chain->at = at;
+  chain->file = file;
+  chain->done = std::move(done);
+  // What is written is checked, whether the module holds it already or not;
+  // line settings left out are not.
+  const std::vector<Key> order = WriteOrder(file, withLine);
+  for (const Problem& p : Validate(file))
+    if (std::find(order.begin(), order.end(), p.key) != order.end()) chain->outcome.problems.push_back(p);
+  if (!chain->outcome.problems.empty()) {
+    chain->done(chain->outcome);
+    return;
+  }
+  for (const Key& key : order)
+    if (module.Get(key.setting, key.channel) != file.Get(key.setting, key.channel)) chain->keys.push_back(key);
+  chain->Step();
+}
+
+}  // namespace config
