@@ -167,36 +167,24 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   // The written bytes may still be on their way out of a real UART: silence
   // counts from when the request has left the line.
   std::int64_t deadline = clock_.NowNanos() + sendNs + timeoutNs;
-  const std::uint8_t station = frame[0];
-  const std::size_t normal =
-      std::max(static_cast<std::size_t>(std::max(expectedLength, 0)), modbus::kExceptionReplyLength);
-  const std::size_t limit = kMaxFrame + normal;
+  modbus::ReplyCompletion completion(frame, expectedLength);
+  const std::size_t limit = kMaxFrame + completion.NormalLength();
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
   std::size_t got = 0;                                                // bytes received, from rx_[0]
-  std::size_t start = 0;                                              // where the reply being looked at begins
   for (;;) {
-    // Station 0 is answered with the module's own address, so any station goes then.
-    while (start < got && station != 0 && rx_[start] != station) ++start;
-    const std::size_t have = got - start;
-    const std::size_t want = have >= 2 && rtu::IsException(rx_[start + 1]) ? modbus::kExceptionReplyLength : normal;
-    if (have >= want) {
-      const std::uint8_t* candidate = rx_.data() + start;
-      if (rtu::CrcOk(candidate, want) && (candidate[1] & ~modbus::kExceptionBit) == frame[1]) {
-        // Done at the expected length: no wait for a silence behind it.
-        lastFrameEndNs_ = clock_.NowNanos();
-        Trace("RX", candidate, want);
-        reply_.bytes.assign(candidate, candidate + want);
-        if (rtu::IsException(candidate[1])) {
-          reply_.status = Status::Exception;
-          reply_.exceptionCode = candidate[2];
-        } else {
-          reply_.status = Status::Ok;
-        }
-        return;
+    if (const std::optional<modbus::ReplyCompletion::Span> span = completion.Find(rx_.data(), got)) {
+      // Done at the expected length: no wait for a silence behind it.
+      const std::uint8_t* candidate = rx_.data() + span->start;
+      lastFrameEndNs_ = clock_.NowNanos();
+      Trace("RX", candidate, span->length);
+      reply_.bytes.assign(candidate, candidate + span->length);
+      if (span->exception) {
+        reply_.status = Status::Exception;
+        reply_.exceptionCode = candidate[2];
+      } else {
+        reply_.status = Status::Ok;
       }
-      // Noise or a damaged frame: drop a byte and look for a reply behind it.
-      ++start;
-      continue;
+      return;
     }
     if (got > limit) break;
     const std::int64_t n =
