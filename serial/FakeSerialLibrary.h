@@ -24,6 +24,8 @@ class FakeSerialLibrary final : public SerialLibrary {
     int baudReport = 0;  // 0: the rate of the last sio_ioctl code
     QString description;
     bool network = false;  // IsNetworkPort
+    std::optional<std::int32_t> farBaud;
+    int receiveLatencyMs = line::kAdapterLatencyMs;
   };
 
   explicit FakeSerialLibrary(VirtualClock& clock) : clock_(clock) {}
@@ -75,6 +77,7 @@ class FakeSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
+  Pace LinePace(int port) const override;
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
