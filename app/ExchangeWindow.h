@@ -5,6 +5,7 @@
 // that a detection reads and chooses in. No widgets: frmMain implements it
 // with its controls, tests with plain values.
 
+#include "detect/DetectController.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Fields.h"
@@ -12,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-class ExchangeWindow {
+class ExchangeWindow : public PortChooser {
  public:
   virtual ~ExchangeWindow() = default;
 
@@ -30,11 +31,6 @@ class ExchangeWindow {
   virtual void SetIndex(Field field, int index) = 0;
   virtual void SetColour(Field field, TextColour colour) = 0;
 
-  // ComboPort's and Combt's entry texts in list order, and the choice of one
-  // by index; "自动查找" on or off.
-  virtual QStringList PortEntries() const = 0;
-  virtual void ChoosePortEntry(int index) = 0;
-  virtual QStringList RateEntries() const = 0;
-  virtual void ChooseRateEntry(int index) = 0;
+  // "自动查找" on or off. The connection group's choices: PortChooser.
   virtual void SetCommand1Enabled(bool on) = 0;
 };

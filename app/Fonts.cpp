@@ -1,6 +1,7 @@
 #include "app/Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QPainterPath>
 #include <QRawFont>
@@ -16,7 +17,40 @@ void InstallFontSubstitutes() {
   static bool done = false;
   if (done) return;
   done = true;
-  QFont::insertSubstitutions(kSongTi, SongTiStandIns());
+  QFont::insertSubstitutions(kSongTi, SongTiSubstitutes());
+}
+
+QStringList SongTiSubstitutes(const QString& songFirst) {
+  QStringList out = LatinFaces();
+  if (!songFirst.isEmpty()) out << songFirst;
+  out << SongTiStandIns();
+  return out;
+}
+
+QStringList LatinFaces() {
+  // Matched per character: the face takes what it can draw and leaves the
+  // Chinese to the stand-ins. DejaVu Sans gives "1" a flag and a foot and
+  // "l" more height than "I"; its condensed cut keeps "COM12", "0.01" and
+  // "Read" inside their controls, where the regular cut runs over. Without
+  // it the Song face draws the Latin letters too, as before.
+  return {QStringLiteral("DejaVu Sans Condensed")};
+}
+
+bool LatinFaceStandsIn() {
+  const QString drawn = QFontInfo(SongTi(9)).family();
+  for (const QString& latin : LatinFaces())
+    if (drawn.compare(latin, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QFont MonitorFont(qreal pointSize) {
+  QFont f;
+  f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Bitstream Vera Sans Mono"),
+                 QStringLiteral("Liberation Mono"), QStringLiteral("Consolas"), QStringLiteral("Courier New"),
+                 kSongTi});
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSizeF(pointSize);
+  return f;
 }
 
 QStringList SongTiStandIns() {

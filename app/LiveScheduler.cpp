@@ -19,8 +19,7 @@ LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, P
   timer_->setObjectName(QStringLiteral("liveTimer"));
   timer_->SetEnabled(false);
   connect(timer_.get(), &WindowTimer::Tick, this, &LiveScheduler::Step, Qt::DirectConnection);
-  connect(&exchange_.Cycle(), &RequestCycle::ReplyAccepted, this, &LiveScheduler::OnAccepted, Qt::DirectConnection);
-  connect(&exchange_.Cycle(), &RequestCycle::ReplyMissing, this, &LiveScheduler::OnMissing, Qt::DirectConnection);
+  connect(&exchange_, &WindowExchange::Result, this, &LiveScheduler::OnResult, Qt::DirectConnection);
 }
 
 LiveScheduler::~LiveScheduler() = default;
@@ -43,7 +42,7 @@ void LiveScheduler::SetIntervalMs(int ms) {
 void LiveScheduler::Press(const QString& buttonName) {
   // Without rounds or a scan a click goes out as it always has; during a
   // detection it is refused there.
-  if (!Busy() || exchange_.Detector().Detecting()) {
+  if (!Busy() || exchange_.Detecting()) {
     exchange_.Press(buttonName);
     return;
   }
@@ -74,7 +73,7 @@ void LiveScheduler::Step() {
       SendRoundStep();
     } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
                                                      static_cast<std::uint32_t>(intervalMs_))) {
-      round_ = LiveRound{};
+      round_ = Round{};
       round_.at = now_();
       roundStartTick_ = platform_.ticks.GetTickCount();
       roundStarted_ = true;
@@ -113,7 +112,7 @@ void LiveScheduler::Arm() {
 }
 
 void LiveScheduler::SendRoundStep() {
-  answer_ = RoundAnswer::NoAnswer;
+  answer_ = Outcome::NoAnswer;
   sent_ = Sent::Round;
   const WindowExchange::Pressed pressed =
       exchange_.Press(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
@@ -129,33 +128,40 @@ void LiveScheduler::SendRoundStep() {
 
 void LiveScheduler::EndRound() {
   roundStep_ = -1;
-  const Field fields[] = {Field::CH1, Field::CH2, Field::RES0, Field::RES1};
-  for (std::size_t i = 0; i < round_.values.size(); ++i) round_.values[i] = window_.Text(fields[i]).trimmed();
   emit RoundDone(round_);
 }
 
-void LiveScheduler::OnAccepted(const ByteArray& reply) {
+void LiveScheduler::OnResult(const ExchangeResult& result) {
   if (sent_ == Sent::Nothing) return;
-  answer_ = modbus::IsExceptionReply(reply) ? RoundAnswer::Exception : RoundAnswer::Answered;
-  if (sent_ == Sent::Scan && scanning_) {
-    const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
-    if (v.kind == modbus::ScanClass::Id) {
-      ++modules_;
-      if (firstModule_ == 0) firstModule_ = station_;
-      Say(ScanFoundText(station_, v.value));
-    } else if (v.kind == modbus::ScanClass::Exception) {
-      Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(station_).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
-    } else if (v.kind == modbus::ScanClass::Garbled) {
-      Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
+  answer_ = result.outcome;
+  if (sent_ == Sent::Round && roundStep_ >= 0) {
+    // The round's readings as the request read them, each in its place.
+    const bool temperatures = roundStep_ == 0;
+    const std::array<Field, 2> fields =
+        temperatures ? std::array{Field::CH1, Field::CH2} : std::array{Field::RES0, Field::RES1};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      RoundValue& v = round_.values[(temperatures ? 0 : 2) + i];
+      v = RoundValue{};
+      if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue};
     }
   }
+  // Bytes that made no valid reply are a garbled answer, as on the command line.
+  if (sent_ == Sent::Scan && scanning_)
+    Scanned(result.outcome == Outcome::NoAnswer ? result.received : result.reply);
   Step();
 }
 
-void LiveScheduler::OnMissing() {
-  if (sent_ == Sent::Nothing) return;
-  answer_ = RoundAnswer::NoAnswer;
-  Step();
+void LiveScheduler::Scanned(const ByteArray& reply) {
+  const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
+  if (v.kind == modbus::ScanClass::Id) {
+    ++modules_;
+    if (firstModule_ == 0) firstModule_ = station_;
+    Say(ScanFoundText(station_, v.value));
+  } else if (v.kind == modbus::ScanClass::Exception) {
+    Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(station_).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
+  } else if (v.kind == modbus::ScanClass::Garbled) {
+    Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
+  }
 }
 
 QString LiveScheduler::ScanFoundText(int station, int id) {
@@ -163,7 +169,7 @@ QString LiveScheduler::ScanFoundText(int station, int id) {
 }
 
 void LiveScheduler::StartScan() {
-  if (scanning_ || exchange_.Detector().Detecting()) return;
+  if (scanning_ || exchange_.Detecting()) return;
   if (!exchange_.PortOpen()) {
     platform_.messages.Show(tr("串口未打开!"), QString(), true);
     return;
@@ -199,9 +205,10 @@ void LiveScheduler::SendScanStation() {
   // Nothing decoded: the scan reads the answers itself, and the ID field
   // keeps what the user read.
   request.code = 0;
-  answer_ = RoundAnswer::NoAnswer;
+  answer_ = Outcome::NoAnswer;
   sent_ = Sent::Scan;
-  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true});
+  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true},
+                 QString::fromLatin1(row->button));
 }
 
 void LiveScheduler::EndScan(bool stopped) {
@@ -212,4 +219,4 @@ void LiveScheduler::EndScan(bool stopped) {
   emit ScanEnded(modules_);
 }
 
-void LiveScheduler::Say(const QString& line) { exchange_.Cycle().AddMonitorLine(line); }
+void LiveScheduler::Say(const QString& line) { exchange_.AddMonitorLine(line); }

@@ -8,6 +8,7 @@
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
+#include "device/Readings.h"
 #include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
@@ -22,23 +23,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-
-// How one request of a round ended.
-enum class RoundAnswer : std::uint8_t {
-  Answered,
-  NoAnswer,   // no accepted reply within the time-out
-  Exception,  // the module refused with a Modbus exception
-};
-
-// One round of continuous reading, once both its requests have ended.
-struct LiveRound {
-  QDateTime at;  // when its first request went out
-  // CH1, CH2, RES0, RES1 as the fields show them afterwards ("25", "错误");
-  // empty where the request cleared the field and nothing came.
-  std::array<QString, 4> values;
-  RoundAnswer temperatures = RoundAnswer::NoAnswer;
-  RoundAnswer resistances = RoundAnswer::NoAnswer;
-};
 
 class LiveScheduler : public QObject {
   Q_OBJECT
@@ -89,7 +73,7 @@ class LiveScheduler : public QObject {
   static QString ScanFoundText(int station, int id);
 
  signals:
-  void RoundDone(const LiveRound& round);
+  void RoundDone(const Round& round);
   // A round's request was refused (say, Slaveaddr is no number): the box has
   // been shown once and continuous reading is off.
   void ContinuousStopped();
@@ -105,8 +89,8 @@ class LiveScheduler : public QObject {
   void EndRound();
   void SendScanStation();
   void EndScan(bool stopped);
-  void OnAccepted(const ByteArray& reply);
-  void OnMissing();
+  void OnResult(const ExchangeResult& result);
+  void Scanned(const ByteArray& reply);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -121,11 +105,11 @@ class LiveScheduler : public QObject {
   std::uint32_t roundStartTick_ = 0;
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
-  LiveRound round_;
+  Round round_;
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;
-  RoundAnswer answer_ = RoundAnswer::NoAnswer;  // of the request sent last
+  Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
 
   bool scanning_ = false;

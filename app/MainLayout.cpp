@@ -220,7 +220,7 @@ std::vector<ControlSpec> Build() {
 
   // The monitor along the bottom; "CLR" is made after it so that it lies on
   // top where the two meet.
-  add(Spec(Kind::Monitor, none, QStringLiteral("txtMonitor"), QString(), QRect(16, 544, 653, 107), Face::Pt9));
+  add(Spec(Kind::Monitor, none, QStringLiteral("txtMonitor"), QString(), QRect(16, 544, 653, 107), Face::Monitor));
   add(Button(none, QStringLiteral("Command23"), QStringLiteral("CLR"), QRect(576, 536, 55, 22), Role::ClearMonitor));
 
   // The live view, in the strip below the monitor, in the fonts and heights
@@ -232,12 +232,26 @@ std::vector<ControlSpec> Build() {
   add(List(none, QStringLiteral("cboLiveInterval"), intervals, QRect(104, 664, 81, 22)));
   add(Button(none, QStringLiteral("cmdTrend"), Tr::tr("曲线"), QRect(200, 662, 65, 25), Role::Trend));
   add(Button(none, QStringLiteral("cmdLog"), Tr::tr("记录"), QRect(272, 662, 97, 25), Role::Log));
+  // What the keys do, found without knowing them.
+  add(Button(none, QStringLiteral("cmdSearch"), Tr::tr("查找"), StripSlot(0), Role::Search)
+          .Tip(Tr::tr("自动查找串口和波特率 (F5)，请先关闭串口")));
+  add(Button(none, QStringLiteral("cmdScan"), Tr::tr("扫描"), StripSlot(1), Role::Scan)
+          .Tip(Tr::tr("扫描总线上的模块 (F6)，串口须打开；再按一次或 Esc 停止")));
+  add(Button(none, QStringLiteral("cmdHelp"), QStringLiteral("?"), QRect(644, kStripTop, kStripHeight, kStripHeight),
+             Role::Help)
+          .Tip(Tr::tr("按键、窗口选项和版本 (F1)")));
   return t;
 }
 
 }  // namespace
 
 std::vector<ControlSpec> MainWindowControls() { return Build(); }
+
+QRect StripSlot(int slot) {
+  // From the right of "记录" (272 + 97), 7 pixels apart as the strip's others.
+  constexpr int first = 376, step = kStripSlotWidth + 7;
+  return QRect(first + slot * step, kStripTop, kStripSlotWidth, kStripHeight);
+}
 
 QString IntervalText(int ms) {
   const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 3);
@@ -259,10 +273,17 @@ QFont FontOf(Face face) {
       return SongTi(10.5);
     case Face::Heading:
       return SongTi(27.75, true);
+    case Face::Monitor:
+      return MonitorFont(9);
     case Face::Window:
       break;
   }
-  return SongTi(14.25);
+  QFont f = SongTi(14.25);
+  // The Latin face's capitals and digits are wider than SimSun's half-width
+  // ones: set 5 % closer, "读CH1" keeps clear of the bevel of its 57-pixel
+  // button (Frame8).
+  if (LatinFaceStandsIn()) f.setLetterSpacing(QFont::PercentageSpacing, 95);
+  return f;
 }
 
 }  // namespace layout

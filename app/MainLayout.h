@@ -23,8 +23,9 @@ inline constexpr int kClientHeight = 711;
 enum class Kind { Group, Label, Button, CheckBox, TextBox, List, Monitor };
 
 // "宋体" at the sizes the window uses; Window is the window's own font, the one
-// of every control that names no other.
-enum class Face { Window, Pt9, Pt9Bold, Pt10_5, Heading };
+// of every control that names no other. Monitor is 9 pt in a monospaced face,
+// so that the hex columns line up.
+enum class Face { Window, Pt9, Pt9Bold, Pt10_5, Heading, Monitor };
 
 // What a click does.
 enum class Role {
@@ -35,8 +36,11 @@ enum class Role {
   Detect,        // starts the auto-detector
   OpenPort,
   ClosePort,
-  Trend,  // shows the trend window
-  Log,    // starts or stops the log of rounds
+  Trend,   // shows the trend window
+  Log,     // starts or stops the log of rounds
+  Search,  // F5: presses the hidden "自动查找" while it is enabled
+  Scan,    // F6: starts and stops the bus scan
+  Help,    // F1: the keys, the window options and the version
 };
 
 struct ControlSpec {
@@ -69,6 +73,16 @@ struct ControlSpec {
 
 // Built at each call, with the texts in the language installed then.
 std::vector<ControlSpec> MainWindowControls();
+
+// The strip below the monitor holds buttons of one size in slots from the
+// right of "记录" on: slot 0 the search (F5), 1 the bus scan (F6); 2 and 3 are
+// kept for a bus view and a commissioning window. "?" ends the strip at the
+// monitor's right edge.
+inline constexpr int kStripTop = 662;
+inline constexpr int kStripHeight = 25;
+inline constexpr int kStripSlotWidth = 57;  // as "读取": two characters, or "Read"
+inline constexpr int kStripSlots = 4;
+QRect StripSlot(int slot);
 
 // The live view's intervals, in list order, and the text an interval has
 // in the list ("1 秒", "1.5 秒").

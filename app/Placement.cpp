@@ -14,3 +14,13 @@ void CentreOnScreen(QWidget& window) {
   frame.moveCenter(area.center());
   window.move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
+
+QSize ScrollingWindowSize(QSize client, QSize room, int bar) {
+  bool vertical = client.height() > room.height();
+  bool horizontal = client.width() > room.width();
+  if (vertical && !horizontal) horizontal = client.width() + bar > room.width();
+  if (horizontal && !vertical) vertical = client.height() + bar > room.height();
+  const int width = horizontal ? room.width() : client.width() + (vertical ? bar : 0);
+  const int height = vertical ? room.height() : client.height() + (horizontal ? bar : 0);
+  return QSize(width, height);
+}

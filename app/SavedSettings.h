@@ -4,14 +4,18 @@
 
 #include <QString>
 
-// The two values kept between runs, section "Config" of the settings store.
-// Both hold a list index as decimal text: "ComPort" the index of the port
-// entry used at the last "打开", "Baudrate" the index of the rate list. Both
-// come back on the same entry at the next load.
+// The values kept between runs, section "Config" of the settings store.
+// "ComPort" and "Baudrate" hold a list index as decimal text: the index of
+// the port entry used at the last "打开" and of the rate list. "ComPortName"
+// holds that port entry's text ("COM3"): the port comes back by its name, so
+// that a list that has changed since brings back the same port or says that
+// it is gone; without a name the index decides. Both come back on the same
+// entry at the next load.
 namespace saved {
 
 inline const QString& kSection = settings_schema::kConfig;
 inline const QString& kComPort = settings_schema::kComPort;
+inline const QString& kComPortName = settings_schema::kComPortName;
 inline const QString& kBaudrate = settings_schema::kBaudrate;
 inline const QString kDefault = QStringLiteral("0");
 

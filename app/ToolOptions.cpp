@@ -80,6 +80,19 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
   return o;
 }
 
+bool StyleChosenByUser(const QStringList& arguments, const QString& styleOverride) {
+  if (!styleOverride.trimmed().isEmpty()) return true;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    // Qt reads "--style" as "-style".
+    QString arg = arguments[i];
+    if (arg.startsWith(QLatin1String("--"))) arg.remove(0, 1);
+    if (arg.startsWith(QLatin1String("-style=")) && arg.size() > 7) return true;
+    // As Qt, which takes the next argument only when there is one.
+    if (arg == QLatin1String("-style") && i + 1 < arguments.size()) return true;
+  }
+  return false;
+}
+
 const char* ToolUsage() {
   return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--open] [--poll MS] [--log FILE] [--trend]\n"
          "                   [--lang en|zh] [--demo-modules N | --demo-bench N]\n"

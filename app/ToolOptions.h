@@ -36,6 +36,14 @@ inline constexpr int kMaxPollMs = 86400000;
 // Reads a command line without the program name.
 ToolOptions ParseToolOptions(const QStringList& arguments);
 
+// The windows' style unless the user names one: Qt's classic bevelled
+// buttons and sunken boxes, as a set-up dialog of this kind looks, on every
+// platform.
+inline constexpr char kDefaultStyle[] = "Windows";
+// True when the user chose a style: Qt's -style option (also "--style",
+// "-style=NAME") in `arguments`, or a QT_STYLE_OVERRIDE that is not empty.
+bool StyleChosenByUser(const QStringList& arguments, const QString& styleOverride);
+
 const char* ToolUsage();
 // "tavrin-tool 1.2": the program and the project version.
 QString ToolVersionLine();

@@ -1,6 +1,7 @@
 #include "app/WindowExchange.h"
 
 #include "device/Guards.h"
+#include "modbus/Codec.h"
 #include "platform/SettingsSchema.h"
 
 namespace {
@@ -32,11 +33,13 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
       watchTimer_(platform_.timers.CreateTimer()) {
   // Private bases: converted here, where they are accessible.
   ReplyDecoder& decoder = *this;
-  DetectWindow& detectWindow = *this;
   cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor, decoder);
   watchTimer_->setObjectName(QStringLiteral("replyWatch"));
   cycle_->WatchReplies(*watchTimer_);
-  detect_ = std::make_unique<DetectController>(detectWindow, platform_.pump, oComm, Timer1);
+  connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnAccepted, Qt::DirectConnection);
+  connect(cycle_.get(), &RequestCycle::ReplyMissing, this, &WindowExchange::OnMissing, Qt::DirectConnection);
+  detect_ = std::make_unique<DetectController>(*cycle_, window_, platform_.pump, oComm, Timer1);
+  connect(detect_.get(), &DetectController::Finished, this, [this] { window_.SetCommand1Enabled(true); });
 }
 
 WindowExchange::~WindowExchange() {
@@ -47,23 +50,12 @@ WindowExchange::~WindowExchange() {
 
 InputSnapshot WindowExchange::Snapshot() const {
   InputSnapshot in;
+  for (const SnapshotText& t : SnapshotTexts()) in.*t.member = window_.Text(t.field);
+  for (const SnapshotIndex& i : SnapshotIndexes()) in.*i.member = window_.Index(i.field);
   const FormatSwitches switches = window_.Switches();
-  in.Slaveaddr = window_.Text(Field::Slaveaddr);
-  in.CHx = window_.Index(Field::CHx);
   in.temp_High = switches.temp_High;
   in.temp_float = switches.temp_float;
   in.float_R = switches.float_R;
-  in.fhGPRSaddr = window_.Text(Field::fhGPRSaddr);
-  in.Array_Bx = window_.Text(Field::Array_Bx);
-  in.just1 = window_.Text(Field::just1);
-  in.ERRoutdata = window_.Text(Field::ERRoutdata);
-  in.Array_Rp = window_.Text(Field::Array_Rp);
-  in.bt = window_.Index(Field::bt);
-  in.usart_PS = window_.Index(Field::usart_PS);
-  in.usart_stop = window_.Index(Field::usart_stop);
-  in.CH_Enable = window_.Index(Field::CH_Enable);
-  in.Meas_Range = window_.Index(Field::Meas_Range);
-  in.Array_type = window_.Index(Field::Array_type);
   in.restartGuard = restartGuard_;
   in.resetGuard = resetGuard_;
   return in;
@@ -80,20 +72,44 @@ WindowExchange::Pressed WindowExchange::Press(const QString& buttonName) {
     platform_.messages.Show(built.refusal->message, QString(), built.refusal->informationIcon);
     return Pressed::Refused;
   }
-  Send(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false});
+  Send(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false}, buttonName);
   return Pressed::Sent;
 }
 
-void WindowExchange::Send(const Request& request, const ReplyWatch& watch) {
+void WindowExchange::Send(const Request& request, const ReplyWatch& watch, const QString& button) {
   cycle_->SetPendingCmd(request.code);
   for (const FieldClear& c : request.clears) Clear(c);
-  cycle_->SendCommand(request.text, watch);
+  const HexParse bytes = GetByteArrForHexString(request.text);
+  current_ = ExchangeResult{};
+  current_.code = request.code;
+  current_.button = button;
+  current_.station = bytes.ok() && !bytes.bytes.empty() ? bytes.bytes[0] : 0;
+  current_.sentMs = platform_.ticks.GetTickCount();
+  // With the port closed nothing goes out and no verdict will come.
+  open_ = oComm_.PortOpen();
+  if (cycle_->SendCommand(request.text, watch) != HexParseError::None) open_ = false;
 }
 
-bool WindowExchange::ReadyToSend() const {
-  if (detect_->Detecting()) return false;
-  const RequestCycle::State state = cycle_->CurrentState();
-  return state == RequestCycle::State::Idle || state == RequestCycle::State::StandingAside;
+bool WindowExchange::ReadyToSend() const { return !detect_->Detecting() && cycle_->LineFree(); }
+
+void WindowExchange::OnAccepted(const ByteArray& reply) {
+  if (!open_) return;
+  open_ = false;
+  current_.reply = reply;
+  current_.answeredMs = platform_.ticks.GetTickCount();
+  const ExchangeResult result = std::move(current_);
+  emit Result(result);
+}
+
+void WindowExchange::OnMissing(const ByteArray& received) {
+  if (!open_) return;
+  open_ = false;
+  current_.outcome = Outcome::NoAnswer;
+  current_.received = received;
+  current_.updates.clear();
+  current_.answeredMs = platform_.ticks.GetTickCount();
+  const ExchangeResult result = std::move(current_);
+  emit Result(result);
 }
 
 bool WindowExchange::PortOpen() const { return oComm_.PortOpen(); }
@@ -114,6 +130,11 @@ void WindowExchange::Clear(const FieldClear& clear) {
 
 QStringList WindowExchange::Decode(const ByteArray& reply, std::int32_t pendingCmd) {
   const Decoded decoded = DecodeReply(reply, pendingCmd, window_.Switches(), resetGuard_);
+  if (open_) {
+    current_.outcome = decoded.outcome;
+    current_.exceptionCode = decoded.exceptionCode;
+    current_.updates = decoded.updates;
+  }
   for (const FieldUpdate& u : decoded.updates) Apply(u);
   return decoded.monitorLine.isEmpty() ? QStringList() : QStringList{decoded.monitorLine};
 }
@@ -135,21 +156,12 @@ void WindowExchange::Apply(const FieldUpdate& update) {
   }
 }
 
-void WindowExchange::AddMonitorLine(const QString& text) { cycle_->AddMonitorLine(text); }
-
-void WindowExchange::SetPendingCmd(std::int32_t code) { cycle_->SetPendingCmd(code); }
-
-void WindowExchange::ClearFieldsForDetect() {
+void WindowExchange::StartDetection() {
+  // "关闭" enables Command1 during a scan, and a second start would replace
+  // the detector in the middle of its own tick.
+  if (detect_->Detecting()) return;
   for (Field f : {Field::CH1, Field::just1, Field::fhGPRSaddr}) window_.SetText(f, QStringLiteral(" "));
   window_.SetIndex(Field::bt, 0);
+  window_.SetCommand1Enabled(false);
+  detect_->StartDetection();
 }
-
-QStringList WindowExchange::PortEntries() const { return window_.PortEntries(); }
-
-void WindowExchange::ChoosePortEntry(int index) { window_.ChoosePortEntry(index); }
-
-QStringList WindowExchange::RateEntries() const { return window_.RateEntries(); }
-
-void WindowExchange::ChooseRateEntry(int index) { window_.ChooseRateEntry(index); }
-
-void WindowExchange::SetCommand1Enabled(bool on) { window_.SetCommand1Enabled(on); }

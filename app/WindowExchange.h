@@ -4,6 +4,7 @@
 #include "detect/DetectController.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
+#include "device/Readings.h"
 #include "modbus/MonitorSink.h"
 #include "modbus/ReplyDecoder.h"
 #include "modbus/RequestCycle.h"
@@ -18,11 +19,11 @@ class cComm;
 
 // The main window's side of every exchange with the module: request buttons
 // through the catalogue into the request cycle, accepted replies from the
-// cycle through the decoding into the window's fields, and the
-// auto-detector's monitor entries and choices. It reaches the window only
-// through ExchangeWindow. frmMain creates it at load, after oComm, and
+// cycle through the decoding into the window's fields and one result per
+// request, and the auto-detector. It reaches the window only through
+// ExchangeWindow. frmMain creates it at load, after oComm, and
 // releases it at unload.
-class WindowExchange final : public QObject, private ReplyDecoder, private DetectWindow {
+class WindowExchange final : public QObject, private ReplyDecoder {
   Q_OBJECT
  public:
   static constexpr int kDefaultReplyTimeoutMs = 1000;
@@ -33,9 +34,8 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
                  QObject* parent = nullptr);
   ~WindowExchange() override;
 
-  RequestCycle& Cycle() { return *cycle_; }
-  DetectController& Detector() { return *detect_; }
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
+  RequestCycle::State CurrentState() const { return cycle_->CurrentState(); }
 
   // What became of a click.
   enum class Pressed : std::uint8_t { Sent, Refused, Ignored };
@@ -44,36 +44,40 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
   // refused with a message box. Any other name, and any click while a
   // detection runs, does nothing (Ignored).
   Pressed Press(const QString& buttonName);
-  // A request made elsewhere (a bus scan), sent as a button sends it.
-  void Send(const Request& request, const ReplyWatch& watch);
+  // A request made elsewhere (a bus scan), sent as a button sends it;
+  // `button` names it in its result.
+  void Send(const Request& request, const ReplyWatch& watch, const QString& button = QString());
   // Nothing under way, so a request sent now has the line and the settle to
   // itself: no settle, no reply expected, no detection (a cycle that stood
-  // aside for one that has ended is ready).
+  // aside for one that has ended is ready, and so is one dropping what came
+  // after its last verdict).
   bool ReadyToSend() const;
   bool PortOpen() const;
   int ReplyTimeoutMs() const { return replyTimeoutMs_; }
   // "自动查找" and "CLR".
-  void StartDetection() { detect_->StartDetection(); }
+  void StartDetection();
+  bool Detecting() const { return detect_->Detecting(); }
   void ClearMonitor() { cycle_->ClearMonitor(); }
+  // A line of the window's own ("串口已断开", a scan's) in the monitor.
+  void AddMonitorLine(const QString& text) { cycle_->AddMonitorLine(text); }
 
   // The window's inputs as a request reads them at this moment.
   InputSnapshot Snapshot() const;
 
+ signals:
+  // Once per request sent, when its verdict is in: after the fields have
+  // been filled and the monitor written. A reply that comes after the verdict
+  // still fills the fields and has no result of its own.
+  void Result(const ExchangeResult& result);
+
  private:
+  void OnAccepted(const ByteArray& reply);
+  void OnMissing(const ByteArray& received);
+
   // ReplyDecoder: the check boxes are read as they are when the reply comes.
   QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override;
   void Apply(const FieldUpdate& update);
   void Clear(const FieldClear& clear);
-
-  // DetectWindow
-  void AddMonitorLine(const QString& text) override;
-  void SetPendingCmd(std::int32_t code) override;
-  void ClearFieldsForDetect() override;
-  QStringList PortEntries() const override;
-  void ChoosePortEntry(int index) override;
-  QStringList RateEntries() const override;
-  void ChooseRateEntry(int index) override;
-  void SetCommand1Enabled(bool on) override;
 
   ExchangeWindow& window_;
   Platform platform_;
@@ -84,4 +88,7 @@ class WindowExchange final : public QObject, private ReplyDecoder, private Detec
   std::unique_ptr<WindowTimer> watchTimer_;
   std::unique_ptr<RequestCycle> cycle_;
   std::unique_ptr<DetectController> detect_;
+  // The request whose verdict is awaited; `open_` while there is one.
+  ExchangeResult current_;
+  bool open_ = false;
 };

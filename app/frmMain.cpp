@@ -8,6 +8,7 @@
 #include "app/Artwork.h"
 #include "app/ClassicGroupFrame.h"
 #include "app/Fonts.h"
+#include "app/HelpWindow.h"
 #include "app/MainLayout.h"
 #include "app/Maker.h"
 #include "app/Placement.h"
@@ -29,8 +30,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardPaths>
+
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
 
 using layout::ControlSpec;
 using layout::Kind;
@@ -76,6 +83,17 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   setWindowIcon(WindowIcon());
   setFont(layout::FontOf(layout::Face::Window));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ClientScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_->setWidget(client_);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroll_);
 
   timerPCComm_ = platform_.timers.CreateTimer();
   timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
@@ -85,6 +103,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetEnabled(false);
   timer1_->SetInterval(RequestCycle::SettleMs);
 
+  serial_.SetOpenInterrupt([this] { return ConnectInterrupted(); });
   BuildControls();
   ApplyClassicGroupFrames(*this);
   ConnectControls();
@@ -92,12 +111,15 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   CentreOnScreen(*this);
 }
 
-frmMain::~frmMain() { Unload(); }
+frmMain::~frmMain() {
+  Unload();
+  serial_.SetOpenInterrupt({});
+}
 
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
   for (const ControlSpec& s : layout::MainWindowControls()) {
-    QWidget* parent = s.parent.isEmpty() ? this : controls_.value(s.parent);
+    QWidget* parent = s.parent.isEmpty() ? client_ : controls_.value(s.parent);
     Q_ASSERT(parent);
     QWidget* w = nullptr;
     switch (s.kind) {
@@ -214,6 +236,15 @@ void frmMain::ConnectControls() {
       case Role::Log:
         connect(b, &QPushButton::clicked, this, &frmMain::OnLogClicked);
         break;
+      case Role::Search:
+        connect(b, &QPushButton::clicked, this, &frmMain::SearchPorts);
+        break;
+      case Role::Scan:
+        connect(b, &QPushButton::clicked, this, &frmMain::ToggleScan);
+        break;
+      case Role::Help:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowHelp);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -244,6 +275,14 @@ void frmMain::ConnectControls() {
   connect(bt_, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
   bt_->installEventFilter(this);
 
+  // "查找" can be pressed when "自动查找" can.
+  cmdSearch_ = Button(QStringLiteral("cmdSearch"));
+  cmdScan_ = Button(QStringLiteral("cmdScan"));
+  scanIdleText_ = cmdScan_->text();
+  command1_->installEventFilter(this);
+  connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
+
   // The chosen entry's device, for the user who wonders which port is which.
   connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
 }
@@ -267,6 +306,7 @@ void frmMain::Load() {
   connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
   connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
   connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
+  connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::ShowScanState);
   live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
   live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
@@ -276,10 +316,8 @@ void frmMain::Load() {
 
   std::vector<std::int32_t> ports;
   const std::int32_t count = oComm_->GetComPortList(ports);
-  if (count <= 0)
-    platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
-  else
-    FillPortList(ports, count);
+  if (count <= 0) platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
+  FillPortList(ports, std::max(count, 0));
 
   combt_->setCurrentIndex(saved::RateIndexToRestore(
       platform_.settings.Read(saved::kSection, saved::kBaudrate, saved::kDefault), combt_->count()));
@@ -287,16 +325,50 @@ void frmMain::Load() {
 
 void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count) {
   comboPort_->clear();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t port = ports[static_cast<std::size_t>(i)];
+  std::vector<std::int32_t> listed(ports.begin(), ports.begin() + count);
+  // A pinned number stays while its device is away: it is the one the user
+  // means, and "打开" on it says what is wrong.
+  std::vector<std::int32_t> away;
+  for (std::int32_t port = 1; port <= PortTable::MaxPort; ++port)
+    if (oComm_->PortPinned(port) && std::find(listed.begin(), listed.end(), port) == listed.end()) away.push_back(port);
+  listed.insert(listed.end(), away.begin(), away.end());
+  std::sort(listed.begin(), listed.end());
+  for (std::int32_t port : listed) {
+    QString tip = oComm_->PortDescription(port);
+    if (std::find(away.begin(), away.end(), port) != away.end()) tip += QLatin1Char('\n') + tr("设备不存在");
     comboPort_->addItem(PortName(port));
-    comboPort_->setItemData(i, oComm_->PortDescription(port), Qt::ToolTipRole);
+    comboPort_->setItemData(comboPort_->count() - 1, tip.trimmed(), Qt::ToolTipRole);
   }
-  // Adding to an empty list chooses its first entry; the store decides.
-  comboPort_->setCurrentIndex(saved::PortIndexToRestore(
-      platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault), comboPort_->count()));
+  // Adding to an empty list chooses its first entry; the choice is made here.
+  comboPort_->setCurrentIndex(PortEntryToChoose());
   // The first entry was chosen before its tooltip was there.
   ShowPortTip();
+}
+
+int frmMain::PortEntryToChoose() {
+  if (preferredPort_ > 0) {
+    const int at = comboPort_->findText(PortName(preferredPort_));
+    if (at >= 0) return at;
+  }
+  const QString name = platform_.settings.Read(saved::kSection, saved::kComPortName, QString()).trimmed();
+  if (!name.isEmpty()) {
+    const int at = comboPort_->findText(name);
+    if (at < 0) Say(tr("上次的串口 %1 不在列表中").arg(name));
+    return at;
+  }
+  // Saved by a version that kept the index alone.
+  const QString stored = platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault);
+  const int count = comboPort_->count();
+  const int at = saved::PortIndexToRestore(stored, count);
+  bool whole = false;
+  const int index = stored.trimmed().toInt(&whole, 10);
+  // With no port at all the load's box has said so.
+  if (at < 0 && whole && count > 0 && index >= count) Say(tr("上次的串口 (第 %1 项) 不在列表中").arg(index + 1));
+  return at;
+}
+
+void frmMain::Say(const QString& line) {
+  if (exchange_) exchange_->AddMonitorLine(line);
 }
 
 void frmMain::ShowPortTip() {
@@ -326,12 +398,33 @@ void frmMain::Unload() {
   StopLogging();
   if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
-  if (exchange_ && exchange_->Detector().Detecting()) return;
+  // A connect gives up at its next slice, with OpenComm still on the stack.
+  if (connecting_ || (exchange_ && exchange_->Detecting())) return;
   live_.reset();
   exchange_.reset();
   monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
+}
+
+bool frmMain::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The frame is known once the window is shown, and a move may take it to
+  // another screen.
+  const QEvent::Type t = event->type();
+  if (t == QEvent::Show || t == QEvent::Move || t == QEvent::ScreenChangeInternal) FitToScreen();
+  return handled;
+}
+
+void frmMain::FitToScreen() {
+  QScreen* screen = this->screen();
+  if (!screen || !client_) return;
+  const QSize frame = frameGeometry().size() - size();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  const QSize fitted = ScrollingWindowSize(client_->size(), screen->availableGeometry().size() - frame, bar);
+  if (fitted == size()) return;
+  setFixedSize(fitted);
+  CentreOnScreen(*this);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -342,24 +435,65 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::SetButtonState() {
   const bool open = oComm_ && oComm_->PortOpen();
-  comboPort_->setEnabled(!open);
-  cmdOpenPort_->setEnabled(!open);
-  cmdClosePort_->setEnabled(open);
+  comboPort_->setEnabled(!open && !connecting_);
+  cmdOpenPort_->setEnabled(!open && !connecting_);
+  // During a connect, "关闭" ends the attempt.
+  cmdClosePort_->setEnabled(open || connecting_);
+}
+
+bool frmMain::ConnectInterrupted() {
+  if (!connecting_) return false;
+  platform_.pump.ProcessEvents();
+  return connectCancelled_ || unloaded_;
 }
 
 void frmMain::OnOpenPortClicked() {
-  if (!oComm_ || comboPort_->currentText().isEmpty()) return;
-  const int port = PortNumberOf(comboPort_->currentText());
+  if (!oComm_ || connecting_) return;
+  const QString entry = comboPort_->currentText();
+  if (entry.isEmpty()) {
+    Say(comboPort_->count() == 0 ? tr("没有可打开的串口") : tr("请先选择串口"));
+    return;
+  }
+  const int port = PortNumberOf(entry);
   const int rate = combt_->currentText().toInt();
-  // The result shows only through the buttons.
-  oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  // A network connect may take seconds: the window's events run meanwhile,
+  // and "关闭", Esc or closing the window end it.
+  connecting_ = serial_.IsNetworkPort(port);
+  connectCancelled_ = false;
+  const QString name = oComm_->PortDescription(port);
+  if (connecting_) {
+    SetButtonState();
+    command1_->setEnabled(false);
+    exchange_->AddMonitorLine(tr("正在连接 %1").arg(name));
+  }
+  // The result shows through the buttons; a device that is not there is
+  // said in the monitor, as a lost one is.
+  const int result = oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  const bool cancelled = connecting_ && (connectCancelled_ || unloaded_);
+  connecting_ = false;
+  if (unloaded_) return;  // closed while connecting: the window goes
+  if (cancelled) {
+    exchange_->AddMonitorLine(tr("连接已取消: %1").arg(name));
+    SetButtonState();
+    command1_->setEnabled(true);
+    return;
+  }
   SetButtonState();
   platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+  platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
   platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
   command1_->setEnabled(false);
+  if (result == 1 && oComm_->LastOpenResult() == sio::NoSuchPort) {
+    const QString device = oComm_->PortDescription(port);
+    Say(tr("%1 的设备不存在: %2").arg(entry, device.isEmpty() ? entry : device));
+  }
 }
 
 void frmMain::OnClosePortClicked() {
+  if (connecting_) {
+    connectCancelled_ = true;
+    return;
+  }
   if (!oComm_) return;
   oComm_->CloseComm();
   SetButtonState();
@@ -368,23 +502,38 @@ void frmMain::OnClosePortClicked() {
 
 void frmMain::OnPortLost() {
   // A detection opens and closes ports itself and moves on from one that fails.
-  if (!oComm_ || !exchange_ || exchange_->Detector().Detecting()) return;
+  if (!oComm_ || !exchange_ || exchange_->Detecting()) return;
   const QString name = PortName(oComm_->Port());
   OnClosePortClicked();
-  exchange_->Cycle().AddMonitorLine(tr("串口已断开: %1").arg(name));
+  Say(tr("串口已断开: %1").arg(name));
 }
 
 void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }
 
 void frmMain::OnDetectButton() { emit DetectPressed(); }
 
+void frmMain::SearchPorts() {
+  if (command1_->isEnabled()) command1_->click();
+}
+
+void frmMain::ShowHelp() {
+  if (!help_) help_ = new HelpWindow(this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
 void frmMain::ToggleScan() {
   if (live_) live_->ToggleScan();
+  ShowScanState();
 }
 
 void frmMain::StopScan() {
   if (live_) live_->StopScan();
+  ShowScanState();
 }
+
+void frmMain::ShowScanState() { cmdScan_->setText(live_ && live_->Scanning() ? tr("停止") : scanIdleText_); }
 
 void frmMain::ConnectLiveView() {
   chkLive_ = CheckBox(QStringLiteral("chkLive"));
@@ -399,9 +548,12 @@ void frmMain::ConnectLiveView() {
   connect(cboLiveInterval_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (live_ && index >= 0) live_->SetIntervalMs(cboLiveInterval_->itemData(index).toInt());
   });
-  // No button: the scan is for those who know the key, as the detector's F5.
+  // "扫描" as F6; Esc stops the scan too.
   connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmMain::StopScan);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (connecting_) connectCancelled_ = true;
+    StopScan();
+  });
 }
 
 void frmMain::SetLiveInterval(int ms) {
@@ -434,8 +586,10 @@ void frmMain::OnLogClicked() {
     return;
   }
   if (!chooseLogFile_) return;
+  // The system names a Documents folder even where there is none; the
+  // dialog would then open in the current directory.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString path = chooseLogFile_(QDir(folder).filePath(DefaultLogName(QDateTime::currentDateTime())));
   // The dialog has asked before replacing a file.
   if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
@@ -444,7 +598,8 @@ void frmMain::OnLogClicked() {
 bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
   StopLogging();
   if (!log_.Open(path, mode)) {
-    platform_.messages.Show(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    // Not modal: a run started with --log reads on while the box is up.
+    platform_.messages.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
     return false;
   }
   cmdLog_->setText(tr("停止记录"));
@@ -473,34 +628,20 @@ void frmMain::ShowTrend() {
 
 namespace {
 
-std::optional<double> Reading(const QString& text) {
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  return ok ? std::optional<double>(v) : std::nullopt;
-}
-
-LogAnswer AsLogged(RoundAnswer a) {
-  switch (a) {
-    case RoundAnswer::Answered:
-      return LogAnswer::Answered;
-    case RoundAnswer::Exception:
-      return LogAnswer::Exception;
-    case RoundAnswer::NoAnswer:
-      break;
-  }
-  return LogAnswer::NoAnswer;
-}
+// What the trend draws of a reading: the error value is no temperature.
+std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::nullopt : v.value; }
 
 }  // namespace
 
-void frmMain::OnRound(const LiveRound& round) {
+void frmMain::OnRound(const Round& round) {
   const auto& v = round.values;
-  TrendMade().AddRound(round.at, Reading(v[0]), Reading(v[1]), Reading(v[2]), Reading(v[3]));
+  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]));
   if (!log_.IsOpen()) return;
-  if (log_.Append(LogRound{round.at, v, AsLogged(round.temperatures), AsLogged(round.resistances)})) return;
+  if (log_.Append(round)) return;
   const QString error = log_.Error();
   StopLogging();
-  platform_.messages.Show(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+  // Not modal: an unattended run goes on reading.
+  platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
 }
 
 void frmMain::GuardBaudList() {
@@ -560,6 +701,7 @@ void frmMain::SetCommand1Enabled(bool on) { command1_->setEnabled(on); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudList();
+  if (watched == command1_ && event->type() == QEvent::EnabledChange) cmdSearch_->setEnabled(command1_->isEnabled());
   if (event->type() == QEvent::ToolTip) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->toolTip().isEmpty()) return true;

@@ -21,8 +21,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class HelpWindow;
 class LiveScheduler;
-struct LiveRound;
+struct Round;
 class PlainTextMonitor;
 class TrendWindow;
 class WindowExchange;
@@ -42,6 +44,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   // saved port entry and rate. Main runs it right before the window is first
   // shown; tests run it directly. Runs once.
   void Load();
+  // The entry of port `number` is the one chosen at the load, over the saved
+  // one (a port pinned on the command line, the demo's). Before the load.
+  void PreferPort(int number) { preferredPort_ = number; }
   // The window's unload: closes the port and releases oComm (while a detection
   // runs, only at destruction). Runs when the window closes, or at destruction
   // if it has not run by then.
@@ -54,6 +59,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   QCheckBox* CheckBox(const QString& name) const;
   QGroupBox* Group(const QString& name) const;
   QWidget* Control(const QString& name) const { return controls_.value(name); }
+  // The client area of the layout's pixel places: the window itself where
+  // the screen has room for it, else it scrolls inside the window.
+  QWidget* ClientArea() const { return client_; }
 
   QComboBox* ComboPort() const { return comboPort_; }
   QComboBox* Combt() const { return combt_; }
@@ -105,6 +113,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   void OnRequestButton(const QString& buttonName);
   // The hidden "自动查找".
   void OnDetectButton();
+  // F5 and "查找": press "自动查找" while it is enabled (the port closed).
+  void SearchPorts();
+  // F1 and "?".
+  void ShowHelp();
   // F6 starts and stops the bus scan; Esc stops it.
   void ToggleScan();
   void StopScan();
@@ -118,25 +130,37 @@ class frmMain : public QWidget, public ExchangeWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
+  // Sizes the window to its client area, or to the room its screen has.
+  void FitToScreen();
   void ConnectControls();
   void OnOpenPortClicked();
   void OnClosePortClicked();
+  // Asked by the serial layer at every slice of a connect: runs the window's
+  // events, and says whether the attempt is to end ("关闭", Esc, a close).
+  bool ConnectInterrupted();
   // The open port's device went away: closed as "关闭" closes it, and said once.
   void OnPortLost();
   void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
+  // The preferred port's entry, else the saved one's; -1 for none, with a
+  // monitor line when the saved port is not in the list.
+  int PortEntryToChoose();
+  void Say(const QString& line);
   QString NoPortMessage() const;
   void GuardBaudList();
   void ShowPortTip();
   QLineEdit* TextBoxOf(Field field) const;
   QComboBox* ListOf(Field field) const;
   void ConnectLiveView();
-  void OnRound(const LiveRound& round);
+  void OnRound(const Round& round);
   void OnLogClicked();
   TrendWindow& TrendMade();
+  // "扫描" says "停止" while the scan runs.
+  void ShowScanState();
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -162,11 +186,19 @@ class frmMain : public QWidget, public ExchangeWindow {
   // Sends through the exchange: goes before it.
   std::unique_ptr<LiveScheduler> live_;
   std::unique_ptr<TrendWindow> trend_;
+  HelpWindow* help_ = nullptr;  // the window's child, made at the first F1
   CsvLog log_;
   FileChooser chooseLogFile_;
+  int preferredPort_ = 0;
   bool loaded_ = false;
   bool unloaded_ = false;
+  // A network port's connect is under way (OpenComm on the stack, events
+  // pumped from inside it), and whether it has been called off.
+  bool connecting_ = false;
+  bool connectCancelled_ = false;
 
+  QScrollArea* scroll_ = nullptr;
+  QWidget* client_ = nullptr;
   QHash<QString, QWidget*> controls_;
   std::array<QWidget*, kFieldCount> fieldControls_{};
   QComboBox* comboPort_ = nullptr;
@@ -186,5 +218,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   QCheckBox* chkLive_ = nullptr;
   QComboBox* cboLiveInterval_ = nullptr;
   QPushButton* cmdLog_ = nullptr;
-  QString logIdleText_;  // "记录"
+  QPushButton* cmdSearch_ = nullptr;
+  QPushButton* cmdScan_ = nullptr;
+  QString scanIdleText_;  // "扫描"
+  QString logIdleText_;   // "记录"
 };

@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  if (!StyleChosenByUser(arguments, qEnvironmentVariable("QT_STYLE_OVERRIDE")))
+    QApplication::setStyle(QString::fromLatin1(kDefaultStyle));
   if (!options.unknown.isEmpty()) {
     // What Qt has not taken as its own is refused.
     options = ParseToolOptions(app.arguments().mid(1));
@@ -118,17 +120,16 @@ int main(int argc, char** argv) {
   StopRequests stop;
   Main start(platform.Services(), [&] {
     auto window = std::make_unique<frmMain>(platform.Services(), serial);
-    // Command1 stays hidden; F5 presses it for those who know.
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), window.get());
     frmMain* w = window.get();
-    QObject::connect(shortcut, &QShortcut::activated, w, [w] {
-      if (w->Command1()->isEnabled()) w->Command1()->click();
-    });
+    // The port meant on this command line, over the one saved: the demo's,
+    // else the first one pinned.
     if (demoPort > 0)
-      // A demo starts on the simulated module at its rate, whatever the last run chose.
-      QTimer::singleShot(0, w, [w, demoPort] {
-        const int port = w->ComboPort()->findText(PortName(demoPort));
-        if (port >= 0 && w->ComboPort()->isEnabled()) w->ComboPort()->setCurrentIndex(port);
+      w->PreferPort(demoPort);
+    else if (!live.pins.isEmpty())
+      w->PreferPort(live.pins.first().number);
+    if (demoPort > 0)
+      // A demo starts at the simulated module's rate, whatever the last run chose.
+      QTimer::singleShot(0, w, [w] {
         const int rate = w->Combt()->findText(QStringLiteral("9600"));
         if (rate >= 0) w->Combt()->setCurrentIndex(rate);
       });
@@ -154,11 +155,16 @@ int main(int argc, char** argv) {
   // pressed, so that the port closes and the log ends with a whole row.
   // A message box open at that moment is closed first, and the window only
   // once its event loop has returned: the code that opened it still runs.
+  // The splash, still up in the main window's first moments, goes too: the
+  // program ends when both have.
   std::function<void()> stopNow = [&start, &app, &stopNow] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       modal->close();
       QTimer::singleShot(0, &app, stopNow);
-    } else if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
+      return;
+    }
+    if (frmSplash* splash = start.Splash(); splash && splash->isVisible() && start.MainWindow()) splash->close();
+    if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
       w->close();
     } else {
       app.quit();

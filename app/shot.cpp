@@ -10,8 +10,11 @@
 // in screen pixels: PROBE_X is a column where nothing covers the group's top
 // line, for scripts/screenshot.sh to find the line in the picture.
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
+//   tavrin-shot --help-window  F1's help, on its own
 
 #include "app/Fonts.h"
+#include "app/HelpWindow.h"
+#include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
@@ -147,12 +150,17 @@ void FillTrend(TrendWindow& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList given;
+  for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
   QApplication app(argc, argv);
+  // The tool's own default, so that the pictures show what it shows.
+  if (!StyleChosenByUser(given, qEnvironmentVariable("QT_STYLE_OVERRIDE")))
+    QApplication::setStyle(QString::fromLatin1(kDefaultStyle));
   InstallFontSubstitutes();
   QStringList args = app.arguments().mid(1);
   if (args.size() >= 2 && args[0] == QLatin1String("--face")) {
     QFont::removeSubstitutions(QStringLiteral("宋体"));
-    QFont::insertSubstitutions(QStringLiteral("宋体"), QStringList{args[1]} + SongTiStandIns());
+    QFont::insertSubstitutions(QStringLiteral("宋体"), SongTiSubstitutes(args[1]));
     args = args.mid(2);
   }
   QString language = language::kChinese;
@@ -179,7 +187,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<frmMain> main;
   std::unique_ptr<QWidget> sheet;
   std::unique_ptr<TrendWindow> trend;
-  if (mode == QLatin1String("--faces")) {
+  std::unique_ptr<HelpWindow> help;
+  if (mode == QLatin1String("--help-window")) {
+    help = std::make_unique<HelpWindow>();
+    help->show();
+  } else if (mode == QLatin1String("--faces")) {
     sheet = FaceSheet();
     sheet->show();
   } else if (mode == QLatin1String("--trend")) {

@@ -9,15 +9,17 @@
 
 namespace {
 
-LogRound Round() {
-  LogRound r;
+Round MakeRound() {
+  Round r;
   r.at = QDateTime::currentDateTime();
-  r.values = {QStringLiteral("25.03"), QString::fromUtf8("错误"), QStringLiteral("109.7312"), QStringLiteral("10000")};
+  r.values = {RoundValue{QStringLiteral("25.03"), 25.03, false}, RoundValue{QString::fromUtf8("错误"), -204.8, true},
+              RoundValue{QStringLiteral("109.7312"), 109.7312, false},
+              RoundValue{QStringLiteral("10000"), 10000, false}};
   return r;
 }
 
 void BM_RowText(benchmark::State& state) {
-  const LogRound r = Round();
+  const Round r = MakeRound();
   for (auto _ : state) {
     QByteArray line = CsvLine(LogCells(r));
     benchmark::DoNotOptimize(line);
@@ -32,7 +34,7 @@ void BM_AppendRow(benchmark::State& state) {
     state.SkipWithError(log.Error().toUtf8().constData());
     return;
   }
-  const LogRound r = Round();
+  const Round r = MakeRound();
   for (auto _ : state)
     if (!log.Append(r)) {
       state.SkipWithError(log.Error().toUtf8().constData());

@@ -787,17 +787,18 @@ int Runner::CmdWatch() {
       Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
       lostSaid_ = false;
     }
-    LogRound round;
+    Round round;
     round.at = QDateTime::currentDateTime();
     for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
       std::vector<ItemValue> values;
       const int rc =
           !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
       if (rc == kExitInterrupted || (rc != kExitOk && result == kExitOk)) result = rc;
-      (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? LogAnswer::Answered
-                                                             : rc == kExitException ? LogAnswer::Exception
-                                                                                    : LogAnswer::NoAnswer;
-      for (const ItemValue& v : values) round.values[static_cast<std::size_t>(2 * part + v.channel)] = v.text;
+      (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? Outcome::Answered
+                                                             : rc == kExitException ? Outcome::Exception
+                                                                                    : Outcome::NoAnswer;
+      for (const ItemValue& v : values)
+        round.values[static_cast<std::size_t>(2 * part + v.channel)] = RoundValue{v.text, v.value, v.errorValue};
     }
     // A round cut short by Ctrl-C is no row.
     if (result == kExitInterrupted) break;

@@ -193,11 +193,11 @@ std::vector<ItemValue> ValuesOf(const CommandRow& row, int chosenChannel, const 
     for (const FieldUpdate& u : decoded.updates) {
       if (u.field != f) continue;
       if (u.kind == FieldUpdate::Kind::SetText) {
-        out.push_back({f, FillChannel(row, i, chosenChannel), u.text, -1});
+        out.push_back({f, FillChannel(row, i, chosenChannel), u.text, -1, u.value, u.errorValue});
         break;
       }
       if (u.kind == FieldUpdate::Kind::SelectIndex) {
-        out.push_back({f, FillChannel(row, i, chosenChannel), ListItemText(f, u.index), u.index});
+        out.push_back({f, FillChannel(row, i, chosenChannel), ListItemText(f, u.index), u.index, u.index, false});
         break;
       }
     }

@@ -42,8 +42,9 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     VERBATIM)
   add_custom_target(layering ALL DEPENDS "${tavrin_layer_stamp}")
 
-  # Everything below the windows, and the command line, stays off the widget
-  # and GUI libraries: checked on the link graph once every target exists.
+  # Everything below the windows, the window's exchange and the trend's data,
+  # and the command line stay off the widget and GUI libraries: checked on
+  # the link graph once every target exists.
   function(tavrin_forbid_widgets)
     foreach(start IN LISTS ARGN)
       if(NOT TARGET ${start})
@@ -85,7 +86,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endfunction()
   cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tavrin_forbid_widgets
     tavrin_platform tavrin_platform_fakes tavrin_serial tavrin_serial_fakes tavrin_modbus tavrin_device
-    tavrin_detect tavrin_log tavrin_config tavrin_commission tavrin_cli tavrin-cli tavrin_sim tavrin-sim)
+    tavrin_detect tavrin_log tavrin_config tavrin_commission tavrin_exchange tavrin_trend_data tavrin_cli tavrin-cli
+    tavrin_sim tavrin-sim)
   return()
 endif()
 

@@ -15,9 +15,9 @@ QString Attempt(std::int32_t port, std::int32_t rate) {
 }
 }  // namespace
 
-DetectController::DetectController(DetectWindow& window, EventPump& pump, cComm& oComm, WindowTimer& Timer1,
-                                   QObject* parent)
-    : QObject(parent), window_(window), pump_(pump), oComm_(oComm), timer1_(Timer1) {
+DetectController::DetectController(RequestCycle& cycle, PortChooser& chooser, EventPump& pump, cComm& oComm,
+                                   WindowTimer& Timer1, QObject* parent)
+    : QObject(parent), cycle_(cycle), chooser_(chooser), pump_(pump), oComm_(oComm), timer1_(Timer1) {
   oAC_ = new cAutoComm(pump_, this);
 }
 
@@ -28,12 +28,10 @@ void DetectController::StartDetection() {
   // Command1 is disabled while a scan runs, but "关闭" enables it again and a
   // second start would replace the detector in the middle of its own tick.
   if (detecting_) return;
-  window_.ClearFieldsForDetect();
   const HexParse frame = FrameRequest(QString::fromLatin1(detect::QueryText));
-  window_.SetCommand1Enabled(false);
-  // The window's reply cycle stands aside while PendingCmd is -1, so that its
-  // settle handler cannot disable Timer1 under the detector.
-  window_.SetPendingCmd(-1);
+  emit Started();
+  // So that the cycle's settle handler cannot disable Timer1 under the detector.
+  cycle_.StandAside();
 
   ReleaseDetector();
   cAutoComm* ac = new cAutoComm(pump_, this);
@@ -64,29 +62,29 @@ int DetectController::FindRateEntry(const QStringList& entries, std::int32_t bau
 }
 
 void DetectController::OnStartDetect(std::int32_t port, std::int32_t rate) {
-  window_.AddMonitorLine(tr("开始检测: ") + Attempt(port, rate));
+  cycle_.AddMonitorLine(tr("开始检测: ") + Attempt(port, rate));
 }
 
 void DetectController::OnEndDetect(std::int32_t port, std::int32_t rate, bool isOK) {
-  window_.AddMonitorLine(tr("完成检测: ") + Attempt(port, rate) + (isOK ? tr(", 通讯正常") : tr(", 通讯超时")));
+  cycle_.AddMonitorLine(tr("完成检测: ") + Attempt(port, rate) + (isOK ? tr(", 通讯正常") : tr(", 通讯超时")));
 }
 
 void DetectController::OnRecvData(const cAutoComm& detector, ByteArray& outData, bool& isContinue) {
-  window_.AddMonitorLine(tr("收到: ") + QStringLiteral("\r\n    ") + detector.GetHEXString(outData));
+  cycle_.AddMonitorLine(tr("收到: ") + QStringLiteral("\r\n    ") + detector.GetHEXString(outData));
   isContinue = false;
-  const int port = FindPortEntry(window_.PortEntries(), detector.ComPort());
-  if (port >= 0) window_.ChoosePortEntry(port);
-  const int rate = FindRateEntry(window_.RateEntries(), detector.Baudrate());
-  if (rate >= 0) window_.ChooseRateEntry(rate);
+  const int port = FindPortEntry(chooser_.PortEntries(), detector.ComPort());
+  if (port >= 0) chooser_.ChoosePortEntry(port);
+  const int rate = FindRateEntry(chooser_.RateEntries(), detector.Baudrate());
+  if (rate >= 0) chooser_.ChooseRateEntry(rate);
 }
 
 void DetectController::OnAllOK() {
-  window_.AddMonitorLine(tr("检测完成!"));
+  cycle_.AddMonitorLine(tr("检测完成!"));
   // AllOK is raised from inside the detector's own tick: it is released once
   // that tick has returned, never under it.
   ReleaseDetector();
   detecting_ = false;
-  window_.SetCommand1Enabled(true);
+  emit Finished();
 }
 
 void DetectController::ReleaseDetector() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detect/cAutoComm.h"
+#include "modbus/RequestCycle.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
 
@@ -12,34 +13,30 @@
 
 class cComm;
 
-// What a detection needs from the main window. frmMain implements it; tests
-// implement it without widgets.
-class DetectWindow {
+// The connection group as a detection chooses in it: ComboPort's and Combt's
+// entry texts in list order, and the choice of one by index. frmMain
+// implements it with its lists; tests with plain values.
+class PortChooser {
  public:
-  virtual ~DetectWindow() = default;
-  // Appends the text and CR LF to txtMonitor and scrolls to its end.
-  virtual void AddMonitorLine(const QString& text) = 0;
-  virtual void SetPendingCmd(std::int32_t code) = 0;
-  // CH1, just1 and fhGPRSaddr to a single blank (" "), bt to index 0.
-  virtual void ClearFieldsForDetect() = 0;
-  // ComboPort's entry texts, in list order, and the choice of one by index.
+  virtual ~PortChooser() = default;
   virtual QStringList PortEntries() const = 0;
   virtual void ChoosePortEntry(int index) = 0;
-  // Combt's entry texts, in list order, and the choice of one by index.
   virtual QStringList RateEntries() const = 0;
   virtual void ChooseRateEntry(int index) = 0;
-  virtual void SetCommand1Enabled(bool on) = 0;
 };
 
 // The main window's side of the auto-detector: the click of Command1, the
-// monitor entries of every attempt, and the choice of the port and rate found
-// in the connection group. Holds the detector oAC: an idle one from
-// construction, a fresh one at every start, none after the scan has ended.
+// monitor entries of every attempt (through the window's request cycle, which
+// stands aside meanwhile), and the choice of the port and rate found. Holds
+// the detector oAC: an idle one from construction, a fresh one at every
+// start, none after the scan has ended.
 class DetectController : public QObject {
   Q_OBJECT
  public:
-  // oComm and Timer1 stay the window's; the detector borrows them while it scans.
-  DetectController(DetectWindow& window, EventPump& pump, cComm& oComm, WindowTimer& Timer1, QObject* parent = nullptr);
+  // oComm and Timer1 stay the window's (the cycle's); the detector borrows
+  // them while it scans. All outlive the controller.
+  DetectController(RequestCycle& cycle, PortChooser& chooser, EventPump& pump, cComm& oComm, WindowTimer& Timer1,
+                   QObject* parent = nullptr);
   ~DetectController() override;
 
   // The click of Command1 ("自动查找"); ignored while a scan runs.
@@ -55,6 +52,11 @@ class DetectController : public QObject {
   // Index of the first entry whose text, read as a number, equals baud, or -1.
   static int FindRateEntry(const QStringList& entries, std::int32_t baud);
 
+ signals:
+  // A scan has begun (the cycle stands aside), or has ended with its last line.
+  void Started();
+  void Finished();
+
  private:
   void OnStartDetect(std::int32_t port, std::int32_t rate);
   void OnEndDetect(std::int32_t port, std::int32_t rate, bool isOK);
@@ -62,7 +64,8 @@ class DetectController : public QObject {
   void OnAllOK();
   void ReleaseDetector();
 
-  DetectWindow& window_;
+  RequestCycle& cycle_;
+  PortChooser& chooser_;
   EventPump& pump_;
   cComm& oComm_;
   WindowTimer& timer1_;

@@ -104,44 +104,36 @@ const std::array<CommandRow, 32> kCommands = {{
 }};
 // clang-format on
 
+// clang-format off
+const std::array<SnapshotText, 6> kSnapshotTexts = {{
+    {Slaveaddr,  &InputSnapshot::Slaveaddr},
+    {fhGPRSaddr, &InputSnapshot::fhGPRSaddr},
+    {Array_Bx,   &InputSnapshot::Array_Bx},
+    {just1,      &InputSnapshot::just1},
+    {ERRoutdata, &InputSnapshot::ERRoutdata},
+    {Array_Rp,   &InputSnapshot::Array_Rp},
+}};
+const std::array<SnapshotIndex, 7> kSnapshotIndexes = {{
+    {CHx,        &InputSnapshot::CHx},
+    {bt,         &InputSnapshot::bt},
+    {usart_PS,   &InputSnapshot::usart_PS},
+    {usart_stop, &InputSnapshot::usart_stop},
+    {CH_Enable,  &InputSnapshot::CH_Enable},
+    {Meas_Range, &InputSnapshot::Meas_Range},
+    {Array_type, &InputSnapshot::Array_type},
+}};
+// clang-format on
+
 QString TextOf(const InputSnapshot& in, Field f) {
-  switch (f) {
-    case fhGPRSaddr:
-      return in.fhGPRSaddr;
-    case Array_Bx:
-      return in.Array_Bx;
-    case just1:
-      return in.just1;
-    case ERRoutdata:
-      return in.ERRoutdata;
-    case Array_Rp:
-      return in.Array_Rp;
-    case Slaveaddr:
-      return in.Slaveaddr;
-    default:
-      return {};
-  }
+  for (const SnapshotText& t : SnapshotTexts())
+    if (t.field == f) return in.*t.member;
+  return {};
 }
 
 int IndexOf(const InputSnapshot& in, Field f) {
-  switch (f) {
-    case bt:
-      return in.bt;
-    case usart_PS:
-      return in.usart_PS;
-    case usart_stop:
-      return in.usart_stop;
-    case CH_Enable:
-      return in.CH_Enable;
-    case Meas_Range:
-      return in.Meas_Range;
-    case Array_type:
-      return in.Array_type;
-    case CHx:
-      return in.CHx;
-    default:
-      return -1;
-  }
+  for (const SnapshotIndex& i : SnapshotIndexes())
+    if (i.field == f) return in.*i.member;
+  return -1;
 }
 
 bool HasSelection(const InputSnapshot& in, Field list) {
@@ -171,6 +163,9 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
+
+std::span<const SnapshotText> SnapshotTexts() { return kSnapshotTexts; }
+std::span<const SnapshotIndex> SnapshotIndexes() { return kSnapshotIndexes; }
 
 std::span<const CommandRow> Commands() { return kCommands; }
 

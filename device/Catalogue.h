@@ -142,6 +142,19 @@ struct InputSnapshot {
   FormatSwitches Switches() const { return {temp_High, temp_float, float_R}; }
 };
 
+// The fields a request reads and the member of the snapshot that keeps each:
+// the one mapping, which the window's snapshot and the building both walk.
+struct SnapshotText {
+  Field field;
+  QString InputSnapshot::*member;
+};
+struct SnapshotIndex {
+  Field field;
+  int InputSnapshot::*member;
+};
+std::span<const SnapshotText> SnapshotTexts();
+std::span<const SnapshotIndex> SnapshotIndexes();
+
 // A click that sends nothing: show `message` in a message box (with the
 // information icon when `informationIcon`), and change nothing else: no field
 // cleared, PendingCmd kept.

@@ -70,13 +70,21 @@ float Int16Single(const ByteArray& b, std::size_t k) {
   return static_cast<float>(static_cast<std::int16_t>(Be16(b, k)));
 }
 
-FieldUpdate Text(Field f, QString text) {
+FieldUpdate Text(Field f, QString text, std::optional<double> value, bool errorValue = false) {
   FieldUpdate u;
   u.kind = FieldUpdate::Kind::SetText;
   u.field = f;
   u.text = std::move(text);
+  u.value = value;
+  u.errorValue = errorValue;
   return u;
 }
+
+FieldUpdate Single(Field f, float v) { return Text(f, SingleText(v), SingleValue(v)); }
+
+FieldUpdate Whole(Field f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v)); }
+
+FieldUpdate ErrorValue(Field f, float v) { return Text(f, ErrorValueText(), SingleValue(v), true); }
 
 FieldUpdate Colour(Field f, TextColour c) {
   FieldUpdate u;
@@ -114,22 +122,22 @@ void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bo
     case Form::Hundredths: {
       const float v = static_cast<float>(static_cast<std::int32_t>(Be32(b, k)));
       if (v == kErrorHundredths) {
-        out.push_back(Text(f, ErrorValueText()));
+        out.push_back(ErrorValue(f, v / 100.0f));
         return;
       }
-      out.push_back(Text(f, SingleText(v / 100.0f)));
+      out.push_back(Single(f, v / 100.0f));
       if (colourBand)
         out.push_back(Colour(f, v > kBandHigh || v < kBandLow ? TextColour::Red : TextColour::ButtonText));
       return;
     }
     case Form::Single: {
       const float v = Le32Single(b, k);
-      out.push_back(Text(f, v == kErrorSingle ? ErrorValueText() : SingleText(v)));
+      out.push_back(v == kErrorSingle ? ErrorValue(f, v) : Single(f, v));
       return;
     }
     case Form::Plain: {
       const float v = Int16Single(b, k);
-      out.push_back(Text(f, v == kErrorTenths ? ErrorValueText() : SingleText(v / 10.0f)));
+      out.push_back(v == kErrorTenths ? ErrorValue(f, v / 10.0f) : Single(f, v / 10.0f));
       return;
     }
   }
@@ -161,11 +169,19 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
   // An exception reply holds no data of the request: offsets read into it
   // would show its exception code and CRC as values.
   if (data >= 2 && modbus::IsExceptionReply(reply)) {
-    if (const auto line = ExceptionLine(reply)) out.monitorLine = *line;
+    out.outcome = Outcome::Exception;
+    if (const auto line = ExceptionLine(reply)) {
+      out.monitorLine = *line;
+      out.exceptionCode = reply[2];
+    }
     return out;
   }
   const DecodeRow* row = FindDecodeRow(code);
-  if (!row || data < NeededBytes(*row, switches)) return out;
+  if (!row) return out;
+  if (data < NeededBytes(*row, switches)) {
+    out.outcome = Outcome::TooShort;
+    return out;
+  }
 
   std::vector<FieldUpdate>& u = out.updates;
   switch (row->form) {
@@ -181,7 +197,7 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
       for (int i = 0; i < FieldCount(*row); ++i) {
         const std::size_t k = 3 + 4 * static_cast<std::size_t>(i);
         // Resistances are never negative: the whole-number form is unsigned.
-        u.push_back(Text(row->fields[i], single ? SingleText(Le32Single(reply, k)) : WholeText(Be32(reply, k))));
+        u.push_back(single ? Single(row->fields[i], Le32Single(reply, k)) : Whole(row->fields[i], Be32(reply, k)));
       }
       break;
     }
@@ -204,16 +220,16 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
       }
       break;
     case Unsigned16:
-      u.push_back(Text(row->fields[0], WholeText(Be16(reply, 3))));
+      u.push_back(Whole(row->fields[0], Be16(reply, 3)));
       break;
     case Signed16: {
       const float v = Int16Single(reply, 3);
-      u.push_back(
-          Text(row->fields[0], row->errorValue && v == kErrorTenths ? ErrorValueText() : SingleText(v / row->divisor)));
+      u.push_back(row->errorValue && v == kErrorTenths ? ErrorValue(row->fields[0], v / row->divisor)
+                                                       : Single(row->fields[0], v / row->divisor));
       break;
     }
     case Signed32:
-      u.push_back(Text(row->fields[0], WholeText(static_cast<std::int32_t>(Be32(reply, 3)))));
+      u.push_back(Whole(row->fields[0], static_cast<std::int32_t>(Be32(reply, 3))));
       break;
   }
   return out;

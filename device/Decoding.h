@@ -1,12 +1,14 @@
 #pragma once
 
 // Reply decoding: one table by PendingCmd code that turns an accepted reply
-// into field updates. The window applies them; a list selected here goes
+// into field updates, each with its text and the value behind it, and the
+// exchange's outcome. The window applies them; a list selected here goes
 // through the window's own rules (bt's guard turns kUnsupportedRateIndex into
 // kRateReplacementIndex), as a user's choice would.
 
 #include "device/Catalogue.h"
 #include "device/Fields.h"
+#include "device/Readings.h"
 #include "platform/Bytes.h"
 
 #include <QString>
@@ -15,24 +17,6 @@
 #include <optional>
 #include <span>
 #include <vector>
-
-enum class TextColour : std::uint8_t { Red, ButtonText };  // red is RGB 255, 0, 0
-
-struct FieldUpdate {
-  enum class Kind : std::uint8_t {
-    SetText,      // `field` shows `text`
-    SelectIndex,  // list `field` selects `index` (always within the list)
-    SetColour,    // `field`'s text colour becomes `colour`
-    ShowMessage,  // message box with `text` alone (no last-error text), no icon, the application's title
-  };
-  Kind kind = Kind::SetText;
-  Field field = Field::None;
-  QString text;
-  int index = -1;
-  TextColour colour = TextColour::ButtonText;
-
-  bool operator==(const FieldUpdate&) const = default;
-};
 
 // How a code's reply is read. Offsets count from the station byte at 0.
 enum class ReplyForm : std::uint8_t {
@@ -59,6 +43,9 @@ const DecodeRow* FindDecodeRow(std::int32_t code);
 
 struct Decoded {
   std::vector<FieldUpdate> updates;
+  // Answered, Exception or TooShort: the decoding sees only accepted replies.
+  Outcome outcome = Outcome::Answered;
+  std::uint8_t exceptionCode = 0;
   // One extra monitor line for a Modbus exception reply, else empty. The
   // caller logs the reply itself as usual.
   QString monitorLine;
@@ -67,7 +54,8 @@ struct Decoded {
 // `reply` is the accepted reply, CRC included (the last two bytes, never read
 // as data). `switches` are the check boxes as they are now. Nothing is decoded
 // for codes the table does not list (0 among them), for a reply that ends
-// before the last data byte its code reads, or for an exception reply.
+// before the last data byte its code reads (TooShort), or for an exception
+// reply (Exception).
 Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
                     std::uint16_t resetGuard);
 

@@ -46,6 +46,16 @@ QString Value32Bytes(std::int64_t n) {
          QLatin1Char(' ') + TwoDigitHex(n);
 }
 
+double SingleValue(float value) {
+  if (!std::isfinite(value)) return static_cast<double>(value);
+  char buf[32];
+  const char* const end =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific, 6).ptr;
+  double out = 0;
+  std::from_chars(buf, end, out);
+  return out;
+}
+
 QString SingleText(float value) {
   if (std::isnan(value)) return QStringLiteral("NaN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");

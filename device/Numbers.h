@@ -37,5 +37,9 @@ QString Value32Bytes(std::int64_t n);
 // after rounding to seven digits is below -4 or at least 7. Negative zero shows
 // "0"; not-a-number "NaN", infinities "Infinity" and "-Infinity".
 QString SingleText(float value);
+// The number SingleText shows: `value` rounded to seven significant digits, so
+// that the trend and the log hold what the field shows (25.1f gives 25.1, not
+// 25.100000381). Not-a-number and infinities stay as they are.
+double SingleValue(float value);
 
 QString WholeText(std::int64_t value);

@@ -5,6 +5,8 @@
 // file before Append returns, so an interrupted run loses at most the row
 // being written.
 
+#include "device/Readings.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -14,33 +16,17 @@
 #include <array>
 #include <cstdint>
 
-// How one request of a round ended.
-enum class LogAnswer : std::uint8_t {
-  Answered,
-  NoAnswer,   // nothing, or nothing valid, within the time-out
-  Exception,  // the module refused with a Modbus exception
-};
-
-struct LogRound {
-  QDateTime at;
-  // CH1 and CH2 temperature, CH1 and CH2 resistance, as the fields show them
-  // ("25", "21.5", "错误"); empty where nothing was read.
-  std::array<QString, 4> values;
-  LogAnswer temperatures = LogAnswer::Answered;
-  LogAnswer resistances = LogAnswer::Answered;
-};
-
 // The header's cells: time, the four readings, status.
 QStringList LogColumns();
 
 // "ok" when the round holds four readings; else what went wrong, in this
 // order and separated by spaces: "无应答", "异常响应", "错误" (the module's
 // error value in a temperature).
-QString RoundStatus(const LogRound& round);
+QString RoundStatus(const Round& round);
 
 // A row's cells: local time to the millisecond (2026-12-31T08:00:01.250),
-// the readings as given, the status.
-QStringList LogCells(const LogRound& round);
+// the readings' texts as given, the status.
+QStringList LogCells(const Round& round);
 
 // One CSV line with its "\n"; a cell holding a comma, a quote or a line break
 // is quoted, its quotes doubled.
@@ -60,8 +46,11 @@ class CsvLog {
 
   // False, with Error() set, when the file cannot be opened or its header not written.
   bool Open(const QString& path, Mode mode);
-  // False, with Error() set and the file closed, when the row cannot be written.
-  bool Append(const LogRound& round);
+  // False, with Error() set and the file closed, when the row cannot be
+  // written (the file is then cut back to its last whole row), or when the
+  // path no longer names the file that was opened (removed, or replaced by
+  // another file): rows would go on into a file nobody can find.
+  bool Append(const Round& round);
   void Close();
 
   bool IsOpen() const { return file_.isOpen(); }
@@ -72,7 +61,12 @@ class CsvLog {
  private:
   bool Write(const QByteArray& bytes);
   bool Fail(const QString& reason);
+  // Empty while the path names the open file; else why not.
+  QString Moved() const;
 
   QFile file_;
   QString error_;
+  // The open file's identity, for a plain file; 0 and 0: not checked.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };

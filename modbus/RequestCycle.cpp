@@ -30,6 +30,23 @@ int LineTimeMs(const cComm::PortSettings& p, int bytes) {
   return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
 }
 
+bool WholeFrame(const ByteArray& bytes, std::size_t size) {
+  return size >= 2 && bytes.size() >= size && rtu::CrcOk(bytes.data(), size);
+}
+
+// The reply at the start of a reception that has not ended: all of it, or
+// the reply the request asked for, or a Modbus exception, each with its CRC;
+// empty when none is there.
+ByteArray ReplyAtStart(const ByteArray& bytes, int expected) {
+  if (WholeFrame(bytes, bytes.size())) return bytes;
+  const std::size_t asked = expected > 0 ? static_cast<std::size_t>(expected) : 0;
+  for (const std::size_t size : {asked, modbus::kExceptionReplyLength}) {
+    if (size == modbus::kExceptionReplyLength && !modbus::IsExceptionReply(bytes)) continue;
+    if (WholeFrame(bytes, size)) return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+  return {};
+}
+
 }  // namespace
 
 QString RequestCycle::InitialMonitorText() {
@@ -62,11 +79,11 @@ void RequestCycle::Detach() {
 void RequestCycle::SetPendingCmd(std::int32_t code) {
   pendingCmd_ = code;
   if (code == Detecting) {
-    // Whatever was asked before, the detector's traffic is not its answer.
-    awaitingReply_ = false;
     StopWatch();
+    state_ = State::StandingAside;
     Detach();
   } else {
+    if (state_ == State::StandingAside) state_ = State::Idle;
     Attach();
   }
 }
@@ -90,10 +107,15 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   const QString dump = log ? GetHEXString(frame.bytes) : QString();
   const int station = frame.bytes[0];
   const int expected = ExpectedReplyBytes(frame.bytes);
+  expected_ = expected;
+  rejected_.clear();
   // A new request supersedes the one watched before.
   StopWatch();
+  // What came before this request, and what outlived the last verdict, is
+  // no answer to it.
+  if (state_ == State::Idle || state_ == State::Draining) Drop();
   oComm_.SendData(frame.bytes);
-  awaitingReply_ = true;
+  state_ = State::AwaitingReply;
   quietReply_ = watch && watch->quiet;
   if (log) AddMonitorLine(Sent() + kLineEnd + dump);
   if (watch && watchTimer_) {
@@ -127,49 +149,84 @@ void RequestCycle::WatchReplies(WindowTimer& timer) {
 void RequestCycle::StopWatch() {
   if (watchTimer_) watchTimer_->SetEnabled(false);
   watching_ = false;
-  verdictAtParse_ = false;
 }
 
 void RequestCycle::HandleWatchTick() {
   watchTimer_->SetEnabled(false);
   if (!watching_) return;
-  // Bytes are in, or settling: whether they are the answer is known only
-  // once the settle ends, so the verdict waits for it.
-  if (oComm_.PortOpen() && (timer1_.Enabled() || oComm_.DataLen() > 0)) {
-    verdictAtParse_ = true;
+  // The verdict is due now, whether or not the line has fallen silent: a line
+  // that never does must not hold the request for ever. Bytes are in, ended
+  // or not: they are the answer only if they make a whole reply.
+  if (oComm_.PortOpen() && oComm_.DataLen() > 0) {
+    timer1_.SetEnabled(false);
+    const ByteArray bytes = oComm_.GetData();
+    const ByteArray reply = ReplyAtStart(bytes, expected_);
+    if (!reply.empty()) {
+      // What follows the reply settles and is dropped.
+      const bool more = reply.size() < bytes.size();
+      if (more) timer1_.SetEnabled(true);
+      Take(reply, more ? State::Draining : State::Idle);
+      return;
+    }
+    recvBuf_ = bytes;
+    // The rest of this reception is nobody's: it settles and is dropped.
+    state_ = State::Draining;
+    timer1_.SetEnabled(true);
+    Missing(bytes);
     return;
   }
-  Missing();
+  if (state_ == State::Settling) {
+    timer1_.SetEnabled(false);
+    state_ = State::Idle;
+  }
+  Missing(rejected_);
 }
 
-void RequestCycle::Missing() {
+void RequestCycle::Missing(const ByteArray& received) {
   const ReplyWatch watch = watch_;
   watching_ = false;
-  verdictAtParse_ = false;
-  awaitingReply_ = false;
+  if (state_ == State::AwaitingReply) state_ = State::Idle;
   if (!watch.quiet) AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
-  emit ReplyMissing();
+  const ByteArray garbled = received;
+  rejected_.clear();
+  emit ReplyMissing(garbled);
+}
+
+void RequestCycle::Drop() {
+  timer1_.SetEnabled(false);
+  if (oComm_.DataLen() > 0) oComm_.GetData();
+  state_ = State::Idle;
 }
 
 void RequestCycle::ParseResponse() {
   if (pendingCmd_ == Detecting) return;
-  const std::int32_t code = pendingCmd_;
+  if (state_ == State::Draining) {
+    Drop();
+    return;
+  }
   // A local copy: the decoding may show a modal box, whose event loop can run
   // another settle tick and replace RecvBuf before this reply is logged.
   const ByteArray reply = oComm_.GetData();
   recvBuf_ = reply;
-  awaitingReply_ = false;
   if (reply.size() < 2 || !CheckCRC(reply, static_cast<int>(reply.size()))) {
     // Rejected bytes are no answer; the watch, if any, keeps running.
-    if (verdictAtParse_) Missing();
+    if (watching_) rejected_ = reply;
+    state_ = watching_ && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
     return;
   }
+  Take(reply);
+}
+
+void RequestCycle::Take(const ByteArray& reply, State after) {
+  const std::int32_t code = pendingCmd_;
+  recvBuf_ = reply;
   const bool log = allowMonitor_ && !quietReply_;
   // Before the decoding, whose box may stand open past the time-out.
   StopWatch();
   ++decoding_;
+  state_ = State::Decoding;
   const QStringList extra = decoder_.Decode(reply, code);
-  --decoding_;
+  if (--decoding_ == 0 && state_ == State::Decoding) state_ = after;
   if (log) {
     AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
     for (const QString& line : extra) AddMonitorLine(line);
@@ -178,20 +235,28 @@ void RequestCycle::ParseResponse() {
 }
 
 RequestCycle::State RequestCycle::CurrentState() const {
-  if (pendingCmd_ == Detecting) return State::StandingAside;
-  if (decoding_ > 0) return State::Decoding;
-  if (timer1_.Enabled()) return State::Settling;
-  return (awaitingReply_ || watching_) && oComm_.PortOpen() ? State::AwaitingReply : State::Idle;
+  // The port's closing is no event the cycle hears: a request on a closed
+  // port waits for nothing.
+  if (state_ == State::AwaitingReply && !oComm_.PortOpen()) return State::Idle;
+  return state_;
+}
+
+bool RequestCycle::LineFree() const {
+  const State s = CurrentState();
+  return s == State::Idle || s == State::Draining || s == State::StandingAside;
 }
 
 void RequestCycle::AddMonitorLine(const QString& text) { monitor_.Append(text); }
 
 void RequestCycle::HandleOnComm() {
   if (pendingCmd_ == Detecting) return;
+  // The end of a reception that a verdict has taken already: nothing to settle.
+  if (oComm_.DataLen() == 0 && (state_ == State::Idle || state_ == State::AwaitingReply)) return;
   // A fresh countdown, also when one is running: the settle counts from the
   // last end of reception.
   timer1_.SetEnabled(false);
   timer1_.SetEnabled(true);
+  if (state_ == State::Idle || state_ == State::AwaitingReply) state_ = State::Settling;
 }
 
 void RequestCycle::HandleTimer1Tick() {

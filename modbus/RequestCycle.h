@@ -29,17 +29,23 @@ struct ReplyWatch {
 class RequestCycle : public QObject {
   Q_OBJECT
  public:
-  // Where an exchange stands. Idle: nothing is under way, so a request sent
-  // now has the line to itself.
+  // Where an exchange stands; kept in one field, assigned at each transition.
   enum class State : std::uint8_t {
+    // Nothing is under way, so a request sent now has the line to itself.
+    // Bytes that come unasked still settle and are taken as a reply.
     Idle,
     // A request went out on the open port and nothing has arrived since.
     // Sent without a watch, it stays here until the port closes or the next
-    // bytes arrive; with one, until a reply is accepted or the watch runs out.
+    // bytes arrive; with one, until a reply is accepted or the watch runs out
+    // (also after bytes that were rejected).
     AwaitingReply,
     Settling,       // bytes have arrived; the reply is taken when the settle ends
     Decoding,       // the decoder has the reply (and may be showing a box)
     StandingAside,  // a detection owns Timer1 and the line
+    // The watch gave its verdict while bytes were still coming: they belong
+    // to no request and are dropped once the line falls silent, or when the
+    // next request goes out. The line is free.
+    Draining,
   };
   Q_ENUM(State)
 
@@ -79,8 +85,13 @@ class RequestCycle : public QObject {
   // attaches it again.
   void SetPendingCmd(std::int32_t code);
   std::int32_t PendingCmd() const { return pendingCmd_; }
+  // For a detection: whatever was asked before, the detector's traffic is not
+  // its answer. The next request takes the line back.
+  void StandAside() { SetPendingCmd(Detecting); }
   State CurrentState() const;
   bool Idle() const { return CurrentState() == State::Idle; }
+  // A request sent now has the line to itself (Idle, Draining, StandingAside).
+  bool LineFree() const;
 
   // Bytes of the reply a request frame asks for (a Modbus exception is shorter).
   static int ExpectedReplyBytes(const ByteArray& frame);
@@ -101,7 +112,8 @@ class RequestCycle : public QObject {
   // A reply passed its CRC test; raised after it was decoded and logged.
   void ReplyAccepted(const ByteArray& reply);
   // A watched request had no accepted reply in time; raised after the notice.
-  void ReplyMissing();
+  // `received`: what came instead of a valid reply (garbled), empty for silence.
+  void ReplyMissing(const ByteArray& received);
 
  private:
   void Attach();
@@ -109,7 +121,9 @@ class RequestCycle : public QObject {
   HexParseError Send(const QString& CmdText, const ReplyWatch* watch);
   void StopWatch();
   void HandleWatchTick();
-  void Missing();
+  void Missing(const ByteArray& received);
+  void Take(const ByteArray& reply, State after = State::Idle);
+  void Drop();
 
   cComm& oComm_;
   WindowTimer& timer1_;
@@ -118,16 +132,16 @@ class RequestCycle : public QObject {
   ReplyDecoder& decoder_;
 
   bool allowMonitor_ = true;
-  bool awaitingReply_ = false;
+  State state_ = State::Idle;
   int decoding_ = 0;  // nested when a box's event loop runs another settle tick
   WindowTimer* watchTimer_ = nullptr;
   // A watch runs from the send until an accepted reply or the notice.
   bool watching_ = false;
-  // The time ran out while bytes were in: the settle decides.
-  bool verdictAtParse_ = false;
   ReplyWatch watch_;
   bool quietReply_ = false;  // the last request was sent quiet
   int watchStation_ = 0;
+  int expected_ = 0;    // bytes of the reply the last request asks for
+  ByteArray rejected_;  // bytes the last request got that were no valid reply
   std::int32_t pendingCmd_ = 0;
   ByteArray recvBuf_;
   QMetaObject::Connection onCommConnection_;

@@ -10,6 +10,7 @@ namespace settings_schema {
 // The window's saved choices and the tool's knobs.
 inline const QString kConfig = QStringLiteral("Config");
 inline const QString kComPort = QStringLiteral("ComPort");            // index of the port entry last opened
+inline const QString kComPortName = QStringLiteral("ComPortName");    // that entry's name ("COM3")
 inline const QString kBaudrate = QStringLiteral("Baudrate");          // index of the rate entry
 inline const QString kLanguage = QStringLiteral("Language");          // the interface language; never written
 inline const QString kRestartGuard = QStringLiteral("RestartGuard");  // four hex digits

@@ -7,7 +7,7 @@ set -euo pipefail
 # fonts-arphic-uming: the Song face that stands in for "宋体"; WenQuanYi is
 # the fallback when it is missing, DejaVu draws symbols a CJK face lacks.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev
-          libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core
+          libbenchmark-dev libmodbus-dev mbpoll fonts-arphic-uming fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
           python3)
 if [ "${1:-}" = "--screenshots" ]; then
   packages+=(xvfb xdotool imagemagick)

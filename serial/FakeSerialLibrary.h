@@ -26,6 +26,10 @@ class FakeSerialLibrary final : public SerialLibrary {
     bool network = false;  // IsNetworkPort
     std::optional<std::int32_t> farBaud;
     int receiveLatencyMs = line::kAdapterLatencyMs;
+    bool pinned = false;   // IsPinnedPort
+    // Slices of 50 ms that sio_open waits (a connect under way), asking the
+    // open interrupt at each; given up when it says so (IoError).
+    int connectSlices = 0;
   };
 
   explicit FakeSerialLibrary(VirtualClock& clock) : clock_(clock) {}
@@ -78,6 +82,8 @@ class FakeSerialLibrary final : public SerialLibrary {
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
   Pace LinePace(int port) const override;
+  bool IsPinnedPort(int port) const override;
+  void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
@@ -96,4 +102,5 @@ class FakeSerialLibrary final : public SerialLibrary {
   VirtualClock& clock_;
   std::map<int, PortScript> ports_;
   std::map<int, PortState> state_;
+  std::function<bool()> openInterrupt_;
 };

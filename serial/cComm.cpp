@@ -58,7 +58,8 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
   if (Parity == 2) s.ParityCode = 24;
   if (s.BaudCode == -1) return 3;
   if (oTimer_) oTimer_->SetEnabled(false);
-  if (lib_.sio_open(port_) == sio::Ok && ConfigurePort()) {
+  openResult_ = lib_.sio_open(port_);
+  if (openResult_ == sio::Ok && ConfigurePort()) {
     portOpen_ = true;
     lostRaised_ = false;
     if (oTimer_) oTimer_->SetEnabled(true);

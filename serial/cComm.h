@@ -63,6 +63,10 @@ class cComm : public QObject {
   const std::vector<std::int32_t>& DeniedPorts() const { return denied_; }
   // The library's description of a port number, for tooltips.
   QString PortDescription(std::int32_t port) const { return lib_.PortDescription(port); }
+  bool PortPinned(std::int32_t port) const { return lib_.IsPinnedPort(port); }
+  // What sio_open answered at the last OpenComm that got that far (sio::Ok
+  // before any), so that the window can tell a missing device from a refusal.
+  int LastOpenResult() const { return openResult_; }
   std::int32_t Port() const { return port_; }
   const PortSettings& Settings() const { return settings_; }
   // The open port's line settings, and what paces its frames.
@@ -114,4 +118,5 @@ class cComm : public QObject {
   QMetaObject::Connection tickConnection_;
   std::vector<std::int32_t> denied_;
   Sink sink_;
+  int openResult_ = sio::Ok;
 };

@@ -267,6 +267,93 @@
     </message>
 </context>
 <context>
+    <name>HelpWindow</name>
+    <message>
+        <source>本帮助</source>
+        <translation>This help</translation>
+    </message>
+    <message>
+        <source>自动查找串口和波特率 (&quot;查找&quot;)；串口须关闭</source>
+        <translation>Find the port and rate of a module (&quot;Find&quot;); the port must be closed</translation>
+    </message>
+    <message>
+        <source>扫描总线: 依次读取站地址 1 到 247 的硬件ID (&quot;扫描&quot;)；串口须打开，再按一次停止</source>
+        <translation>Bus scan: reads the hardware ID of stations 1 to 247 in turn (&quot;Scan&quot;); the port must be open, press again to stop</translation>
+    </message>
+    <message>
+        <source>停止扫描</source>
+        <translation>Stop the scan</translation>
+    </message>
+    <message>
+        <source>在虚拟串口上运行模拟的TAVRIN模块 (最小的空闲串口号)</source>
+        <translation>Run a simulated TAVRIN module on a virtual port (the lowest free number)</translation>
+    </message>
+    <message>
+        <source>串口号 N (列表中的 COMN) 为设备 PATH，例如 1=/dev/ttyUSB0；启动时选中它</source>
+        <translation>Make port number N (COMN in the list) the device PATH, e.g. 1=/dev/ttyUSB0; it is chosen at start</translation>
+    </message>
+    <message>
+        <source>窗口打开后开始自动查找</source>
+        <translation>Start the automatic search once the window is up</translation>
+    </message>
+    <message>
+        <source>窗口打开后按 &quot;打开&quot;</source>
+        <translation>Press &quot;Open&quot; once the window is up</translation>
+    </message>
+    <message>
+        <source>连续读取，每 MS 毫秒一轮 (至少 1000)</source>
+        <translation>Read continuously, a round every MS milliseconds (at least 1000)</translation>
+    </message>
+    <message>
+        <source>每一轮记录到 CSV 文件 FILE，接在已有的行后</source>
+        <translation>Log every round to the CSV file FILE, after the rows it holds</translation>
+    </message>
+    <message>
+        <source>显示曲线窗口</source>
+        <translation>Show the trend window</translation>
+    </message>
+    <message>
+        <source>窗口的语言</source>
+        <translation>The window&apos;s language</translation>
+    </message>
+    <message>
+        <source>列出这些选项</source>
+        <translation>List these options</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>按键</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>窗口选项</source>
+        <translation>Window options</translation>
+    </message>
+    <message>
+        <source>[选项]</source>
+        <translation>[options]</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>演示: 一条线上 N 个模块，站地址 1 到 N</source>
+        <translation>The demo with N modules on its line, stations 1 to N</translation>
+    </message>
+    <message>
+        <source>演示: 生产台，N 个出厂状态的模块依次在站地址 1 (9600 8N1)</source>
+        <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
+    </message>
+</context>
+<context>
     <name>Items</name>
     <message>
         <source>PC端不支持43000</source>
@@ -378,7 +465,7 @@
     </message>
     <message>
         <source>在模块上电2秒内发送指令可进行波特率，校验，停止位，站地址复位成9600，8 N 1 1</source>
-        <translation>Sent within 2 s of the module's power-up, it resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
+        <translation>Sent within 2 s of the module&apos;s power-up, it resets baud rate, parity, stop bits and station address to 9600, 8 N 1, 1</translation>
     </message>
     <message>
         <source>浮点</source>
@@ -443,6 +530,26 @@
     <message>
         <source>%1 秒</source>
         <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>自动查找串口和波特率 (F5)，请先关闭串口</source>
+        <translation>Find the port and rate of a module (F5); close the port first</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>扫描总线上的模块 (F6)，串口须打开；再按一次或 Esc 停止</source>
+        <translation>Scan the bus for modules (F6) on the open port; press again or Esc to stop</translation>
+    </message>
+    <message>
+        <source>按键、窗口选项和版本 (F1)</source>
+        <translation>Keys, window options and version (F1)</translation>
     </message>
 </context>
 <context>
@@ -627,6 +734,42 @@
     <message>
         <source>串口已断开: %1</source>
         <translation>Port disconnected: %1</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>Device not present</translation>
+    </message>
+    <message>
+        <source>上次的串口 %1 不在列表中</source>
+        <translation>The last port, %1, is not in the list</translation>
+    </message>
+    <message>
+        <source>上次的串口 (第 %1 项) 不在列表中</source>
+        <translation>The last port (entry %1) is not in the list</translation>
+    </message>
+    <message>
+        <source>没有可打开的串口</source>
+        <translation>No port to open</translation>
+    </message>
+    <message>
+        <source>请先选择串口</source>
+        <translation>Choose a port first</translation>
+    </message>
+    <message>
+        <source>%1 的设备不存在: %2</source>
+        <translation>%1: device not present: %2</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在连接 %1</source>
+        <translation>Connecting to %1</translation>
+    </message>
+    <message>
+        <source>连接已取消: %1</source>
+        <translation>Connection cancelled: %1</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,43 @@
 // "宋体" and its stand-ins: a Song face is preferred to the sans ones, the
-// first installed one is the one that draws, and the symbols keep their ink.
+// first installed one draws the Chinese and the first installed Latin face
+// the Latin letters and digits, the monitor's Latin is monospaced, and the
+// symbols keep their ink.
 
 #include "app/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
+
+namespace {
+
+QString FirstInstalled(const QStringList& families) {
+  const QStringList installed = QFontDatabase::families();
+  for (const QString& f : families)
+    if (installed.contains(f)) return f;
+  return QString();
+}
+
+// The families whose glyphs draw `text` in `font`, sorted, in lower case (a
+// substitute comes back in fontconfig's spelling).
+QStringList DrawnBy(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QStringList out;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QString family = run.rawFont().familyName().toLower();
+    if (!out.contains(family)) out << family;
+  }
+  out.sort();
+  return out;
+}
+
+}  // namespace
 
 class TestFonts : public QObject {
   Q_OBJECT
@@ -13,11 +45,16 @@ class TestFonts : public QObject {
   void songFacesComeFirst();
   void firstInstalledStandInDraws_data();
   void firstInstalledStandInDraws();
+  void monitorIsMonospacedAtItsSize();
   void symbolsHaveInk_data();
   void symbolsHaveInk();
 };
 
 void TestFonts::songFacesComeFirst() {
+  // The Latin faces stand before the stand-ins, which keep their order.
+  QCOMPARE(SongTiSubstitutes(), LatinFaces() + SongTiStandIns());
+  QCOMPARE(SongTiSubstitutes(QStringLiteral("X")), LatinFaces() + QStringList{QStringLiteral("X")} + SongTiStandIns());
+  for (const QString& latin : LatinFaces()) QVERIFY2(!SongTiStandIns().contains(latin), qPrintable(latin));
   const QStringList all = SongTiStandIns();
   const qsizetype song = all.indexOf(QStringLiteral("AR PL UMing CN"));
   QVERIFY(song >= 0);
@@ -40,17 +77,32 @@ void TestFonts::firstInstalledStandInDraws() {
   QFETCH(qreal, pointSize);
   QFETCH(bool, bold);
   InstallFontSubstitutes();
-  const QStringList installed = QFontDatabase::families();
-  QString first;
-  for (const QString& f : SongTiStandIns())
-    if (installed.contains(f)) {
-      first = f;
-      break;
-    }
-  if (first.isEmpty()) QSKIP("no stand-in for 宋体 installed (scripts/deps.sh installs one)");
+  const QString song = FirstInstalled(SongTiStandIns()).toLower();
+  const QString latin = FirstInstalled(LatinFaces()).toLower();
+  if (song.isEmpty() || latin.isEmpty())
+    QSKIP("no stand-in for 宋体 or no Latin face installed (scripts/deps.sh installs them)");
   const QFont f = SongTi(pointSize, bold);
-  QCOMPARE(QFontInfo(f).family(), first);
+  QCOMPARE(f.family(), QStringLiteral("宋体"));
   QCOMPARE(QFontInfo(f).pointSizeF(), pointSize);
+  // "l", "1" and "I" from the Latin face, the Chinese from the Song face,
+  // in one text as in "读CH1".
+  QCOMPARE(DrawnBy(f, QStringLiteral("Channel 1 Il1")), QStringList{latin});
+  QCOMPARE(DrawnBy(f, QStringLiteral("实时温度")), QStringList{song});
+  QStringList both{song, latin};
+  both.sort();
+  QCOMPARE(DrawnBy(f, QStringLiteral("读CH1")), both);
+}
+
+void TestFonts::monitorIsMonospacedAtItsSize() {
+  InstallFontSubstitutes();
+  const QFont f = MonitorFont(9);
+  QCOMPARE(f.pointSizeF(), 9.0);
+  QVERIFY(f.families().contains(QStringLiteral("宋体")));  // the lines' Chinese
+  if (!QFontInfo(f).fixedPitch()) QSKIP("no monospaced face installed");
+  const QFontMetrics m(f);
+  QCOMPARE(m.horizontalAdvance(QStringLiteral("11 11 11")), m.horizontalAdvance(QStringLiteral("FF DD 88")));
+  const QString song = FirstInstalled(SongTiStandIns()).toLower();
+  if (!song.isEmpty()) QVERIFY(DrawnBy(f, QStringLiteral("发送: ")).contains(song));
 }
 
 void TestFonts::symbolsHaveInk_data() {

@@ -2,12 +2,14 @@
 // cycle and cComm over the fake serial library, with a scripted module behind
 // it and the window's fields as plain values.
 
-#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/cComm.h"
+#include "tests/fakes/ExchangeRig.h"
+#include "tests/fakes/LineRigs.h"
+#include "tests/fakes/ScriptedModule.h"
 #include "tests/modbus/ScanReplies.h"
 
 #include <QMap>
@@ -20,63 +22,36 @@
 
 namespace {
 
-class Fields final : public ExchangeWindow {
- public:
-  Fields() { texts[Field::Slaveaddr] = QStringLiteral("1"); }
-  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
-  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
-  FormatSwitches Switches() const override { return {}; }
-  void SetText(Field field, const QString& text) override { texts[field] = text; }
-  void SetIndex(Field field, int index) override { indexes[field] = index; }
-  void SetColour(Field, TextColour) override {}
-  QStringList PortEntries() const override { return {QStringLiteral("COM1")}; }
-  void ChoosePortEntry(int) override {}
-  QStringList RateEntries() const override { return {QStringLiteral("9600")}; }
-  void ChooseRateEntry(int) override {}
-  void SetCommand1Enabled(bool) override {}
-
-  QMap<Field, QString> texts;
-  QMap<Field, int> indexes;
-};
-
 struct Write {
   std::uint64_t at;
   QString request;  // hex dump without the CRC
   RequestCycle::State stateBefore;
 };
 
-struct Rig {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  FakeTimer poll{fake.clock};
-  FakeTimer timer1{fake.clock};
-  cComm comm{serial, fake.ticks};
-  Fields window;
-  MemoryMonitor monitor;
+struct Rig : ExchangeRig {
   ScriptedModule module;
-  std::unique_ptr<WindowExchange> ex;
   std::unique_ptr<LiveScheduler> live;
   std::vector<Write> writes;
-  std::vector<LiveRound> rounds;
+  std::vector<Round> rounds;
 
-  explicit Rig(bool open = true) {
-    serial.AddPort(1);
+  // `replyTimeoutMs`: the stored "ReplyTimeout" setting; 0 for none.
+  explicit Rig(bool open = true, int replyTimeoutMs = 0) {
+    if (replyTimeoutMs > 0)
+      fake.settings.values.insert(QStringLiteral("Config/ReplyTimeout"), QString::number(replyTimeoutMs));
+    window.texts[Field::Slaveaddr] = QStringLiteral("1");
     serial.onWrite = [this](int port, const ByteArray& bytes) {
       const ByteArray body(bytes.begin(), bytes.end() - 2);
       // Inside SendCommand: the state the request found.
-      writes.push_back({fake.clock.Now(), GetHEXString(body), ex->Cycle().CurrentState()});
+      writes.push_back({fake.clock.Now(), GetHEXString(body), ex->CurrentState()});
       module.Answer(serial, port, bytes);
     };
-    comm.InitObject(&poll);
-    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
+    MakeExchange();
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
       return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
     });
-    QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const LiveRound& r) { rounds.push_back(r); });
-    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+    QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
+    if (open) QVERIFY(Open());
   }
-  void Advance(std::uint64_t ms) { fake.clock.Advance(ms); }
-  std::uint64_t Now() const { return fake.clock.Now(); }
   QStringList Requests() const {
     QStringList out;
     for (const Write& w : writes) out << w.request;
@@ -89,6 +64,12 @@ const QString kTemps = QStringLiteral("01 03 00 28 00 02");
 const QString kResistances = QStringLiteral("01 03 06 7C 00 04");
 const QString kId = QStringLiteral("01 03 00 21 00 01");
 const std::array<QString, 4> kValues = {"25", "25.1", "110", "111"};
+
+std::array<QString, 4> Texts(const Round& round) {
+  std::array<QString, 4> out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = round.values[i].text;
+  return out;
+}
 
 }  // namespace
 
@@ -108,6 +89,10 @@ class TestLiveScheduler : public QObject {
   void scan();
   void scanStopsOnRequest();
   void scanNeedsAnOpenPort();
+  void heldClicksGoInClickOrder();
+  void roundsStartAnIntervalApart();
+  void neverSilentLine_data();
+  void neverSilentLine();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
 };
@@ -122,9 +107,9 @@ void TestLiveScheduler::roundsAtTheInterval() {
   QCOMPARE(r.rounds.size(), std::size_t(3));  // the fourth is under way
   for (std::size_t i = 0; i < r.rounds.size(); ++i) {
     QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
-    QCOMPARE(r.rounds[i].values, kValues);
-    QCOMPARE(r.rounds[i].temperatures, RoundAnswer::Answered);
-    QCOMPARE(r.rounds[i].resistances, RoundAnswer::Answered);
+    QCOMPARE(Texts(r.rounds[i]), kValues);
+    QCOMPARE(r.rounds[i].temperatures, Outcome::Answered);
+    QCOMPARE(r.rounds[i].resistances, Outcome::Answered);
   }
   // As if the buttons were pressed: the fields and the monitor.
   QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.1"));
@@ -154,7 +139,7 @@ void TestLiveScheduler::intervalShorterThanTheExchangesStretches() {
   QVERIFY(r.rounds.size() >= 5);
   // Each request waits for the last to end, so every round is complete.
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
-  for (const LiveRound& round : r.rounds) QCOMPARE(round.values, kValues);
+  for (const Round& round : r.rounds) QCOMPARE(Texts(round), kValues);
   for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
     QCOMPARE(r.writes[i].request, i % 2 == 0 ? kTemps : kResistances);
     // No request before the last one's reply has settled.
@@ -179,7 +164,7 @@ void TestLiveScheduler::clickDuringARoundGoesFirst() {
   QCOMPARE(r.Requests().mid(0, 3), (QStringList{kTemps, kId, kResistances}));
   QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
   // The round waited for the click and is whole all the same.
-  QCOMPARE(r.rounds.front().values, kValues);
+  QCOMPARE(Texts(r.rounds.front()), kValues);
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
   // The next round, due at 1000 ms, started once the stretched one had ended.
   QCOMPARE(r.rounds.size(), std::size_t(2));
@@ -202,10 +187,10 @@ void TestLiveScheduler::noAnswerInARound() {
   r.Advance(2500);
 
   QVERIFY(r.rounds.size() >= 1);
-  const LiveRound& first = r.rounds.front();
-  QCOMPARE(first.temperatures, RoundAnswer::Answered);
-  QCOMPARE(first.resistances, RoundAnswer::NoAnswer);
-  QCOMPARE(first.values, (std::array<QString, 4>{"25", "25.1", "", ""}));
+  const Round& first = r.rounds.front();
+  QCOMPARE(first.temperatures, Outcome::Answered);
+  QCOMPARE(first.resistances, Outcome::NoAnswer);
+  QCOMPARE(Texts(first), (std::array<QString, 4>{"25", "25.1", "", ""}));
   // The resistance request went out at 500 ms: 1000 ms and 13 bytes' 14 ms later, the notice.
   QCOMPARE(r.writes[1].at, std::uint64_t(500));
   QCOMPARE(r.Lines(QStringLiteral("无应答: 读取所有 (站地址 1)\r\n")), int(r.rounds.size()));
@@ -225,11 +210,11 @@ void TestLiveScheduler::lateReplyThenRoundsRecover() {
   r.module.delay.clear();
   r.Advance(6000);
 
-  QCOMPARE(r.rounds.front().temperatures, RoundAnswer::NoAnswer);
+  QCOMPARE(r.rounds.front().temperatures, Outcome::NoAnswer);
   // Later rounds are whole again, and nothing overlapped.
   QVERIFY(r.rounds.size() >= 4);
-  QCOMPARE(r.rounds.back().values, kValues);
-  QCOMPARE(r.rounds.back().temperatures, RoundAnswer::Answered);
+  QCOMPARE(Texts(r.rounds.back()), kValues);
+  QCOMPARE(r.rounds.back().temperatures, Outcome::Answered);
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
 }
 
@@ -255,7 +240,7 @@ void TestLiveScheduler::closedPortHoldsRounds() {
   QCOMPARE(r.comm.OpenComm(1, 9600, 0, 0), 0);
   r.Advance(1500);
   QCOMPARE(r.rounds.size(), std::size_t(1));
-  QCOMPARE(r.rounds[0].values, kValues);
+  QCOMPARE(Texts(r.rounds[0]), kValues);
 }
 
 void TestLiveScheduler::scan_data() {
@@ -343,6 +328,82 @@ void TestLiveScheduler::scanNeedsAnOpenPort() {
   QCOMPARE(r.fake.messages.shown[0].text, QStringLiteral("串口未打开!"));
   r.Advance(1000);
   QVERIFY(r.writes.empty());
+}
+
+void TestLiveScheduler::heldClicksGoInClickOrder() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(100);  // the temperatures' request is out
+  r.live->Press(QStringLiteral("Command58"));
+  r.live->Press(QStringLiteral("Command8"));
+  QCOMPARE(r.live->WaitingPresses(), 2);
+  r.Advance(2900);
+  QCOMPARE(r.Requests().mid(0, 4), (QStringList{kTemps, kId, QStringLiteral("01 03 00 28 00 01"), kResistances}));
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+}
+
+// A round shorter than the interval: the next starts an interval after the
+// last one started, not an interval after it ended.
+void TestLiveScheduler::roundsStartAnIntervalApart() {
+  Rig r;
+  r.module.delay = {{0x0028, 200}, {0x067C, 200}};
+  r.live->SetIntervalMs(3000);
+  r.live->SetContinuous(true);
+  r.Advance(9500);
+  std::vector<std::uint64_t> starts;
+  for (const Write& w : r.writes)
+    if (w.request == kTemps) starts.push_back(w.at);
+  QCOMPARE(starts, (std::vector<std::uint64_t>{0, 3000, 6000, 9000}));
+  QCOMPARE(r.rounds.size(), std::size_t(3));
+  for (std::size_t i = 0; i < r.rounds.size(); ++i) {
+    QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(3000 * i));
+    QCOMPARE(Texts(r.rounds[i]), kValues);
+  }
+}
+
+void TestLiveScheduler::neverSilentLine_data() {
+  QTest::addColumn<QString>("what");
+  QTest::newRow("a click") << "click";
+  QTest::newRow("rounds") << "rounds";
+  QTest::newRow("the scan") << "scan";
+}
+
+// A byte every 4 ms for ever, the module's answers lost in it: every request
+// still has its verdict within its time-out and its reply's line time.
+void TestLiveScheduler::neverSilentLine() {
+  QFETCH(QString, what);
+  Rig r(true, what == "rounds" ? 200 : 0);
+  BabblingLine babble(r.fake.clock, r.serial, 1);
+  if (what == "click") {
+    r.live->Press(QStringLiteral("Command58"));
+    r.Advance(1007);  // 1000 ms and the 8 ms that the 7-byte answer takes
+    QCOMPARE(r.Lines(QStringLiteral("无应答")), 0);
+    r.Advance(1);
+    const QString notice =
+        RequestCycle::NoAnswerText(CatalogueText(FindCommand(u"Command58")->caption), 1) + QStringLiteral("\r\n");
+    QVERIFY(r.monitor.Text().endsWith(notice));
+    QVERIFY(r.ex->ReadyToSend());
+  } else if (what == "rounds") {
+    r.live->SetContinuous(true);
+    r.Advance(5500);
+    // A row per interval, each dated when its reading was asked for.
+    QCOMPARE(r.rounds.size(), std::size_t(6));
+    for (std::size_t i = 0; i < r.rounds.size(); ++i) {
+      QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
+      QCOMPARE(r.rounds[i].temperatures, Outcome::NoAnswer);
+      QCOMPARE(r.rounds[i].resistances, Outcome::NoAnswer);
+      QCOMPARE(Texts(r.rounds[i]), (std::array<QString, 4>{}));
+    }
+  } else {
+    r.live->StartScan();
+    QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 247 * 108 + 100));
+    QCOMPARE(r.writes.size(), std::size_t(247));
+    for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) QCOMPARE(r.writes[i + 1].at - r.writes[i].at, 108u);
+    // What came is no answer of a module: garbled at every station, as on the command line.
+    QCOMPARE(r.Lines(QStringLiteral("的应答无法识别: ")), 247);
+    QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 0 个模块")));
+  }
+  QVERIFY(babble.Sent() > 200);
 }
 
 // The command line's scan runs the same table (tst_cli_commands).

@@ -2,14 +2,15 @@
 // trend window and the log, the log's errors, the interval list, the no-answer
 // notice and the bus scan's keys, on the fake platform and a scripted module.
 
-#include "ScriptedModule.h"
 #include "app/LiveScheduler.h"
 #include "app/frmMain.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -71,6 +72,9 @@ class TestLiveView : public QObject {
   void roundsGoToTheTrendAndTheLog();
   void logThatCannotBeOpened();
   void logRowThatCannotBeWritten();
+  void roundsGoOnWhileALogErrorIsShown();
+  void logFolderProposed_data();
+  void logFolderProposed();
   void cancelledFileChoiceLogsNothing();
   void closingTheWindowEndsTheLog();
   void intervalList_data();
@@ -130,6 +134,7 @@ void TestLiveView::logThatCannotBeOpened() {
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
   const QString text = b.fake.messages.shown[0].text;
   QVERIFY2(text.contains(QStringLiteral("/nonexistent-dir/x.csv: ")), qPrintable(text));
+  QVERIFY(!b.fake.messages.shown[0].modal);
   QCOMPARE(b.LogButton()->text(), QStringLiteral("记录"));
 }
 
@@ -159,11 +164,64 @@ void TestLiveView::logRowThatCannotBeWritten() {
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
   const QString text = b.fake.messages.shown[0].text;
   QVERIFY2(text.contains(path + QStringLiteral(": ")) && text.contains(QStringLiteral("记录已停止")), qPrintable(text));
+  QVERIFY(!b.fake.messages.shown[0].modal);
   // Reading goes on without the log.
   QVERIFY(b.Live()->isChecked());
   b.fake.clock.Advance(2000);
   QCOMPARE(b.w->Trend()->History().Size(), std::size_t(4));
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+#endif
+}
+
+// A modal box holds the round that raised it until someone presses OK: an
+// unattended run would read nothing. Every box of the live view is modeless.
+void TestLiveView::roundsGoOnWhileALogErrorIsShown() {
+  Bench b;
+  int modalBoxes = 0;
+  b.fake.messages.onShow = [&](const FakeMessageBox::Shown&) { ++modalBoxes; };
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.w->Trend()->History().Size(), std::size_t(1));
+  QVERIFY(!b.w->StartLogging(QStringLiteral("/nonexistent/x.csv"), CsvLog::Mode::Append));
+  const std::size_t writes = b.serial.writes.size();
+  b.fake.clock.Advance(3000);
+  QCOMPARE(b.w->Trend()->History().Size(), std::size_t(4));
+  QVERIFY(b.serial.writes.size() >= writes + 6);  // two requests a round
+  QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+  QVERIFY(!b.fake.messages.shown[0].modal);
+  QCOMPARE(modalBoxes, 0);
+}
+
+void TestLiveView::logFolderProposed_data() {
+  QTest::addColumn<bool>("documents");
+  QTest::newRow("a Documents folder") << true;
+  QTest::newRow("none: the home folder") << false;
+}
+
+// Never the current directory (a checkout, when started from one).
+void TestLiveView::logFolderProposed() {
+#ifndef Q_OS_UNIX
+  QSKIP("the home folder comes from HOME");
+#else
+  QFETCH(bool, documents);
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+  if (documents) QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+  Bench b;
+  QString suggested;
+  b.w->SetLogFileChooser([&](const QString& s) {
+    suggested = s;
+    return QString();
+  });
+  Click(b.LogButton());
+  qputenv("HOME", oldHome);
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  QCOMPARE(QFileInfo(suggested).absolutePath(), documents ? home.filePath(QStringLiteral("Documents")) : home.path());
 #endif
 }
 

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -92,6 +94,7 @@ class TestMainLayout : public QObject {
   Q_OBJECT
  private slots:
   void window();
+  void smallScreenScrollsTheClientArea();
   void tableBuildsTheWindow();
   void spotChecks_data();
   void spotChecks();
@@ -129,6 +132,31 @@ void TestMainLayout::window() {
   QCOMPARE(w.font().pointSizeF(), 14.25);
 }
 
+void TestMainLayout::smallScreenScrollsTheClientArea() {
+  Bench b;
+  frmMain& w = *b.w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const QSize room = w.screen()->availableGeometry().size() - (w.frameGeometry().size() - w.size());
+  if (room.height() >= 711) QSKIP("the screen has room for the whole window");
+  // The window keeps to the screen, fixed; the client area keeps its size
+  // and places and scrolls to what is out of sight.
+  QVERIFY2(w.height() <= room.height() && w.width() <= room.width(),
+           qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+  QCOMPARE(w.minimumSize(), w.maximumSize());
+  QCOMPARE(w.ClientArea()->size(), QSize(675, 711));
+  auto* scroll = w.findChild<QScrollArea*>();
+  QVERIFY(scroll && scroll->verticalScrollBar()->isVisible());
+  QPushButton* log = w.Button(QStringLiteral("cmdLog"));
+  QCOMPARE(log->geometry(), QRect(272, 662, 97, 25));
+  QVERIFY(!scroll->viewport()->rect().contains(log->mapTo(scroll->viewport(), log->rect().bottomRight())));
+  scroll->ensureWidgetVisible(log);
+  QVERIFY(scroll->viewport()->rect().contains(log->mapTo(scroll->viewport(), log->rect().bottomRight())));
+  QCOMPARE(log->geometry(), QRect(272, 662, 97, 25));
+  // Where the width fits, the bar comes beside the client area, not over it.
+  if (room.width() >= 675 + scroll->verticalScrollBar()->width()) QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+}
+
 void TestMainLayout::tableBuildsTheWindow() {
   Bench b;
   frmMain& w = *b.w;
@@ -140,7 +168,7 @@ void TestMainLayout::tableBuildsTheWindow() {
     QWidget* c = w.Control(s.name);
     QVERIFY2(c, name);
     QCOMPARE(c->objectName(), s.name);
-    QCOMPARE(c->parentWidget()->objectName(), s.parent.isEmpty() ? QStringLiteral("frmMain") : s.parent);
+    QCOMPARE(c->parentWidget()->objectName(), s.parent.isEmpty() ? QStringLiteral("ClientArea") : s.parent);
     QCOMPARE(c->geometry(), s.place);
     QCOMPARE(c->isHidden(), s.hidden);
     if (s.name != QLatin1String("ComboPort")) QCOMPARE(c->toolTip(), s.toolTip);  // that one names the port
@@ -192,9 +220,9 @@ void TestMainLayout::spotChecks_data() {
   QTest::addColumn<QString>("text");
 
   QTest::newRow("heading") << "Label5"
-                           << "frmMain" << QRect(16, 8, 632, 41) << "TAVRIN 调试软件";
+                           << "ClientArea" << QRect(16, 8, 632, 41) << "TAVRIN 调试软件";
   QTest::newRow("connection") << "Frame1"
-                              << "frmMain" << QRect(16, 56, 254, 73) << "通迅口";
+                              << "ClientArea" << QRect(16, 56, 254, 73) << "通迅口";
   QTest::newRow("open") << "cmdOpenPort"
                         << "Frame1" << QRect(96, 39, 39, 23) << "打开";
   QTest::newRow("close") << "cmdClosePort"
@@ -202,11 +230,11 @@ void TestMainLayout::spotChecks_data() {
   QTest::newRow("detect") << "Command1"
                           << "Frame1" << QRect(312, 16, 89, 49) << "自动查找";
   QTest::newRow("restart") << "Command38"
-                           << "frmMain" << QRect(392, 80, 89, 41) << "重启模块";
+                           << "ClientArea" << QRect(392, 80, 89, 41) << "重启模块";
   QTest::newRow("reset comm") << "Command61"
-                              << "frmMain" << QRect(576, 80, 89, 33) << "复位通信参数";
+                              << "ClientArea" << QRect(576, 80, 89, 33) << "复位通信参数";
   QTest::newRow("temperatures") << "Frame3"
-                                << "frmMain" << QRect(16, 135, 193, 124) << "实时温度(℃)";
+                                << "ClientArea" << QRect(16, 135, 193, 124) << "实时温度(℃)";
   QTest::newRow("0.01") << "temp_High"
                         << "Frame3" << QRect(88, 0, 49, 19) << "0.01";
   QTest::newRow("read CH1") << "Command8"
@@ -216,7 +244,7 @@ void TestMainLayout::spotChecks_data() {
   QTest::newRow("address") << "Slaveaddr"
                            << "Frame15" << QRect(7, 21, 49, 25) << "0";
   QTest::newRow("K value") << "Frame10"
-                           << "frmMain" << QRect(448, 328, 225, 65) << "传感器K值设置(欧）";
+                           << "ClientArea" << QRect(448, 328, 225, 65) << "传感器K值设置(欧）";
   QTest::newRow("line loss") << "just1"
                              << "Frame2" << QRect(72, 21, 73, 25) << "";
   QTest::newRow("B read") << "Command27"
@@ -224,19 +252,19 @@ void TestMainLayout::spotChecks_data() {
   QTest::newRow("error output") << "ERRoutdata"
                                 << "Frame16" << QRect(72, 24, 81, 25) << "0";
   QTest::newRow("module temp") << "Frame6"
-                               << "frmMain" << QRect(536, 664, 193, 57) << "模块温度";
+                               << "ClientArea" << QRect(536, 664, 193, 57) << "模块温度";
   QTest::newRow("CLR") << "Command23"
-                       << "frmMain" << QRect(576, 536, 55, 22) << "CLR";
+                       << "ClientArea" << QRect(576, 536, 55, 22) << "CLR";
   QTest::newRow("monitor") << "txtMonitor"
-                           << "frmMain" << QRect(16, 544, 653, 107) << "";
+                           << "ClientArea" << QRect(16, 544, 653, 107) << "";
   QTest::newRow("continuous reading") << "chkLive"
-                                      << "frmMain" << QRect(16, 666, 81, 19) << "连续读取";
+                                      << "ClientArea" << QRect(16, 666, 81, 19) << "连续读取";
   QTest::newRow("interval") << "cboLiveInterval"
-                            << "frmMain" << QRect(104, 664, 81, 22) << "";
+                            << "ClientArea" << QRect(104, 664, 81, 22) << "";
   QTest::newRow("trend") << "cmdTrend"
-                         << "frmMain" << QRect(200, 662, 65, 25) << "曲线";
+                         << "ClientArea" << QRect(200, 662, 65, 25) << "曲线";
   QTest::newRow("log") << "cmdLog"
-                       << "frmMain" << QRect(272, 662, 97, 25) << "记录";
+                       << "ClientArea" << QRect(272, 662, 97, 25) << "记录";
 }
 
 void TestMainLayout::spotChecks() {
@@ -331,7 +359,7 @@ void TestMainLayout::requestButtonsAndListsAreTheDevices() {
 
 void TestMainLayout::siblingsDoNotOverlap() {
   Bench b;
-  QList<QWidget*> containers{b.w.get()};
+  QList<QWidget*> containers{b.w->ClientArea()};
   for (QGroupBox* g : b.w->findChildren<QGroupBox*>()) containers << g;
   for (QWidget* container : containers) {
     const QList<QWidget*> kids = Shown(container);
@@ -340,7 +368,8 @@ void TestMainLayout::siblingsDoNotOverlap() {
         const QString pair = kids[i]->objectName() + QLatin1Char('/') + kids[j]->objectName();
         // "CLR" sits on the monitor's upper edge by design, above it.
         if (pair == QLatin1String("txtMonitor/Command23")) {
-          QVERIFY(b.w->childAt(600, 550) == kids[j] || kids[j]->isAncestorOf(b.w->childAt(600, 550)));
+          QWidget* top = b.w->ClientArea()->childAt(600, 550);
+          QVERIFY(top == kids[j] || kids[j]->isAncestorOf(top));
           continue;
         }
         QVERIFY2(!kids[i]->geometry().intersects(kids[j]->geometry()), qPrintable(pair));
@@ -351,7 +380,8 @@ void TestMainLayout::siblingsDoNotOverlap() {
 void TestMainLayout::everythingInsideItsGroupAndTheWindow() {
   Bench b;
   const QRect client(0, 0, 675, 711);
-  for (QWidget* c : Shown(b.w.get())) {
+  QCOMPARE(b.w->ClientArea()->size(), client.size());
+  for (QWidget* c : Shown(b.w->ClientArea())) {
     QVERIFY2(client.contains(c->geometry()), qPrintable(c->objectName()));
     if (!qobject_cast<QGroupBox*>(c)) continue;
     for (QWidget* k : Shown(c))
@@ -398,6 +428,11 @@ void TestMainLayout::textsFit() {
   if (language != QLatin1String("zh")) QVERIFY(chosen.Loaded());
   Bench b;
   b.w->show();
+  // Every text that does not fit, so that one run names them all.
+  QStringList tooWide;
+  const auto fits = [&](const QString& name, const QString& text, int width, int room) {
+    if (width > room) tooWide << QStringLiteral("%1 \"%2\": %3 > %4").arg(name, text).arg(width).arg(room);
+  };
   for (QWidget* c : b.w->findChildren<QWidget*>()) {
     const QString n = c->objectName();
     if (n.isEmpty()) continue;
@@ -406,16 +441,16 @@ void TestMainLayout::textsFit() {
       opt.initFrom(button);
       opt.text = button->text();
       const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
-      QVERIFY2(TextWidth(button, button->text()) <= room.width(), qPrintable(n));
+      fits(n, button->text(), TextWidth(button, button->text()), room.width());
       QVERIFY2(button->fontMetrics().tightBoundingRect(button->text()).height() <= room.height(), qPrintable(n));
     } else if (auto* box = qobject_cast<QCheckBox*>(c)) {
       QStyleOptionButton opt;
       opt.initFrom(box);
       opt.text = box->text();
       const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box);
-      QVERIFY2(TextWidth(box, box->text()) <= room.width(), qPrintable(n));
+      fits(n, box->text(), TextWidth(box, box->text()), room.width());
     } else if (auto* label = qobject_cast<QLabel*>(c)) {
-      QVERIFY2(TextWidth(label, label->text()) <= label->width(), qPrintable(n));
+      fits(n, label->text(), TextWidth(label, label->text()), label->width());
       QVERIFY2(label->fontMetrics().tightBoundingRect(label->text()).height() <= label->height(), qPrintable(n));
     } else if (auto* list = qobject_cast<QComboBox*>(c)) {
       QStyleOptionComboBox opt;
@@ -425,12 +460,11 @@ void TestMainLayout::textsFit() {
       for (int i = 0; i < list->count(); ++i) {
         const QString item = list->itemText(i);
         if (!tooLongEverywhere.isEmpty() && item == tooLongEverywhere) continue;
-        QVERIFY2(TextWidth(list, item) <= field.width(),
-                 qPrintable(
-                     QStringLiteral("%1 \"%2\": %3 > %4").arg(n, item).arg(TextWidth(list, item)).arg(field.width())));
+        fits(n, item, TextWidth(list, item), field.width());
       }
     }
   }
+  QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(QStringLiteral("; "))));
 }
 
 void TestMainLayout::everyGlyphHasInk() {

@@ -16,6 +16,8 @@ class TestToolOptions : public QObject {
   void parse();
   void withoutDisplay_data();
   void withoutDisplay();
+  void styleChosenByUser_data();
+  void styleChosenByUser();
 };
 
 void TestToolOptions::parse_data() {
@@ -126,6 +128,30 @@ void TestToolOptions::withoutDisplay() {
     QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
   else
     QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+}
+
+void TestToolOptions::styleChosenByUser_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("styleOverride");
+  QTest::addColumn<bool>("chosen");
+
+  QTest::newRow("nothing") << QStringList{"--demo"} << "" << false;
+  QTest::newRow("-style NAME") << QStringList{"-style", "Fusion"} << "" << true;
+  QTest::newRow("--style NAME") << QStringList{"--demo", "--style", "fusion"} << "" << true;
+  QTest::newRow("-style=NAME") << QStringList{"-style=Fusion"} << "" << true;
+  QTest::newRow("--style=NAME") << QStringList{"--style=Fusion", "--open"} << "" << true;
+  QTest::newRow("-style without a name") << QStringList{"--demo", "-style"} << "" << false;
+  QTest::newRow("-style= without a name") << QStringList{"-style="} << "" << false;
+  QTest::newRow("a log file named -style") << QStringList{"--log", "x-style"} << "" << false;
+  QTest::newRow("QT_STYLE_OVERRIDE") << QStringList{} << "Fusion" << true;
+  QTest::newRow("QT_STYLE_OVERRIDE empty") << QStringList{} << " " << false;
+}
+
+void TestToolOptions::styleChosenByUser() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, styleOverride);
+  QFETCH(bool, chosen);
+  QCOMPARE(StyleChosenByUser(arguments, styleOverride), chosen);
 }
 
 QTEST_GUILESS_MAIN(TestToolOptions)

@@ -8,6 +8,7 @@
 #include "serial/FakeSerialLibrary.h"
 #include "serial/Global.h"
 #include "serial/cComm.h"
+#include "tests/fakes/ExchangeRig.h"
 
 #include <QMap>
 #include <QTest>
@@ -18,99 +19,22 @@ namespace {
 
 ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
 
-// Field and monitor writes, message boxes, in the order they happen:
-// "CH1=25" text, "bt#8" selection, "CH1:red" colour, "monitor:..." entry,
-// "box:..." message.
 using Events = QStringList;
 
-// The window's fields as plain values, starting as the window starts.
-class FakeWindow final : public ExchangeWindow {
- public:
-  explicit FakeWindow(Events& events) : events_(events) {
-    texts[Field::Slaveaddr] = QStringLiteral("0");
-    texts[Field::ERRoutdata] = QStringLiteral("0");
-    texts[Field::NtcTemp] = QStringLiteral("1");
-  }
-
-  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
-  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
-  FormatSwitches Switches() const override { return switches; }
-  void SetText(Field field, const QString& text) override {
-    texts[field] = text;
-    events_ << FieldName(field) + '=' + text;
-  }
-  void SetIndex(Field field, int index) override {
-    indexes[field] = index;
-    events_ << FieldName(field) + '#' + QString::number(index);
-  }
-  void SetColour(Field field, TextColour colour) override {
-    colours[field] = colour;
-    events_ << FieldName(field) + (colour == TextColour::Red ? ":red" : ":button");
-  }
-  QStringList PortEntries() const override { return ports; }
-  void ChoosePortEntry(int index) override { portIndex = index; }
-  QStringList RateEntries() const override { return rates; }
-  void ChooseRateEntry(int index) override { rateIndex = index; }
-  void SetCommand1Enabled(bool on) override { command1 = on; }
-
-  QMap<Field, QString> texts;
-  QMap<Field, int> indexes;
-  QMap<Field, TextColour> colours;
-  FormatSwitches switches;
-  QStringList ports = {QStringLiteral("COM1")};
-  QStringList rates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                       "19200", "38400", "43000", "56000", "57600", "115200"};
-  int portIndex = -1;
-  int rateIndex = -1;
-  bool command1 = true;
-
- private:
-  Events& events_;
-};
-
-class RecordingMonitor final : public MonitorSink {
- public:
-  explicit RecordingMonitor(Events& events) : events_(events) {}
-  void Append(const QString& text) override {
-    text_ += text + QStringLiteral("\r\n");
-    events_ << QStringLiteral("monitor:") + text;
-  }
-  void SetText(const QString& text) override { text_ = text; }
-  QString Text() const override { return text_; }
-
- private:
-  Events& events_;
-  QString text_;
-};
-
-// The exchange as frmMain makes it at load, with COM1 open at 9600; the
-// module answers each request with `reply`, 20 ms after the write (when
-// `onlyAt` is set, only at that rate).
-struct Rig {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  // The poll timer first, as the window makes them.
-  FakeTimer poll{fake.clock};
-  FakeTimer timer1{fake.clock};
-  cComm comm{serial, fake.ticks};
-  Events events;
-  FakeWindow window{events};
-  RecordingMonitor monitor{events};
-  std::unique_ptr<WindowExchange> ex;
+// The exchange with COM1 open at 9600; the module answers each request with
+// `reply`, 20 ms after the write (when `onlyAt` is set, only at that rate).
+struct Rig : ExchangeRig {
   ByteArray reply;
   int onlyAt = 0;
 
   explicit Rig(bool open = true, const QString& storedResetGuard = QString()) {
-    serial.AddPort(1);
     serial.onWrite = [this](int port, const ByteArray&) {
       if (reply.empty() || (onlyAt != 0 && serial.BaudCode(port) != BaudToCode(onlyAt))) return;
       serial.ArriveIn(port, 20, reply);
     };
-    fake.messages.onShow = [this](const FakeMessageBox::Shown& s) { events << QStringLiteral("box:") + s.text; };
     if (!storedResetGuard.isNull()) fake.settings.values.insert(QStringLiteral("Config/ResetGuard"), storedResetGuard);
-    comm.InitObject(&poll);
-    ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm);
-    if (open) QCOMPARE(comm.OpenComm(1, 9600, 0, 0), 0);
+    MakeExchange();
+    if (open) QVERIFY(Open());
   }
   // Presses a button and lets the reply come in and settle.
   void Press(const QString& button) {
@@ -146,6 +70,8 @@ class TestWindowExchange : public QObject {
   void unknownButtonDoesNothing();
   void detectionClearsAndChoosesThroughTheWindow();
   void requestsWaitForTheScanToEnd();
+  void oneResultPerRequest_data();
+  void oneResultPerRequest();
 };
 
 void TestWindowExchange::opensWithTheMonitorText() {
@@ -415,7 +341,7 @@ void TestWindowExchange::detectionClearsAndChoosesThroughTheWindow() {
   QCOMPARE(r.events.mid(0, 4), (Events{"CH1= ", "just1= ", "fhGPRSaddr= ", "bt#0"}));
   QVERIFY(!r.window.command1);
   QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
-  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detecting(); }, 120000));
   QCOMPARE(r.window.portIndex, 0);
   QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
   QVERIFY(r.window.command1);
@@ -437,7 +363,7 @@ void TestWindowExchange::requestsWaitForTheScanToEnd() {
   QCOMPARE(r.serial.writes.size(), written);
   QCOMPARE(r.ex->PendingCmd(), RequestCycle::Detecting);
   QVERIFY(r.fake.messages.shown.empty());
-  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detector().Detecting(); }, 120000));
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.ex->Detecting(); }, 120000));
   QVERIFY(r.window.command1);
   QCOMPARE(r.window.rateIndex, r.window.rates.indexOf(QStringLiteral("9600")));
   QVERIFY(!r.Since(eventsBefore).join('\n').contains(QStringLiteral("00 03 00 21")));
@@ -449,6 +375,65 @@ void TestWindowExchange::requestsWaitForTheScanToEnd() {
   r.Press(QStringLiteral("Command58"));
   QCOMPARE(r.LastWrite(), Frame(QStringLiteral("00 03 00 21 00 01")));
   QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("7"));
+}
+
+void TestWindowExchange::oneResultPerRequest_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("reply");  // without the CRC; empty: none
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<int>("exceptionCode");
+  QTest::addColumn<QString>("readings");  // "CH1=25.1", "!" after the error value
+  QTest::addColumn<int>("verdictAt");     // ms after the click
+  // The reply comes at 20 ms and is read at the 50 ms poll; the poll at 200 ms
+  // sees 100 ms of silence, and the settle ends 300 ms later.
+  QTest::newRow("answered") << "Command12"
+                            << "01 03 04 00 FB F8 00" << int(Outcome::Answered) << 0 << "CH1=25.1 CH2=-204.8!" << 500;
+  QTest::newRow("exception") << "Command12"
+                             << "01 83 02" << int(Outcome::Exception) << 2 << "" << 500;
+  QTest::newRow("too short") << "Command12"
+                             << "01 03 02 00 FB" << int(Outcome::TooShort) << 0 << "" << 500;
+  // 1000 ms and the 9 bytes' line time of the reply asked for.
+  QTest::newRow("no answer") << "Command12"
+                             << "" << int(Outcome::NoAnswer) << 0 << "" << 1010;
+}
+
+// What the exchange tells everyone of a request: what was asked, how it
+// ended, the readings with their values, and when.
+void TestWindowExchange::oneResultPerRequest() {
+  QFETCH(QString, button);
+  QFETCH(QString, reply);
+  QFETCH(int, outcome);
+  QFETCH(int, exceptionCode);
+  QFETCH(QString, readings);
+  QFETCH(int, verdictAt);
+  Rig r;
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  if (!reply.isEmpty()) r.reply = Frame(reply);
+  std::vector<ExchangeResult> results;
+  QObject::connect(r.ex.get(), &WindowExchange::Result, [&](const ExchangeResult& x) {
+    // The fields are filled before anyone hears of it.
+    if (const FieldUpdate* u = x.TextOf(Field::CH1)) QCOMPARE(r.window.texts.value(Field::CH1), u->text);
+    results.push_back(x);
+  });
+  const std::uint32_t sent = r.fake.ticks.GetTickCount();
+  r.Press(button);
+  r.fake.clock.Advance(2000);
+
+  QCOMPARE(results.size(), std::size_t(1));
+  const ExchangeResult& x = results.front();
+  QCOMPARE(x.button, button);
+  QCOMPARE(x.code, FindCommand(button)->code);
+  QCOMPARE(x.station, 1);
+  QCOMPARE(int(x.outcome), outcome);
+  QCOMPARE(int(x.exceptionCode), exceptionCode);
+  QCOMPARE(x.reply, reply.isEmpty() ? ByteArray{} : Frame(reply));
+  QStringList got;
+  for (const FieldUpdate& u : x.updates)
+    if (u.kind == FieldUpdate::Kind::SetText && u.value)
+      got << FieldName(u.field) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
+  QCOMPARE(got.join(' '), readings);
+  QCOMPARE(x.sentMs, sent);
+  QCOMPARE(x.answeredMs - x.sentMs, std::uint32_t(verdictAt));
 }
 
 QTEST_GUILESS_MAIN(TestWindowExchange)

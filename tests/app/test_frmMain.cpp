@@ -1,8 +1,12 @@
 // The main window's load, connection control, saved settings and local rules,
 // on the fake platform and the scripted serial library.
 
+#include "app/HelpWindow.h"
+#include "app/LiveScheduler.h"
+#include "app/WindowExchange.h"
 #include "app/frmMain.h"
 #include "modbus/Codec.h"
+#include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 
@@ -11,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,15 +27,21 @@ struct Bench {
   FakePlatform fake;
   FakeSerialLibrary serial{fake.clock};
   std::unique_ptr<frmMain> w;
+  int preferred = 0;  // PreferPort before the load
 
   explicit Bench(std::initializer_list<int> openable = {}) {
     for (int port : openable) serial.AddPort(port);
   }
   frmMain& Load() {
     w = std::make_unique<frmMain>(fake.Services(), serial);
+    if (preferred > 0) w->PreferPort(preferred);
     w->Load();
     return *w;
   }
+  void Store(const QString& key, const QString& value) {
+    fake.settings.values.insert(QStringLiteral("Config/") + key, value);
+  }
+  QString Monitor() const { return w->txtMonitor()->toPlainText(); }
   QString Stored(const QString& key) const { return fake.settings.values.value(QStringLiteral("Config/") + key); }
   bool HasStored(const QString& key) const { return fake.settings.values.contains(QStringLiteral("Config/") + key); }
 };
@@ -58,7 +69,6 @@ struct Wired : Bench {
     Click(w->cmdOpenPort());
   }
   ByteArray LastWrite() const { return serial.writes.empty() ? ByteArray{} : serial.writes.back().bytes; }
-  QString Monitor() const { return w->txtMonitor()->toPlainText(); }
   // What a text box or a closed list shows.
   QString Shown(const QString& name) const {
     if (const QComboBox* c = w->List(name)) return c->currentText();
@@ -83,6 +93,8 @@ class TestFrmMain : public QObject {
   void handEditedSettings();
   void closingTheWindowClosesThePort();
   void closingTheWindowInsideADetectionStep();
+  void connectDoesNotHoldTheWindow_data();
+  void connectDoesNotHoldTheWindow();
   void resolutionCheckBoxes_data();
   void resolutionCheckBoxes();
   void resolutionRuleIgnoresTheProgram();
@@ -99,6 +111,13 @@ class TestFrmMain : public QObject {
   void floodThenAReplyDecodes();
   void lostDeviceClosesThePort_data();
   void lostDeviceClosesThePort();
+  void portMeantAtStart_data();
+  void portMeantAtStart();
+  void absentPinnedDevice();
+  void openWithoutAnEntry_data();
+  void openWithoutAnEntry();
+  void stripButtonsDoWhatTheKeysDo();
+  void helpByKeyAndButton();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -344,6 +363,61 @@ void TestFrmMain::closingTheWindowInsideADetectionStep() {
   QCOMPARE(closed.count(), 1);
   b.w.reset();
   QVERIFY(!b.serial.IsOpen(1));
+}
+
+void TestFrmMain::connectDoesNotHoldTheWindow_data() {
+  QTest::addColumn<QString>("action");  // what the user does on the third slice
+  QTest::addColumn<int>("slices");      // slices the connect took
+  QTest::addColumn<bool>("open");
+  QTest::newRow("nothing: connected") << "" << 60 << true;
+  QTest::newRow("关闭") << "close" << 3 << false;
+  QTest::newRow("Esc") << "escape" << 3 << false;
+  QTest::newRow("the close box") << "window" << 3 << false;
+}
+
+// A connect to a host that does not answer takes seconds: the window's events
+// run at each slice, it says it is connecting, and "关闭", Esc or the close
+// box end the attempt at the next slice.
+void TestFrmMain::connectDoesNotHoldTheWindow() {
+  QFETCH(QString, action);
+  QFETCH(int, slices);
+  QFETCH(bool, open);
+  Bench b({1});
+  b.serial.Script(1).network = true;
+  b.serial.Script(1).description = QStringLiteral("tcp://192.0.2.1:502");
+  b.serial.Script(1).connectSlices = 60;
+  b.Load();
+  QSignalSpy closed(b.w.get(), &frmMain::Closed);
+  b.w->show();
+  int pumps = 0;
+  bool connectingShown = false;
+  b.fake.pump.onPump = [&] {
+    if (++pumps != 3) return;
+    connectingShown = b.w->txtMonitor()->toPlainText().contains(QStringLiteral("正在连接 tcp://192.0.2.1:502")) &&
+                      !b.w->cmdOpenPort()->isEnabled() && b.w->cmdClosePort()->isEnabled() &&
+                      !b.w->ComboPort()->isEnabled();
+    if (action == "close") Click(b.w->cmdClosePort());
+    if (action == "escape")
+      for (QShortcut* k : b.w->findChildren<QShortcut*>())
+        if (k->key() == QKeySequence(Qt::Key_Escape)) emit k->activated();
+    if (action == "window") b.w->close();
+  };
+  Click(b.w->cmdOpenPort());
+  QVERIFY(connectingShown);
+  QCOMPARE(pumps, slices);
+  QCOMPARE(b.serial.IsOpen(1), open);
+  if (action == "window") {
+    QCOMPARE(closed.count(), 1);
+    b.w.reset();
+    QVERIFY(!b.serial.IsOpen(1));
+    return;
+  }
+  QCOMPARE(b.w->cmdOpenPort()->isEnabled(), !open);
+  QCOMPARE(b.w->cmdClosePort()->isEnabled(), open);
+  QCOMPARE(b.w->txtMonitor()->toPlainText().contains(QStringLiteral("连接已取消: tcp://192.0.2.1:502")), !open);
+  // Pumped only while a connect waits.
+  b.fake.clock.Advance(1000);
+  QCOMPARE(pumps, slices);
 }
 
 void TestFrmMain::resolutionCheckBoxes_data() {
@@ -670,6 +744,188 @@ void TestFrmMain::lostDeviceClosesThePort() {
     QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
   }
   QCOMPARE(int(b.Monitor().count(QStringLiteral("串口已断开"))), lines);
+}
+
+void TestFrmMain::portMeantAtStart_data() {
+  QTest::addColumn<int>("preferred");        // the port pinned on the command line; 0: none
+  QTest::addColumn<QString>("storedIndex");  // "ComPort"; null: not stored
+  QTest::addColumn<QString>("storedName");   // "ComPortName"; null: not stored
+  QTest::addColumn<QString>("chosen");       // of COM2, COM5, COM7
+  QTest::addColumn<QString>("line");         // the monitor's last line; empty: none added
+
+  const QString none;
+  QTest::newRow("pinned over the saved index") << 2 << "2" << none << "COM2"
+                                               << "";
+  QTest::newRow("pinned over the saved name") << 2 << "2"
+                                              << "COM7"
+                                              << "COM2"
+                                              << "";
+  QTest::newRow("pinned over a saved port that is gone") << 7 << "1"
+                                                         << "COM9"
+                                                         << "COM7"
+                                                         << "";
+  QTest::newRow("saved name, the list has changed") << 0 << "0"
+                                                    << "COM7"
+                                                    << "COM7"
+                                                    << "";
+  QTest::newRow("saved name gone") << 0 << "2"
+                                   << "COM9"
+                                   << ""
+                                   << "上次的串口 COM9 不在列表中";
+  QTest::newRow("index alone") << 0 << "1" << none << "COM5"
+                               << "";
+  QTest::newRow("index alone, past the list") << 0 << "3" << none << ""
+                                              << "上次的串口 (第 4 项) 不在列表中";
+  QTest::newRow("index no number") << 0 << "x" << none << ""
+                                   << "";
+  QTest::newRow("nothing saved") << 0 << none << none << "COM2"
+                                 << "";
+  QTest::newRow("pinned port not listed: the saved one") << 4 << "1" << none << "COM5"
+                                                         << "";
+}
+
+void TestFrmMain::portMeantAtStart() {
+  QFETCH(int, preferred);
+  QFETCH(QString, storedIndex);
+  QFETCH(QString, storedName);
+  QFETCH(QString, chosen);
+  QFETCH(QString, line);
+  Bench b({2, 5, 7});
+  b.preferred = preferred;
+  if (!storedIndex.isNull()) b.Store(QStringLiteral("ComPort"), storedIndex);
+  if (!storedName.isNull()) b.Store(QStringLiteral("ComPortName"), storedName);
+  frmMain& w = b.Load();
+  const QString before = RequestCycle::InitialMonitorText().remove(QLatin1Char('\r'));
+
+  QCOMPARE(w.ComboPort()->currentText(), chosen);
+  QCOMPARE(b.Monitor(), line.isEmpty() ? before : before + line + QLatin1Char('\n'));
+  // "打开" (as --open presses it) opens the entry chosen, and keeps it by name.
+  Click(w.cmdOpenPort());
+  if (chosen.isEmpty()) return;
+  QVERIFY(b.serial.IsOpen(chosen.mid(3).toInt()));
+  QCOMPARE(b.Stored(QStringLiteral("ComPortName")), chosen);
+  QCOMPARE(b.Stored(QStringLiteral("ComPort")), QString::number(w.ComboPort()->currentIndex()));
+}
+
+void TestFrmMain::absentPinnedDevice() {
+  Bench b({3});
+  FakeSerialLibrary::PortScript& pinned = b.serial.AddPort(1, sio::NoSuchPort);
+  pinned.pinned = true;
+  pinned.description = QStringLiteral("/dev/ttyUSB0");
+  b.serial.AddPort(2, sio::NoSuchPort).description = QStringLiteral("/dev/ttyS9");  // not pinned: not listed
+  b.preferred = 1;
+  frmMain& w = b.Load();
+
+  QCOMPARE(Items(w.ComboPort()), (QStringList{QStringLiteral("COM1"), QStringLiteral("COM3")}));
+  QCOMPARE(w.ComboPort()->currentText(), QStringLiteral("COM1"));
+  QCOMPARE(w.ComboPort()->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB0\n设备不存在"));
+  QCOMPARE(w.ComboPort()->toolTip(), QStringLiteral("/dev/ttyUSB0\n设备不存在"));
+  QVERIFY(b.fake.messages.shown.empty());
+
+  Click(w.cmdOpenPort());
+  QVERIFY(!w.oComm()->PortOpen());
+  QVERIFY(b.Monitor().endsWith(QStringLiteral("COM1 的设备不存在: /dev/ttyUSB0\n")));
+  QVERIFY(b.fake.messages.shown.empty());
+
+  // Plugged in since: the same entry opens, and nothing more is said.
+  b.serial.Script(1).openResult = sio::Ok;
+  const QString said = b.Monitor();
+  Click(w.cmdOpenPort());
+  QVERIFY(w.oComm()->PortOpen());
+  QCOMPARE(b.Monitor(), said);
+
+  // A device that refuses is no missing one.
+  Bench busy;
+  busy.serial.AddPort(4, sio::PortBusy).pinned = true;
+  frmMain& w2 = busy.Load();
+  const QString before = busy.Monitor();
+  Click(w2.cmdOpenPort());
+  QVERIFY(!w2.oComm()->PortOpen());
+  QCOMPARE(busy.Monitor(), before);
+}
+
+void TestFrmMain::openWithoutAnEntry_data() {
+  QTest::addColumn<QList<int>>("ports");
+  QTest::addColumn<QString>("line");
+
+  QTest::newRow("none chosen") << QList<int>{3, 12} << "请先选择串口";
+  QTest::newRow("no port at all") << QList<int>{} << "没有可打开的串口";
+}
+
+void TestFrmMain::openWithoutAnEntry() {
+  QFETCH(QList<int>, ports);
+  QFETCH(QString, line);
+  Bench b;
+  for (int p : ports) b.serial.AddPort(p);
+  frmMain& w = b.Load();
+  w.ComboPort()->setCurrentIndex(-1);
+  const QString before = b.Monitor();
+  const qsizetype calls = b.serial.calls.size();
+  Click(w.cmdOpenPort());
+  QCOMPARE(b.Monitor(), before + line + QLatin1Char('\n'));
+  Click(w.cmdOpenPort());
+  QCOMPARE(b.Monitor(), before + line + QLatin1Char('\n') + line + QLatin1Char('\n'));  // one line a press
+  QCOMPARE(b.serial.calls.size(), calls);
+  QVERIFY(!b.HasStored(QStringLiteral("ComPort")));
+}
+
+void TestFrmMain::stripButtonsDoWhatTheKeysDo() {
+  Wired b;  // COM3 open
+  frmMain& w = *b.w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QPushButton* search = w.Button(QStringLiteral("cmdSearch"));
+  QPushButton* scan = w.Button(QStringLiteral("cmdScan"));
+  QSignalSpy detect(&w, &frmMain::DetectPressed);
+
+  // The search, as F5, only with the port closed: "查找" is enabled as "自动查找" is.
+  QVERIFY(!search->isEnabled());
+  QTest::keyClick(&w, Qt::Key_F5);
+  QCOMPARE(detect.count(), 0);
+  Click(w.cmdClosePort());
+  QVERIFY(search->isEnabled());
+  Click(search);
+  QCOMPARE(detect.count(), 1);
+  b.fake.clock.Advance(120000);  // the search runs to its end
+  QVERIFY(!w.Exchange()->Detecting());
+  QTest::keyClick(&w, Qt::Key_F5);
+  QCOMPARE(detect.count(), 2);
+  b.fake.clock.Advance(120000);
+
+  // The bus scan, as F6: "扫描" starts it, says "停止" while it runs, and stops it.
+  w.ComboPort()->setCurrentIndex(0);
+  Click(w.cmdOpenPort());
+  QVERIFY(w.oComm()->PortOpen());
+  Click(scan);
+  QVERIFY(w.Live()->Scanning());
+  QCOMPARE(scan->text(), QStringLiteral("停止"));
+  Click(scan);
+  QVERIFY(!w.Live()->Scanning());
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+  QTest::keyClick(&w, Qt::Key_F6);
+  QCOMPARE(scan->text(), QStringLiteral("停止"));
+  QTest::keyClick(&w, Qt::Key_Escape);
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+  // Run to its end, the caption comes back by itself.
+  Click(scan);
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
+  QCOMPARE(scan->text(), QStringLiteral("扫描"));
+}
+
+void TestFrmMain::helpByKeyAndButton() {
+  Bench b({3});
+  frmMain& w = b.Load();
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QVERIFY(!w.findChild<HelpWindow*>());
+  QTest::keyClick(&w, Qt::Key_F1);
+  auto* help = w.findChild<HelpWindow*>();
+  QVERIFY(help && help->isVisible());
+  QVERIFY(!help->isModal());
+  help->close();
+  Click(w.Button(QStringLiteral("cmdHelp")));
+  QVERIFY(help->isVisible());
+  QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);  // the same window again
 }
 
 QTEST_MAIN(TestFrmMain)

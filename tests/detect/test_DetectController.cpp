@@ -13,98 +13,95 @@ namespace {
 const QStringList kRates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
                             "19200", "38400", "43000", "56000", "57600", "115200"};
 
-// The main window as the detection sees it.
-class FakeWindow final : public DetectWindow {
+// The main window as the detection sees it: the connection group, and the
+// monitor that the window's request cycle writes to.
+class FakeWindow final : public PortChooser, public MonitorSink {
  public:
   explicit FakeWindow(VirtualClock& clock) : clock_(clock) {}
 
-  void AddMonitorLine(const QString& text) override {
+  void Append(const QString& text) override {
     lines << text;
     times.push_back(clock_.Now());
   }
-  void SetPendingCmd(std::int32_t code) override {
-    pendingCmd = code;
-    if (onPendingCmd) onPendingCmd(code);
-  }
-  void ClearFieldsForDetect() override { ++clears; }
+  void SetText(const QString&) override {}
+  QString Text() const override { return lines.join(QStringLiteral("\r\n")); }
   QStringList PortEntries() const override { return ports; }
   void ChoosePortEntry(int index) override { portIndex = index; }
   QStringList RateEntries() const override { return kRates; }
   void ChooseRateEntry(int index) override { rateIndex = index; }
-  void SetCommand1Enabled(bool on) override { command1 = on; }
 
   QStringList lines;
   std::vector<std::uint64_t> times;
-  std::int32_t pendingCmd = 0;
-  std::function<void(std::int32_t)> onPendingCmd;
-  int clears = 0;
   QStringList ports = {"COM1", "COM2", "COM3"};
   int portIndex = 0;
   int rateIndex = 7;
-  bool command1 = true;
 
  private:
   VirtualClock& clock_;
 };
 
-// The window's reply cycle on Timer1 and OnComm: every tick disables Timer1
-// and takes the bytes, every OnComm restarts the settle. When it stands aside
-// for PendingCmd -1 it stops listening, and listens anew (after everyone
-// already connected) once PendingCmd is something else.
+struct CountingDecoder final : ReplyDecoder {
+  int calls = 0;
+  QStringList Decode(const ByteArray&, std::int32_t) override {
+    ++calls;
+    return {};
+  }
+};
+
+// Another listener on Timer1 and OnComm, as a window's cycle written without
+// care might be: every tick disables Timer1 and takes the bytes, every
+// OnComm restarts the settle. One that stands aside does nothing while the
+// detection runs.
 class ReplyCycle : public QObject {
  public:
-  ReplyCycle(FakeWindow& window, cComm& comm, WindowTimer& timer, bool standsAside)
-      : window_(window), comm_(comm), timer_(timer), standsAside_(standsAside) {
-    window_.onPendingCmd = [this](std::int32_t code) { Follow(code); };
-  }
-  // Connects, unless it stands aside now.
+  ReplyCycle(const RequestCycle& real, cComm& comm, WindowTimer& timer, bool standsAside)
+      : real_(real), comm_(comm), timer_(timer), standsAside_(standsAside) {}
   void Listen() {
-    if (listening_ || (standsAside_ && window_.pendingCmd == -1)) return;
-    tick_ = connect(&timer_, &WindowTimer::Tick, this, [this] {
-      ++ticks;
+    connect(&timer_, &WindowTimer::Tick, this, [this] {
+      if (standsAside_ && Detecting()) return;
       timer_.SetEnabled(false);
-      if (window_.pendingCmd == -1) return;
-      const ByteArray reply = comm_.GetData();
-      if (reply.size() >= 3 && CheckCRC(reply, static_cast<int>(reply.size()))) ++accepted;
+      if (Detecting()) return;
+      comm_.GetData();
     });
-    onComm_ = connect(&comm_, &cComm::OnComm, this, [this] {
-      if (window_.pendingCmd == -1) return;
+    connect(&comm_, &cComm::OnComm, this, [this] {
+      if (Detecting()) return;
       timer_.SetEnabled(false);
       timer_.SetEnabled(true);
     });
-    listening_ = true;
   }
-  int ticks = 0;
-  int accepted = 0;
 
  private:
-  void Follow(std::int32_t code) {
-    if (!standsAside_) return;
-    if (code != -1) {
-      Listen();
-      return;
-    }
-    disconnect(tick_);
-    disconnect(onComm_);
-    listening_ = false;
-  }
-  FakeWindow& window_;
+  bool Detecting() const { return real_.PendingCmd() == RequestCycle::Detecting; }
+  const RequestCycle& real_;
   cComm& comm_;
   WindowTimer& timer_;
   bool standsAside_;
-  bool listening_ = false;
-  QMetaObject::Connection tick_;
-  QMetaObject::Connection onComm_;
 };
 
+// The controller on the window's real request cycle; `starts` and `command1`
+// follow its Started and Finished.
 struct Session {
-  explicit Session(DetectRig& r) : rig(r), window(r.clock), ctl(window, r.platform.pump, *r.comm, *r.timer1) {}
+  explicit Session(DetectRig& r)
+      : rig(r),
+        window(r.clock),
+        cycle(*r.comm, *r.timer1, r.platform.messages, window, decoder),
+        ctl(cycle, window, r.platform.pump, *r.comm, *r.timer1) {
+    QObject::connect(&ctl, &DetectController::Started, [this] {
+      ++starts;
+      command1 = false;
+    });
+    QObject::connect(&ctl, &DetectController::Finished, [this] { command1 = true; });
+  }
   bool RunUntilDone(std::uint64_t limitMs) {
     return rig.clock.AdvanceUntil([&] { return !ctl.Detecting(); }, limitMs);
   }
   DetectRig& rig;
   FakeWindow window;
+  CountingDecoder decoder;
+  RequestCycle cycle;
   DetectController ctl;
+  int starts = 0;
+  bool command1 = true;
 };
 
 QString Start(int port, int rate) { return QStringLiteral("开始检测: COM-%1, 波特率 = %2").arg(port).arg(rate); }
@@ -143,9 +140,9 @@ void TestDetectController::startPreparesWindowAndDetector() {
   QVERIFY(!s.ctl.Detecting());
 
   s.ctl.StartDetection();
-  QCOMPARE(s.window.clears, 1);
-  QVERIFY(!s.window.command1);
-  QCOMPARE(s.window.pendingCmd, -1);
+  QCOMPARE(s.starts, 1);
+  QVERIFY(!s.command1);
+  QCOMPARE(s.cycle.CurrentState(), RequestCycle::State::StandingAside);
   QVERIFY(s.ctl.oAC() && s.ctl.oAC() != idle.data());
   QVERIFY(s.ctl.Detecting());
   QVERIFY(rig.timer1->Enabled());
@@ -177,8 +174,8 @@ void TestDetectController::noOpenablePortGivesTwoLinesEach() {
   QCOMPARE(s.window.times.back(), std::uint64_t{460});
   QCOMPARE(s.window.portIndex, 1);
   QCOMPARE(s.window.rateIndex, 7);
-  QVERIFY(s.window.command1);
-  QCOMPARE(s.window.pendingCmd, -1);
+  QVERIFY(s.command1);
+  QCOMPARE(s.cycle.CurrentState(), RequestCycle::State::StandingAside);
   QVERIFY(!s.ctl.oAC());
   QVERIFY(!rig.timer1->Enabled());
   QCOMPARE(rig.timer1->Interval(), 10);
@@ -200,11 +197,11 @@ void TestDetectController::answerAtCom3And600() {
   QCOMPARE(s.window.lines, expected);
   QCOMPARE(s.window.portIndex, 2);
   QCOMPARE(s.window.rateIndex, 1);
-  QVERIFY(s.window.command1);
+  QVERIFY(s.command1);
   QVERIFY(!rig.lib.IsOpen(3));
   QVERIFY(!rig.timer1->Enabled());
   QCOMPARE(rig.timer1->Interval(), 300);
-  QCOMPARE(s.window.pendingCmd, -1);
+  QCOMPARE(s.cycle.CurrentState(), RequestCycle::State::StandingAside);
 }
 
 void TestDetectController::portMissingFromTheListKeepsItsChoice() {
@@ -252,7 +249,7 @@ void TestDetectController::windowCycleCannotCutTheScanShort_data() {
   QTest::newRow("before the detector, stands aside") << true << true << false << true;
   QTest::newRow("after the detector, stands aside") << false << true << false << true;
   QTest::newRow("before the detector, listening") << true << false << false << true;
-  // What PendingCmd -1 prevents: a cycle that listens after the detector
+  // What standing aside prevents: a cycle that listens after the detector
   // disables Timer1 under it, and only the detector's own re-arming after the
   // tick (which needs the event loop) keeps the scan alive.
   QTest::newRow("after the detector, listening, no event loop") << false << false << false << false;
@@ -267,7 +264,7 @@ void TestDetectController::windowCycleCannotCutTheScanShort() {
   DetectRig rig;
   rig.AnswerAt(1, 2400);
   Session s(rig);
-  ReplyCycle cycle(s.window, *rig.comm, *rig.timer1, standsAside);
+  ReplyCycle cycle(s.cycle, *rig.comm, *rig.timer1, standsAside);
   if (connectedBefore) cycle.Listen();
   s.ctl.StartDetection();
   if (!connectedBefore) cycle.Listen();
@@ -284,7 +281,7 @@ void TestDetectController::windowCycleCannotCutTheScanShort() {
   }
   QVERIFY(s.window.lines.contains(End(1, 1200, false)));
   QCOMPARE(s.window.lines.mid(s.window.lines.size() - 2), (QStringList{End(1, 2400, true), kDone}));
-  QVERIFY(s.window.command1);
+  QVERIFY(s.command1);
   QCOMPARE(s.window.rateIndex, 3);
 }
 
@@ -295,12 +292,10 @@ void TestDetectController::requestDuringDetection() {
   DetectRig rig;
   rig.AnswerAt(1, 9600);
   Session s(rig);
-  ReplyCycle cycle(s.window, *rig.comm, *rig.timer1, true);
-  cycle.Listen();
   s.ctl.StartDetection();
   rig.RunWithEventLoop(300 + 1200 + 10 + 100);
   QVERIFY(s.window.lines.endsWith(Start(1, 600)));
-  s.window.SetPendingCmd(2);
+  s.cycle.SetPendingCmd(2);
   ByteArray request = Bytes("0103002800010402");
   QVERIFY(rig.comm->PortOpen());
   rig.comm->SendData(request);
@@ -308,13 +303,12 @@ void TestDetectController::requestDuringDetection() {
   for (int ms = 0; ms < 60000 && s.ctl.Detecting(); ms += 100) rig.RunWithEventLoop(100);
   QVERIFY(!s.ctl.Detecting());
   QCOMPARE(s.window.lines.back(), kDone);
-  QVERIFY(s.window.command1);
+  QVERIFY(s.command1);
   QVERIFY(!s.ctl.oAC());
-  QCOMPARE(s.window.pendingCmd, 2);  // the detection does not take the request's code back
+  QCOMPARE(s.cycle.PendingCmd(), 2);  // the detection does not take the request's code back
   // The cycle listens again and takes every reception on its ticks: it, not
   // the detector, got the module's answer at 9600.
-  QVERIFY(cycle.ticks > 0);
-  QCOMPARE(cycle.accepted, 1);
+  QCOMPARE(s.decoder.calls, 1);
   // Every attempt that began was reported as ended.
   int starts = 0, ends = 0;
   for (const QString& l : s.window.lines) {
@@ -344,7 +338,7 @@ void TestDetectController::secondStartDuringAScanIsIgnored() {
   for (int port = 1; port <= 16; ++port) expected << Start(port, 300) << End(port, 300, false);
   expected << kDone;
   QCOMPARE(s.window.lines, expected);
-  QCOMPARE(s.window.clears, 1);
+  QCOMPARE(s.starts, 1);
 }
 
 void TestDetectController::detectorReleasedAfterItsTick() {

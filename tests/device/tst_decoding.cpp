@@ -48,6 +48,8 @@ class DecodingTest : public QObject {
   void decode_data();
   void decode();
   void readsFillTheirCataloguedFields();
+  void typedReadings_data();
+  void typedReadings();
 };
 
 void DecodingTest::decode_data() {
@@ -317,6 +319,64 @@ void DecodingTest::readsFillTheirCataloguedFields() {
       QVERIFY2(filled == expected, qPrintable(QString::fromLatin1(row.button) + " flags " + flags));
     }
   }
+}
+
+// The values behind the texts, as the log and the trend take them: the
+// number the field shows (not the single's binary neighbour), the error value
+// marked, the list index, and how the exchange ended.
+void DecodingTest::typedReadings_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("flags");
+  QTest::addColumn<QString>("reply");  // without the CRC
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<int>("exceptionCode");
+  QTest::addColumn<QString>("values");  // "CH1=25.1", "!" after the error value, "bt#8" for a list
+
+  const auto answered = int(Outcome::Answered);
+  QTest::newRow("tenths, both channels") << 6 << ""
+                                         << "01 03 04 00 FB 00 FC" << answered << 0 << "CH1=25.1 CH2=25.2";
+  QTest::newRow("hundredths") << 6 << "H"
+                              << "01 03 08 00 00 09 CF FF FF B0 00" << answered << 0 << "CH1=25.11 CH2=-204.8!";
+  QTest::newRow("single, error value") << 2 << "F"
+                                       << "01 03 04 CD CC 4C C3" << answered << 0 << "CH1=-204.8!";
+  QTest::newRow("tenths, error value") << 2 << ""
+                                       << "01 03 02 F8 00" << answered << 0 << "CH1=-204.8!";
+  // The error output value itself is a setting, not the module's error value.
+  QTest::newRow("error output value") << 52 << ""
+                                      << "01 03 02 F8 00" << answered << 0 << "ERRoutdata=-204.8";
+  QTest::newRow("resistance, whole") << 50 << ""
+                                     << "01 03 04 00 00 00 6E" << answered << 0 << "RES0=110";
+  QTest::newRow("K value, signed") << 14 << ""
+                                   << "01 03 04 FF FF FF FF" << answered << 0 << "Array_Rp=-1";
+  QTest::newRow("list") << 10 << ""
+                        << "01 03 02 00 08" << answered << 0 << "bt#8";
+  QTest::newRow("exception") << 6 << ""
+                             << "01 83 02" << int(Outcome::Exception) << 2 << "";
+  QTest::newRow("too short") << 6 << "H"
+                             << "01 03 04 00 00 09 CF" << int(Outcome::TooShort) << 0 << "";
+  QTest::newRow("nothing to decode") << 0 << ""
+                                     << "01 03 02 00 07" << answered << 0 << "";
+}
+
+void DecodingTest::typedReadings() {
+  QFETCH(int, code);
+  QFETCH(QString, flags);
+  QFETCH(QString, reply);
+  QFETCH(int, outcome);
+  QFETCH(int, exceptionCode);
+  QFETCH(QString, values);
+  const Decoded d = DecodeReply(Reply(reply), code, Switches(flags), kDefaultResetGuard);
+  QCOMPARE(int(d.outcome), outcome);
+  QCOMPARE(int(d.exceptionCode), exceptionCode);
+  QStringList got;
+  for (const FieldUpdate& u : d.updates) {
+    if (u.kind == FieldUpdate::Kind::SelectIndex) got << FieldName(u.field) + '#' + QString::number(u.index);
+    if (u.kind != FieldUpdate::Kind::SetText) continue;
+    QVERIFY2(u.value.has_value(), qPrintable(u.text));
+    got << FieldName(u.field) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
+    if (u.errorValue) QCOMPARE(u.text, ErrorValueText());
+  }
+  QCOMPARE(got.join(' '), values);
 }
 
 QTEST_APPLESS_MAIN(DecodingTest)

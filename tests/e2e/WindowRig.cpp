@@ -99,11 +99,13 @@ bool WindowRig::Request(const QString& button, int timeoutMs) {
 bool WindowRig::Unanswered(const QString& button) {
   const sim::ServerStats was = module_.Stats();
   const int before = Count(kReceived);
+  const QString notice = QStringLiteral("无应答");
+  const int notices = Count(notice);
   if (!Click(button)) return false;
   if (!QTest::qWaitFor([&] { return module_.Stats().frames > was.frames; }, kAnswerWithinMs)) return false;
-  // The module has had the request; whatever it does, the window would log a
-  // reply within its decode time.
-  QTest::qWait(kReplyLoggedWithinMs);
+  // The module has had the request; the window's verdict on it is final: a
+  // reply accepted before it would have been logged, and none is after it.
+  if (!QTest::qWaitFor([&] { return Count(notice) > notices; }, kAnswerWithinMs)) return false;
   return module_.Stats().replies == was.replies && Count(kReceived) == before;
 }
 

@@ -33,11 +33,9 @@ namespace e2e {
 // The port number the module's pty is pinned to.
 inline constexpr int kModulePort = 1;
 
-// A reply is logged about 450 ms after its last byte arrives (50 ms poll,
-// more than 100 ms of silence, 300 ms settle); this leaves room for a loaded
-// machine's timer jitter.
-inline constexpr int kReplyLoggedWithinMs = 900;
-// From a click to its reply's log line, with the same room.
+// From a click to its reply's log line (a reply is logged about 450 ms after
+// its last byte: 50 ms poll, more than 100 ms of silence, 300 ms settle), or
+// to its no-answer notice, with room for a loaded machine's timer jitter.
 inline constexpr int kAnswerWithinMs = 3000;
 
 // A module clock the test moves by hand, for the reset's 2 s window.

@@ -1,7 +1,8 @@
 // The window under a byte stream far faster than any serial line: a pty
 // flooded for 12 s at whatever speed the kernel takes. The window's memory
 // stays flat, and the first read after the flood shows its value without
-// "关闭"/"打开". Real time, about 15 s; the bounds are on memory and on the
+// "关闭"/"打开". On a line that never falls silent, a click still has its
+// verdict. Real time, about 17 s; the bounds are on memory and on the
 // outcome, not on speed.
 
 #include "tests/e2e/WindowRig.h"
@@ -24,6 +25,7 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -116,12 +118,50 @@ class FloodingModule {
   std::atomic<int> answered_{0};
 };
 
+// A pty whose far end never falls silent: 4 bytes every 2 ms (2000 bytes/s),
+// whatever is asked, for as long as it lives.
+class BabblingLine {
+ public:
+  BabblingLine() {
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+    path_ = QString::fromLocal8Bit(name);
+    thread_ = std::thread([this] {
+      char buf[256];
+      while (!stop_) {
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        while (::read(master_, buf, sizeof buf) > 0) {
+        }
+        if (::write(master_, "\x55\xAA\x55\xAA", 4) == 4) sent_ += 4;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~BabblingLine() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  const QString& Path() const { return path_; }
+  std::uint64_t Sent() const { return sent_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  QString path_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> sent_{0};
+};
+
 }  // namespace
 
 class TestFloodE2E : public QObject {
   Q_OBJECT
  private slots:
   void windowStaysFlatAndReadsAfterAFlood();
+  void clickOnALineThatNeverFallsSilent();
 };
 
 void TestFloodE2E::windowStaysFlatAndReadsAfterAFlood() {
@@ -169,6 +209,31 @@ void TestFloodE2E::windowStaysFlatAndReadsAfterAFlood() {
   QVERIFY2(peak < kRssLimitMb, qPrintable(QString::number(peak)));
 #endif
   QCOMPARE(flood.Answered(), 1);
+}
+
+// The click's verdict comes at its time-out (1000 ms and the reply's line
+// time), though no end of reception ever does.
+void TestFloodE2E::clickOnALineThatNeverFallsSilent() {
+  BabblingLine line;
+  QVERIFY(!line.Path().isEmpty());
+  e2e::WindowRig rig;
+  rig.PinBeforeStart(kFloodPort, line.Path());
+  QVERIFY2(rig.Start(), qPrintable(rig.Error()));
+  frmMain& w = rig.Window();
+  w.ComboPort()->setCurrentIndex(w.ComboPort()->findText(QStringLiteral("COM%1").arg(kFloodPort)));
+  w.Combt()->setCurrentIndex(w.Combt()->findText(QStringLiteral("9600")));
+  w.cmdOpenPort()->click();
+  QVERIFY(w.oComm()->PortOpen());
+  rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
+  QTest::qWait(300);
+  const std::uint64_t before = line.Sent();
+  QElapsedTimer t;
+  t.start();
+  QVERIFY(rig.Click(QStringLiteral("Command8")));
+  QTRY_VERIFY_WITH_TIMEOUT(rig.Count(QStringLiteral("无应答")) == 1, 2500);
+  qInfo("verdict after %lld ms", static_cast<long long>(t.elapsed()));
+  QVERIFY(t.elapsed() >= 1000);
+  QVERIFY(line.Sent() - before > 1000);  // the line really never paused
 }
 
 QTEST_MAIN(TestFloodE2E)

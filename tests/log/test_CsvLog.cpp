@@ -1,8 +1,10 @@
 // The CSV log: its cells and status, quoting, UTF-8, rows on disk while the
-// writer is open, appending after a cut-off row, and write errors.
+// writer is open, appending after a cut-off row, write errors (a row that
+// fails is cut off again), and a file removed or replaced while open.
 
 #include "log/CsvLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,13 +12,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
 
-Q_DECLARE_METATYPE(LogRound)
+Q_DECLARE_METATYPE(Round)
 
 class TestCsvLog : public QObject {
   Q_OBJECT
@@ -32,6 +35,8 @@ class TestCsvLog : public QObject {
   void writeError_data();
   void writeError();
   void rowThatCannotBeWritten();
+  void fileGoneWhileOpen_data();
+  void fileGoneWhileOpen();
 
  private:
   QTemporaryDir dir_;
@@ -39,11 +44,20 @@ class TestCsvLog : public QObject {
 
 namespace {
 
-LogRound Round(const char* t1, const char* t2, const char* r1, const char* r2,
-               LogAnswer temperatures = LogAnswer::Answered, LogAnswer resistances = LogAnswer::Answered) {
-  LogRound r;
+// A reading as the decoding gives it: "错误" is the module's error value.
+RoundValue Value(const char* text) {
+  const QString t = QString::fromUtf8(text);
+  bool number = false;
+  const double v = t.toDouble(&number);
+  const bool error = t == QString::fromUtf8("错误");
+  return {t, error ? std::optional<double>(-204.8) : number ? std::optional<double>(v) : std::nullopt, error};
+}
+
+Round MakeRound(const char* t1, const char* t2, const char* r1, const char* r2,
+                Outcome temperatures = Outcome::Answered, Outcome resistances = Outcome::Answered) {
+  Round r;
   r.at = QDateTime(QDate(2026, 12, 31), QTime(8, 0, 1, 250));
-  r.values = {QString::fromUtf8(t1), QString::fromUtf8(t2), QString::fromUtf8(r1), QString::fromUtf8(r2)};
+  r.values = {Value(t1), Value(t2), Value(r1), Value(r2)};
   r.temperatures = temperatures;
   r.resistances = resistances;
   return r;
@@ -62,27 +76,27 @@ void TestCsvLog::header() {
 }
 
 void TestCsvLog::rows_data() {
-  QTest::addColumn<LogRound>("round");
+  QTest::addColumn<Round>("round");
   QTest::addColumn<QString>("line");
-  const auto row = [](const char* name, const LogRound& r, const char* line) {
+  const auto row = [](const char* name, const Round& r, const char* line) {
     QTest::newRow(name) << r << QString::fromUtf8(line);
   };
-  row("all read", Round("25", "21.5", "10000", "109.7312"), "2026-12-31T08:00:01.250,25,21.5,10000,109.7312,ok\n");
-  row("hundredths", Round("-12.34", "0.05", "110", "0"), "2026-12-31T08:00:01.250,-12.34,0.05,110,0,ok\n");
-  row("error value CH2", Round("25", "错误", "10000", "0"), "2026-12-31T08:00:01.250,25,错误,10000,0,错误\n");
-  row("error value both", Round("错误", "错误", "0", "0"), "2026-12-31T08:00:01.250,错误,错误,0,0,错误\n");
-  row("no answer", Round("", "", "", "", LogAnswer::NoAnswer, LogAnswer::NoAnswer),
+  row("all read", MakeRound("25", "21.5", "10000", "109.7312"), "2026-12-31T08:00:01.250,25,21.5,10000,109.7312,ok\n");
+  row("hundredths", MakeRound("-12.34", "0.05", "110", "0"), "2026-12-31T08:00:01.250,-12.34,0.05,110,0,ok\n");
+  row("error value CH2", MakeRound("25", "错误", "10000", "0"), "2026-12-31T08:00:01.250,25,错误,10000,0,错误\n");
+  row("error value both", MakeRound("错误", "错误", "0", "0"), "2026-12-31T08:00:01.250,错误,错误,0,0,错误\n");
+  row("no answer", MakeRound("", "", "", "", Outcome::NoAnswer, Outcome::NoAnswer),
       "2026-12-31T08:00:01.250,,,,,无应答\n");
-  row("resistances without answer", Round("25", "21.5", "", "", LogAnswer::Answered, LogAnswer::NoAnswer),
+  row("resistances without answer", MakeRound("25", "21.5", "", "", Outcome::Answered, Outcome::NoAnswer),
       "2026-12-31T08:00:01.250,25,21.5,,,无应答\n");
-  row("exception and no answer", Round("", "", "", "", LogAnswer::Exception, LogAnswer::NoAnswer),
+  row("exception and no answer", MakeRound("", "", "", "", Outcome::Exception, Outcome::NoAnswer),
       "2026-12-31T08:00:01.250,,,,,无应答 异常响应\n");
-  row("exception, error value", Round("错误", "25", "", "", LogAnswer::Answered, LogAnswer::Exception),
+  row("exception, error value", MakeRound("错误", "25", "", "", Outcome::Answered, Outcome::Exception),
       "2026-12-31T08:00:01.250,错误,25,,,异常响应 错误\n");
 }
 
 void TestCsvLog::rows() {
-  QFETCH(LogRound, round);
+  QFETCH(Round, round);
   QFETCH(QString, line);
   const QByteArray got = CsvLine(LogCells(round));
   QCOMPARE(QString::fromUtf8(got), line);
@@ -100,9 +114,9 @@ void TestCsvLog::rowsAreInTheFileWhileOpen() {
   CsvLog log;
   QVERIFY2(log.Open(path, CsvLog::Mode::Truncate), qPrintable(log.Error()));
   QCOMPARE(ReadAll(path), CsvLine(LogColumns()));
-  QVERIFY(log.Append(Round("25", "错误", "10000", "0")));
-  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(Round("25", "错误", "10000", "0"))));
-  QVERIFY(log.Append(Round("", "", "", "", LogAnswer::NoAnswer, LogAnswer::NoAnswer)));
+  QVERIFY(log.Append(MakeRound("25", "错误", "10000", "0")));
+  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound("25", "错误", "10000", "0"))));
+  QVERIFY(log.Append(MakeRound("", "", "", "", Outcome::NoAnswer, Outcome::NoAnswer)));
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   QCOMPARE(lines.size(), 4);
   QVERIFY(lines[2].endsWith(",,,,,无应答"));
@@ -131,7 +145,7 @@ void TestCsvLog::appendKeepsWhatIsThere() {
   }
   CsvLog log;
   QVERIFY2(log.Open(path, CsvLog::Mode::Append), qPrintable(log.Error()));
-  const LogRound r = Round("25", "21.5", "10000", "109.7312");
+  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
   QVERIFY(log.Append(r));
   QCOMPARE(ReadAll(path), after + CsvLine(LogCells(r)));
 
@@ -155,7 +169,7 @@ void TestCsvLog::writeError() {
   QVERIFY(!log.IsOpen());
   QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
   QVERIFY2(log.Error().contains(reason, Qt::CaseInsensitive), qPrintable(log.Error()));
-  QVERIFY(!log.Append(Round("25", "25", "0", "0")));  // closed after the failure
+  QVERIFY(!log.Append(MakeRound("25", "25", "0", "0")));  // closed after the failure
 }
 
 void TestCsvLog::rowThatCannotBeWritten() {
@@ -166,7 +180,7 @@ void TestCsvLog::rowThatCannotBeWritten() {
   const QString path = dir_.filePath("full.csv");
   CsvLog log;
   QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
-  const LogRound r = Round("25", "21.5", "10000", "109.7312");
+  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
   QVERIFY(log.Append(r));
   const qint64 full = QFileInfo(path).size() + 10;
   rlimit old{};
@@ -183,10 +197,53 @@ void TestCsvLog::rowThatCannotBeWritten() {
   QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
   QVERIFY2(log.Error().contains(QString::fromLocal8Bit(std::strerror(EFBIG)), Qt::CaseInsensitive),
            qPrintable(log.Error()));
-  // The rows before are whole; at most the failed one is cut.
-  const QByteArray text = ReadAll(path);
-  QVERIFY(text.startsWith(CsvLine(LogColumns()) + CsvLine(LogCells(r))));
-  QCOMPARE(text.size(), full);
+  // The rows before are whole, and the one that failed half-way is gone.
+  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
+#endif
+}
+
+void TestCsvLog::fileGoneWhileOpen_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("removed") << "remove"
+                           << "the file was removed";
+  QTest::newRow("renamed away") << "rename"
+                                << "the file was removed";
+  QTest::newRow("replaced by another") << "replace"
+                                       << "the file was replaced by another";
+  QTest::newRow("its folder removed") << "rmdir"
+                                      << "the file was removed";
+}
+
+// Rows written on into a file nobody can find are lost without a word.
+void TestCsvLog::fileGoneWhileOpen() {
+#ifndef Q_OS_UNIX
+  QSKIP("compares device and inode");
+#else
+  QFETCH(QString, how);
+  QFETCH(QString, reason);
+  QTemporaryDir folder;
+  const QString path = folder.filePath("gone.csv");
+  CsvLog log;
+  QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
+  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  QVERIFY(log.Append(r));
+  if (how == "remove") QVERIFY(QFile::remove(path));
+  if (how == "rename") QVERIFY(QFile::rename(path, folder.filePath("elsewhere.csv")));
+  if (how == "replace") {
+    QFile other(folder.filePath("other.csv"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("someone else's\n");
+    other.close();
+    QVERIFY(std::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
+  }
+  if (how == "rmdir") QVERIFY(QDir(folder.path()).removeRecursively());
+  QVERIFY(!log.Append(r));
+  QVERIFY(!log.IsOpen());
+  QVERIFY2(log.Error() == path + ": " + reason, qPrintable(log.Error()));
+  if (how == "replace") QCOMPARE(ReadAll(path), QByteArray("someone else's\n"));
+  if (how == "rename")
+    QCOMPARE(ReadAll(folder.filePath("elsewhere.csv")), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
 #endif
 }
 

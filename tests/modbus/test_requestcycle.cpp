@@ -4,6 +4,7 @@
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/cComm.h"
+#include "tests/fakes/LineRigs.h"
 
 #include <QByteArray>
 #include <QTest>
@@ -109,6 +110,9 @@ class TestRequestCycle : public QObject {
   void watchCoversTheReplysLineTime();
   void quietWatchLogsNothing();
   void newRequestSupersedesTheWatch();
+  void rejectedReplyLeavesTheRequestAwaiting();
+  void verdictOnALineThatNeverFallsSilent_data();
+  void verdictOnALineThatNeverFallsSilent();
 };
 
 void TestRequestCycle::startsWithFourLinesAndSettleTimerIdle() {
@@ -433,9 +437,10 @@ void TestRequestCycle::noAnswerNotice_data() {
   QTest::newRow("silence") << QByteArray() << 0 << 1008 << false;
   QTest::newRow("answered") << QByteArray("01030200FA3807") << 20 << -1 << true;
   QTest::newRow("wrong CRC") << QByteArray("01030200FA3808") << 20 << 1008 << false;
-  // Bytes are in when the time runs out: the settle decides.
+  // Bytes are in when the time runs out: they are the answer if they make a
+  // whole reply, whether or not the line has fallen silent.
   QTest::newRow("answer just in time") << QByteArray("01030200FA3807") << 1000 << -1 << true;
-  QTest::newRow("wrong CRC just in time") << QByteArray("01030200FA3808") << 1000 << 1450 << false;
+  QTest::newRow("wrong CRC just in time") << QByteArray("01030200FA3808") << 1000 << 1008 << false;
   // Late replies are handled as always.
   QTest::newRow("late answer") << QByteArray("01030200FA3807") << 1100 << 1008 << true;
 }
@@ -546,6 +551,69 @@ void TestRequestCycle::newRequestSupersedesTheWatch() {
   rig.cycle.SetPendingCmd(RequestCycle::Detecting);
   rig.Advance(5000);
   QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
+}
+
+// After a reply rejected for its CRC the request is still waiting: nothing
+// else may take the line before the watch has run out.
+void TestRequestCycle::rejectedReplyLeavesTheRequestAwaiting() {
+  using State = RequestCycle::State;
+  Rig rig;
+  rig.cycle.WatchReplies(rig.watch);
+  std::vector<ByteArray> missing;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&](const ByteArray& got) { missing.push_back(got); });
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.ArriveIn(20, Bytes("01030200FA3808"));
+  rig.Advance(400);
+  QCOMPARE(rig.cycle.CurrentState(), State::Settling);
+  rig.Advance(100);  // the settle has ended and dropped the bytes
+  QVERIFY(rig.decoded.empty());
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+  QVERIFY(!rig.cycle.LineFree());
+  rig.Advance(507);
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+  rig.Advance(1);
+  QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+  QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH1 (站地址 1)\r\n")));
+  // What came is handed on as garbled.
+  QCOMPARE(missing, std::vector<ByteArray>{Bytes("01030200FA3808")});
+}
+
+void TestRequestCycle::verdictOnALineThatNeverFallsSilent_data() {
+  QTest::addColumn<QByteArray>("reply");  // what the module sends into the babble; empty: nothing
+  QTest::addColumn<bool>("answered");
+  QTest::newRow("babble alone") << QByteArray() << false;
+  // The reply is whole when the time runs out, though the line never paused.
+  QTest::newRow("reply, then babble") << QByteArray("01030200FA3807") << true;
+}
+
+// A byte every 4 ms for ever: no end of reception ever comes, and still the
+// request has its verdict at the time-out plus the reply's line time.
+void TestRequestCycle::verdictOnALineThatNeverFallsSilent() {
+  QFETCH(QByteArray, reply);
+  QFETCH(bool, answered);
+  Rig rig;
+  rig.cycle.WatchReplies(rig.watch);
+  int missing = 0;
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { ++missing; });
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  if (!reply.isEmpty()) rig.ArriveIn(0, Bytes(reply));
+  BabblingLine babble(rig.platform.clock, rig.lib, kPort);
+  rig.Advance(1007);
+  QCOMPARE(missing, 0);
+  QVERIFY(rig.decoded.empty());
+  QCOMPARE(rig.cycle.CurrentState(), RequestCycle::State::AwaitingReply);
+  rig.Advance(1);
+  QCOMPARE(rig.decoded.size(), std::size_t{answered ? 1u : 0u});
+  QCOMPARE(missing, answered ? 0 : 1);
+  QVERIFY(rig.cycle.LineFree());
+  if (!answered) QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH1 (站地址 1)\r\n")));
+  // The next request goes out and is judged in its time as well.
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.Advance(1008);
+  QCOMPARE(missing, answered ? 1 : 2);
+  QVERIFY(babble.Sent() > 400);
 }
 
 QTEST_APPLESS_MAIN(TestRequestCycle)

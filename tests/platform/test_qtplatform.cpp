@@ -47,7 +47,14 @@ void TestQtPlatform::windowTimer() {
     QTRY_VERIFY_WITH_TIMEOUT(count > before, 5000);
     return;
   }
-  QTest::qWait(100);
+  // A second timer shows the loop has run timers for several of the first
+  // one's intervals, each a tick it would have had.
+  std::unique_ptr<WindowTimer> witness = factory.CreateTimer();
+  int witnessed = 0;
+  QObject::connect(witness.get(), &WindowTimer::Tick, [&] { ++witnessed; });
+  witness->SetInterval(10);
+  witness->SetEnabled(true);
+  QTRY_VERIFY_WITH_TIMEOUT(witnessed >= 5, 5000);
   if (!ticks) QCOMPARE(count, 0);
   if (disableAfterFirst) QCOMPARE(count, before);
 }

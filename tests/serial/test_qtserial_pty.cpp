@@ -138,8 +138,10 @@ void TestQtSerialPty::frameOutReplyInOneOnComm() {
   pty.Write(reply);
   QTRY_COMPARE_WITH_TIMEOUT(onComm, 1, 2000);
   QCOMPARE(Q(comm.GetData()), reply);
-  // Two more silence windows: still the one OnComm.
-  QTest::qWait(250);
+  // Six more polls, three silence windows of 100 ms: still the one OnComm.
+  int polls = 0;
+  connect(timer.get(), &WindowTimer::Tick, [&] { ++polls; });
+  QTRY_VERIFY_WITH_TIMEOUT(polls >= 6, 5000);
   QCOMPARE(onComm, 1);
   comm.CloseComm();
   QVERIFY(!layer.lib.IsOpen(layer.number));

@@ -1,0 +1,57 @@
+#pragma once
+
+// The main window as its exchange sees it, with plain values for its fields
+// and lists, starting as the window starts. With an event list it records
+// each write in order: "CH1=25" text, "bt#8" selection, "CH1:red" colour.
+
+#include "app/ExchangeWindow.h"
+
+#include <QMap>
+#include <QStringList>
+
+class FakeExchangeWindow final : public ExchangeWindow {
+ public:
+  explicit FakeExchangeWindow(QStringList* events = nullptr) : events_(events) {
+    texts[Field::Slaveaddr] = QStringLiteral("0");
+    texts[Field::ERRoutdata] = QStringLiteral("0");
+    texts[Field::NtcTemp] = QStringLiteral("1");
+  }
+
+  QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
+  int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
+  FormatSwitches Switches() const override { return switches; }
+  void SetText(Field field, const QString& text) override {
+    texts[field] = text;
+    Record(FieldName(field) + '=' + text);
+  }
+  void SetIndex(Field field, int index) override {
+    indexes[field] = index;
+    Record(FieldName(field) + '#' + QString::number(index));
+  }
+  void SetColour(Field field, TextColour colour) override {
+    colours[field] = colour;
+    Record(FieldName(field) + (colour == TextColour::Red ? ":red" : ":button"));
+  }
+  QStringList PortEntries() const override { return ports; }
+  void ChoosePortEntry(int index) override { portIndex = index; }
+  QStringList RateEntries() const override { return rates; }
+  void ChooseRateEntry(int index) override { rateIndex = index; }
+  void SetCommand1Enabled(bool on) override { command1 = on; }
+
+  QMap<Field, QString> texts;
+  QMap<Field, int> indexes;
+  QMap<Field, TextColour> colours;
+  FormatSwitches switches;
+  QStringList ports = {QStringLiteral("COM1")};
+  QStringList rates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                       "19200", "38400", "43000", "56000", "57600", "115200"};
+  int portIndex = -1;
+  int rateIndex = -1;
+  bool command1 = true;
+
+ private:
+  void Record(const QString& event) {
+    if (events_) *events_ << event;
+  }
+  QStringList* events_;
+};
