@@ -635,7 +635,9 @@ std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::
 
 void frmMain::OnRound(const Round& round) {
   const auto& v = round.values;
-  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]));
+  // An exception or a short reply carries no reading: drawn as a round without an answer.
+  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]),
+                       TrendAnswered{round.temperatures == Outcome::Answered, round.resistances == Outcome::Answered});
   if (!log_.IsOpen()) return;
   if (log_.Append(round)) return;
   const QString error = log_.Error();

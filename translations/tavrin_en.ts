@@ -657,8 +657,16 @@
         <translation>Cursor: -</translation>
     </message>
     <message>
-        <source> 无数据</source>
-        <translation> no data</translation>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>%1 错误值</source>
+        <translation>%1 error value</translation>
+    </message>
+    <message>
+        <source>错误值</source>
+        <translation>error value</translation>
     </message>
     <message>
         <source>继续</source>

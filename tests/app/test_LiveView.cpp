@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -82,6 +83,7 @@ class TestLiveView : public QObject {
   void noAnswerNotice_data();
   void noAnswerNotice();
   void scanByKey();
+  void silentRoundsAreNoAnswerInTheTrend();
 };
 
 void TestLiveView::roundsGoToTheTrendAndTheLog() {
@@ -326,6 +328,31 @@ void TestLiveView::scanByKey() {
   QCOMPARE(b.w->Live()->ScanStation(), 1);
   QTest::keyClick(b.w.get(), Qt::Key_F6);
   QVERIFY(!b.w->Live()->Scanning());
+}
+
+void TestLiveView::silentRoundsAreNoAnswerInTheTrend() {
+  // The trend tells a round without an answer from the error value by the
+  // round's answers, not by its empty fields.
+  Bench b;
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(1000);
+  QVERIFY(b.w->Trend() && b.w->Trend()->History().Size() >= 1);
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, 0));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Resistance2, 0));
+  // Both temperatures the error value: answered, though neither has a value.
+  b.module.temperatureErrors = true;
+  std::size_t heard = b.w->Trend()->History().Size();
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.w->Trend()->History().Size() > heard + 1; }, 20000));
+  std::size_t last = b.w->Trend()->History().Size() - 1;
+  QVERIFY(std::isnan(b.w->Trend()->History().Values(TrendSeries::Temperature2)[last]));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, last));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature2, last));
+  b.module.stations.clear();
+  heard = b.w->Trend()->History().Size();
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.w->Trend()->History().Size() > heard + 1; }, 20000));
+  last = b.w->Trend()->History().Size() - 1;
+  QVERIFY(b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, last));
+  QVERIFY(b.w->Trend()->History().Unanswered(TrendSeries::Resistance2, last));
 }
 
 QTEST_MAIN(TestLiveView)

@@ -5,6 +5,8 @@
 
 #include "../TcpPeer.h"
 
+#include "TavrinVersion.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -76,7 +78,16 @@ void TestCliProgram::exitCodes_data() {
   QTest::newRow("rate of 1 bit/s") << QStringList{"--rates", "1", "--ports", "1", "detect"} << 1 << ""
                                    << "--rates: not a rate: 1 (the serial layer takes 50, 75,";
   QTest::newRow("no port") << QStringList{"--port", "/dev/tavrin-none", "read", "id"} << 4 << ""
-                           << "no such device";
+                           << "tavrin-cli: cannot open /dev/tavrin-none: no such device";
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                  << "tavrin-cli: unknown option --bogus\ntavrin-cli: tavrin-cli --help lists";
+  QTest::newRow("-V") << QStringList{"-V"} << 0 << "tavrin-cli " TAVRIN_VERSION "\n"
+                      << "";
+  QTest::newRow("--version in --help") << QStringList{"-h"} << 0 << "  -V, --version" << "";
+#ifndef _WIN32
+  QTest::newRow("no serial device") << QStringList{"--port", "/dev/null", "read", "id"} << 4 << ""
+                                    << "tavrin-cli: cannot open /dev/null: not a serial device";
+#endif
 #ifndef _WIN32
   QTest::newRow("demo read") << QStringList{"--demo", "read", "temperature", "--channel", "1"} << 0 << "25\n"
                              << "";
@@ -98,11 +109,11 @@ void TestCliProgram::exitCodes_data() {
                                   << "";
   QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
                                       << ""
-                                      << "no answer from station 3";
+                                      << "tavrin-cli: no answer from station 3";
   QTest::newRow("demo exception") << QStringList{"--demo", "write", "address", "0"} << 3 << ""
-                                  << "异常码 03 (非法数据值)";
+                                  << "tavrin-cli: 异常响应: 功能码 06, 异常码 03 (非法数据值)";
   QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
-                                << "传感器B值设置: 请输入";
+                                << "tavrin-cli: 传感器B值设置: 请输入";
   // The languages: values shown in the chosen one, taken in either.
   QTest::newRow("zh list value") << QStringList{"--demo", "read", "sensor-type", "--channel", "2"} << 0
                                  << "NTC负温系数\n"

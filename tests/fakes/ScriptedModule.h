@@ -17,9 +17,10 @@
 // (or `delay[register]` ms), reading 25 / 25.1 degrees and 110 / 111 ohms.
 struct ScriptedModule {
   std::set<int> stations{1};
-  std::map<int, int> delay;     // by register address: ms
-  std::set<int> silentOn;       // registers it does not answer
-  std::set<int> exceptionFrom;  // stations that answer with exception 02
+  std::map<int, int> delay;        // by register address: ms
+  std::set<int> silentOn;          // registers it does not answer
+  std::set<int> exceptionFrom;     // stations that answer with exception 02
+  bool temperatureErrors = false;  // both channels read the error value
   int id = 48879;
 
   // Called from the serial library's onWrite.
@@ -39,7 +40,7 @@ struct ScriptedModule {
     const QString s = QStringLiteral("%1 03 ").arg(station, 2, 16, QLatin1Char('0'));
     switch (reg) {
       case 0x0028:
-        return s + QStringLiteral("04 00 FA 00 FB");
+        return s + (temperatureErrors ? QStringLiteral("04 F8 00 F8 00") : QStringLiteral("04 00 FA 00 FB"));
       case 0x067C:
         return s + QStringLiteral("08 00 00 00 6E 00 00 00 6F");
       case 0x0021:
