@@ -21,7 +21,7 @@ int CommMaster::GapMs() const {
     s.baud = *pace.farBaud;
   else if (pace.network)
     return 0;  // the network paces the frames
-  return (line::InterFrameGapMicros(s) + 999) / 1000;
+  return (line::InterFrameGapMicros(s) + 999) / 1000 + kTickSlackMs;
 }
 
 void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done) {
@@ -32,7 +32,7 @@ void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeou
   if (state_ == State::Idle) return;  // closed: already done
   const int gap = GapMs();
   const std::uint32_t since = Now() - lastFrameEnd_;
-  if (lastFrameKnown_ && since < static_cast<std::uint32_t>(gap)) {
+  if (lastFrameKnown_ && gap > 0 && since < static_cast<std::uint32_t>(gap)) {
     state_ = State::Gap;
     timer_->SetInterval(gap - static_cast<int>(since));
     timer_->SetEnabled(true);
@@ -49,7 +49,8 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   if (state_ == State::Idle) return;
   state_ = State::Awaiting;
   result_.sentTick = Now();
-  deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_);
+  deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+  lastByte_ = lastFrameEnd_;
   timer_->SetInterval(kPromptPollMs);
   timer_->SetEnabled(true);
 }
@@ -81,7 +82,9 @@ void CommMaster::Send() {
       line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
                             static_cast<std::int64_t>(frame_.size())) *
       1000.0));
-  deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_);
+  deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
+  // Until a byte comes, the request is the last frame on the line.
+  lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);
   timer_->SetInterval(kPromptPollMs);
   timer_->SetEnabled(true);
 }
@@ -99,8 +102,9 @@ void CommMaster::Tick() {
   const std::size_t had = result_.during.size();
   oComm_.ReadNow();
   if (result_.during.size() > had) {
+    lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.
-    const std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_);
+    const std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
     if (static_cast<std::int32_t>(after - deadline_) > 0) deadline_ = after;
     if (completion_) {
       if (const std::optional<modbus::ReplyCompletion::Span> span =
@@ -121,7 +125,9 @@ void CommMaster::Finish(Status status) {
   state_ = State::Idle;
   result_.status = status;
   result_.endTick = Now();
-  lastFrameEnd_ = result_.endTick;
+  // The silence before the next request counts from the line's last frame:
+  // after a wait in vain it has passed already.
+  lastFrameEnd_ = status == Status::NotOpen ? result_.endTick : lastByte_;
   lastFrameKnown_ = true;
   Done done = std::move(done_);
   done_ = nullptr;

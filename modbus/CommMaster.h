@@ -31,6 +31,9 @@ class CommMaster : public QObject {
   // A reply's bytes are seen within this of their coming; 1 ms wake-ups
   // only while an exchange is under way.
   static constexpr int kPromptPollMs = 1;
+  // Two tick counts a millisecond apart may lie nearly two apart or hardly
+  // any: a wait counted in ticks takes one more, so that it is never short.
+  static constexpr int kTickSlackMs = 1;
 
   enum class Status : std::uint8_t {
     Ok,
@@ -63,7 +66,8 @@ class CommMaster : public QObject {
   // Ends the exchange under way without calling its `done`.
   void Abandon();
 
-  // The silence kept before a request on the open port, in whole ms.
+  // The ticks that must lie between the line's last frame and a request on
+  // the open port: the 3.5-character silence rounded up, and the slack.
   int GapMs() const;
 
  private:
@@ -83,6 +87,7 @@ class CommMaster : public QObject {
   int timeoutMs_ = 0;
   std::uint32_t deadline_ = 0;  // a tick count; compared by differences
   std::uint32_t lastFrameEnd_ = 0;
+  std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
   bool lastFrameKnown_ = false;
   Result result_;
   Done done_;

@@ -106,8 +106,8 @@ void TestCommMaster::silenceEndsItAtTheTimeOut() {
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
   QCOMPARE(rig.results[0].status, CommMaster::Status::Timeout);
-  // 8 characters at 9600 (8.3 ms, 9 whole) and the 20 ms.
-  QCOMPARE(rig.doneAt[0], std::uint64_t(29));
+  // 8 characters at 9600 (8.3 ms, 9 whole), the 20 ms and the tick's slack.
+  QCOMPARE(rig.doneAt[0], std::uint64_t(9 + 20 + CommMaster::kTickSlackMs));
   QVERIFY(rig.results[0].during.empty());
 }
 
@@ -130,11 +130,11 @@ void TestCommMaster::silenceBeforeARequest_data() {
   QTest::addColumn<bool>("network");
   QTest::addColumn<int>("farBaud");  // 0: none named
   QTest::addColumn<int>("gapMs");
-  // 3.65 ms at 9600, 1.75 ms above 19200, in whole ms.
-  QTest::newRow("serial 9600") << 9600 << false << 0 << 4;
-  QTest::newRow("serial 115200") << 115200 << false << 0 << 2;
+  // 3.65 ms at 9600, 1.75 ms above 19200, in whole ms, and the tick's slack.
+  QTest::newRow("serial 9600") << 9600 << false << 0 << 5;
+  QTest::newRow("serial 115200") << 115200 << false << 0 << 3;
   QTest::newRow("network") << 9600 << true << 0 << 0;
-  QTest::newRow("network, ?baud=9600") << 115200 << true << 9600 << 4;
+  QTest::newRow("network, ?baud=9600") << 115200 << true << 9600 << 5;
 }
 
 void TestCommMaster::silenceBeforeARequest() {
@@ -158,6 +158,18 @@ void TestCommMaster::silenceBeforeARequest() {
   rig.platform.clock.Advance(200);
   QCOMPARE(sentAt.size(), std::size_t(2));
   QCOMPARE(sentAt[1] - (sentAt[0] + 5), std::uint64_t(gapMs));
+
+  // After a wait in vain the line has been silent long enough: the next goes at once.
+  sentAt.clear();
+  rig.lib.onWrite = [&](int, const ByteArray&) { sentAt.push_back(rig.platform.clock.Now()); };
+  rig.master->Transact(kRequest, 7, 20, [&](const CommMaster::Result&) {
+    rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  });
+  rig.platform.clock.Advance(200);
+  QCOMPARE(sentAt.size(), std::size_t(2));
+  // At its time-out: the request's 8 characters in whole ms (9 at 9600, 1 at 115200), 20 ms, the slack.
+  const std::uint64_t wire = baud == 9600 ? 9 : 1;
+  QCOMPARE(sentAt[1] - sentAt[0], wire + 20 + CommMaster::kTickSlackMs);
 }
 
 void TestCommMaster::idleLineWakesOnlyThePoll() {
