@@ -115,6 +115,13 @@ void CommMaster::Tick() {
         return;
       }
     }
+    // More than the longest frame without a valid reply is a line full of
+    // noise: given up, as the command line's master does.
+    const std::size_t limit = rtu::kMaxFrame + (completion_ ? completion_->NormalLength() : 0);
+    if (result_.during.size() > limit) {
+      Finish(Status::Timeout);
+      return;
+    }
   }
   if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(Status::Timeout);
 }
