@@ -75,8 +75,7 @@ void Scan(benchmark::State& state, int delayMs) {
     const double start = Now();
     const int exit = RunCli(args, io);
     seconds += Now() - start;
-    if (exit != kExitOk || out.size() != 1 ||
-        !out[0].startsWith(QStringLiteral("station=%1 id=").arg(kModuleStation)))
+    if (exit != kExitOk || out.size() != 1 || !out[0].startsWith(QStringLiteral("station=%1 id=").arg(kModuleStation)))
       return state.SkipWithError(("not found at its station: " + out.join(QLatin1Char('|'))).toStdString().c_str());
   }
   seconds /= double(state.iterations());
@@ -101,7 +100,9 @@ std::unique_ptr<sim::SimServer> StartTcpModule(bool modbusTcp) {
   return server;
 }
 
-std::uint16_t PortOf(const std::string& url) { return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))); }
+std::uint16_t PortOf(const std::string& url) {
+  return static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+}
 
 // Seconds per request of each loop in this run, by name.
 std::map<std::string, double>& Baseline() {
@@ -128,7 +129,8 @@ void TavrinPoll(benchmark::State& state, bool modbusTcp, bool baudNamed, const c
   const double per = (Now() - start) / double(state.iterations());
   state.counters["ms/req"] = per * 1e3;
   state.counters["failed"] = double(failed);
-  if (const auto it = Baseline().find(baseline); it != Baseline().end()) state.counters["x_baseline"] = per / it->second;
+  if (const auto it = Baseline().find(baseline); it != Baseline().end())
+    state.counters["x_baseline"] = per / it->second;
 }
 
 void BM_LibmodbusTcpPoll(benchmark::State& state) {

@@ -144,7 +144,7 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
-  bool answered_ = false;  // a valid reply came on this run's line
+  bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
 };
 
@@ -543,9 +543,9 @@ int Runner::CmdScan(const QString& device) {
   }
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.
-  const int timeoutMs =
-      o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
-  modbus::BusScan scan(stations, [&frames](int station) { return frames[station]; }, timeoutMs);
+  const int timeoutMs = o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
+  modbus::BusScan scan(
+      stations, [&frames](int station) { return frames[station]; }, timeoutMs);
   QJsonArray json;
   int answered = 0;
   const auto found = [&](const modbus::BusScan::Finding& f, double ms) {

@@ -57,7 +57,9 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
     // A whole ID reply or refusal of that station; a gateway's silence is none.
     for (const std::size_t n : {std::size_t(7), kExceptionReplyLength}) {
       if (i + n > bytes.size()) continue;
-      const ScanClass k = ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n))).kind;
+      const ScanClass k =
+          ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n)))
+              .kind;
       if (k == ScanClass::Id || k == ScanClass::Exception) {
         late.push_back(s);
         break;

@@ -78,10 +78,10 @@ void CommMaster::Send() {
   state_ = State::Awaiting;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
-  const int wireMs = static_cast<int>(std::ceil(
-      line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
-                            static_cast<std::int64_t>(frame_.size())) *
-      1000.0));
+  const int wireMs = static_cast<int>(
+      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
+                                      static_cast<std::int64_t>(frame_.size())) *
+                1000.0));
   deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
   // Until a byte comes, the request is the last frame on the line.
   lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);

@@ -27,8 +27,8 @@ class FakeLine final : public ByteLine, public LineClock {
   Settings deviceSettings;                       // what an Open finds on the device
   std::function<bool(const Settings&)> accepts;  // empty: every setting is taken
   bool modemLinesResult = true;
-  bool network = false;                   // IsNetwork
-  std::optional<std::int32_t> farBaud;    // FarLineBaud
+  bool network = false;                 // IsNetwork
+  std::optional<std::int32_t> farBaud;  // FarLineBaud
   int receiveLatencyMs = kAdapterLatencyMs;
   // Runs after every Write, e.g. to script a reply.
   std::function<void(const ByteArray& bytes)> onWrite;

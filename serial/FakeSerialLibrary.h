@@ -26,7 +26,7 @@ class FakeSerialLibrary final : public SerialLibrary {
     bool network = false;  // IsNetworkPort
     std::optional<std::int32_t> farBaud;
     int receiveLatencyMs = line::kAdapterLatencyMs;
-    bool pinned = false;   // IsPinnedPort
+    bool pinned = false;  // IsPinnedPort
     // Slices of 50 ms that sio_open waits (a connect under way), asking the
     // open interrupt at each; given up when it says so (IoError).
     int connectSlices = 0;

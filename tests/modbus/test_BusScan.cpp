@@ -130,7 +130,8 @@ void TestBusScan::silentBusGoesAtThePaceOfTheWaits() {
   const std::int64_t gap = std::int64_t(line::InterFrameGapMicros(rig.settings)) * 1000;
   const auto within = [](std::int64_t took, std::int64_t due) { return took >= due && took < due + kMs; };
   for (std::size_t i = 1; i < rig.fake->writes.size(); ++i)
-    QVERIFY2(within(rig.fake->writes[i].atNs - rig.fake->writes[i - 1].atNs, wait + gap), qPrintable(QString::number(i)));
+    QVERIFY2(within(rig.fake->writes[i].atNs - rig.fake->writes[i - 1].atNs, wait + gap),
+             qPrintable(QString::number(i)));
   // And after the last, the listen for a late one of the last stations.
   QVERIFY(within(rig.fake->NowNanos() - rig.fake->writes.back().atNs, wait + modbus::kTailListenMs * kMs));
 }

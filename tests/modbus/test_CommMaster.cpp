@@ -73,9 +73,12 @@ void TestCommMaster::replyEndsTheExchangeWhenWhole_data() {
   QTest::addColumn<QString>("noise");  // raw bytes before the reply
   QTest::addColumn<QString>("reply");  // without its CRC
   QTest::addColumn<int>("status");
-  QTest::newRow("its ID") << "" << "07 03 02 12 34" << int(CommMaster::Status::Ok);
-  QTest::newRow("a refusal") << "" << "07 83 02" << int(CommMaster::Status::Exception);
-  QTest::newRow("noise, then its ID") << "FF 00" << "07 03 02 12 34" << int(CommMaster::Status::Ok);
+  QTest::newRow("its ID") << ""
+                          << "07 03 02 12 34" << int(CommMaster::Status::Ok);
+  QTest::newRow("a refusal") << ""
+                             << "07 83 02" << int(CommMaster::Status::Exception);
+  QTest::newRow("noise, then its ID") << "FF 00"
+                                      << "07 03 02 12 34" << int(CommMaster::Status::Ok);
 }
 
 void TestCommMaster::replyEndsTheExchangeWhenWhole() {
@@ -152,9 +155,8 @@ void TestCommMaster::silenceBeforeARequest() {
     rig.lib.ArriveIn(port, 5, kReply);
   };
   // The next request goes as soon as the last reply is in: after the silence alone.
-  rig.master->Transact(kRequest, 7, 20, [&](const CommMaster::Result&) {
-    rig.master->Transact(kRequest, 7, 20, rig.Keep());
-  });
+  rig.master->Transact(kRequest, 7, 20,
+                       [&](const CommMaster::Result&) { rig.master->Transact(kRequest, 7, 20, rig.Keep()); });
   rig.platform.clock.Advance(200);
   QCOMPARE(sentAt.size(), std::size_t(2));
   QCOMPARE(sentAt[1] - (sentAt[0] + 5), std::uint64_t(gapMs));
@@ -162,9 +164,8 @@ void TestCommMaster::silenceBeforeARequest() {
   // After a wait in vain the line has been silent long enough: the next goes at once.
   sentAt.clear();
   rig.lib.onWrite = [&](int, const ByteArray&) { sentAt.push_back(rig.platform.clock.Now()); };
-  rig.master->Transact(kRequest, 7, 20, [&](const CommMaster::Result&) {
-    rig.master->Transact(kRequest, 7, 20, rig.Keep());
-  });
+  rig.master->Transact(kRequest, 7, 20,
+                       [&](const CommMaster::Result&) { rig.master->Transact(kRequest, 7, 20, rig.Keep()); });
   rig.platform.clock.Advance(200);
   QCOMPARE(sentAt.size(), std::size_t(2));
   // At its time-out: the request's 8 characters in whole ms (9 at 9600, 1 at 115200), 20 ms, the slack.
