@@ -2,19 +2,31 @@
 // - `tavrin-cli scan` of stations 1-247 (in-process) against the simulator
 //   on a pty with one module, beside what the chosen waits add up to; and a
 //   module answering 40 ms late, which must still be found at its station;
+// - the window's scan (F6) as the tool wires it, beside the command line's,
+//   with five modules answering;
 // - polling one register over modbus-tcp:// and tcp:// against the
 //   simulator's TCP server (no line time, no delay: it answers at once),
 //   beside a libmodbus TCP loop and a raw socket loop, and beside the link
 //   told a rate (--baud), which keeps the serial silences as before.
 
+#include "app/LiveScheduler.h"
+#include "app/WindowExchange.h"
 #include "cli/Commands.h"
 #include "modbus/BusScan.h"
 #include "modbus/Codec.h"
+#include "modbus/MonitorSink.h"
 #include "modbus/RtuMaster.h"
+#include "platform/FakePlatform.h"
+#include "platform/QtPlatform.h"
+#include "serial/PortTable.h"
+#include "serial/QtSerialLibrary.h"
+#include "serial/cComm.h"
 #include "serial/LineTiming.h"
 #include "sim/SimServer.h"
+#include "tests/fakes/FakeExchangeWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -28,6 +40,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +102,100 @@ BENCHMARK(BM_CliScan)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Uni
 
 void BM_CliScanLateModule(benchmark::State& state) { Scan(state, 40); }
 BENCHMARK(BM_CliScanLateModule)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// --- the window's scan beside the command line's, 5 modules answering
+
+constexpr int kFiveStations[] = {10, 50, 100, 150, 200};
+
+std::unique_ptr<sim::SimServer> StartBus(int baud) {
+  sim::SimOptions o;
+  o.module.comm.baudCode = BaudCode(baud);
+  o.module.comm.address = kFiveStations[0];
+  for (std::size_t i = 1; i < std::size(kFiveStations); ++i) {
+    sim::ModuleOptions m = o.module;
+    m.comm.address = static_cast<std::uint16_t>(kFiveStations[i]);
+    m.hardwareId = static_cast<std::uint16_t>(0x1000 + i);
+    o.more.push_back(m);
+  }
+  auto server = std::make_unique<sim::SimServer>(o);
+  if (server->Start().empty()) return nullptr;
+  return server;
+}
+
+// Seconds of the command line's scan of the bus in this run, by rate.
+std::map<int, double>& CliBusSeconds() {
+  static std::map<int, double> seconds;
+  return seconds;
+}
+
+void BM_CliScanFiveModules(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  auto server = StartBus(baud);
+  if (!server) return state.SkipWithError("no pty for the simulator");
+  const QStringList args = {"--port", QString::fromStdString(server->Path()), "--baud", QString::number(baud), "scan"};
+  QStringList out;
+  CliIo io;
+  io.out = [&out](const QString& line) { out << line; };
+  io.err = [](const QString&) {};
+  double seconds = 0;
+  for (auto _ : state) {
+    out.clear();
+    const double start = Now();
+    RunCli(args, io);
+    seconds += Now() - start;
+    if (out.size() != int(std::size(kFiveStations))) return state.SkipWithError("not five modules found");
+  }
+  CliBusSeconds()[baud] = seconds / double(state.iterations());
+  state.counters["scan_s"] = CliBusSeconds()[baud];
+}
+BENCHMARK(BM_CliScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The window's F6 as the tool wires it: Qt timers and tick counter, the pty
+// through the PortTable and QtSerialLibrary, cComm polling every 50 ms.
+void BM_WindowScanFiveModules(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  auto server = StartBus(baud);
+  if (!server) return state.SkipWithError("no pty for the simulator");
+  QtTimerFactory timers;
+  QtTickCounter ticks;
+  FakeMessageBox messages;
+  FakeSettingsStore settings;
+  QtEventPump pump;
+  FakeShellOpen shell;
+  const Platform platform{timers, ticks, messages, settings, shell, pump};
+  PortTable ports;
+  ports.Pin(1, QString::fromStdString(server->Path()));
+  QtSerialLibrary lib(ports);
+  cComm comm(lib, ticks);
+  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
+  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
+  comm.InitObject(poll.get());
+  if (comm.OpenComm(1, baud, 0, 0) != 0) return state.SkipWithError("cannot open the pty");
+  FakeExchangeWindow window;
+  MemoryMonitor monitor;
+  WindowExchange exchange(window, monitor, *timer1, platform, comm);
+  LiveScheduler live(exchange, window, platform);
+  double seconds = 0;
+  for (auto _ : state) {
+    int found = -1;
+    QEventLoop loop;
+    QObject::connect(&live, &LiveScheduler::ScanEnded, &loop, [&](int modules) {
+      found = modules;
+      loop.quit();
+    });
+    const double start = Now();
+    live.StartScan();
+    loop.exec();
+    seconds += Now() - start;
+    if (found != int(std::size(kFiveStations))) return state.SkipWithError("not five modules found");
+  }
+  seconds /= double(state.iterations());
+  state.counters["scan_s"] = seconds;
+  if (const auto it = CliBusSeconds().find(baud); it != CliBusSeconds().end())
+    state.counters["x_cli"] = seconds / it->second;
+  comm.CloseComm();
+}
+BENCHMARK(BM_WindowScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // --- network polling
 
