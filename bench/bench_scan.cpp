@@ -18,10 +18,10 @@
 #include "modbus/RtuMaster.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtPlatform.h"
+#include "serial/LineTiming.h"
 #include "serial/PortTable.h"
 #include "serial/QtSerialLibrary.h"
 #include "serial/cComm.h"
-#include "serial/LineTiming.h"
 #include "sim/SimServer.h"
 #include "tests/fakes/FakeExchangeWindow.h"
 
@@ -195,7 +195,12 @@ void BM_WindowScanFiveModules(benchmark::State& state) {
     state.counters["x_cli"] = seconds / it->second;
   comm.CloseComm();
 }
-BENCHMARK(BM_WindowScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowScanFiveModules)
+    ->Arg(9600)
+    ->Arg(115200)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --- network polling
 

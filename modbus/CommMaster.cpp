@@ -50,6 +50,7 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   state_ = State::Awaiting;
   result_.sentTick = Now();
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+  lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
   lastByte_ = lastFrameEnd_;
   timer_->SetInterval(kPromptPollMs);
   timer_->SetEnabled(true);
@@ -83,6 +84,14 @@ void CommMaster::Send() {
                                       static_cast<std::int64_t>(frame_.size())) *
                 1000.0));
   deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
+  // A reply begun within the wait is whole after its own line time and one
+  // more wait (an adapter holding its last bytes back): a line that never
+  // falls silent gets its verdict then.
+  const int replyMs = static_cast<int>(
+      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
+                                      static_cast<std::int64_t>(completion_->NormalLength())) *
+                1000.0));
+  lastDeadline_ = deadline_ + static_cast<std::uint32_t>(replyMs + timeoutMs_);
   // Until a byte comes, the request is the last frame on the line.
   lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);
   timer_->SetInterval(kPromptPollMs);
@@ -104,7 +113,8 @@ void CommMaster::Tick() {
   if (result_.during.size() > had) {
     lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.
-    const std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+    std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+    if (static_cast<std::int32_t>(after - lastDeadline_) > 0) after = lastDeadline_;
     if (static_cast<std::int32_t>(after - deadline_) > 0) deadline_ = after;
     if (completion_) {
       if (const std::optional<modbus::ReplyCompletion::Span> span =

@@ -58,11 +58,15 @@ class CommMaster : public QObject {
   // last frame has passed (none on a network line unless a rate was named
   // for the line behind it), and calls `done` once, when the reply is
   // complete or `timeoutMs` of silence have followed the request's wire time
-  // or the last byte. An exchange already under way is abandoned.
+  // or the last byte, and at the latest once a reply begun within that wait
+  // would have been whole: its line time and `timeoutMs` more. An exchange
+  // already under way is abandoned.
   void Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done);
   // Sends nothing; takes what comes until `timeoutMs` of silence (Timeout).
   void Listen(int timeoutMs, Done done);
   bool Busy() const { return state_ != State::Idle; }
+  // The port it runs on (its settings and pace, for the waits).
+  const cComm& Comm() const { return oComm_; }
   // Ends the exchange under way without calling its `done`.
   void Abandon();
 
@@ -85,7 +89,8 @@ class CommMaster : public QObject {
   ByteArray frame_;
   std::optional<modbus::ReplyCompletion> completion_;
   int timeoutMs_ = 0;
-  std::uint32_t deadline_ = 0;  // a tick count; compared by differences
+  std::uint32_t deadline_ = 0;      // a tick count; compared by differences
+  std::uint32_t lastDeadline_ = 0;  // however long bytes keep coming
   std::uint32_t lastFrameEnd_ = 0;
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
   bool lastFrameKnown_ = false;

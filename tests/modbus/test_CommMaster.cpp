@@ -63,6 +63,7 @@ class TestCommMaster : public QObject {
   void replyEndsTheExchangeWhenWhole();
   void silenceEndsItAtTheTimeOut();
   void replyUnderWayIsWaitedFor();
+  void neverSilentLineHasItsVerdict();
   void silenceBeforeARequest_data();
   void silenceBeforeARequest();
   void idleLineWakesOnlyThePoll();
@@ -126,6 +127,21 @@ void TestCommMaster::replyUnderWayIsWaitedFor() {
   QCOMPARE(rig.results.size(), std::size_t(1));
   QCOMPARE(rig.results[0].status, CommMaster::Status::Ok);
   QCOMPARE(rig.doneAt[0], std::uint64_t(40));
+}
+
+void TestCommMaster::neverSilentLineHasItsVerdict() {
+  Rig rig;
+  FakeTimer babble(rig.platform.clock);
+  babble.SetInterval(4);
+  QObject::connect(&babble, &WindowTimer::Tick, [&rig] { rig.lib.ArriveIn(kPort, 0, ByteArray{0x55}); });
+  babble.SetEnabled(true);
+  rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  rig.platform.clock.Advance(500);
+  QCOMPARE(rig.results.size(), std::size_t(1));
+  QCOMPARE(rig.results[0].status, CommMaster::Status::Timeout);
+  QVERIFY(!rig.results[0].during.empty());
+  // The wait (9 + 20 + the slack), then the 7-byte reply's 8 ms and one more wait.
+  QCOMPARE(rig.doneAt[0], std::uint64_t(9 + 20 + CommMaster::kTickSlackMs + 8 + 20));
 }
 
 void TestCommMaster::silenceBeforeARequest_data() {
