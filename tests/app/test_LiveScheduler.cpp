@@ -100,6 +100,8 @@ class TestLiveScheduler : public QObject {
   void roundsStartAnIntervalApart();
   void neverSilentLine_data();
   void neverSilentLine();
+  void promptsShareTheLine();
+  void promptOnAClosedPort();
   void scanCreditsALateModule_data();
   void scanCreditsALateModule();
   void scanClassifiesReplies_data();
@@ -428,6 +430,48 @@ void TestLiveScheduler::neverSilentLine() {
     QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 1 个模块")));
   }
   QVERIFY(babble.Sent() > 200);
+}
+
+// The window's own requests go when the line is free, after a click that
+// waits, one at a time, and end as soon as their reply is whole.
+void TestLiveScheduler::promptsShareTheLine() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(100);  // the temperatures' request is out, its settle to come
+  const ByteArray id = FrameRequest(kId).bytes;
+  std::vector<CommMaster::Result> got;
+  std::vector<std::uint64_t> at;
+  const auto keep = [&](const CommMaster::Result& result) {
+    got.push_back(result);
+    at.push_back(r.fake.clock.Now());
+  };
+  r.live->Press(QStringLiteral("Command8"));
+  r.live->SendPrompt(id, 200, keep);
+  r.live->SendPrompt(id, 200, keep);
+  QCOMPARE(r.live->WaitingPrompts(), 2);
+  r.Advance(3000);
+  QCOMPARE(r.Requests().mid(0, 5), (QStringList{kTemps, QStringLiteral("01 03 00 28 00 01"), kId, kId, kResistances}));
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+  QCOMPARE(got.size(), std::size_t(2));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    QCOMPARE(got[i].status, CommMaster::Status::Ok);
+    QCOMPARE(got[i].reply, FrameRequest(QStringLiteral("01 03 02 BE EF")).bytes);
+    // The module's 20 ms, and a prompt poll at most: no 100 ms silence, no 300 ms settle.
+    QVERIFY(at[i] - r.writes[2 + i].at <= 20 + CommMaster::kPromptPollMs);
+  }
+  // Not logged: the monitor has the round's and the click's frames only.
+  QCOMPARE(r.Lines(QStringLiteral("BE EF")), 0);
+}
+
+void TestLiveScheduler::promptOnAClosedPort() {
+  Rig r(false);
+  std::vector<CommMaster::Status> got;
+  r.live->SendPrompt(FrameRequest(kId).bytes, 200,
+                     [&](const CommMaster::Result& result) { got.push_back(result.status); });
+  r.Advance(100);
+  QCOMPARE(got, (std::vector<CommMaster::Status>{CommMaster::Status::NotOpen}));
+  QVERIFY(r.writes.empty());
+  QCOMPARE(r.live->WaitingPrompts(), 0);
 }
 
 void TestLiveScheduler::scanCreditsALateModule_data() {
