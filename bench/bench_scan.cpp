@@ -98,10 +98,10 @@ void Scan(benchmark::State& state, int delayMs) {
 }
 
 void BM_CliScan(benchmark::State& state) { Scan(state, 0); }
-BENCHMARK(BM_CliScan)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliScan)->Arg(9600)->Arg(115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CliScanLateModule(benchmark::State& state) { Scan(state, 40); }
-BENCHMARK(BM_CliScanLateModule)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliScanLateModule)->Arg(9600)->Arg(115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // --- the window's scan beside the command line's, 5 modules answering
 
@@ -148,7 +148,7 @@ void BM_CliScanFiveModules(benchmark::State& state) {
   CliBusSeconds()[baud] = seconds / double(state.iterations());
   state.counters["scan_s"] = CliBusSeconds()[baud];
 }
-BENCHMARK(BM_CliScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The window's F6 as the tool wires it: Qt timers and tick counter, the pty
 // through the PortTable and QtSerialLibrary, cComm polling every 50 ms.
