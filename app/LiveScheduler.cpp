@@ -22,7 +22,10 @@ LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, P
   connect(&exchange_, &WindowExchange::Result, this, &LiveScheduler::OnResult, Qt::DirectConnection);
 }
 
-LiveScheduler::~LiveScheduler() = default;
+LiveScheduler::~LiveScheduler() {
+  // Its `done` would call a scheduler that is gone.
+  if (sent_ == Sent::Scan || sent_ == Sent::Prompt) exchange_.Prompt().Abandon();
+}
 
 void LiveScheduler::SetContinuous(bool on) {
   if (on == continuous_) return;
