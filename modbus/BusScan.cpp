@@ -55,7 +55,7 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
     });
     if (silent == silent_.end()) continue;
     // A whole ID reply or refusal of that station; a gateway's silence is none.
-    for (const std::size_t n : {std::size_t(7), kExceptionReplyLength}) {
+    for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
       if (i + n > bytes.size()) continue;
       const ScanClass k =
           ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n)))
