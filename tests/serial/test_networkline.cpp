@@ -134,10 +134,13 @@ void TestNetworkLine::parseNames() {
   const std::optional<line::NetworkAddress> a = line::ParseNetworkName(name, &why);
   QCOMPARE(a.has_value(), !parsed.isEmpty());
   QCOMPARE(line::IsNetworkName(name), !parsed.isEmpty() || name.contains(QLatin1String("://")));
-  if (a)
+  if (a) {
     QCOMPARE(QStringLiteral("%1|%2|%3").arg(a->modbusTcp ? "mbap" : "rtu", a->host).arg(a->port) +
                  (a->farBaud ? QStringLiteral("|%1").arg(*a->farBaud) : QString()),
              parsed);
+    // The line made from the name tells its master the far line's rate.
+    QCOMPARE(line::MakeLine(name)->FarLineBaud(), a->farBaud);
+  }
   else
     QVERIFY2(why.contains(error), qPrintable(why));
 }
