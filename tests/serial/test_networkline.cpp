@@ -140,8 +140,7 @@ void TestNetworkLine::parseNames() {
              parsed);
     // The line made from the name tells its master the far line's rate.
     QCOMPARE(line::MakeLine(name)->FarLineBaud(), a->farBaud);
-  }
-  else
+  } else
     QVERIFY2(why.contains(error), qPrintable(why));
 }
 
