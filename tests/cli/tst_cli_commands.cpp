@@ -76,6 +76,7 @@ class TestCliCommands : public QObject {
   void verboseTracesFrames();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
+  void scanFindsALateModuleAtItsStation();
   void scanWaitsAtTheLinesPace_data();
   void scanWaitsAtTheLinesPace();
   void detectTakesGatewaySilenceForSilence_data();
@@ -714,6 +715,19 @@ void TestCliCommands::scanClassifiesReplies() {
   QCOMPARE(r.out.size(), out.size());
   for (int i = 0; i < out.size(); ++i)
     QVERIFY2(QRegularExpression(out[i]).match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+}
+
+// On the simulator's pty, its reply 40 ms after each request: past the wait
+// of a station there, so it comes while later stations are asked.
+void TestCliCommands::scanFindsALateModuleAtItsStation() {
+  sim::SimOptions o = Module();
+  o.module.comm.address = 100;
+  o.replyDelayMs = 40;
+  const SimLine late(o);
+  const CliRun r = RunCliCaptured({"--port", late.path, "scan", "--stations", "95-105"});
+  QCOMPARE(r.exit, kExitOk);
+  QCOMPARE(r.out.size(), 1);
+  QVERIFY2(r.out[0].startsWith(QStringLiteral("station=100 id=19229 ")), qPrintable(r.Out()));
 }
 
 void TestCliCommands::scanWaitsAtTheLinesPace_data() {
