@@ -1,12 +1,13 @@
 #pragma once
 
-// The bus view's line in the window: its requests go through the live
-// scheduler, so that they share the window's line under its idle rule, a
-// click first. No widgets.
+// The bus view's line in the window: its requests are the live scheduler's
+// prompt exchanges, so that they share the window's line under its idle
+// rule, a click first, and end as soon as their reply is whole. No widgets.
 
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "bus/BusLine.h"
+#include "modbus/Codec.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,13 +22,17 @@ class WindowBusLine final : public bus::BusLine {
   void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
     // A request cancelled on the line still ends there, later: its `done`
     // may belong to something gone by then.
-    live_.Submit(request, timeoutMs, [epoch = epoch_, mine = *epoch_, done = std::move(done)](const ByteArray& reply) {
-      if (*epoch == mine) done(reply);
-    });
+    live_.SendPrompt(FrameRequest(request.text).bytes, timeoutMs,
+                     [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
+                       if (*epoch != mine) return;
+                       const bool replied =
+                           r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
+                       done(replied ? r.reply : ByteArray{});
+                     });
   }
   void Cancel() override {
     ++*epoch_;
-    live_.DropSubmitted();
+    live_.DropPrompts();
   }
 
  private:
