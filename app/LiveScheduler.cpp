@@ -142,7 +142,7 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       RoundValue& v = round_.values[(temperatures ? 0 : 2) + i];
       v = RoundValue{};
-      if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue};
+      if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
     }
   }
   // Bytes that made no valid reply are a garbled answer, as on the command line.

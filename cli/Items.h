@@ -53,6 +53,7 @@ struct ItemValue {
   int index = -1;               // list entries: the list index
   std::optional<double> value;  // the number behind `text`, as the decoding gave it
   bool errorValue = false;      // the module's error value ("错误")
+  Precision precision = Precision::Single;  // of `value`
 };
 
 // The channel each of `row`'s fills belongs to.
