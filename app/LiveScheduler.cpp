@@ -115,7 +115,7 @@ void LiveScheduler::SendRoundStep() {
   answer_ = Outcome::NoAnswer;
   sent_ = Sent::Round;
   const WindowExchange::Pressed pressed =
-      exchange_.Press(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
+      exchange_.PressRound(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
   if (pressed == WindowExchange::Pressed::Sent) return;
   sent_ = Sent::Nothing;
   roundStep_ = -1;
@@ -132,23 +132,38 @@ void LiveScheduler::EndRound() {
 }
 
 void LiveScheduler::OnResult(const ExchangeResult& result) {
+  // When each reading was made, by a click or a round, for the note of a stale one.
+  for (std::size_t i = 0; i < kRoundFields.size(); ++i)
+    if (result.TextOf(kRoundFields[i])) lastRead_[i] = now_();
   if (sent_ == Sent::Nothing) return;
   answer_ = result.outcome;
   if (sent_ == Sent::Round && roundStep_ >= 0) {
     // The round's readings as the request read them, each in its place.
-    const bool temperatures = roundStep_ == 0;
-    const std::array<Field, 2> fields =
-        temperatures ? std::array{Field::CH1, Field::CH2} : std::array{Field::RES0, Field::RES1};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      RoundValue& v = round_.values[(temperatures ? 0 : 2) + i];
+    const std::size_t first = roundStep_ == 0 ? 0 : 2;
+    for (std::size_t i = first; i < first + 2; ++i) {
+      RoundValue& v = round_.values[i];
       v = RoundValue{};
-      if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
+      if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
+        v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
+      else
+        MarkStale(i, result.outcome);
     }
   }
   // Bytes that made no valid reply are a garbled answer, as on the command line.
   if (sent_ == Sent::Scan && scanning_)
     Scanned(result.outcome == Outcome::NoAnswer ? result.received : result.reply);
   Step();
+}
+
+void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
+  // A field the round did not fill keeps the last reading; one a click has
+  // blanked has none to mark.
+  const Field field = kRoundFields[i];
+  if (!lastRead_[i].isValid() || window_.Text(field).trimmed().isEmpty()) return;
+  const QString why = outcome == Outcome::Exception  ? tr("异常响应")
+                      : outcome == Outcome::TooShort ? tr("应答不完整")
+                                                     : tr("无应答");
+  window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const ByteArray& reply) {

@@ -2,7 +2,9 @@
 
 // Continuous reading and the bus scan: what the window sends on its own,
 // paced on a platform timer, always through the same catalogue, SendCommand
-// and settle as the buttons, and only while the cycle is idle. A click made
+// and settle as the buttons, and only while the cycle is idle. A round never
+// blanks the fields: each reading replaces the last, and one that does not
+// come leaves the last marked stale. A click made
 // while either runs and the cycle is busy waits, and goes before the next
 // request of theirs. No widgets.
 
@@ -36,8 +38,11 @@ class LiveScheduler : public QObject {
   static constexpr int kScanTimeoutMs = 100;
   static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
   static constexpr int kLastStation = modbus::kLastStation;
-  // The two requests of a round: the temperatures' and the resistances' "读取所有".
+  // The two requests of a round: the temperatures' and the resistances' "读取所有",
+  // in their most precise forms, shown in the forms the check boxes choose.
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
+  // The fields they fill, in the order of Round::values.
+  static constexpr std::array<Field, 4> kRoundFields = {Field::CH1, Field::CH2, Field::RES0, Field::RES1};
 
   // `exchange` and `window` outlive the scheduler; `now` gives the wall time
   // of a round (the system's clock when empty).
@@ -91,6 +96,8 @@ class LiveScheduler : public QObject {
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
   void Scanned(const ByteArray& reply);
+  // A round left kRoundFields[i] as it was: the last reading, now stale.
+  void MarkStale(std::size_t i, Outcome outcome);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -106,6 +113,7 @@ class LiveScheduler : public QObject {
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
   Round round_;
+  std::array<QDateTime, 4> lastRead_;  // by kRoundFields
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;
