@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,10 +78,15 @@ QString RoundStatus(const Round& round) {
 }
 
 QString LogTime(const QDateTime& at) {
+  // By hand: a format string is parsed anew at every call, at every row.
+  const QDate d = at.date();
+  const QTime t = at.time();
   const int offset = at.offsetFromUtc() / 60;
   const int size = std::abs(offset);
-  return at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char(offset < 0 ? '-' : '+') +
-         QStringLiteral("%1:%2").arg(size / 60, 2, 10, QLatin1Char('0')).arg(size % 60, 2, 10, QLatin1Char('0'));
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", d.year(), d.month(), d.day(),
+                t.hour(), t.minute(), t.second(), t.msec(), offset < 0 ? '-' : '+', size / 60, size % 60);
+  return QString::fromLatin1(text);
 }
 
 QStringList LogCells(const Round& round) {
