@@ -6,6 +6,25 @@
 
 #include <optional>
 
+namespace {
+
+// Qt's own options (QGuiApplication, QApplication, the xcb plug-in), which
+// the application object takes out of the command line; those in the first
+// list take a value in the next word unless joined with "=".
+const QStringList kQtValueOptions = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                     "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+                                     "-display", "-geometry", "-style", "-stylesheet", "-name", "-title",
+                                     "-visual", "-qmljsdebugger", "-dialogs", "-fontengine"};
+const QStringList kQtFlags = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+
+// Qt reads "--style" as "-style".
+QString QtName(const QString& arg) {
+  QString name = arg.startsWith(QLatin1String("--")) ? arg.mid(1) : arg;
+  return name.left(name.indexOf(QLatin1Char('=')));
+}
+
+}  // namespace
+
 ToolOptions ParseToolOptions(const QStringList& arguments) {
   const PortPinArguments ports = ParsePortArguments(arguments);
   ToolOptions o;
@@ -71,8 +90,16 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
         o.errors << QStringLiteral("--log takes a file name");
       else
         o.logFile = *file;
-    } else {
+    } else if (kQtFlags.contains(QtName(arg)) ||
+               (kQtValueOptions.contains(QtName(arg)) && arg.contains(QLatin1Char('=')))) {
       o.unknown << arg;
+    } else if (kQtValueOptions.contains(QtName(arg))) {
+      o.unknown << arg;
+      if (i + 1 < ports.rest.size()) o.unknown << ports.rest[++i];
+    } else {
+      // Refused here, before any display is needed to say so.
+      o.errors << (arg.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1").arg(arg)
+                                                    : QStringLiteral("unknown argument %1").arg(arg));
     }
   }
   if (o.demoBench > 0 && o.demoModules > 1)
@@ -110,8 +137,9 @@ const char* ToolUsage() {
          "  --log FILE      log every round to the CSV file FILE, after the rows it already holds\n"
          "  --trend         show the trend window\n"
          "  --lang en|zh    the window's language (default: Language in section [Config] of the settings, else zh)\n"
-         "  --help          this text\n"
-         "  --version       the program's version\n";
+         "  -h, --help      this text\n"
+         "  --version       the program's version\n"
+         "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n";
 }
 
 QString ToolVersionLine() { return QStringLiteral("tavrin-tool " TAVRIN_VERSION); }

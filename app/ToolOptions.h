@@ -23,9 +23,9 @@ struct ToolOptions {
   QString language;             // "en" or "zh" from --lang; empty: the saved choice
   QList<PortPinArgument> pins;  // the accepted --port options, in order
   QStringList errors;           // one line per refused option
-  // Arguments that are none of ours. Qt takes its own (-platform, -style, ...)
-  // out of the command line when the application object is made, so these
-  // are refused only if they are still there then.
+  // Qt's own options with their values (-platform offscreen, -style=Fusion),
+  // which the application object takes out of the command line; any other
+  // word that is none of ours is an error above.
   QStringList unknown;
 };
 

@@ -103,6 +103,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetEnabled(false);
   timer1_->SetInterval(RequestCycle::SettleMs);
 
+  serial_.SetOpenInterrupt([this] { return ConnectInterrupted(); });
   BuildControls();
   ApplyClassicGroupFrames(*this);
   ConnectControls();
@@ -110,7 +111,10 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   CentreOnScreen(*this);
 }
 
-frmMain::~frmMain() { Unload(); }
+frmMain::~frmMain() {
+  Unload();
+  serial_.SetOpenInterrupt({});
+}
 
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
@@ -394,7 +398,8 @@ void frmMain::Unload() {
   StopLogging();
   if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
-  if (exchange_ && exchange_->Detecting()) return;
+  // A connect gives up at its next slice, with OpenComm still on the stack.
+  if (connecting_ || (exchange_ && exchange_->Detecting())) return;
   live_.reset();
   exchange_.reset();
   monitor_.reset();
@@ -430,13 +435,20 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::SetButtonState() {
   const bool open = oComm_ && oComm_->PortOpen();
-  comboPort_->setEnabled(!open);
-  cmdOpenPort_->setEnabled(!open);
-  cmdClosePort_->setEnabled(open);
+  comboPort_->setEnabled(!open && !connecting_);
+  cmdOpenPort_->setEnabled(!open && !connecting_);
+  // During a connect, "关闭" ends the attempt.
+  cmdClosePort_->setEnabled(open || connecting_);
+}
+
+bool frmMain::ConnectInterrupted() {
+  if (!connecting_) return false;
+  platform_.pump.ProcessEvents();
+  return connectCancelled_ || unloaded_;
 }
 
 void frmMain::OnOpenPortClicked() {
-  if (!oComm_) return;
+  if (!oComm_ || connecting_) return;
   const QString entry = comboPort_->currentText();
   if (entry.isEmpty()) {
     Say(comboPort_->count() == 0 ? tr("没有可打开的串口") : tr("请先选择串口"));
@@ -444,9 +456,28 @@ void frmMain::OnOpenPortClicked() {
   }
   const int port = PortNumberOf(entry);
   const int rate = combt_->currentText().toInt();
+  // A network connect may take seconds: the window's events run meanwhile,
+  // and "关闭", Esc or closing the window end it.
+  connecting_ = serial_.IsNetworkPort(port);
+  connectCancelled_ = false;
+  const QString name = oComm_->PortDescription(port);
+  if (connecting_) {
+    SetButtonState();
+    command1_->setEnabled(false);
+    exchange_->AddMonitorLine(tr("正在连接 %1").arg(name));
+  }
   // The result shows through the buttons; a device that is not there is
   // said in the monitor, as a lost one is.
   const int result = oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  const bool cancelled = connecting_ && (connectCancelled_ || unloaded_);
+  connecting_ = false;
+  if (unloaded_) return;  // closed while connecting: the window goes
+  if (cancelled) {
+    exchange_->AddMonitorLine(tr("连接已取消: %1").arg(name));
+    SetButtonState();
+    command1_->setEnabled(true);
+    return;
+  }
   SetButtonState();
   platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
   platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
@@ -459,6 +490,10 @@ void frmMain::OnOpenPortClicked() {
 }
 
 void frmMain::OnClosePortClicked() {
+  if (connecting_) {
+    connectCancelled_ = true;
+    return;
+  }
   if (!oComm_) return;
   oComm_->CloseComm();
   SetButtonState();
@@ -515,7 +550,10 @@ void frmMain::ConnectLiveView() {
   });
   // "扫描" as F6; Esc stops the scan too.
   connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
-  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmMain::StopScan);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (connecting_) connectCancelled_ = true;
+    StopScan();
+  });
 }
 
 void frmMain::SetLiveInterval(int ms) {
@@ -548,8 +586,10 @@ void frmMain::OnLogClicked() {
     return;
   }
   if (!chooseLogFile_) return;
+  // The system names a Documents folder even where there is none; the
+  // dialog would then open in the current directory.
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString path = chooseLogFile_(QDir(folder).filePath(DefaultLogName(QDateTime::currentDateTime())));
   // The dialog has asked before replacing a file.
   if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
@@ -558,7 +598,8 @@ void frmMain::OnLogClicked() {
 bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
   StopLogging();
   if (!log_.Open(path, mode)) {
-    platform_.messages.Show(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    // Not modal: a run started with --log reads on while the box is up.
+    platform_.messages.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
     return false;
   }
   cmdLog_->setText(tr("停止记录"));
@@ -594,12 +635,15 @@ std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::
 
 void frmMain::OnRound(const Round& round) {
   const auto& v = round.values;
-  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]));
+  // An exception or a short reply carries no reading: drawn as a round without an answer.
+  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]),
+                       TrendAnswered{round.temperatures == Outcome::Answered, round.resistances == Outcome::Answered});
   if (!log_.IsOpen()) return;
   if (log_.Append(round)) return;
   const QString error = log_.Error();
   StopLogging();
-  platform_.messages.Show(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+  // Not modal: an unattended run goes on reading.
+  platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
 }
 
 void frmMain::GuardBaudList() {

@@ -141,6 +141,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ConnectControls();
   void OnOpenPortClicked();
   void OnClosePortClicked();
+  // Asked by the serial layer at every slice of a connect: runs the window's
+  // events, and says whether the attempt is to end ("关闭", Esc, a close).
+  bool ConnectInterrupted();
   // The open port's device went away: closed as "关闭" closes it, and said once.
   void OnPortLost();
   void FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count);
@@ -193,6 +196,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   int preferredPort_ = 0;
   bool loaded_ = false;
   bool unloaded_ = false;
+  // A network port's connect is under way (OpenComm on the stack, events
+  // pumped from inside it), and whether it has been called off.
+  bool connecting_ = false;
+  bool connectCancelled_ = false;
 
   QScrollArea* scroll_ = nullptr;
   QWidget* client_ = nullptr;

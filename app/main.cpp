@@ -155,11 +155,16 @@ int main(int argc, char** argv) {
   // pressed, so that the port closes and the log ends with a whole row.
   // A message box open at that moment is closed first, and the window only
   // once its event loop has returned: the code that opened it still runs.
+  // The splash, still up in the main window's first moments, goes too: the
+  // program ends when both have.
   std::function<void()> stopNow = [&start, &app, &stopNow] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       modal->close();
       QTimer::singleShot(0, &app, stopNow);
-    } else if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
+      return;
+    }
+    if (frmSplash* splash = start.Splash(); splash && splash->isVisible() && start.MainWindow()) splash->close();
+    if (frmMain* w = start.MainWindow(); w && w->isVisible()) {
       w->close();
     } else {
       app.quit();

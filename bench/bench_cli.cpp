@@ -158,6 +158,7 @@ class GapMeter final : public line::ByteLine {
   }
   bool WaitForBytes(int timeoutMs) override { return inner_->WaitForBytes(timeoutMs); }
   bool HungUp() const override { return inner_->HungUp(); }
+  std::int64_t Buffered() const override { return inner_->Buffered(); }
   QString Name() const override { return inner_->Name(); }
   QString ErrorString() const override { return inner_->ErrorString(); }
 

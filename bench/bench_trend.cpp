@@ -1,7 +1,9 @@
 // The trend window with a day at one round a second (86,400 rounds, both
 // channels' temperatures and resistances): decimation alone, a redraw of the
 // whole day and of the last ten minutes, each with and without painting, and
-// the resident memory that the day adds to the idle window.
+// the resident memory that the day adds to the idle window; and a round
+// appended to ten days of history (864,000 rounds), outside the view shown
+// (paused on everything read, or scrolled back) and inside it (following).
 
 #include "app/trend/TrendData.h"
 #include "app/trend/TrendWindow.h"
@@ -79,6 +81,17 @@ void BM_DecimateDay(benchmark::State& state) {
 }
 BENCHMARK(BM_DecimateDay)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// The window's way: through the history's summaries.
+void BM_DecimateDaySummaries(benchmark::State& state) {
+  const TrendHistory& h = TheDay().window->History();
+  for (auto _ : state) {
+    TrendDecimation d =
+        h.Decimate(TrendSeries::Temperature1, h.Times().front(), h.Times().back(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(d);
+  }
+}
+BENCHMARK(BM_DecimateDaySummaries)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // paint = 1: the charts painted into an image as the screen would be.
 void Redraw(benchmark::State& state, bool everything) {
   Day& day = TheDay();
@@ -105,6 +118,55 @@ void BM_RedrawLastTenMinutes(benchmark::State& state) { Redraw(state, false); }
 BENCHMARK(BM_RedrawWholeDay)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedrawLastTenMinutes)->ArgName("paint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+constexpr int kTenDays = 10 * kDay;
+
+struct TenDays {
+  FakeMessageBox messages;
+  std::unique_ptr<TrendWindow> window;
+  int next = 0;
+
+  TenDays() {
+    window = std::make_unique<TrendWindow>(messages);
+    window->resize(960, 680);
+    window->show();
+    for (; next < kTenDays; ++next) Add();
+    QCoreApplication::processEvents();
+  }
+  void Add() {
+    const auto r = Reading(next);
+    window->AddRound(kStart.addSecs(next), r[0], r[1], r[2], r[3]);
+  }
+};
+
+std::unique_ptr<TenDays> tenDays;
+
+// view: 0 paused on everything read, 1 scrolled back ten minutes, 2 following
+// the last ten minutes. Each round runs the redraw it queues.
+void BM_AppendRound(benchmark::State& state) {
+  if (!tenDays) tenDays = std::make_unique<TenDays>();
+  TenDays& d = *tenDays;
+  TrendWindow& w = *d.window;
+  switch (state.range(0)) {
+    case 0:
+      w.ShowEverything();
+      break;
+    case 1:
+      w.ShowSpan(w.History().Times().front() + qint64(kDay) * 1000, TrendWindow::kDefaultSpanMs);
+      break;
+    default:
+      w.ShowLatest();
+      break;
+  }
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    ++d.next;
+    d.Add();
+    QCoreApplication::processEvents();
+  }
+  state.counters["rounds"] = static_cast<double>(w.History().Size());
+}
+BENCHMARK(BM_AppendRound)->ArgName("view")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +175,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   theDay.reset();
+  tenDays.reset();
   benchmark::Shutdown();
   return 0;
 }

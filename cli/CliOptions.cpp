@@ -12,11 +12,31 @@ const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write"
                                "reset-comm", "dump",   "apply", "watch", "help"};
 
 // Options that take no value.
-enum class Flag { Help, Verbose, Demo, DemoLive, Json, WithComm };
-const std::vector<std::pair<QStringList, Flag>> kFlags = {
-    {{"--help", "-h"}, Flag::Help}, {{"--verbose", "-v"}, Flag::Verbose}, {{"--demo"}, Flag::Demo},
-    {{"--json"}, Flag::Json},       {{"--with-comm"}, Flag::WithComm},    {{"--demo-live"}, Flag::DemoLive},
+enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm };
+const std::vector<std::pair<QString, Flag>> kFlags = {
+    {"--help", Flag::Help}, {"--version", Flag::Version}, {"--verbose", Flag::Verbose},  {"--demo", Flag::Demo},
+    {"--json", Flag::Json}, {"--with-comm", Flag::WithComm}, {"--demo-live", Flag::DemoLive},
 };
+
+// Options that take a value.
+const QStringList kValueOptions = {"--port",     "--baud",     "--parity", "--stop",     "--station",
+                                   "--timeout",  "--retries",  "--channel", "--format",  "--interval",
+                                   "--count",    "--csv",      "--ports",  "--stations", "--rates",
+                                   "--lang",     "--restart-guard", "--reset-guard", "--demo-modules",
+                                   "--demo-bench"};
+
+// The letters Modbus pollers' users type (mbpoll's -a, -b, -P, -s, -o), then the rest.
+const std::vector<std::pair<QChar, QString>> kShort = {
+    {'a', "--station"}, {'b', "--baud"},    {'P', "--parity"}, {'s', "--stop"},    {'o', "--timeout"},
+    {'p', "--port"},    {'c', "--channel"}, {'j', "--json"},   {'v', "--verbose"}, {'h', "--help"},
+    {'V', "--version"},
+};
+
+QString LongOf(QChar letter) {
+  for (const auto& [c, name] : kShort)
+    if (c == letter) return name;
+  return {};
+}
 
 bool ToInt(const QString& text, int lo, int hi, int* out) {
   bool ok = false;
@@ -95,8 +115,12 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     return result;
   };
 
-  for (int i = 0; i < arguments.size(); ++i) {
-    QString arg = arguments[i];
+  // A negative number is a value (write error-output -204.8), not an option.
+  static const QRegularExpression kNegative(QStringLiteral("^-(?:[0-9.]|inf(?:inity)?$|nan$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  QStringList words = arguments;
+  for (int i = 0; i < words.size(); ++i) {
+    QString arg = words[i];
     QString inlineValue;
     bool hasInline = false;
     if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
@@ -104,14 +128,34 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       inlineValue = arg.mid(eq + 1);
       arg = arg.left(eq);
       hasInline = true;
+    } else if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) && !arg.startsWith(QLatin1String("--")) &&
+               !kNegative.match(arg).hasMatch()) {
+      // Short options as getopt reads them: -vj is -v -j, -a5 is -a 5.
+      const QString name = LongOf(arg[1]);
+      if (name.isEmpty())
+        return fail(QStringLiteral("unknown option %1").arg(arg));
+      const QString rest = arg.mid(2);
+      arg = name;
+      if (!rest.isEmpty()) {
+        if (kValueOptions.contains(name)) {
+          inlineValue = rest;
+          hasInline = true;
+        } else {
+          words[i] = QLatin1Char('-') + rest;  // the next letters of the cluster
+          --i;
+        }
+      }
     }
 
-    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const auto& f) { return f.first.contains(arg); });
+    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const auto& f) { return f.first == arg; });
     if (flag != kFlags.end()) {
       if (hasInline) return fail(QStringLiteral("%1 takes no value").arg(arg));
       switch (flag->second) {
         case Flag::Help:
           o.command = QStringLiteral("help");
+          break;
+        case Flag::Version:
+          if (o.command != QLatin1String("help")) o.command = QStringLiteral("version");
           break;
         case Flag::Verbose:
           o.verbose = true;
@@ -132,15 +176,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       continue;
     }
 
-    // A negative number is a value (write error-output -204.8), not an option.
-    static const QRegularExpression kNegative(QStringLiteral("^-(?:[0-9.]|inf(?:inity)?$|nan$)"),
-                                              QRegularExpression::CaseInsensitiveOption);
     if (arg.startsWith(QLatin1Char('-')) && !kNegative.match(arg).hasMatch()) {
+      if (!kValueOptions.contains(arg)) return fail(QStringLiteral("unknown option %1").arg(arg));
       QString v;
       if (hasInline) {
         v = inlineValue;
-      } else if (i + 1 < arguments.size()) {
-        v = arguments[++i];
+      } else if (i + 1 < words.size()) {
+        v = words[++i];
       } else {
         return fail(QStringLiteral("%1 needs a value").arg(arg));
       }
@@ -243,7 +285,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     if (o.command.isEmpty()) {
       if (!kCommands.contains(arg)) return fail(QStringLiteral("unknown command %1").arg(arg));
       o.command = arg;
-    } else if (o.command != QLatin1String("help")) {
+    } else if (o.command != QLatin1String("help") && o.command != QLatin1String("version")) {
       o.args << arg;
     }
   }
@@ -253,7 +295,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
 
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
                          : o.command == QLatin1String("write")                                     ? 2
-                         : o.command == QLatin1String("help")                                      ? o.args.size()
+                         : o.command == QLatin1String("help") || o.command == QLatin1String("version")
+                             ? o.args.size()
                                                                                                    : 0;
   if (o.args.size() != want)
     return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
@@ -291,30 +334,33 @@ QString CliUsage() {
       "List values are given by their text in either language (PT100, 9600, EVEN, 使能 or On) or index.\n"
       "\n"
       "Options:\n"
-      "  --port COMn|N|PATH|URL     the port (default: the demo module, else COM1); a URL is\n"
+      "  -p, --port COMn|N|PATH|URL the port (default: the demo module, else COM1); a URL is\n"
       "                             tcp://HOST:PORT (RTU over TCP) or modbus-tcp://HOST:PORT\n"
-      "  --port N=PATH|URL          give port number N to a device or a network address\n"
-      "  --baud RATE                line rate (9600)\n"
-      "  --parity none|odd|even     (none)\n"
-      "  --stop 1|2                 stop bits (1)\n"
-      "  --station N                the module's station address, 0 to 255 (1)\n"
-      "  --timeout MS               silence that gives up on a reply (1000; detect, scan: 100)\n"
-      "  --retries N                further tries after no answer (0)\n"
-      "  --channel 1|2              the channel of a per-channel item\n"
-      "  --format F                 temperatures: tenths, hundredths or float;\n"
+      "      --port N=PATH|URL      give port number N to a device or a network address\n"
+      "  -b, --baud RATE            line rate (9600)\n"
+      "  -P, --parity none|odd|even (none)\n"
+      "  -s, --stop 1|2             stop bits (1)\n"
+      "  -a, --station N            the module's station address, 0 to 255 (1)\n"
+      "  -o, --timeout MS           silence that gives up on a reply (1000; detect, scan: 100)\n"
+      "      --retries N            further tries after no answer (0)\n"
+      "  -c, --channel 1|2          the channel of a per-channel item\n"
+      "      --format F             temperatures: tenths, hundredths or float;\n"
       "                             resistances: whole or float\n"
-      "  --json                     read, dump, detect: JSON output\n"
-      "  --restart-guard XXXX       the restart write's data word (%3)\n"
-      "  --reset-guard XXXX         the reset write's data word (%4)\n"
-      "  --verbose                  every frame in hex on stderr, with a timestamp\n"
-      "  --demo                     talk to a simulated module on a virtual port\n"
-      "  --demo-modules N           the demo with N modules, stations 1 to N\n"
-      "  --demo-bench N             the demo as a bench: N factory-fresh modules in turn\n"
+      "  -j, --json                 read, dump, detect, scan: JSON output\n"
+      "      --restart-guard XXXX   the restart write's data word (%3)\n"
+      "      --reset-guard XXXX     the reset write's data word (%4)\n"
+      "  -v, --verbose              every frame in hex on stderr, with a timestamp\n"
+      "      --demo                 talk to a simulated module on a virtual port\n"
+      "      --demo-modules N       the demo with N modules, stations 1 to N\n"
+      "      --demo-bench N         the demo as a bench: N factory-fresh modules in turn\n"
       "                             at station 1, 9600 8N1; one set up and restarted\n"
       "                             leaves 3 s later, the next comes a second after\n"
-      "  --demo-live                the demo's readings wander slowly (CH1 PT100 near\n"
+      "      --demo-live            the demo's readings wander slowly (CH1 PT100 near\n"
       "                             25.00, CH2 NTC near 21.5)\n"
-      "  --lang en|zh               list values and messages in English or Chinese (zh)\n"
+      "      --lang en|zh           list values and messages in English or Chinese (zh)\n"
+      "  -h, --help                 this text\n"
+      "  -V, --version              the program's version\n"
+      "Short options take their value in the next word or joined (-a 5, -a5); flags combine (-vj).\n"
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
       "            4 port cannot be opened, 5 apply: a setting reads back different,\n"

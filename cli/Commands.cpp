@@ -11,12 +11,16 @@
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "serial/Line.h"
+#include "serial/Mbap.h"
 #include "serial/PortTable.h"
+
+#include "TavrinVersion.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,12 +55,17 @@ QString LineText(const RtuMaster::Settings& s) {
   return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
 }
 
-// A value as JSON: list entries by their text ("PT100", "9600"), other values
-// as a number where the text is one, else as the text ("错误").
+// A value as JSON: a number where the value is one, list entries too (a rate
+// of 9600, 1.5 stop bits), else the text ("PT100", "自动", "错误").
 QJsonValue JsonValueOf(const ItemValue& v) {
-  if (v.index < 0)
-    if (const auto n = ParseNumber(v.text)) return *n;
+  if (const auto n = ParseNumber(v.text)) return *n;
   return v.text;
+}
+
+bool NamesNumericEntry(Field list, double value) {
+  for (const char* entry : ListItems(list))
+    if (const auto n = ParseNumber(QString::fromUtf8(entry)); n && *n == value) return true;
+  return false;
 }
 
 QString TextOfJson(const QJsonValue& v) {
@@ -75,7 +84,13 @@ class Runner {
   void Out(const QString& line) const {
     if (io_.out) io_.out(line);
   }
+  // Every message names the program, as the shell's tools do.
   void Err(const QString& line) const {
+    static const QString kPrefix = QStringLiteral("tavrin-cli: ");
+    if (io_.err) io_.err(line.startsWith(kPrefix) ? line : kPrefix + line);
+  }
+  // The frame trace of --verbose, as it stands.
+  void Trace(const QString& line) const {
     if (io_.err) io_.err(line);
   }
   bool StopRequested() const { return io_.stopRequested && io_.stopRequested(); }
@@ -96,7 +111,7 @@ class Runner {
     ByteArray reply;
   };
   // Said once per loss, whatever polls meet the missing device.
-  void SayLost();
+  void SayLost(const QString& hint = QString());
   // Frames the request text, sends it and waits; reports a failure.
   Exchange Send(const QString& requestText);
   InputSnapshot Snapshot(int channel) const;
@@ -127,12 +142,17 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
+  bool answered_ = false;  // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
 };
 
 int Runner::Run() {
   if (o_.command == QLatin1String("help")) {
     for (const QString& line : CliUsage().split(QLatin1Char('\n'))) Out(line);
+    return kExitOk;
+  }
+  if (o_.command == QLatin1String("version")) {
+    Out(QStringLiteral("tavrin-cli " TAVRIN_VERSION));
     return kExitOk;
   }
   if (o_.demo) {
@@ -219,7 +239,7 @@ int Runner::OpenLink(const QString& device) {
   s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
   link_ = std::make_unique<RtuMaster>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
-  if (o_.verbose) link_->trace = [this](const QString& line) { Err(line); };
+  if (o_.verbose) link_->trace = [this](const QString& line) { Trace(line); };
   link_->interrupted = [this] { return StopRequested(); };
   const line::OpenResult opened = link_->Open();
   if (!opened.ok()) {
@@ -241,6 +261,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
   }
   const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
+  if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
   switch (r.status) {
     case RtuMaster::Status::Ok:
       break;
@@ -253,27 +274,38 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       break;
     case RtuMaster::Status::Timeout: {
       x.exit = kExitNoAnswer;
+      const RtuMaster::Settings& s = link_->CurrentSettings();
+      // A Modbus TCP server takes an RTU frame for a bad header: it closes the
+      // connection before any answer, or answers in its own framing.
+      const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+      const bool mbapAnswer = r.garbled && line::mbap::LooksLikeAdu(r.garbledBytes.data(), r.garbledBytes.size());
+      const QString hint =
+          rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_))
+              ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")
+                    .arg(mbapAnswer ? QStringLiteral("the answer is Modbus TCP framing: a") : QStringLiteral("a"),
+                         s.device.trimmed().mid(6))
+              : QString();
       if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
-        SayLost();
+        SayLost(hint);
         break;
       }
-      const RtuMaster::Settings& s = link_->CurrentSettings();
-      Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)")
+      Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
               .arg(r.garbled ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
               .arg(frame.bytes[0])
               .arg(s.device, LineText(s))
-              .arg(s.timeoutMs));
+              .arg(s.timeoutMs)
+              .arg(hint));
       break;
     }
   }
   return x;
 }
 
-void Runner::SayLost() {
+void Runner::SayLost(const QString& hint) {
   if (lostSaid_) return;
   lostSaid_ = true;
-  Err(QStringLiteral("tavrin-cli: %1: the device went away%2")
-          .arg(link_->CurrentSettings().device,
+  Err(QStringLiteral("tavrin-cli: %1: the device went away%2%3")
+          .arg(link_->CurrentSettings().device, hint,
                o_.command == QLatin1String("watch") ? QStringLiteral("; opening it again at every poll") : QString()));
 }
 
@@ -415,7 +447,7 @@ int Runner::CmdDetect() {
     s.baud = rates.front();
     s.timeoutMs = silenceMs;
     RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
-    if (o_.verbose) link.trace = [this](const QString& line) { Err(line); };
+    if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
     link.interrupted = [this] { return StopRequested(); };
     const QString name = number > 0 ? PortName(number) : device;
     if (const line::OpenResult e = link.Open(); !e.ok()) {
@@ -490,7 +522,7 @@ int Runner::CmdScan(const QString& device) {
   QElapsedTimer sent;
   link.trace = [this, &sent](const QString& line) {
     if (line.contains(QLatin1String(" TX "))) sent.start();
-    if (o_.verbose) Err(line);
+    if (o_.verbose) Trace(line);
   };
   if (const line::OpenResult e = link.Open(); !e.ok()) {
     if (StopRequested()) return kExitInterrupted;
@@ -716,11 +748,28 @@ int Runner::CmdApply() {
         continue;
       }
       Step s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
+      const QString where = channel < 0 ? item->name : section + QLatin1Char(' ') + item->name;
+      // A number names a list entry by its value (a rate of 9600, 1.5 stop
+      // bits), never by its index; old dumps hold the same as texts.
+      if (v.value().isDouble() && IsList(s.row->source) && !NamesNumericEntry(s.row->source, v.value().toDouble()))
+        return Usage(QStringLiteral("%1: %2 is none of %3")
+                         .arg(where, s.value, ListItemTexts(s.row->source).join(QStringLiteral(", "))));
       if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
       // Every value is checked before the first write, so that a typo does
       // not leave a module half set.
       if (const BuildResult b = BuildRequest(*s.row, s.in); !b.Accepted())
         return Usage(QStringLiteral("%1 %2: %3").arg(section, item->name, b.refusal->message.trimmed()));
+      // The window sends what its boxes hold; the module takes only what its
+      // boxes' tips name (an address that is not 0, a line loss within
+      // +-100 ohms), and a refusal after the first writes would leave it half set.
+      if (s.row->source == Field::fhGPRSaddr && !WholeFromText(s.value, 1, kFirstStation, kLastStation))
+        return Usage(QStringLiteral("%1: a station address is %2 to %3, not %4")
+                         .arg(where)
+                         .arg(kFirstStation)
+                         .arg(kLastStation)
+                         .arg(s.value));
+      if (s.row->source == Field::just1 && !WholeFromText(s.value, 100, -10000, 10000))
+        return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
       (item->comm ? commSteps : steps).push_back(s);
     }
   }
@@ -743,6 +792,11 @@ int Runner::CmdApply() {
     std::vector<ItemValue> back;
     if (const int rc = ReadItemValues(*s.item, s.channel, back); rc != kExitOk) {
       if (rc == kExitInterrupted) return rc;
+      if (rc == kExitUsage) {  // a code that is no list entry: the module holds something else
+        Err(QStringLiteral("difference: %1: wrote %2, reads no entry of the list").arg(where, s.value));
+        ++differences;
+        continue;
+      }
       Err(QStringLiteral("%1: written, but not read back").arg(where));
       return rc;
     }
@@ -781,15 +835,20 @@ int Runner::CmdWatch() {
       result = kExitInterrupted;
       break;
     }
-    // A device that went away is looked for at every poll, in the same rhythm.
-    if (!link_->IsOpen() && link_->Open().ok()) {
-      Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
-      lostSaid_ = false;
+    // A device that went away is looked for at every poll, in the same rhythm;
+    // a loss is said before its return, wherever it was noticed.
+    if (!link_->IsOpen()) {
+      SayLost();
+      if (link_->Open().ok()) {
+        Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
+        lostSaid_ = false;
+      }
     }
     Round round;
     round.at = QDateTime::currentDateTime();
     for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
       std::vector<ItemValue> values;
+      if (!link_->IsOpen()) SayLost();  // gone between the round's two requests
       const int rc =
           !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
       if (rc == kExitInterrupted || (rc != kExitOk && result == kExitOk)) result = rc;
@@ -817,6 +876,8 @@ QString OpenFailureText(line::OpenFailure failure, const QString& device, const 
     case line::OpenFailure::None:
       return QString();
     case line::OpenFailure::NoSuchDevice:
+      // A file that is there but answers no terminal call (/etc/passwd, /dev/null).
+      if (QFileInfo::exists(device)) return QStringLiteral("cannot open %1: not a serial device").arg(device);
       return QStringLiteral("cannot open %1: no such device").arg(device);
     case line::OpenFailure::AccessDenied:
 #ifdef _WIN32
@@ -846,7 +907,7 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
   if (!parse.options) {
     if (io.err) {
       io.err(QStringLiteral("tavrin-cli: ") + parse.error);
-      io.err(QStringLiteral("tavrin-cli --help lists the commands and options"));
+      io.err(QStringLiteral("tavrin-cli: tavrin-cli --help lists the commands and options"));
     }
     return kExitUsage;
   }

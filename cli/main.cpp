@@ -2,6 +2,7 @@
 // them to the process's streams and to Ctrl-C.
 
 #include "cli/Commands.h"
+#include "cli/LineOutput.h"
 
 #include "TavrinVersion.h"
 
@@ -21,12 +22,11 @@ std::atomic<int> gSignal{0};
 
 extern "C" void OnStopSignal(int signal) { gSignal.store(signal); }
 
-void WriteLine(std::FILE* stream, const QString& line) {
-  const QByteArray bytes = line.toUtf8();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-  std::fputc('\n', stream);
-  // Line by line, so that a pipe reading watch sees each row when it is made.
-  std::fflush(stream);
+// Messages: where they cannot be written, nothing can be said about it.
+void WriteMessage(const QString& line) {
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -39,16 +39,24 @@ int main(int argc, char* argv[]) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
 
+  // Unbuffered, line by line: a pipe reading watch sees each row when it is
+  // made, and a failed write is seen at the row that failed.
+  LineOutput out(1);
+  const auto lost = [&out] {
+    WriteMessage(QStringLiteral("tavrin-cli: standard output: ") + out.Error());
+    return kExitUsage;
+  };
   if (app.arguments().contains(QStringLiteral("--version"))) {
-    WriteLine(stdout, QStringLiteral("tavrin-cli " TAVRIN_VERSION));
-    return 0;
+    return out.Write(QStringLiteral("tavrin-cli " TAVRIN_VERSION)) ? 0 : lost();
   }
 
   CliIo io;
-  io.out = [](const QString& line) { WriteLine(stdout, line); };
-  io.err = [](const QString& line) { WriteLine(stderr, line); };
-  io.stopRequested = [] { return gSignal.load() != 0; };
+  io.out = [&out](const QString& line) { out.Write(line); };
+  io.err = WriteMessage;
+  // Output that cannot be written ends the command as Ctrl-C does.
+  io.stopRequested = [&out] { return gSignal.load() != 0 || out.Failed(); };
   const int rc = RunCli(app.arguments().mid(1), io);
+  if (out.Failed()) return lost();
   // The shell's convention: 130 after Ctrl-C, 143 after SIGTERM.
   if (rc == kExitInterrupted && gSignal.load() != 0) return 128 + gSignal.load();
   return rc;

@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -125,6 +126,13 @@ bool CsvLog::Open(const QString& path, Mode mode) {
   // Only a plain file has an end to append at; a device (/dev/full) is written as it is.
   how |= mode == Mode::Append && QFileInfo(path).isFile() ? QIODevice::Append : QIODevice::Truncate;
   if (!file_.open(how)) return Fail(file_.errorString());
+  device_ = inode_ = 0;
+#ifndef _WIN32
+  if (struct stat st{}; !file_.isSequential() && ::fstat(file_.handle(), &st) == 0 && S_ISREG(st.st_mode)) {
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
+  }
+#endif
   const qint64 size = file_.size();
   if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns()));
   // A row cut short by a crash: the next row starts on a line of its own.
@@ -135,7 +143,20 @@ bool CsvLog::Open(const QString& path, Mode mode) {
 
 bool CsvLog::Append(const Round& round) {
   if (!file_.isOpen()) return false;
+  if (const QString moved = Moved(); !moved.isEmpty()) return Fail(moved);
   return Write(CsvLine(LogCells(round)));
+}
+
+QString CsvLog::Moved() const {
+#ifndef _WIN32
+  if (device_ == 0 && inode_ == 0) return QString();
+  struct stat st {};
+  if (::stat(QFile::encodeName(file_.fileName()).constData(), &st) != 0)
+    return errno == ENOENT ? QStringLiteral("the file was removed") : QString::fromLocal8Bit(std::strerror(errno));
+  if (static_cast<std::uint64_t>(st.st_dev) != device_ || static_cast<std::uint64_t>(st.st_ino) != inode_)
+    return QStringLiteral("the file was replaced by another");
+#endif
+  return QString();
 }
 
 void CsvLog::Close() {
@@ -143,17 +164,28 @@ void CsvLog::Close() {
 }
 
 bool CsvLog::Write(const QByteArray& bytes) {
+  // Where the row starts: a row that fails half-way is cut off again, so that
+  // the file ends in a whole row and the next run's rows line up.
+  const qint64 start = file_.isSequential() ? -1 : file_.size();
+  const auto cutBack = [&](const QString& reason) {
+    if (start >= 0 && file_.size() > start) {
+      file_.resize(start);
+      file_.seek(start);
+    }
+    return Fail(reason);
+  };
   // A short write is no error to QFile: the rest is written again, so that a
   // full disk shows with its reason rather than as "Unknown error".
   for (qsizetype done = 0; done < bytes.size();) {
     errno = 0;
     const qint64 n = file_.write(bytes.constData() + done, bytes.size() - done);
     if (n <= 0)
-      return Fail(file_.error() != QFileDevice::NoError || errno == 0 ? file_.errorString()
-                                                                      : QString::fromLocal8Bit(std::strerror(errno)));
+      return cutBack(file_.error() != QFileDevice::NoError || errno == 0
+                         ? file_.errorString()
+                         : QString::fromLocal8Bit(std::strerror(errno)));
     done += static_cast<qsizetype>(n);
   }
-  if (!file_.isSequential() && !SyncToDisk(file_)) return Fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!file_.isSequential() && !SyncToDisk(file_)) return cutBack(QString::fromLocal8Bit(std::strerror(errno)));
   return true;
 }
 

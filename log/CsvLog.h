@@ -52,7 +52,10 @@ class CsvLog {
 
   // False, with Error() set, when the file cannot be opened or its header not written.
   bool Open(const QString& path, Mode mode);
-  // False, with Error() set and the file closed, when the row cannot be written.
+  // False, with Error() set and the file closed, when the row cannot be
+  // written (the file is then cut back to its last whole row), or when the
+  // path no longer names the file that was opened (removed, or replaced by
+  // another file): rows would go on into a file nobody can find.
   bool Append(const Round& round);
   void Close();
 
@@ -64,7 +67,12 @@ class CsvLog {
  private:
   bool Write(const QByteArray& bytes);
   bool Fail(const QString& reason);
+  // Empty while the path names the open file; else why not.
+  QString Moved() const;
 
   QFile file_;
   QString error_;
+  // The open file's identity, for a plain file; 0 and 0: not checked.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
 };

@@ -83,6 +83,10 @@ void FakeMessageBox::Show(const QString& text, const QString& title, bool inform
   if (onShow) onShow(shown.back());
 }
 
+void FakeMessageBox::Notify(const QString& text, const QString& title, bool informationIcon) {
+  shown.push_back(Shown{text, title, informationIcon, false});
+}
+
 QString FakeSettingsStore::Read(const QString& section, const QString& key, const QString& defaultValue) {
   return values.value(section + QLatin1Char('/') + key, defaultValue);
 }

@@ -96,10 +96,12 @@ class FakeMessageBox final : public MessageBoxService {
     QString text;
     QString title;  // as passed: empty means the application's title
     bool informationIcon;
+    bool modal = true;  // false: by Notify
   };
   void Show(const QString& text, const QString& title, bool informationIcon) override;
+  void Notify(const QString& text, const QString& title, bool informationIcon) override;
   std::vector<Shown> shown;
-  // Runs while the box is "open", before Show returns.
+  // Runs while a modal box is "open", before Show returns.
   std::function<void(const Shown&)> onShow;
 };
 

@@ -42,6 +42,10 @@ class MessageBoxService {
  public:
   virtual ~MessageBoxService() = default;
   virtual void Show(const QString& text, const QString& title, bool informationIcon) = 0;
+  // The same box without modality: returns at once, and the box closes at
+  // "OK". For reports that must not hold up what runs meanwhile (the live
+  // view's rounds).
+  virtual void Notify(const QString& text, const QString& title, bool informationIcon) = 0;
 };
 
 // Per-user store of text values by section and key, under the application

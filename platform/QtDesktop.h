@@ -9,6 +9,7 @@
 class QtMessageBox final : public MessageBoxService {
  public:
   void Show(const QString& text, const QString& title, bool informationIcon) override;
+  void Notify(const QString& text, const QString& title, bool informationIcon) override;
 };
 
 class QtShellOpen final : public ShellOpen {

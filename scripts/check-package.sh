@@ -17,6 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*}  # the programs' version, without the Debian revision
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6serialport6' <<<"$depends" && pass "Depends names libqt6serialport6" ||
   fail "Depends lacks libqt6serialport6: $depends"
@@ -34,7 +35,7 @@ for program in tavrin-tool tavrin-cli tavrin-sim; do
     fail "$program --help: $out"
   fi
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$exe" --version 2>&1) || true
-  [ "$out" = "$program $version" ] && pass "$program --version: $out" || fail "$program --version: $out"
+  [ "$out" = "$program $upstream" ] && pass "$program --version: $out" || fail "$program --version: $out"
 done
 
 if out=$("$root/usr/bin/tavrin-cli" --demo read temperature 2>&1) &&
@@ -75,6 +76,45 @@ for program in tavrin-tool tavrin-cli tavrin-sim; do
 done
 
 [ -s "$root/usr/share/tavrin-tool/translations/tavrin_en.qm" ] && pass "translations" || fail "no tavrin_en.qm"
+
+docs=$root/usr/share/doc/tavrin-tool
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$docs/copyright" 2>/dev/null &&
+  pass "copyright file (DEP-5)" || fail "no DEP-5 copyright file in usr/share/doc/tavrin-tool"
+zcat "$docs/changelog.Debian.gz" 2>/dev/null | head -n 1 | grep -q "^tavrin-tool ($version)" &&
+  pass "changelog of $version" || fail "no changelog.Debian.gz for $version"
+[ -f "$root/usr/share/bash-completion/completions/tavrin-cli" ] &&
+  [ -f "$root/usr/share/zsh/vendor-completions/_tavrin-cli" ] && pass "bash and zsh completion" ||
+  fail "completion files missing"
+if zcat "$root/usr/share/man/man1/tavrin-cli.1.gz" | grep -q '^\.SH "EXIT STATUS"'; then
+  pass "man page tavrin-cli(1) has its sections"
+else
+  fail "man page tavrin-cli(1) lacks EXIT STATUS"
+fi
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+if [ -f "${metainfo[0]}" ]; then
+  if ! command -v appstreamcli >/dev/null; then
+    pass "metainfo present (appstreamcli not installed: not validated)"
+  elif out=$(appstreamcli validate --no-net "${metainfo[0]}" 2>&1); then
+    pass "metainfo valid"
+  else
+    fail "metainfo: $out"
+  fi
+else
+  fail "no AppStream metainfo in usr/share/metainfo"
+fi
+
+# Debian's own check; any error or warning fails the package.
+if command -v lintian >/dev/null; then
+  lint=$(lintian --allow-root "$deb" 2>&1 || true)
+  [ -n "$lint" ] && echo "$lint"
+  if grep -Eq '^[EW]: ' <<<"$lint"; then
+    fail "lintian: $(grep -Ec '^[EW]: ' <<<"$lint") errors and warnings"
+  else
+    pass "lintian: no errors or warnings"
+  fi
+else
+  fail "lintian is not installed (scripts/deps.sh installs it)"
+fi
 
 echo "$deb: $(stat -c %s "$deb") bytes"
 echo "check-package: $passes passed, $failures failed"

@@ -16,9 +16,10 @@ if [ "${1:-}" = "--fuzz" ]; then  # libFuzzer and the sanitizer runtimes come wi
   packages+=(clang libclang-rt-14-dev)
 fi
 
-# Translations (lupdate, lrelease, Qt's own texts), man pages, the package and its check.
+# Translations (lupdate, lrelease, Qt's own texts), man pages, the package and its check
+# (lintian, appstreamcli for the metainfo, bash for the completion test).
 packages+=(qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-           help2man gzip dpkg-dev file desktop-file-utils)
+           gzip dpkg-dev file desktop-file-utils lintian appstream bash-completion)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean build folder (build-package/) and
-# prints its path: build-package/tavrin-tool_<version>_<arch>.deb.
+# prints its path: build-package/tavrin-tool_<version>-<revision>_<arch>.deb.
 # Install it with: sudo apt install ./build-package/tavrin-tool_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -57,6 +57,8 @@ class FakeLine final : public ByteLine, public LineClock {
   std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override;
   bool WaitForBytes(int timeoutMs) override;
   bool HungUp() const override { return hungUp_; }
+  // A script's input is kept whole: tests flood it on purpose.
+  std::int64_t Buffered() const override { return static_cast<std::int64_t>(input_.size()); }
   QString Name() const override { return name_; }
   QString ErrorString() const override { return error_; }
 

@@ -56,6 +56,8 @@ int FakeSerialLibrary::sio_open(int port) {
   auto it = ports_.find(port);
   int r = it == ports_.end() ? sio::NoSuchPort : it->second.openResult;
   if (r == sio::Ok && state_[port].open) r = sio::PortBusy;
+  for (int slice = 0; it != ports_.end() && slice < it->second.connectSlices && r == sio::Ok; ++slice)
+    if (openInterrupt_ && openInterrupt_()) r = sio::IoError;
   if (r == sio::Ok) {
     state_[port].open = true;
     state_[port].input.clear();

@@ -25,6 +25,9 @@ class FakeSerialLibrary final : public SerialLibrary {
     QString description;
     bool network = false;  // IsNetworkPort
     bool pinned = false;   // IsPinnedPort
+    // Slices of 50 ms that sio_open waits (a connect under way), asking the
+    // open interrupt at each; given up when it says so (IoError).
+    int connectSlices = 0;
   };
 
   explicit FakeSerialLibrary(VirtualClock& clock) : clock_(clock) {}
@@ -77,6 +80,7 @@ class FakeSerialLibrary final : public SerialLibrary {
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
   bool IsPinnedPort(int port) const override;
+  void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
@@ -95,4 +99,5 @@ class FakeSerialLibrary final : public SerialLibrary {
   VirtualClock& clock_;
   std::map<int, PortScript> ports_;
   std::map<int, PortState> state_;
+  std::function<bool()> openInterrupt_;
 };

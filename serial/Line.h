@@ -49,6 +49,12 @@ struct OpenResult {
   bool ok() const { return failure == OpenFailure::None; }
 };
 
+// What a line holds in this process that nobody has read yet, at most: many
+// times the longest frame, and more than a second at the fastest rate. Past
+// it the system holds the rest (a pty's writer or a TCP peer then waits), so a
+// flood cannot grow the tool's memory.
+constexpr std::int64_t kReadBufferBytes = 64 * 1024;
+
 // The command that gives a user the right to open serial devices: one
 // definition for the window and the command line.
 QString DialoutHint();
@@ -92,6 +98,9 @@ class ByteLine {
   virtual bool WaitForBytes(int timeoutMs) = 0;
   // The device went away (unplugged, peer closed). Stays true until Open.
   virtual bool HungUp() const = 0;
+  // Received bytes held for Read (and, on a Modbus TCP line, an answer not
+  // yet whole): never much over kReadBufferBytes, whatever the peer sends.
+  virtual std::int64_t Buffered() const = 0;
 
   // A network line ignores line settings; the window opens it as a port.
   virtual bool IsNetwork() const { return false; }

@@ -27,6 +27,12 @@ std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, 
   return adu;
 }
 
+bool LooksLikeAdu(const std::uint8_t* bytes, std::size_t count) {
+  if (count < kHeaderSize + 1 || bytes[2] != 0 || bytes[3] != 0) return false;
+  const std::size_t length = std::size_t(bytes[4]) << 8 | bytes[5];
+  return length >= kMinLength && length <= kMaxLength && count >= 6 + length;
+}
+
 bool PduComplete(const std::uint8_t* pdu, std::size_t count) {
   if (!pdu || count < 1) return false;
   const std::size_t whole = rtu::ReplyPduLength(pdu[0], count >= 2 ? pdu[1] : 0);

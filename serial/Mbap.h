@@ -33,6 +33,10 @@ bool PduComplete(const std::uint8_t* pdu, std::size_t count);
 // a CRC computed here.
 ByteArray RtuFrame(std::uint8_t unit, const std::uint8_t* pdu, std::size_t count);
 
+// Bytes that begin as an ADU would: protocol id 0 and a length in range that
+// the bytes fill (what a Modbus TCP server sends, where RTU frames were due).
+bool LooksLikeAdu(const std::uint8_t* bytes, std::size_t count);
+
 // Cuts a received byte stream into ADUs and keeps the RTU frames of those that
 // answer the transaction awaited. Bytes may come in any pieces; an ADU with
 // another transaction id or a PDU that is not whole is dropped, and a header

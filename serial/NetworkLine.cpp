@@ -49,6 +49,9 @@ class NetworkLine final : public ByteLine {
   std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override;
   bool WaitForBytes(int timeoutMs) override;
   bool HungUp() const override { return hungUp_; }
+  std::int64_t Buffered() const override {
+    return (socket_ ? socket_->bytesAvailable() : 0) + static_cast<std::int64_t>(answers_.Pending() + answers_.Ready());
+  }
   bool IsNetwork() const override { return true; }
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
@@ -97,6 +100,10 @@ OpenResult NetworkLine::Open() {
   if (!address) return Fail(OpenFailure::Other, why);
   modbusTcp_ = address->modbusTcp;
   socket_ = std::make_unique<QTcpSocket>();
+  // Unbounded by default, and filled by every wait and by the event loop
+  // whatever the reader takes: a peer that keeps sending would grow it without
+  // end. Past the bound the kernel holds the rest and the peer waits.
+  socket_->setReadBufferSize(kReadBufferBytes);
 #ifndef _WIN32
   // Connected here rather than by QTcpSocket, whose wait gives the attempt up
   // when its time runs out and so cannot wait in slices for Ctrl-C.
@@ -245,6 +252,15 @@ std::int64_t NetworkLine::Read(char* buf, std::int64_t max) {
 std::int64_t NetworkLine::Write(const char* buf, std::int64_t len, int timeoutMs) {
   if (!IsOpen()) return socket_ ? Lost() : -1;
   if (len <= 0) return 0;
+  // A full read buffer is a flood nobody took, and no reply to this request.
+  // Modbus TCP hands it to the reader instead, which drops it ADU by ADU: cut
+  // anywhere, the stream would lose its framing.
+  if (socket_->bytesAvailable() >= kReadBufferBytes) {
+    if (modbusTcp_)
+      Pull();
+    else
+      socket_->skip(socket_->bytesAvailable());
+  }
   QByteArray out;
   if (modbusTcp_) {
     const std::optional<ByteArray> adu =

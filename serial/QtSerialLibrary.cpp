@@ -60,6 +60,7 @@ int QtSerialLibrary::sio_open(int port) {
   if (path.isEmpty()) return sio::NoSuchPort;
   std::unique_ptr<line::ByteLine> l = makeLine_(path);
   if (!l) return sio::NoSuchPort;
+  l->SetInterrupt(openInterrupt_);
   if (const line::OpenResult r = l->Open(); !r.ok()) return ResultOf(r.failure);
   open_[port] = std::move(l);
   return sio::Ok;

@@ -45,6 +45,7 @@ class QtSerialLibrary final : public SerialLibrary {
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
   bool IsPinnedPort(int port) const override { return ports_.IsPinned(port); }
+  void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 
   bool IsOpen(int port) const { return open_.count(port) != 0; }
 
@@ -56,6 +57,7 @@ class QtSerialLibrary final : public SerialLibrary {
 
   PortTable& ports_;
   LineFactory makeLine_;
+  std::function<bool()> openInterrupt_;
   std::map<int, std::unique_ptr<line::ByteLine>> open_;
   std::array<std::int32_t, PortTable::MaxPort + 1> writeTimeouts_;
 };

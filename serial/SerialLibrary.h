@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // Results of the serial library layer. 0 is success; callers that only need
@@ -103,4 +104,8 @@ class SerialLibrary {
   // A number pinned to a device (settings, command line, the demo): the
   // window lists it even while its device is away.
   virtual bool IsPinnedPort(int) const { return false; }
+  // Called every 50 ms at most while sio_open waits (a network connect): the
+  // window pumps its events there, so that it stays responsive, and true
+  // gives the open up at once (IoError). Empty: the open waits out its time.
+  virtual void SetOpenInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
 };

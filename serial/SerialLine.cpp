@@ -19,9 +19,6 @@
 namespace line {
 namespace {
 
-// Many times the longest frame, and more than a second at the fastest rate.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
-
 // A device that is gone or broken, as opposed to one that refuses a value.
 bool DeviceFailed(QSerialPort::SerialPortError e) {
   return e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError || e == QSerialPort::NotOpenError;
@@ -180,6 +177,7 @@ class SerialLine final : public ByteLine {
   std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override;
   bool WaitForBytes(int timeoutMs) override;
   bool HungUp() const override { return hungUp_; }
+  std::int64_t Buffered() const override { return port_ ? port_->bytesAvailable() : 0; }
   QString Name() const override { return device_; }
   QString ErrorString() const override { return error_; }
 
@@ -406,6 +404,10 @@ std::int64_t SerialLine::Write(const char* buf, std::int64_t len, int timeoutMs)
   if (!IsOpen()) return -1;
   if (len <= 0) return 0;
   port_->clearError();
+  // A full read buffer is a flood nobody took, and no reply to this request.
+  // Kept, it would also stall the write: Qt's wait gives up while it cannot
+  // take in more.
+  if (port_->bytesAvailable() >= kReadBufferBytes) port_->clear(QSerialPort::Input);
   if (port_->write(buf, len) != len) {
     error_ = port_->errorString();
     return -1;

@@ -14,13 +14,18 @@ Quirks (--quirk, may repeat), for the framing tests:
   silent    reads requests, never answers
   close     closes the connection after its first answer
   garble    RTU: each answer goes out with its CRC spoilt
+  flood     from the connect until the first request, sends without pause
+            (RTU: zero bytes; Modbus TCP: answers to another transaction),
+            then stops and answers
 --exception N answers every request with exception N.
 """
 
 import argparse
+import select
 import socket
 import struct
 import sys
+import threading
 import time
 
 
@@ -68,12 +73,46 @@ def send(conn, data, quirks):
         conn.sendall(data)
 
 
+class Flood:
+    """Sends `junk` over and over from a thread until stopped."""
+
+    def __init__(self, conn, junk):
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run, args=(conn, junk * (65536 // len(junk))), daemon=True)
+        self.thread.start()
+
+    def run(self, conn, junk):
+        while not self.stopped.is_set():
+            try:
+                if select.select([], [conn], [], 0.05)[1]:
+                    conn.sendall(junk)  # whole, so that ADUs stay aligned
+            except OSError:
+                return
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+
+
+def start_flood(conn, quirks, junk):
+    return Flood(conn, junk) if "flood" in quirks else None
+
+
+def stop_flood(flood):
+    if flood:
+        flood.stop()
+
+
 def serve_rtu(conn, module, quirks):
     buffer = b""
+    flood = start_flood(conn, quirks, bytes(64))
     while True:
         chunk = conn.recv(256)
         if not chunk:
+            stop_flood(flood)
             return
+        stop_flood(flood)
+        flood = None
         buffer += chunk
         while len(buffer) >= 8:
             frame, buffer = buffer[:8], buffer[8:]
@@ -95,10 +134,14 @@ def serve_rtu(conn, module, quirks):
 
 def serve_mbap(conn, module, quirks):
     buffer = b""
+    flood = start_flood(conn, quirks, struct.pack(">HHHB", 0xF00D, 0, 5, module.address) + bytes([0x03, 0x02, 0x12, 0x34]))
     while True:
         chunk = conn.recv(256)
         if not chunk:
+            stop_flood(flood)
             return
+        stop_flood(flood)
+        flood = None
         buffer += chunk
         while len(buffer) >= 7:
             transaction, protocol, length, unit = struct.unpack(">HHHB", buffer[:7])

@@ -662,8 +662,16 @@
         <translation>Cursor: -</translation>
     </message>
     <message>
-        <source> 无数据</source>
-        <translation> no data</translation>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>%1 错误值</source>
+        <translation>%1 error value</translation>
+    </message>
+    <message>
+        <source>错误值</source>
+        <translation>error value</translation>
     </message>
     <message>
         <source>继续</source>
@@ -767,6 +775,14 @@
     <message>
         <source>停止</source>
         <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在连接 %1</source>
+        <translation>Connecting to %1</translation>
+    </message>
+    <message>
+        <source>连接已取消: %1</source>
+        <translation>Connection cancelled: %1</translation>
     </message>
 </context>
 <context>

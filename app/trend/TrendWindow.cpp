@@ -1,15 +1,17 @@
 #include "app/trend/TrendWindow.h"
 
+#include "app/Fonts.h"
 #include "platform/Platform.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -34,6 +36,14 @@ QString Number(double v, int decimals) {
   return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+// In the quantity's own precision, zeros kept, so that a column of figures lines up.
+QString Fixed(double v, int decimals) {
+  if (std::abs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;  // no "-0.00"
+  return QString::number(v, 'f', decimals);
+}
+
+bool IsSecond(TrendSeries s) { return s == TrendSeries::Temperature2 || s == TrendSeries::Resistance2; }
+
 QString Unit(TrendSeries s) {
   return s == TrendSeries::Temperature1 || s == TrendSeries::Temperature2 ? QStringLiteral("°C") : QStringLiteral("Ω");
 }
@@ -43,6 +53,15 @@ constexpr int kMargin = 4;
 // Module readings carry at most four decimals.
 constexpr int kDecimals = 4;
 
+// Markers along the foot of the chart, where they hide no reading: a round
+// without an answer and CH1's error value share the lowest row (they never
+// meet in one round), CH2's error value a row higher, so both channels show.
+constexpr double kLowRow = 0.03, kHighRow = 0.09;
+constexpr qreal kMarkerSize = 7;
+
+// Room per time label: its own width and most of it again between labels.
+constexpr double kTickRoom = 1.8;
+
 }  // namespace
 
 TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
@@ -50,6 +69,10 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   setWindowTitle(tr("曲线 - ") + ApplicationTitle());
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
+  // The main window's faces; the chart's texts (units, Latin) drawn in full.
+  const QFont face =
+      WithVisibleGlyphs(SongTi(9), tr("温度 (°C)") + tr("CH1 电阻 (Ω)") + QStringLiteral("0123456789:-."));
+  setFont(face);
 
   auto* buttons = new QHBoxLayout;
   const auto button = [&](const char* name, const QString& text) {
@@ -62,8 +85,9 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   pause_->setCheckable(true);
   connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
   connect(button("latest", tr("最新")), &QPushButton::clicked, this, [this] { ShowLatest(); });
-  connect(button("zoomIn", tr("放大")), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + spanMs_ / 2); });
-  connect(button("zoomOut", tr("缩小")), &QPushButton::clicked, this, [this] { Zoom(2.0, ViewStart() + spanMs_ / 2); });
+  connect(button("zoomIn", tr("放大")), &QPushButton::clicked, this, [this] { Zoom(0.5, ViewStart() + SpanMs() / 2); });
+  connect(button("zoomOut", tr("缩小")), &QPushButton::clicked, this,
+          [this] { Zoom(2.0, ViewStart() + SpanMs() / 2); });
   connect(button("everything", tr("全部")), &QPushButton::clicked, this, [this] { ShowEverything(); });
   buttons->addStretch(1);
   connect(button("saveImage", tr("保存图片")), &QPushButton::clicked, this, [this] { SaveImageAsked(); });
@@ -77,8 +101,13 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
     c->chart->setMargins(QMargins(kMargin, kMargin, kMargin, kMargin));
     connect(c->chart, &QChart::plotAreaChanged, this, [this] { AlignPlotAreas(); });
     c->chart->legend()->setAlignment(Qt::AlignTop);
-    c->time = new QDateTimeAxis;
-    c->time->setTickCount(7);
+    c->chart->legend()->setFont(face);
+    c->chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);  // a triangle shows as one
+    // Category bounds placed on whole seconds, minutes or hours: a date-time
+    // axis only divides its span evenly.
+    c->time = new QCategoryAxis;
+    c->time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    c->time->setLabelsFont(face);
     c->chart->addAxis(c->time, Qt::AlignBottom);
     c->view = new QChartView(c->chart, charts_);
     c->view->setRenderHint(QPainter::Antialiasing, false);  // sharp lines, and fast with long histories
@@ -97,6 +126,10 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   resistance2Axis_ = new QValueAxis;
   resistance2Axis_->setTitleText(tr("CH2 电阻 (Ω)"));
   resistances_.chart->addAxis(resistance2Axis_, Qt::AlignRight);
+  for (QValueAxis* a : {temperatureAxis_, resistance1Axis_, resistance2Axis_}) {
+    a->setLabelsFont(face);
+    a->setTitleFont(face);
+  }
 
   const QColor ch1(0, 90, 200), ch2(210, 70, 0);
   lines_.reserve(kTrendSeriesCount);
@@ -104,6 +137,30 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   AddLine(TrendSeries::Temperature2, tr("CH2 温度"), temperatures_, temperatureAxis_, ch2);
   AddLine(TrendSeries::Resistance1, tr("CH1 电阻"), resistances_, resistance1Axis_, ch1);
   AddLine(TrendSeries::Resistance2, tr("CH2 电阻"), resistances_, resistance2Axis_, ch2);
+  for (Chart* c : {&temperatures_, &resistances_}) {
+    // After the lines, so that the legend names the lines first.
+    const auto marks = [&](const QString& name, QScatterSeries::MarkerShape shape, const QColor& colour) {
+      auto* m = new QScatterSeries;
+      m->setName(name);
+      m->setMarkerShape(shape);
+      m->setMarkerSize(kMarkerSize);
+      m->setColor(colour);
+      m->setBorderColor(colour);
+      c->chart->addSeries(m);
+      return m;
+    };
+    c->unanswered = marks(tr("无应答"), QScatterSeries::MarkerShapeRectangle, QColor(110, 110, 110));
+    for (Line& line : lines_) {
+      if (line.chart != c->chart) continue;
+      line.errorValues =
+          marks(tr("%1 错误值").arg(line.name.left(3)), QScatterSeries::MarkerShapeTriangle, line.colour);
+      for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(c->time), static_cast<QAbstractAxis*>(line.axis)})
+        line.errorValues->attachAxis(a);
+      if (!IsSecond(line.series))
+        for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(c->time), static_cast<QAbstractAxis*>(line.axis)})
+          c->unanswered->attachAxis(a);
+    }
+  }
   resistance1Axis_->setLinePenColor(ch1);
   resistance2Axis_->setLinePenColor(ch2);
 
@@ -117,7 +174,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   scroll_->setObjectName(QStringLiteral("scroll"));
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int seconds) {
-    if (!history_.Empty()) ShowSpan(history_.Times().front() + qint64(seconds) * 1000, spanMs_);
+    if (!history_.Empty()) ShowSpan(history_.Times().front() + qint64(seconds) * 1000, SpanMs());
   });
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("readout"));
@@ -143,28 +200,28 @@ void TrendWindow::AddLine(TrendSeries series, const QString& name, Chart& chart,
   line.colour = colour;
   auto* first = new QLineSeries;
   first->setName(name);
-  first->setPen(QPen(colour, 1.5));
+  // CH2 dashed as well as in another colour: where both read alike, both show.
+  QPen pen(colour, 1.5);
+  if (IsSecond(series)) pen.setDashPattern({5, 3});
+  first->setPen(pen);
   chart.chart->addSeries(first);
   first->attachAxis(chart.time);
   first->attachAxis(axis);
   line.segments.push_back(first);
-  line.gaps = new QScatterSeries;
-  line.gaps->setName(name + tr(" 无数据"));
-  line.gaps->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-  line.gaps->setMarkerSize(6);
-  line.gaps->setColor(colour);
-  line.gaps->setBorderColor(colour);
-  chart.chart->addSeries(line.gaps);
-  line.gaps->attachAxis(chart.time);
-  line.gaps->attachAxis(axis);
-  for (QLegendMarker* m : chart.chart->legend()->markers(line.gaps)) m->setVisible(false);
   lines_.push_back(std::move(line));
 }
 
 void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::optional<double> t2,
-                           std::optional<double> r1, std::optional<double> r2) {
-  history_.Add(at.toMSecsSinceEpoch(), {t1, t2, r1, r2});
-  if (!paused_) FollowNewest();
+                           std::optional<double> r1, std::optional<double> r2, std::optional<TrendAnswered> answered) {
+  const qint64 ms = at.toMSecsSinceEpoch();
+  const bool shown = ShowsRoundAt(ms);
+  history_.Add(ms, {t1, t2, r1, r2}, answered);
+  if (!paused_) {
+    FollowNewest();
+  } else if (!shown) {
+    UpdateScrollBar();  // the scroll bar alone spans the new round
+    return;
+  }
   dirty_ = true;
   // Rounds that arrive together (a replayed log, a burst after a stall) cost one redraw.
   if (isVisible() && !redrawQueued_) {
@@ -179,9 +236,16 @@ void TrendWindow::AddRound(const QDateTime& at, std::optional<double> t1, std::o
   }
 }
 
+bool TrendWindow::ShowsRoundAt(qint64 ms) const {
+  // A held view changes only for a round inside it, or for the first beyond
+  // its right edge, to which its lines reach.
+  if (!paused_ || history_.Empty() || ms <= viewEnd_) return true;
+  return history_.Times().back() <= viewEnd_;
+}
+
 void TrendWindow::Clear() {
   history_.Clear();
-  viewEnd_ = 0;
+  viewStart_ = viewEnd_ = 0;
   paused_ = false;
   UpdatePauseButton();
   dirty_ = true;
@@ -190,8 +254,10 @@ void TrendWindow::Clear() {
 
 void TrendWindow::FollowNewest() {
   if (history_.Empty()) return;
-  // Until a span is filled the line grows from the left edge.
-  viewEnd_ = std::max(history_.Times().back(), history_.Times().front() + spanMs_);
+  // The span grows with the rounds until it is the one chosen, then scrolls.
+  const qint64 first = history_.Times().front();
+  viewEnd_ = std::max(history_.Times().back(), first + kMinSpanMs);
+  viewStart_ = std::max(first, viewEnd_ - spanMs_);
 }
 
 void TrendWindow::SetPaused(bool paused) {
@@ -217,6 +283,7 @@ void TrendWindow::ShowSpan(qint64 start, qint64 span) {
     end = std::clamp(end, first + spanMs_, std::max(history_.Times().back(), first + spanMs_));
   }
   viewEnd_ = end;
+  viewStart_ = end - spanMs_;
   paused_ = true;
   UpdatePauseButton();
   dirty_ = true;
@@ -224,9 +291,9 @@ void TrendWindow::ShowSpan(qint64 start, qint64 span) {
 }
 
 void TrendWindow::Zoom(double factor, qint64 anchorMs) {
-  const qint64 start = ViewStart();
-  const double at = spanMs_ > 0 ? static_cast<double>(anchorMs - start) / static_cast<double>(spanMs_) : 1.0;
-  qint64 span = std::max(kMinSpanMs, static_cast<qint64>(std::llround(static_cast<double>(spanMs_) * factor)));
+  const qint64 start = ViewStart(), shown = SpanMs();
+  const double at = shown > 0 ? static_cast<double>(anchorMs - start) / static_cast<double>(shown) : 1.0;
+  qint64 span = std::max(kMinSpanMs, static_cast<qint64>(std::llround(static_cast<double>(shown) * factor)));
   if (!history_.Empty())
     span = std::min(span, std::max(kDefaultSpanMs, history_.Times().back() - history_.Times().front()));
   if (!paused_) {
@@ -260,8 +327,9 @@ QString TrendWindow::ReadoutAt(qint64 ms) const {
       QDateTime::fromMSecsSinceEpoch(history_.Times()[*k]).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
   for (const Line& line : lines_) {
     const double v = history_.Values(line.series)[*k];
+    const QString missing = history_.Unanswered(line.series, *k) ? tr("无应答") : tr("错误值");
     parts << QStringLiteral("%1 %2").arg(
-        line.name, std::isnan(v) ? tr("无数据") : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
+        line.name, std::isnan(v) ? missing : Number(v, kDecimals) + QLatin1Char(' ') + Unit(line.series));
   }
   return parts.join(QStringLiteral("   "));
 }
@@ -269,13 +337,15 @@ QString TrendWindow::ReadoutAt(qint64 ms) const {
 QString TrendWindow::StatsText() const {
   QStringList rows;
   for (const Line& line : lines_) {
-    const TrendStats s = StatsOf(history_.Times(), history_.Values(line.series), ViewStart(), ViewEnd());
+    const TrendStats s = history_.Stats(line.series, ViewStart(), ViewEnd());
     QString row = line.name + QStringLiteral(": ");
+    // One precision per row, that of its largest figure.
+    const int d = DecimalsOf(line.series, std::max(std::abs(s.min), std::abs(s.max)));
     if (s.count == 0)
       row += tr("无数据");
     else
-      row += tr("最小 %1  最大 %2  平均 %3 %4")
-                 .arg(Number(s.min, kDecimals), Number(s.max, kDecimals), Number(s.mean, kDecimals), Unit(line.series));
+      row +=
+          tr("最小 %1  最大 %2  平均 %3 %4").arg(Fixed(s.min, d), Fixed(s.max, d), Fixed(s.mean, d), Unit(line.series));
     if (s.gaps > 0) row += tr("  (缺 %1 点)").arg(s.gaps);
     rows << row;
   }
@@ -286,7 +356,7 @@ void TrendWindow::FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> s
   bool any = false;
   double low = 0, high = 0;
   for (TrendSeries s : series) {
-    const TrendStats st = StatsOf(history_.Times(), history_.Values(s), ViewStart(), ViewEnd());
+    const TrendStats st = history_.Stats(s, ViewStart(), ViewEnd());
     if (st.count == 0) continue;
     low = any ? std::min(low, st.min) : st.min;
     high = any ? std::max(high, st.max) : st.max;
@@ -315,38 +385,79 @@ void TrendWindow::DrawLine(Line& line, const TrendDecimation& d) {
     }
     line.segments[i]->replace(QList<QPointF>(d.segments[i].begin(), d.segments[i].end()));
   }
-  // Markers along the foot of the chart, where they hide no reading; CH2's a
-  // row higher, so that a round without an answer shows both.
-  const bool second = line.series == TrendSeries::Temperature2 || line.series == TrendSeries::Resistance2;
-  const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * (second ? 0.10 : 0.02);
-  QList<QPointF> marks;
-  marks.reserve(static_cast<qsizetype>(d.gaps.size()));
-  for (qint64 t : d.gaps) marks.append(QPointF(static_cast<double>(t), y));
-  line.gaps->replace(marks);
+  const auto row = [&](const std::vector<qint64>& times, double height) {
+    const double y = line.axis->min() + (line.axis->max() - line.axis->min()) * height;
+    QList<QPointF> marks;
+    marks.reserve(static_cast<qsizetype>(times.size()));
+    for (qint64 t : times) marks.append(QPointF(static_cast<double>(t), y));
+    return marks;
+  };
+  line.errorValues->replace(row(d.errorValues, IsSecond(line.series) ? kHighRow : kLowRow));
+  // Both channels of a request miss its answer alike: CH1's line marks it.
+  if (!IsSecond(line.series)) {
+    for (Chart* c : {&temperatures_, &resistances_})
+      if (c->chart == line.chart) c->unanswered->replace(row(d.unanswered, kLowRow));
+  }
+}
+
+void TrendWindow::DrawTimeAxis() {
+  const qint64 start = ViewStart(), end = ViewEnd();
+  const QFontMetricsF metrics(temperatures_.time->labelsFont());
+  const double width = std::max(100.0, temperatures_.chart->plotArea().width());
+  const double label = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+  const int most = std::max(2, static_cast<int>(width / (label * kTickRoom)));
+  ticks_ = TimeTicks(start, end, most, QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc());
+  constexpr qint64 kMinute = 60'000, kDay = 24 * 3600'000;
+  const QString format = ticks_.step >= kDay      ? QStringLiteral("MM-dd")
+                         : end - start > kDay     ? QStringLiteral("MM-dd HH:mm")
+                         : ticks_.step >= kMinute ? QStringLiteral("HH:mm")
+                                                  : QStringLiteral("HH:mm:ss");
+  const qint64 count = ticks_.step > 0 && ticks_.first <= end ? (end - ticks_.first) / ticks_.step + 1 : 0;
+  // While following, the ticks stay for many rounds: labels made again cost
+  // a layout of both charts. The axis's start bound stays left of the view.
+  const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step && count == drawnTickCount_ &&
+                    format == drawnTickFormat_ && start >= drawnTimeStart_;
+  for (Chart* c : {&temperatures_, &resistances_}) {
+    if (!same) {
+      for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
+      c->time->setStartValue(static_cast<double>(start));
+      for (qint64 k = 0; k < count; ++k) {
+        const qint64 t = ticks_.first + k * ticks_.step;
+        c->time->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), static_cast<double>(t));
+      }
+    }
+    c->time->setRange(static_cast<double>(start), static_cast<double>(end));
+  }
+  if (!same) drawnTimeStart_ = start;
+  drawnTicks_ = ticks_;
+  drawnTickCount_ = count;
+  drawnTickFormat_ = format;
 }
 
 void TrendWindow::Redraw() {
+  ++redraws_;
   dirty_ = false;
-  if (history_.Empty())
+  if (history_.Empty()) {
     viewEnd_ = QDateTime::currentMSecsSinceEpoch();  // an empty chart still shows the time of day
-  else if (viewEnd_ == 0)
+    viewStart_ = viewEnd_ - spanMs_;
+  } else if (viewEnd_ == 0) {
     FollowNewest();
+  }
   const qint64 start = ViewStart(), end = ViewEnd();
   std::vector<TrendDecimation> drawn;
   drawn.reserve(lines_.size());
   for (Line& line : lines_) {
     const int columns = std::max(100, static_cast<int>(line.chart->plotArea().width()));
-    drawn.push_back(Decimate(history_.Times(), history_.Values(line.series), start, end, columns));
+    drawn.push_back(history_.Decimate(line.series, start, end, columns));
     // Every change of an axis recomputes the shape of each line on it: the
     // axes change while the lines are empty, and each line is filled once.
     for (QLineSeries* s : line.segments)
       if (s->count() > 0) s->clear();
-    if (line.gaps->count() > 0) line.gaps->clear();
+    if (line.errorValues->count() > 0) line.errorValues->clear();
   }
-  for (Chart* c : {&temperatures_, &resistances_}) {
-    c->time->setFormat(spanMs_ > 24 * 3600 * 1000 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm:ss"));
-    c->time->setRange(QDateTime::fromMSecsSinceEpoch(start), QDateTime::fromMSecsSinceEpoch(end));
-  }
+  for (Chart* c : {&temperatures_, &resistances_})
+    if (c->unanswered->count() > 0) c->unanswered->clear();
+  DrawTimeAxis();
   FitAxis(temperatureAxis_, {TrendSeries::Temperature1, TrendSeries::Temperature2});
   FitAxis(resistance1Axis_, {TrendSeries::Resistance1});
   FitAxis(resistance2Axis_, {TrendSeries::Resistance2});
@@ -384,11 +495,11 @@ void TrendWindow::UpdateScrollBar() {
     scroll_->setRange(0, 0);
     return;
   }
-  const qint64 first = history_.Times().front();
-  const qint64 last = std::max(history_.Times().back(), first + spanMs_);
-  scroll_->setRange(0, static_cast<int>((last - spanMs_ - first) / 1000));
-  scroll_->setPageStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 1000)));
-  scroll_->setSingleStep(static_cast<int>(std::max<qint64>(1, spanMs_ / 10'000)));
+  const qint64 first = history_.Times().front(), span = SpanMs();
+  const qint64 last = std::max(history_.Times().back(), first + span);
+  scroll_->setRange(0, static_cast<int>((last - span - first) / 1000));
+  scroll_->setPageStep(static_cast<int>(std::max<qint64>(1, span / 1000)));
+  scroll_->setSingleStep(static_cast<int>(std::max<qint64>(1, span / 10'000)));
   scroll_->setValue(static_cast<int>((ViewStart() - first) / 1000));
 }
 
@@ -396,7 +507,8 @@ qint64 TrendWindow::TimeAt(QChartView* view, QPoint pos) const {
   const QRectF plot = view->chart()->plotArea();
   const QPointF at = view->chart()->mapFromScene(view->mapToScene(pos));
   const double fraction = plot.width() > 0 ? (at.x() - plot.left()) / plot.width() : 1.0;
-  return ViewStart() + static_cast<qint64>(std::llround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(spanMs_)));
+  return ViewStart() +
+         static_cast<qint64>(std::llround(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(SpanMs())));
 }
 
 bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -417,7 +529,7 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
       auto* m = static_cast<QMouseEvent*>(event);
       if (m->button() != Qt::LeftButton) break;
       dragFrom_ = m->position().toPoint();
-      dragViewEnd_ = viewEnd_;
+      dragViewStart_ = viewStart_;
       return true;
     }
     case QEvent::MouseMove: {
@@ -425,8 +537,8 @@ bool TrendWindow::eventFilter(QObject* watched, QEvent* event) {
       if (dragFrom_ && (m->buttons() & Qt::LeftButton)) {
         const double width = std::max(1.0, view->chart()->plotArea().width());
         const auto shift = static_cast<qint64>(
-            std::llround((m->position().x() - dragFrom_->x()) / width * static_cast<double>(spanMs_)));
-        ShowSpan(dragViewEnd_ - spanMs_ - shift, spanMs_);
+            std::llround((m->position().x() - dragFrom_->x()) / width * static_cast<double>(SpanMs())));
+        ShowSpan(dragViewStart_ - shift, SpanMs());
       }
       readout_->setText(ReadoutAt(TimeAt(view, m->position().toPoint())));
       return true;

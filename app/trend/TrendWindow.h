@@ -1,9 +1,11 @@
 #pragma once
 
 // The trend window: both channels' temperatures against time on one chart,
-// their resistances below on an axis each, the last 10 minutes by default,
-// zoom and scroll over everything read, pause, a cursor readout, the span's
-// statistics and "保存图片". A missing value is a gap with a marker.
+// their resistances below on an axis each, CH2 dashed; the span grows with
+// the rounds up to the last 10 minutes by default; zoom and scroll over
+// everything read, pause, a cursor readout, the span's statistics and
+// "保存图片". A missing value is a gap with a marker: one kind for a round
+// without an answer, another for the error value.
 
 #include "app/trend/TrendData.h"
 
@@ -15,8 +17,8 @@
 
 class MessageBoxService;
 class QChart;
+class QCategoryAxis;
 class QChartView;
-class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -34,15 +36,17 @@ class TrendWindow : public QWidget {
   explicit TrendWindow(MessageBoxService& messages, QWidget* parent = nullptr);
   ~TrendWindow() override;
 
-  // One round of reading; nullopt where there is no value (the error value, no answer).
+  // One round of reading; nullopt where there is no value (the error value, no
+  // answer). Without `answered`, a request of which neither value came is
+  // taken as unanswered.
   void AddRound(const QDateTime& at, std::optional<double> t1, std::optional<double> t2, std::optional<double> r1,
-                std::optional<double> r2);
+                std::optional<double> r2, std::optional<TrendAnswered> answered = std::nullopt);
   void Clear();
 
   // The span shown, in ms since the epoch.
-  qint64 ViewStart() const { return viewEnd_ - spanMs_; }
+  qint64 ViewStart() const { return viewStart_; }
   qint64 ViewEnd() const { return viewEnd_; }
-  qint64 SpanMs() const { return spanMs_; }
+  qint64 SpanMs() const { return viewEnd_ - viewStart_; }
   // Following the newest round (not paused, not scrolled back).
   bool Following() const { return !paused_; }
 
@@ -60,8 +64,12 @@ class TrendWindow : public QWidget {
   QString StatsText() const;
   const TrendHistory& History() const { return history_; }
 
-  // Draws the charts for the span shown; queued after new rounds while visible.
+  // Draws the charts for the span shown; queued after new rounds while visible
+  // that the span shown can show.
   void Redraw();
+  std::size_t Redraws() const { return redraws_; }
+  // The time axis's ticks as last drawn.
+  TrendTicks Ticks() const { return ticks_; }
   bool SaveImage(const QString& path, QString* error);
 
  protected:
@@ -77,17 +85,20 @@ class TrendWindow : public QWidget {
     QValueAxis* axis = nullptr;
     QColor colour;
     std::vector<QLineSeries*> segments;  // reused from one redraw to the next
-    QScatterSeries* gaps = nullptr;
+    QScatterSeries* errorValues = nullptr;
   };
   struct Chart {
     QChart* chart = nullptr;
     QChartView* view = nullptr;
-    QDateTimeAxis* time = nullptr;
-    int extraLeft = 0, extraRight = 0;  // margins that align its plot area with the other chart's
+    QCategoryAxis* time = nullptr;
+    QScatterSeries* unanswered = nullptr;  // its request's rounds without an answer
+    int extraLeft = 0, extraRight = 0;     // margins that align its plot area with the other chart's
   };
 
   void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);
   void DrawLine(Line& line, const TrendDecimation& drawn);
+  void DrawTimeAxis();
+  bool ShowsRoundAt(qint64 ms) const;
   void FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series);
   void AlignPlotAreas();
   void UpdateScrollBar();
@@ -98,8 +109,12 @@ class TrendWindow : public QWidget {
 
   MessageBoxService& messages_;
   TrendHistory history_;
-  qint64 spanMs_ = kDefaultSpanMs;
-  qint64 viewEnd_ = 0;
+  qint64 spanMs_ = kDefaultSpanMs;  // chosen; while following, shown once the rounds fill it
+  qint64 viewStart_ = 0, viewEnd_ = 0;
+  TrendTicks ticks_, drawnTicks_;
+  qint64 drawnTickCount_ = -1, drawnTimeStart_ = 0;
+  QString drawnTickFormat_;
+  std::size_t redraws_ = 0;
   bool paused_ = false;
   bool dirty_ = true;
   bool redrawQueued_ = false;
@@ -115,5 +130,5 @@ class TrendWindow : public QWidget {
   QLabel* stats_ = nullptr;
   QWidget* charts_ = nullptr;
   std::optional<QPoint> dragFrom_;
-  qint64 dragViewEnd_ = 0;
+  qint64 dragViewStart_ = 0;
 };

@@ -24,7 +24,7 @@ void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
   // Every option --help lists, so that the two cannot drift apart.
   const QString usage = QString::fromLatin1(ToolUsage());
   QRegularExpressionMatchIterator it =
-      QRegularExpression(QStringLiteral("^  (--[a-z-]+)"), QRegularExpression::MultilineOption).globalMatch(usage);
+      QRegularExpression(QStringLiteral("^  (?:-[a-zA-Z], )?(--[a-z-]+)"), QRegularExpression::MultilineOption).globalMatch(usage);
   int options = 0;
   while (it.hasNext()) {
     const QString option = it.next().captured(1);

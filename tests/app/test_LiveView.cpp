@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -71,6 +73,9 @@ class TestLiveView : public QObject {
   void roundsGoToTheTrendAndTheLog();
   void logThatCannotBeOpened();
   void logRowThatCannotBeWritten();
+  void roundsGoOnWhileALogErrorIsShown();
+  void logFolderProposed_data();
+  void logFolderProposed();
   void cancelledFileChoiceLogsNothing();
   void closingTheWindowEndsTheLog();
   void intervalList_data();
@@ -79,6 +84,7 @@ class TestLiveView : public QObject {
   void noAnswerNotice();
   void scanByKey();
   void staleReadingIsGreyed();
+  void silentRoundsAreNoAnswerInTheTrend();
 };
 
 void TestLiveView::roundsGoToTheTrendAndTheLog() {
@@ -136,6 +142,7 @@ void TestLiveView::logThatCannotBeOpened() {
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
   const QString text = b.fake.messages.shown[0].text;
   QVERIFY2(text.contains(QStringLiteral("/nonexistent-dir/x.csv: ")), qPrintable(text));
+  QVERIFY(!b.fake.messages.shown[0].modal);
   QCOMPARE(b.LogButton()->text(), QStringLiteral("记录"));
 }
 
@@ -165,11 +172,64 @@ void TestLiveView::logRowThatCannotBeWritten() {
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
   const QString text = b.fake.messages.shown[0].text;
   QVERIFY2(text.contains(path + QStringLiteral(": ")) && text.contains(QStringLiteral("记录已停止")), qPrintable(text));
+  QVERIFY(!b.fake.messages.shown[0].modal);
   // Reading goes on without the log.
   QVERIFY(b.Live()->isChecked());
   b.fake.clock.Advance(2000);
   QCOMPARE(b.w->Trend()->History().Size(), std::size_t(4));
   QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+#endif
+}
+
+// A modal box holds the round that raised it until someone presses OK: an
+// unattended run would read nothing. Every box of the live view is modeless.
+void TestLiveView::roundsGoOnWhileALogErrorIsShown() {
+  Bench b;
+  int modalBoxes = 0;
+  b.fake.messages.onShow = [&](const FakeMessageBox::Shown&) { ++modalBoxes; };
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.w->Trend()->History().Size(), std::size_t(1));
+  QVERIFY(!b.w->StartLogging(QStringLiteral("/nonexistent/x.csv"), CsvLog::Mode::Append));
+  const std::size_t writes = b.serial.writes.size();
+  b.fake.clock.Advance(3000);
+  QCOMPARE(b.w->Trend()->History().Size(), std::size_t(4));
+  QVERIFY(b.serial.writes.size() >= writes + 6);  // two requests a round
+  QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+  QVERIFY(!b.fake.messages.shown[0].modal);
+  QCOMPARE(modalBoxes, 0);
+}
+
+void TestLiveView::logFolderProposed_data() {
+  QTest::addColumn<bool>("documents");
+  QTest::newRow("a Documents folder") << true;
+  QTest::newRow("none: the home folder") << false;
+}
+
+// Never the current directory (a checkout, when started from one).
+void TestLiveView::logFolderProposed() {
+#ifndef Q_OS_UNIX
+  QSKIP("the home folder comes from HOME");
+#else
+  QFETCH(bool, documents);
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+  if (documents) QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+  Bench b;
+  QString suggested;
+  b.w->SetLogFileChooser([&](const QString& s) {
+    suggested = s;
+    return QString();
+  });
+  Click(b.LogButton());
+  qputenv("HOME", oldHome);
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+  QCOMPARE(QFileInfo(suggested).absolutePath(), documents ? home.filePath(QStringLiteral("Documents")) : home.path());
 #endif
 }
 
@@ -305,6 +365,31 @@ void TestLiveView::staleReadingIsGreyed() {
   QVERIFY(ch1->toolTip().isEmpty());
   QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text),
            b.w->palette().color(QPalette::Text));
+}
+
+void TestLiveView::silentRoundsAreNoAnswerInTheTrend() {
+  // The trend tells a round without an answer from the error value by the
+  // round's answers, not by its empty fields.
+  Bench b;
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(1000);
+  QVERIFY(b.w->Trend() && b.w->Trend()->History().Size() >= 1);
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, 0));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Resistance2, 0));
+  // Both temperatures the error value: answered, though neither has a value.
+  b.module.temperatureErrors = true;
+  std::size_t heard = b.w->Trend()->History().Size();
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.w->Trend()->History().Size() > heard + 1; }, 20000));
+  std::size_t last = b.w->Trend()->History().Size() - 1;
+  QVERIFY(std::isnan(b.w->Trend()->History().Values(TrendSeries::Temperature2)[last]));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, last));
+  QVERIFY(!b.w->Trend()->History().Unanswered(TrendSeries::Temperature2, last));
+  b.module.stations.clear();
+  heard = b.w->Trend()->History().Size();
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.w->Trend()->History().Size() > heard + 1; }, 20000));
+  last = b.w->Trend()->History().Size() - 1;
+  QVERIFY(b.w->Trend()->History().Unanswered(TrendSeries::Temperature1, last));
+  QVERIFY(b.w->Trend()->History().Unanswered(TrendSeries::Resistance2, last));
 }
 
 QTEST_MAIN(TestLiveView)

@@ -55,6 +55,10 @@ void TestToolOptions::parse_data() {
   QTest::newRow("log without value") << QStringList{"--log"} << "" << 1 << QStringList{};
   QTest::newRow("Qt's own options left for Qt")
       << QStringList{"-platform", "offscreen", "--demo"} << "demo" << 0 << QStringList{"-platform", "offscreen"};
+  QTest::newRow("Qt's options joined, doubled dash, flags")
+      << QStringList{"--style=Fusion", "-reverse", "--open"} << "open" << 0 << QStringList{"--style=Fusion", "-reverse"};
+  QTest::newRow("an unknown option is refused, not left for Qt")
+      << QStringList{"--bogus", "--demo", "stray"} << "demo" << 2 << QStringList{};
 }
 
 void TestToolOptions::parse() {
@@ -98,6 +102,8 @@ void TestToolOptions::withoutDisplay_data() {
                               << "--lang takes en or zh";
   QTest::newRow("bad --port") << QStringList{"--port", "0=/dev/ttyUSB0"} << 1 << ""
                               << "Usage: tavrin-tool";
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                  << "tavrin-tool: unknown option --bogus\nUsage: tavrin-tool";
 }
 
 // The xcb plug-in with no X server to reach aborts any program that makes

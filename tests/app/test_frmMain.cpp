@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,6 +93,8 @@ class TestFrmMain : public QObject {
   void handEditedSettings();
   void closingTheWindowClosesThePort();
   void closingTheWindowInsideADetectionStep();
+  void connectDoesNotHoldTheWindow_data();
+  void connectDoesNotHoldTheWindow();
   void resolutionCheckBoxes_data();
   void resolutionCheckBoxes();
   void resolutionRuleIgnoresTheProgram();
@@ -360,6 +363,61 @@ void TestFrmMain::closingTheWindowInsideADetectionStep() {
   QCOMPARE(closed.count(), 1);
   b.w.reset();
   QVERIFY(!b.serial.IsOpen(1));
+}
+
+void TestFrmMain::connectDoesNotHoldTheWindow_data() {
+  QTest::addColumn<QString>("action");  // what the user does on the third slice
+  QTest::addColumn<int>("slices");      // slices the connect took
+  QTest::addColumn<bool>("open");
+  QTest::newRow("nothing: connected") << "" << 60 << true;
+  QTest::newRow("关闭") << "close" << 3 << false;
+  QTest::newRow("Esc") << "escape" << 3 << false;
+  QTest::newRow("the close box") << "window" << 3 << false;
+}
+
+// A connect to a host that does not answer takes seconds: the window's events
+// run at each slice, it says it is connecting, and "关闭", Esc or the close
+// box end the attempt at the next slice.
+void TestFrmMain::connectDoesNotHoldTheWindow() {
+  QFETCH(QString, action);
+  QFETCH(int, slices);
+  QFETCH(bool, open);
+  Bench b({1});
+  b.serial.Script(1).network = true;
+  b.serial.Script(1).description = QStringLiteral("tcp://192.0.2.1:502");
+  b.serial.Script(1).connectSlices = 60;
+  b.Load();
+  QSignalSpy closed(b.w.get(), &frmMain::Closed);
+  b.w->show();
+  int pumps = 0;
+  bool connectingShown = false;
+  b.fake.pump.onPump = [&] {
+    if (++pumps != 3) return;
+    connectingShown = b.w->txtMonitor()->toPlainText().contains(QStringLiteral("正在连接 tcp://192.0.2.1:502")) &&
+                      !b.w->cmdOpenPort()->isEnabled() && b.w->cmdClosePort()->isEnabled() &&
+                      !b.w->ComboPort()->isEnabled();
+    if (action == "close") Click(b.w->cmdClosePort());
+    if (action == "escape")
+      for (QShortcut* k : b.w->findChildren<QShortcut*>())
+        if (k->key() == QKeySequence(Qt::Key_Escape)) emit k->activated();
+    if (action == "window") b.w->close();
+  };
+  Click(b.w->cmdOpenPort());
+  QVERIFY(connectingShown);
+  QCOMPARE(pumps, slices);
+  QCOMPARE(b.serial.IsOpen(1), open);
+  if (action == "window") {
+    QCOMPARE(closed.count(), 1);
+    b.w.reset();
+    QVERIFY(!b.serial.IsOpen(1));
+    return;
+  }
+  QCOMPARE(b.w->cmdOpenPort()->isEnabled(), !open);
+  QCOMPARE(b.w->cmdClosePort()->isEnabled(), open);
+  QCOMPARE(b.w->txtMonitor()->toPlainText().contains(QStringLiteral("连接已取消: tcp://192.0.2.1:502")), !open);
+  // Pumped only while a connect waits.
+  b.fake.clock.Advance(1000);
+  QCOMPARE(pumps, slices);
 }
 
 void TestFrmMain::resolutionCheckBoxes_data() {

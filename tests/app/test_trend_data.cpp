@@ -1,12 +1,15 @@
 // The trend's data without widgets: decimation to pixel columns, the span's
-// statistics, the nearest round, and the history's bound.
+// statistics, the nearest round, the history's bound and its summaries, the
+// time ticks and the precision of each quantity.
 
 #include "app/trend/TrendData.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +25,12 @@ class TestTrendData : public QObject {
   void nearest_data();
   void nearest();
   void historyGapsAndBound();
+  void summariesDrawAsEveryRound();
+  void summariesBoundTheCost();
+  void ticks_data();
+  void ticks();
+  void decimals_data();
+  void decimals();
 };
 
 namespace {
@@ -99,7 +108,7 @@ void TestTrendData::decimate() {
   QFETCH(TimeList, gaps);
   const TrendDecimation d = Decimate(times, values, from, to, columns);
   QCOMPARE(Text(d), drawn);
-  QCOMPARE(d.gaps, gaps);
+  QCOMPARE(d.errorValues, gaps);
 }
 
 void TestTrendData::longHistoryKeepsExtremes() {
@@ -196,6 +205,17 @@ void TestTrendData::historyGapsAndBound() {
   QVERIFY(std::isnan(h.Values(TrendSeries::Temperature2)[1]));
   QCOMPARE(h.Values(TrendSeries::Temperature2)[2], 26.0);
 
+  // Which request went unanswered: said, or guessed from a pair with no value.
+  QVERIFY(!h.Unanswered(TrendSeries::Temperature2, 0));
+  QVERIFY(!h.Unanswered(TrendSeries::Resistance2, 0));
+  h.Add(11, {std::nullopt, std::nullopt, 0.0, 0.0});
+  QVERIFY(h.Unanswered(TrendSeries::Temperature1, 3));
+  QVERIFY(!h.Unanswered(TrendSeries::Resistance1, 3));
+  h.Add(12, {std::nullopt, std::nullopt, 1.0, 2.0}, TrendAnswered{true, false});
+  QVERIFY(!h.Unanswered(TrendSeries::Temperature1, 4));
+  QVERIFY(h.Unanswered(TrendSeries::Resistance2, 4));
+  QVERIFY(std::isnan(h.Values(TrendSeries::Resistance1)[4]));  // no answer, no value
+
   h.Clear();
   for (std::size_t i = 0; i <= TrendHistory::kMaxRounds; ++i)
     h.Add(static_cast<qint64>(i), {double(i), double(i), 0.0, 0.0});
@@ -205,6 +225,137 @@ void TestTrendData::historyGapsAndBound() {
   QCOMPARE(h.Times().back(), static_cast<qint64>(TrendHistory::kMaxRounds));
   QCOMPARE(h.Values(TrendSeries::Temperature2).front(), static_cast<double>(TrendHistory::kMaxRounds / 10));
   QCOMPARE(h.Values(TrendSeries::Temperature2).size(), h.Size());
+}
+
+namespace {
+
+// Random readings with spells of the error value and of rounds without an
+// answer, as a heat run on a flaky line gives.
+TrendHistory Flaky(std::size_t n, quint32 seed) {
+  TrendHistory h;
+  QRandomGenerator random(seed);
+  int errorSpell = 0, silentSpell = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (errorSpell == 0 && random.bounded(500) == 0) errorSpell = random.bounded(1, 300);
+    if (silentSpell == 0 && random.bounded(700) == 0) silentSpell = random.bounded(1, 40);
+    const bool silent = silentSpell > 0;
+    std::optional<double> t1 = 25.0 + random.bounded(1.0), t2 = 21.5 + random.bounded(0.5);
+    if (errorSpell > 0) t2.reset();
+    h.Add(qint64(1'800'000'000'000) + qint64(i) * 1000 + random.bounded(200), {t1, t2, 109.7, 10000.0},
+          TrendAnswered{!silent, true});
+    errorSpell = std::max(0, errorSpell - 1);
+    silentSpell = std::max(0, silentSpell - 1);
+  }
+  return h;
+}
+
+}  // namespace
+
+void TestTrendData::summariesDrawAsEveryRound() {
+  const TrendHistory h = Flaky(30'000, 11);
+  std::vector<std::uint8_t> silent(h.Size());
+  for (std::size_t i = 0; i < h.Size(); ++i) silent[i] = h.Unanswered(TrendSeries::Temperature2, i) ? 1 : 0;
+  QVERIFY(std::count(silent.begin(), silent.end(), 1) > 100);
+  const qint64 first = h.Times().front(), last = h.Times().back();
+  const std::vector<std::array<qint64, 3>> spans = {{first, last, 700},
+                                                    {first + 12'345, last - 999, 333},
+                                                    {first + 5'000'000, first + 5'600'000, 900},
+                                                    {first - 50'000, first + 90'000, 1000},
+                                                    {first, last, 7}};
+  for (const auto& [from, to, columns] : spans) {
+    for (TrendSeries s : {TrendSeries::Temperature1, TrendSeries::Temperature2}) {
+      const TrendDecimation fast = h.Decimate(s, from, to, static_cast<int>(columns));
+      const TrendDecimation plain = Decimate(h.Times(), h.Values(s), from, to, static_cast<int>(columns), silent);
+      QCOMPARE(Text(fast), Text(plain));
+      QCOMPARE(fast.errorValues, plain.errorValues);
+      QCOMPARE(fast.unanswered, plain.unanswered);
+      const TrendStats a = h.Stats(s, from, to), b = StatsOf(h.Times(), h.Values(s), from, to);
+      QCOMPARE(a.count, b.count);
+      QCOMPARE(a.gaps, b.gaps);
+      QCOMPARE(a.min, b.min);
+      QCOMPARE(a.max, b.max);
+      QVERIFY(std::abs(a.mean - b.mean) < 1e-9);
+    }
+  }
+  const TrendDecimation t2 = h.Decimate(TrendSeries::Temperature2, first, last, 700);
+  QVERIFY(!t2.errorValues.empty() && !t2.unanswered.empty());
+}
+
+void TestTrendData::summariesBoundTheCost() {
+  // Ten days at one round a second onto 1000 columns: the summaries look at a
+  // bounded number of items per column, not at every round.
+  TrendHistory h;
+  const std::size_t n = 864'000;
+  for (std::size_t i = 0; i < n; ++i)
+    h.Add(static_cast<qint64>(i) * 1000, {25.0 + double(i % 977) * 1e-3, 21.5, 109.7, 10000.0});
+  const int columns = 1000;
+  const TrendDecimation d = h.Decimate(TrendSeries::Temperature1, 0, h.Times().back(), columns);
+  const std::size_t perColumn = 2 * 15 * TrendHistory::kLevels + 1;
+  QVERIFY2(d.visited <= columns * perColumn + 2, qPrintable(QString::number(d.visited)));
+  QVERIFY(d.visited < n / 10);
+  QCOMPARE(Text(d), Text(Decimate(h.Times(), h.Values(TrendSeries::Temperature1), 0, h.Times().back(), columns)));
+  // A round added later is in the summaries at once.
+  h.Add(qint64(n) * 1000, {99.0, 21.5, 109.7, 10000.0});
+  QCOMPARE(h.Stats(TrendSeries::Temperature1, 0, qint64(n) * 1000).max, 99.0);
+  QCOMPARE(h.Stats(TrendSeries::Temperature1, 0, qint64(n) * 1000).count, n + 1);
+}
+
+void TestTrendData::ticks_data() {
+  QTest::addColumn<QDateTime>("from");
+  QTest::addColumn<int>("seconds");  // the span
+  QTest::addColumn<int>("most");
+  QTest::addColumn<int>("offset");  // local time east of UTC, s
+  QTest::addColumn<QDateTime>("first");
+  QTest::addColumn<int>("step");  // s
+  const auto utc = [](int h, int m, int s, int ms = 0) {
+    return QDateTime(QDate(2026, 12, 31), QTime(h, m, s, ms), Qt::UTC);
+  };
+  QTest::newRow("ten seconds: each second") << utc(8, 0, 7, 300) << 10 << 11 << 0 << utc(8, 0, 8) << 1;
+  QTest::newRow("a minute: whole ten seconds") << utc(8, 0, 7, 300) << 60 << 7 << 0 << utc(8, 0, 10) << 10;
+  QTest::newRow("two minutes: quarter minutes") << utc(9, 21, 13) << 120 << 8 << 0 << utc(9, 21, 15) << 15;
+  QTest::newRow("ten minutes: whole two minutes") << utc(9, 21, 13) << 600 << 7 << 0 << utc(9, 22, 0) << 120;
+  QTest::newRow("ten minutes, room for more: each minute") << utc(9, 21, 13) << 600 << 12 << 0 << utc(9, 22, 0) << 60;
+  QTest::newRow("three hours: half hours") << utc(10, 10, 0) << 3 * 3600 << 7 << 0 << utc(10, 30, 0) << 1800;
+  QTest::newRow("local hours east of UTC by 5:30")
+      << utc(10, 10, 0) << 3 * 3600 << 4 << 19'800 << utc(10, 30, 0) << 3600;
+  QTest::newRow("local hours at UTC+8") << utc(10, 10, 0) << 3 * 3600 << 4 << 28'800 << utc(11, 0, 0) << 3600;
+  QTest::newRow("a day: six hours") << utc(0, 0, 0) << 24 * 3600 << 7 << 0 << utc(0, 0, 0) << 6 * 3600;
+  QTest::newRow("ten days: two days") << utc(0, 0, 0) << 10 * 24 * 3600 << 6 << 0 << utc(0, 0, 0) << 2 * 24 * 3600;
+}
+
+void TestTrendData::ticks() {
+  QFETCH(QDateTime, from);
+  QFETCH(int, seconds);
+  QFETCH(int, most);
+  QFETCH(int, offset);
+  QFETCH(QDateTime, first);
+  QFETCH(int, step);
+  const qint64 start = from.toMSecsSinceEpoch(), end = start + qint64(seconds) * 1000;
+  const TrendTicks t = TimeTicks(start, end, most, offset);
+  QCOMPARE(QDateTime::fromMSecsSinceEpoch(t.first, Qt::UTC), first);
+  QCOMPARE(t.step, qint64(step) * 1000);
+  QVERIFY((end - t.first) / t.step + 1 <= most);
+}
+
+void TestTrendData::decimals_data() {
+  QTest::addColumn<int>("series");
+  QTest::addColumn<double>("magnitude");
+  QTest::addColumn<int>("decimals");
+  const int t = static_cast<int>(TrendSeries::Temperature2), r = static_cast<int>(TrendSeries::Resistance1);
+  QTest::newRow("a temperature") << t << 25.0 << 2;
+  QTest::newRow("a cold temperature") << t << -200.0 << 2;
+  QTest::newRow("PT100") << r << 109.7 << 3;
+  QTest::newRow("just under 1 kΩ") << r << 999.99 << 3;
+  QTest::newRow("1 kΩ") << r << 1000.0 << 2;
+  QTest::newRow("PT1000 hot") << r << 3900.0 << 2;
+  QTest::newRow("10 kΩ NTC") << r << 10000.0 << 1;
+  QTest::newRow("a cold NTC") << static_cast<int>(TrendSeries::Resistance2) << 336'000.0 << 1;
+}
+
+void TestTrendData::decimals() {
+  QFETCH(int, series);
+  QFETCH(double, magnitude);
+  QTEST(DecimalsOf(static_cast<TrendSeries>(series), magnitude), "decimals");
 }
 
 QTEST_GUILESS_MAIN(TestTrendData)

@@ -2,6 +2,7 @@
 // exchanges, each bounded by short time-outs.
 
 #include "CliHarness.h"
+#include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "serial/FakeLine.h"
 #include "tests/modbus/ScanReplies.h"
@@ -56,6 +57,9 @@ class TestCliCommands : public QObject {
   void resetComm();
   void dumpApplyRoundTrip();
   void applyCommSettingsOnlyWhenAsked();
+  void applyTakesOldAndNewFiles_data();
+  void applyTakesOldAndNewFiles();
+  void applyReadBackNoEntry();
   void applyReportsDifference();
   void applyChecksEverythingFirst_data();
   void applyChecksEverythingFirst();
@@ -291,7 +295,11 @@ void TestCliCommands::dumpApplyRoundTrip() {
   QCOMPARE(dump.exit, 0);
   const QJsonObject saved = ParseJson(dump.Out());
   QCOMPARE(saved["module"].toObject()["id"].toInt(), 19229);
-  QCOMPARE(saved["module"].toObject()["baud"].toString(), QStringLiteral("9600"));
+  // A value that is a number is a JSON number, list entries too.
+  QCOMPARE(saved["module"].toObject()["baud"], QJsonValue(9600));
+  QCOMPARE(saved["module"].toObject()["stop-bits"], QJsonValue(1));
+  QCOMPARE(saved["module"].toObject()["parity"], QJsonValue("NONE"));
+  QCOMPARE(saved["CH1"].toObject()["b-value"], QJsonValue(3950));
   QCOMPARE(saved["CH1"].toObject()["sensor-type"].toString(), QStringLiteral("PT100"));
   QCOMPARE(saved["CH2"].toObject()["sensor-type"].toString(), QStringLiteral("NTC负温系数"));
   QCOMPARE(saved["CH2"].toObject()["error-output"].toDouble(), -204.8);
@@ -346,6 +354,64 @@ void TestCliCommands::applyCommSettingsOnlyWhenAsked() {
   QVERIFY(comm.Err().contains("at its next restart"));
 }
 
+// Files from before numbers were numbers hold list entries as texts ("9600",
+// "1.0"); both forms name the same entries, and a number is never an index.
+void TestCliCommands::applyTakesOldAndNewFiles_data() {
+  QTest::addColumn<QString>("json");
+  QTest::addColumn<int>("baudCode");
+  QTest::addColumn<int>("stopCode");
+  QTest::newRow("texts") << R"({"module": {"baud": "19200", "stop-bits": "2.0"}})" << 6 << 2;
+  QTest::newRow("numbers") << R"({"module": {"baud": 19200, "stop-bits": 2}})" << 6 << 2;
+  QTest::newRow("a rate of 9600 is no index") << R"({"module": {"baud": 9600, "stop-bits": 1}})" << 5 << 0;
+}
+
+void TestCliCommands::applyTakesOldAndNewFiles() {
+  QFETCH(QString, json);
+  QFETCH(int, baudCode);
+  QFETCH(int, stopCode);
+  const QString file = dir_.filePath("line.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(json.toUtf8());
+  }
+  const CliRun r = line_->Run({"--with-comm", "apply", file});
+  QVERIFY2(r.exit == 0, qPrintable(r.Err()));
+  QCOMPARE(int(line_->server->ConfiguredComm().baudCode), baudCode);
+  QCOMPARE(int(line_->server->ConfiguredComm().stopCode), stopCode);
+}
+
+// A code the list does not hold (the module keeps a range of its own) is a
+// difference, not a usage error.
+void TestCliCommands::applyReadBackNoEntry() {
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  io.makeLine = [](const QString& device) -> std::unique_ptr<line::ByteLine> {
+    auto fake = std::make_unique<line::FakeLine>(device);
+    line::FakeLine* f = fake.get();
+    f->onWrite = [f](const ByteArray& request) {
+      ByteArray reply = request;  // 06 echoes the request
+      if (request[1] == 0x03) {
+        reply = {request[0], 0x03, 0x02, 0x00, 0x0C};
+        AppendCrc(reply);
+      }
+      f->ArriveIn(0, reply);
+    };
+    return fake;
+  };
+  const QString file = dir_.filePath("range.json");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"CH1": {"range": "1K"}})");
+  }
+  r.exit = RunCli({"--port", "/fake/range", "--timeout", "50", "apply", file}, io);
+  QCOMPARE(r.exit, int(kExitDifference));
+  QVERIFY2(r.Err().contains("difference: CH1 range: wrote 1K, reads no entry of the list"), qPrintable(r.Err()));
+}
+
 void TestCliCommands::applyReportsDifference() {
   // A module that keeps a B value of its own: the read-back tells.
   line_ = std::make_unique<SimLine>(Module(), [this](const sim::Exchange& x) {
@@ -380,6 +446,15 @@ void TestCliCommands::applyChecksEverythingFirst_data() {
                             << "not a dump file";
   QTest::newRow("json array") << R"([{"CH1": {"b-value": 3000}}])"
                               << "not a dump file: the JSON is not an object with the dump's keys (module, CH1, CH2)";
+  // What the module would refuse once the channels are written.
+  QTest::newRow("address 300") << R"({"module": {"address": 300}, "CH1": {"b-value": 3000}})"
+                               << "address: a station address is 1 to 247, not 300";
+  QTest::newRow("address 0") << R"({"module": {"address": 0}, "CH1": {"b-value": 3000}})"
+                             << "address: a station address is 1 to 247, not 0";
+  QTest::newRow("line loss beyond 100 ohms") << R"({"CH1": {"b-value": 3000}, "CH2": {"line-loss": 100.01}})"
+                                             << "CH2 line-loss: the module takes -100.00 to +100.00 ohms, not 100.01";
+  QTest::newRow("a number that is no rate") << R"({"module": {"baud": 5}, "CH1": {"b-value": 3000}})"
+                                            << "baud: 5 is none of";
 }
 
 void TestCliCommands::applyChecksEverythingFirst() {
@@ -391,7 +466,7 @@ void TestCliCommands::applyChecksEverythingFirst() {
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(json.toUtf8());
   }
-  const CliRun r = line_->Run({"apply", file});
+  const CliRun r = line_->Run({"--with-comm", "apply", file});
   QCOMPARE(r.exit, 1);
   QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
   QCOMPARE(line_->server->Stats().frames, 0u);
@@ -670,7 +745,7 @@ void TestCliCommands::writeToStationZeroTakesTheModulesEcho() {
   const CliRun w = line_->Run({"--station", "0", "write", "b-value", "3333", "--channel", "1"});
   QVERIFY2(w.exit == kExitOk, qPrintable(w.Err()));
   QVERIFY(w.out.isEmpty());
-  QCOMPARE(w.Err(), QStringLiteral("station 1 answered"));
+  QCOMPARE(w.Err(), QStringLiteral("tavrin-cli: station 1 answered"));
   const CliRun r = line_->Run({"read", "b-value", "--channel", "1"});
   QCOMPARE(r.Out(), QStringLiteral("3333"));
   // An echo from another station than asked is still no echo.

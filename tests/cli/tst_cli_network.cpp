@@ -6,6 +6,7 @@
 #include "../FullListener.h"
 #include "../TcpPeer.h"
 #include "CliHarness.h"
+#include "serial/FakeLine.h"
 #include "serial/NetworkLine.h"
 
 #include <QRegularExpression>
@@ -61,6 +62,8 @@ class TestCliNetwork : public QObject {
   void interruptEndsAScanAtOnce();
   void interruptEndsAConnect();
   void detectClaimsNoRateOverTheNetwork();
+  void tcpToModbusTcpSuggestsIt();
+  void watchPairsLossesAndReturns();
 };
 
 void TestCliNetwork::read_data() {
@@ -222,6 +225,67 @@ void TestCliNetwork::detectClaimsNoRateOverTheNetwork() {
   const CliRun json = RunCliCaptured({"--port", m.port, "--json", "detect"});
   QVERIFY2(json.exit == kExitOk, qPrintable(json.Err()));
   QCOMPARE(json.Out(), QStringLiteral(R"({"device":"%1","port":"%1","station":7})").arg(m.port));
+}
+
+
+// RTU frames sent to a Modbus TCP server: it hangs up on the bad header, or
+// answers in its own framing; either way the URL to use is named.
+void TestCliNetwork::tcpToModbusTcpSuggestsIt() {
+  TcpPeer peer({"--modbus-tcp"});
+  QVERIFY2(peer.ok(), qPrintable(peer.error()));
+  const CliRun closed = RunCliCaptured({"--port", peer.Url(false), "--timeout", "2000", "read", "id"});
+  QCOMPARE(closed.exit, int(kExitNoAnswer));
+  QVERIFY2(closed.Err().contains(QStringLiteral("then name it modbus-tcp://127.0.0.1:%1").arg(peer.port())),
+           qPrintable(closed.Err()));
+
+  CliRun framed;
+  CliIo io;
+  io.out = [&framed](const QString& line) { framed.out << line; };
+  io.err = [&framed](const QString& line) { framed.err << line; };
+  io.makeLine = [](const QString& url) -> std::unique_ptr<line::ByteLine> {
+    auto fake = std::make_unique<line::FakeLine>(url);
+    line::FakeLine* f = fake.get();
+    // An exception 01 in MBAP framing, transaction 0x0103 read from the RTU frame.
+    f->onWrite = [f](const ByteArray&) { f->ArriveIn(0, ByteArray{0x01, 0x03, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x01}); };
+    return fake;
+  };
+  framed.exit = RunCli({"--port", "tcp://192.0.2.1:502", "--timeout", "20", "read", "id"}, io);
+  QCOMPARE(framed.exit, int(kExitNoAnswer));
+  QVERIFY2(framed.Err().contains("the answer is Modbus TCP framing: a Modbus TCP server? then name it "
+                                 "modbus-tcp://192.0.2.1:502"),
+           qPrintable(framed.Err()));
+
+  // RTU framing that is merely garbled suggests nothing.
+  const CliRun garbled = [] {
+    TcpPeer rtu({"--quirk", "garble"});
+    return RunCliCaptured({"--port", rtu.Url(false), "--timeout", "200", "read", "id"});
+  }();
+  QCOMPARE(garbled.exit, int(kExitNoAnswer));
+  QVERIFY2(!garbled.Err().contains("modbus-tcp://"), qPrintable(garbled.Err()));
+}
+
+// A peer that hangs up after each answer: watch says each loss once and each
+// return once, a loss before its return, wherever in a round it was noticed.
+void TestCliNetwork::watchPairsLossesAndReturns() {
+  TcpPeer peer({"--quirk", "close"});
+  QVERIFY2(peer.ok(), qPrintable(peer.error()));
+  const CliRun r = RunCliCaptured(
+      {"--port", peer.Url(false), "--timeout", "300", "watch", "--interval", "100", "--count", "8"});
+  QVERIFY2(r.exit == kExitNoAnswer, qPrintable(r.Err()));
+  int lost = 0, back = 0;
+  for (const QString& line : r.err) {
+    if (line.contains(QLatin1String("the device went away"))) {
+      QVERIFY2(lost == back, qPrintable(r.Err()));
+      ++lost;
+    } else if (line.contains(QLatin1String("the device is back"))) {
+      ++back;
+      QVERIFY2(back == lost, qPrintable(r.Err()));
+    }
+  }
+  QVERIFY2(lost >= 3, qPrintable(r.Err()));
+  // A peer that has answered is no Modbus TCP server.
+  QVERIFY2(!r.Err().contains("modbus-tcp://"), qPrintable(r.Err()));
+  QVERIFY2(back == lost || back == lost - 1, qPrintable(r.Err()));
 }
 
 QTEST_GUILESS_MAIN(TestCliNetwork)

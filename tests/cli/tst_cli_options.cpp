@@ -114,6 +114,16 @@ void TestCliOptions::parse_data() {
      "scan|||9600|N|1|1|1000|0||stations=3,4,5,9");
   ok("scan stations: the ends", {"scan", "--stations=1,247"}, "scan|||9600|N|1|1|1000|0||stations=1,247");
 
+  ok("short options as the long ones", {"-p", "/dev/ttyUSB0", "-b", "19200", "-a", "5", "read", "id"},
+     "read|id|/dev/ttyUSB0|19200|N|1|5|1000|0||");
+  ok("short options joined and clustered", {"-P", "even", "-s2", "-o50", "-c", "2", "-vj", "read", "enable"},
+     "read|enable||9600|E|2|1|50|2||verbose json timeout-given");
+  ok("-h is help", {"-h"}, "help|||9600|N|1|1|1000|0||");
+  ok("-V is the version", {"read", "id", "-V"}, "version|id||9600|N|1|1|1000|0||");
+  ok("--version", {"--version"}, "version|||9600|N|1|1|1000|0||");
+  ok("a negative value after a short option", {"-c1", "write", "line-loss", "-2"},
+     "write|line-loss -2||9600|N|1|1|1000|1||");
+
   bad("nothing", {}, "no command given");
   bad("demo of no modules", {"--demo-modules", "0", "read", "id"}, "--demo-modules: 1 to 247, not 0");
   bad("demo bench of a word", {"--demo-bench", "x", "read", "id"}, "--demo-bench: 1 to 1000, not x");
@@ -140,7 +150,11 @@ void TestCliOptions::parse_data() {
   bad("baud 56000", {"--baud", "56000", "dump"}, "--baud: not a rate: 56000 (the serial layer takes 50,");
   bad("rates 1", {"--rates", "1", "--ports", "1", "detect"}, "--rates: not a rate: 1 (the serial layer takes 50,");
   bad("rates 4000000", {"--rates", "9600,4000000", "detect"}, "--rates: not a rate: 4000000 (");
-  bad("a word after a minus is an option", {"write", "b-value", "-information"}, "-information needs a value");
+  bad("a word after a minus is an option", {"write", "b-value", "-information"}, "unknown option -information");
+  bad("unknown option alone", {"--bogus"}, "unknown option --bogus");
+  bad("unknown short option in a cluster", {"-vx", "dump"}, "unknown option -x");
+  bad("short option without its value", {"dump", "-p"}, "--port needs a value");
+  bad("short flag with a value", {"-j=1", "dump"}, "unknown option -=");
   bad("channel 3", {"--channel", "3", "read", "enable"}, "--channel: 1 or 2");
   bad("format", {"--format", "kelvin", "read", "temperature"}, "--format: tenths, hundredths, float or whole");
   bad("time-out 0", {"--timeout", "0", "dump"}, "--timeout");
@@ -186,6 +200,10 @@ void TestCliOptions::usageListsEveryItem() {
   const QString writeLine = usage.section("Items that write takes:", 1).section('\n', 0, 0);
   QVERIFY(!writeLine.contains("module-temperature"));
   QVERIFY(writeLine.contains("k-value"));
+  // Each short option beside its long one.
+  for (const char* pair : {"-p, --port", "-b, --baud", "-P, --parity", "-s, --stop", "-a, --station", "-o, --timeout",
+                           "-c, --channel", "-j, --json", "-v, --verbose", "-h, --help", "-V, --version"})
+    QVERIFY2(usage.contains(QLatin1String(pair)), pair);
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

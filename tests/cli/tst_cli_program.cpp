@@ -1,8 +1,11 @@
 // The tavrin-cli program itself: exit codes, its streams, --demo, Ctrl-C
 // ending watch with its CSV file complete, a scan's wait, and any other wait
-// at once.
+// at once; output that cannot be written (a full disk, a removed CSV file)
+// ends it with exit 1 and leaves whole lines.
 
 #include "../TcpPeer.h"
+
+#include "TavrinVersion.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,9 +13,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <util.h>
@@ -33,6 +38,10 @@ class TestCliProgram : public QObject {
   void interruptEndsAWait_data();
   void interruptEndsAWait();
   void interruptEndsScan();
+  void outputLost_data();
+  void outputLost();
+  void csvFileGone_data();
+  void csvFileGone();
 };
 
 namespace {
@@ -69,7 +78,16 @@ void TestCliProgram::exitCodes_data() {
   QTest::newRow("rate of 1 bit/s") << QStringList{"--rates", "1", "--ports", "1", "detect"} << 1 << ""
                                    << "--rates: not a rate: 1 (the serial layer takes 50, 75,";
   QTest::newRow("no port") << QStringList{"--port", "/dev/tavrin-none", "read", "id"} << 4 << ""
-                           << "no such device";
+                           << "tavrin-cli: cannot open /dev/tavrin-none: no such device";
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                  << "tavrin-cli: unknown option --bogus\ntavrin-cli: tavrin-cli --help lists";
+  QTest::newRow("-V") << QStringList{"-V"} << 0 << "tavrin-cli " TAVRIN_VERSION "\n"
+                      << "";
+  QTest::newRow("--version in --help") << QStringList{"-h"} << 0 << "  -V, --version" << "";
+#ifndef _WIN32
+  QTest::newRow("no serial device") << QStringList{"--port", "/dev/null", "read", "id"} << 4 << ""
+                                    << "tavrin-cli: cannot open /dev/null: not a serial device";
+#endif
 #ifndef _WIN32
   QTest::newRow("demo read") << QStringList{"--demo", "read", "temperature", "--channel", "1"} << 0 << "25\n"
                              << "";
@@ -91,11 +109,11 @@ void TestCliProgram::exitCodes_data() {
                                   << "";
   QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
                                       << ""
-                                      << "no answer from station 3";
+                                      << "tavrin-cli: no answer from station 3";
   QTest::newRow("demo exception") << QStringList{"--demo", "write", "address", "0"} << 3 << ""
-                                  << "异常码 03 (非法数据值)";
+                                  << "tavrin-cli: 异常响应: 功能码 06, 异常码 03 (非法数据值)";
   QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
-                                << "传感器B值设置: 请输入";
+                                << "tavrin-cli: 传感器B值设置: 请输入";
   // The languages: values shown in the chosen one, taken in either.
   QTest::newRow("zh list value") << QStringList{"--demo", "read", "sensor-type", "--channel", "2"} << 0
                                  << "NTC负温系数\n"
@@ -233,6 +251,119 @@ void TestCliProgram::interruptEndsScan() {
   QVERIFY2(err.contains("scan interrupted"), err.constData());
   QVERIFY(!err.contains("TX 02 03"));  // no station after the interrupt
   QVERIFY(p.readAllStandardOutput().isEmpty());
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+
+// A disk that fills up: files the program writes end at `bytes`.
+std::function<void()> FileSizeLimit(rlim_t bytes) {
+  return [bytes] {
+    ::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+    rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+}  // namespace
+#endif
+
+void TestCliProgram::outputLost_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("out");  // where stdout goes: /dev/full, or a file of the temporary folder
+  QTest::addColumn<QString>("csv");  // --csv into the temporary folder; empty: none
+  QTest::addColumn<int>("limit");    // a file size limit; 0: none
+  QTest::addColumn<QString>("err");
+
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+  const QStringList watch{"--demo", "watch", "--interval", "20", "--count", "50"};
+  QTest::newRow("dump --json") << QStringList{"--demo", "--json", "dump"} << "/dev/full"
+                               << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("read") << QStringList{"--demo", "read", "id"} << "/dev/full"
+                        << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("--version") << QStringList{"--version"} << "/dev/full"
+                             << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("watch into a filling file") << watch << "out.txt"
+                                             << "" << 300 << "tavrin-cli: standard output: " + tooLarge;
+  QTest::newRow("watch's CSV on a filling disk") << watch << "/dev/null"
+                                                 << "watch.csv" << 300 << "watch.csv: " + tooLarge;
+}
+
+// Nothing lost without a word: exit 1 with the system's reason, and the file
+// written ends in a whole line.
+void TestCliProgram::outputLost() {
+#ifdef _WIN32
+  QSKIP("/dev/full and file size limits are POSIX");
+#else
+  QFETCH(QStringList, args);
+  QFETCH(QString, out);
+  QFETCH(QString, csv);
+  QFETCH(int, limit);
+  QFETCH(QString, err);
+  QTemporaryDir dir;
+  const QString outPath = out.startsWith('/') ? out : dir.filePath(out);
+  if (!csv.isEmpty()) args << "--csv" << dir.filePath(csv);
+  QProcess p;
+  p.setStandardOutputFile(outPath);
+  if (limit > 0) p.setChildProcessModifier(FileSizeLimit(rlim_t(limit)));
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), args);
+  QVERIFY(p.waitForFinished(20000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+  QCOMPARE(p.exitCode(), 1);
+  QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+  const QString written = !csv.isEmpty() ? dir.filePath(csv) : out.startsWith('/') ? QString() : outPath;
+  if (written.isEmpty()) return;
+  const QByteArray text = ReadFile(written);
+  QVERIFY2(text.count('\n') >= 2, text.constData());  // the header and a row at least went out
+  QVERIFY2(text.endsWith('\n'), text.constData());
+  const char separator = csv.isEmpty() ? '\t' : ',';
+  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(separator), 5);
+#endif
+}
+
+void TestCliProgram::csvFileGone_data() {
+  QTest::addColumn<bool>("replaced");
+  QTest::newRow("removed") << false;
+  QTest::newRow("replaced") << true;
+}
+
+void TestCliProgram::csvFileGone() {
+#ifdef _WIN32
+  QSKIP("compares device and inode");
+#else
+  QFETCH(bool, replaced);
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("watch.csv");
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo", "watch", "--interval", "50", "--csv", csv});
+  QVERIFY(p.waitForStarted());
+  QByteArray out;
+  while (out.count('\n') < 3 && p.waitForReadyRead(3000)) out += p.readAllStandardOutput();
+  QVERIFY(out.count('\n') >= 3);
+  if (replaced) {
+    QFile other(dir.filePath("other.csv"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("someone else's\n");
+    other.close();
+    QCOMPARE(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(csv).constData()), 0);
+  } else {
+    QVERIFY(QFile::remove(csv));
+  }
+  QVERIFY(p.waitForFinished(5000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 1);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  const QString reason = replaced ? "the file was replaced by another" : "the file was removed";
+  QVERIFY2(err.contains(csv + ": " + reason), qPrintable(err));
+  if (replaced) QCOMPARE(ReadFile(csv), QByteArray("someone else's\n"));
 #endif
 }
 

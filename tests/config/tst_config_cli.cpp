@@ -37,15 +37,16 @@ void TestConfigCli::sameObjectAsDump() {
   QCOMPARE(r.config.Get(Setting::SensorType, 1), std::optional<std::int32_t>(2));
   QCOMPARE(r.config.Keys().size(), std::size_t(6 + 2 * 7));
   // Byte for byte, as dump prints it.
-  QCOMPARE(QString::fromUtf8(ToJsonText(r.config, {NumberTyping::ListText, true})), QString::fromUtf8(printed));
-  // The new form differs in the rate and the stop bits alone.
-  QJsonObject now = ToJson(r.config);
-  QJsonObject module = now["module"].toObject();
-  QCOMPARE(module["baud"], QJsonValue(19200));
+  QCOMPARE(QString::fromUtf8(ToJsonText(r.config)), QString::fromUtf8(printed));
+  QCOMPARE(object["module"].toObject()["baud"], QJsonValue(19200));
+  // The first dump files' form differs in the rate and the stop bits alone.
+  QJsonObject legacy = ToJson(r.config, {NumberTyping::ListText, true});
+  QJsonObject module = object["module"].toObject();
   module["baud"] = QStringLiteral("19200");
   module["stop-bits"] = QStringLiteral("1.0");
-  now["module"] = module;
-  QCOMPARE(now, object);
+  QJsonObject expected = object;
+  expected["module"] = module;
+  QCOMPARE(legacy, expected);
 }
 
 QTEST_GUILESS_MAIN(TestConfigCli)

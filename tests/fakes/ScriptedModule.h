@@ -23,9 +23,10 @@
 // in tenths and whole ohms, and `singles` as singles.
 struct ScriptedModule {
   std::set<int> stations{1};
-  std::map<int, int> delay;     // by register address: ms
-  std::set<int> silentOn;       // registers it does not answer
-  std::set<int> exceptionFrom;  // stations that answer with exception 02
+  std::map<int, int> delay;        // by register address: ms
+  std::set<int> silentOn;          // registers it does not answer
+  std::set<int> exceptionFrom;     // stations that answer with exception 02
+  bool temperatureErrors = false;  // both channels read the error value
   int id = 48879;
   // The readings as singles: CH1, CH2 temperature, CH1, CH2 resistance.
   std::array<float, 4> singles = {25.0f, 25.1f, 110.0f, 111.0f};
@@ -55,11 +56,14 @@ struct ScriptedModule {
     const QString s = QStringLiteral("%1 03 ").arg(station, 2, 16, QLatin1Char('0'));
     switch (reg) {
       case 0x0028:
-        return s + QStringLiteral("04 00 FA 00 FB");
+        return s + (temperatureErrors ? QStringLiteral("04 F8 00 F8 00") : QStringLiteral("04 00 FA 00 FB"));
       case 0x067C:
         return s + QStringLiteral("08 00 00 00 6E 00 00 00 6F");
-      case 0x06B8:
-        return s + QStringLiteral("08 ") + SingleBytes(singles[0]) + ' ' + SingleBytes(singles[1]);
+      case 0x06B8: {
+        const float error = -204.8f;
+        return s + QStringLiteral("08 ") + SingleBytes(temperatureErrors ? error : singles[0]) + ' ' +
+               SingleBytes(temperatureErrors ? error : singles[1]);
+      }
       case 0x06A4:
         return s + QStringLiteral("08 ") + SingleBytes(singles[2]) + ' ' + SingleBytes(singles[3]);
       case 0x0021:

@@ -1,8 +1,10 @@
 // The CSV log: its cells and status, quoting, UTF-8, rows on disk while the
-// writer is open, appending after a cut-off row, and write errors.
+// writer is open, appending after a cut-off row, write errors (a row that
+// fails is cut off again), and a file removed or replaced while open.
 
 #include "log/CsvLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -37,6 +40,8 @@ class TestCsvLog : public QObject {
   void writeError_data();
   void writeError();
   void rowThatCannotBeWritten();
+  void fileGoneWhileOpen_data();
+  void fileGoneWhileOpen();
 
  private:
   QTemporaryDir dir_;
@@ -224,10 +229,53 @@ void TestCsvLog::rowThatCannotBeWritten() {
   QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
   QVERIFY2(log.Error().contains(QString::fromLocal8Bit(std::strerror(EFBIG)), Qt::CaseInsensitive),
            qPrintable(log.Error()));
-  // The rows before are whole; at most the failed one is cut.
-  const QByteArray text = ReadAll(path);
-  QVERIFY(text.startsWith(CsvLine(LogColumns()) + CsvLine(LogCells(r))));
-  QCOMPARE(text.size(), full);
+  // The rows before are whole, and the one that failed half-way is gone.
+  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
+#endif
+}
+
+void TestCsvLog::fileGoneWhileOpen_data() {
+  QTest::addColumn<QString>("how");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("removed") << "remove"
+                           << "the file was removed";
+  QTest::newRow("renamed away") << "rename"
+                                << "the file was removed";
+  QTest::newRow("replaced by another") << "replace"
+                                       << "the file was replaced by another";
+  QTest::newRow("its folder removed") << "rmdir"
+                                      << "the file was removed";
+}
+
+// Rows written on into a file nobody can find are lost without a word.
+void TestCsvLog::fileGoneWhileOpen() {
+#ifndef Q_OS_UNIX
+  QSKIP("compares device and inode");
+#else
+  QFETCH(QString, how);
+  QFETCH(QString, reason);
+  QTemporaryDir folder;
+  const QString path = folder.filePath("gone.csv");
+  CsvLog log;
+  QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
+  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  QVERIFY(log.Append(r));
+  if (how == "remove") QVERIFY(QFile::remove(path));
+  if (how == "rename") QVERIFY(QFile::rename(path, folder.filePath("elsewhere.csv")));
+  if (how == "replace") {
+    QFile other(folder.filePath("other.csv"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("someone else's\n");
+    other.close();
+    QVERIFY(std::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()) == 0);
+  }
+  if (how == "rmdir") QVERIFY(QDir(folder.path()).removeRecursively());
+  QVERIFY(!log.Append(r));
+  QVERIFY(!log.IsOpen());
+  QVERIFY2(log.Error() == path + ": " + reason, qPrintable(log.Error()));
+  if (how == "replace") QCOMPARE(ReadAll(path), QByteArray("someone else's\n"));
+  if (how == "rename")
+    QCOMPARE(ReadAll(folder.filePath("elsewhere.csv")), CsvLine(LogColumns()) + CsvLine(LogCells(r)));
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 #include "HexBytes.h"
 #include "serial/Mbap.h"
+#include "serial/RtuFrame.h"
 
 #include <QtTest>
 
@@ -30,6 +31,20 @@ void TestMbap::requestAdu_data() {
   QTest::newRow("last transaction id") << "01 06 00 25 55 AA 27 2E" << 0xFFFF << "FF FF 00 00 00 06 01 06 00 25 55 AA";
   QTest::newRow("wrong CRC") << "01 03 00 21 00 01 D4 01" << 1 << "";
   QTest::newRow("too short") << "01 03 40" << 1 << "";
+  // The longest RTU frame, 256 bytes (a PDU of 253): an ADU with length 254;
+  // a byte more is no frame.
+  for (const int size : {256, 257}) {
+    ByteArray frame(static_cast<std::size_t>(size - 2));
+    frame[0] = 0x01;
+    frame[1] = 0x10;
+    for (std::size_t i = 2; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i);
+    const ByteArray unitAndPdu = frame;
+    const std::uint16_t crc = rtu::Crc16Modbus(frame.data(), frame.size());
+    frame.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<std::uint8_t>(crc >> 8));
+    const QString adu = size == 256 ? "00 07 00 00 00 FE " + Hex(unitAndPdu) : QString();
+    QTest::newRow(qPrintable(QStringLiteral("%1-byte frame").arg(size))) << Hex(frame) << 7 << adu;
+  }
 }
 
 void TestMbap::requestAdu() {
@@ -77,6 +92,12 @@ void TestMbap::answers_data() {
       << 5 << QStringList{"00 05 00 01 00 05 07 03 02 BE EF 00 05"} << "" << 0 << 1 << 0;
   QTest::newRow("length 1: no function") << 5 << QStringList{"00 05 00 00 00 01 07"} << "" << 0 << 1 << 0;
   QTest::newRow("length over 254") << 5 << QStringList{"00 05 00 00 01 00 07"} << "" << 0 << 1 << 0;
+  QTest::newRow("length 2 (no PDU data), a good answer behind it in the same piece")
+      << 5 << QStringList{"00 05 00 00 00 02 07 03 " + answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
+  QTest::newRow("03 longer than its byte count")
+      << 5 << QStringList{"00 05 00 00 00 06 07 03 02 BE EF 00"} << "" << 0 << 1 << 0;
+  QTest::newRow("03 longer than its byte count, the good answer behind")
+      << 5 << QStringList{"00 05 00 00 00 06 07 03 02 BE EF 00 " + answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
   QTest::newRow("after a bad header, the next piece starts afresh")
       << 5 << QStringList{"00 05 00 07 00 05 07", answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
 }

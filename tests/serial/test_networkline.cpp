@@ -73,6 +73,8 @@ class TestNetworkLine : public QObject {
   void refusedConnection();
   void connectingHasATimeOut_data();
   void connectingHasATimeOut();
+  void floodStaysBounded_data();
+  void floodStaysBounded();
   void droppedConnectionHangsUp_data();
   void droppedConnectionHangsUp();
   void facadeOpensAPinnedUrl();
@@ -275,6 +277,62 @@ void TestNetworkLine::connectingHasATimeOut() {
   QVERIFY2(r.reason.startsWith(reason), qPrintable(r.reason));
   QVERIFY(!l->IsOpen());
   QVERIFY2(clock.elapsed() < kBoundMs, "the wait outlived its bound");
+}
+
+void TestNetworkLine::floodStaysBounded_data() {
+  QTest::addColumn<bool>("modbusTcp");
+  QTest::newRow("RTU over TCP") << false;
+  QTest::newRow("Modbus TCP") << true;
+}
+
+// A peer that sends without pause until it is asked something: what the line
+// holds stays bounded while nobody reads (the event loop and the waits take in
+// what they may), and the request after the flood is answered.
+void TestNetworkLine::floodStaysBounded() {
+  QFETCH(bool, modbusTcp);
+  QStringList options{"--quirk", "flood"};
+  if (modbusTcp) options << "--modbus-tcp";
+  TcpPeer peer(options);
+  QVERIFY2(peer.ok(), qPrintable(peer.error()));
+  const std::unique_ptr<line::ByteLine> l = line::MakeLine(peer.Url(modbusTcp));
+  QVERIFY(l->Open().ok());
+
+  // An MBAP answer not yet whole is held beside the socket's bytes.
+  const std::int64_t bound = line::kReadBufferBytes + 260;
+  std::int64_t most = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) {
+    QCoreApplication::processEvents();
+    most = std::max(most, l->Buffered());
+    l->WaitForBytes(10);
+    most = std::max(most, l->Buffered());
+  }
+  QVERIFY2(most > 0, "the flood never came");
+  QVERIFY2(most <= bound, qPrintable(QString::number(most)));
+
+  const QString reply = "01 03 02 BE EF 88 68";
+  const ByteArray request = Bytes("01 03 00 21 00 01 D4 00");
+  QCOMPARE(l->Write(reinterpret_cast<const char*>(request.data()), std::int64_t(request.size()), 1000),
+           std::int64_t(request.size()));
+  // What the flood left in the system's buffers comes first; the answer is
+  // the last thing the peer sends.
+  ByteArray tail;
+  std::vector<char> buf(4096);
+  clock.restart();
+  while (clock.elapsed() < kBoundMs && Hex(tail) != reply) {
+    QCoreApplication::processEvents();
+    const std::int64_t n = l->Read(buf.data(), std::int64_t(buf.size()));
+    QVERIFY(n >= 0);
+    QVERIFY2(l->Buffered() <= bound, qPrintable(QString::number(l->Buffered())));
+    if (n == 0) {
+      l->WaitForBytes(10);
+      continue;
+    }
+    tail.insert(tail.end(), buf.begin(), buf.begin() + n);
+    if (tail.size() > 7) tail.erase(tail.begin(), tail.end() - 7);
+  }
+  QCOMPARE(Hex(tail), reply);
 }
 
 void TestNetworkLine::droppedConnectionHangsUp_data() {

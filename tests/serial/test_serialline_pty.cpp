@@ -18,7 +18,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #if defined(__APPLE__)
 #include <util.h>
 #else
@@ -92,6 +94,7 @@ class TestSerialLinePty : public QObject {
   void hangUp_data();
   void hangUp();
   void waitForBytesIsBounded();
+  void floodStaysBounded();
   void namesOfLines_data();
   void namesOfLines();
 };
@@ -383,6 +386,57 @@ void TestSerialLinePty::waitForBytesIsBounded() {
   char c = 0;
   QCOMPARE(l->Read(&c, 1), std::int64_t(1));
   QCOMPARE(c, 'z');
+}
+
+// A peer that writes without pause: what the line holds stays bounded while
+// nobody reads (the event loop and the waits take in what they may), and the
+// request after the flood is answered.
+void TestSerialLinePty::floodStaysBounded() {
+  Pty pty;
+  QVERIFY(!pty.path.isEmpty());
+  const auto l = line::MakeLine(pty.path);
+  QVERIFY(l->Open().ok());
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const QByteArray zeros(4096, '\0');
+    while (flooding) {
+      if (::write(pty.master, zeros.constData(), std::size_t(zeros.size())) < 0) ::usleep(200);
+    }
+  });
+  std::int64_t most = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1000) {
+    QCoreApplication::processEvents();
+    l->WaitForBytes(10);
+    most = std::max(most, l->Buffered());
+  }
+  flooding = false;
+  flood.join();
+  QVERIFY2(most > 0, "the flood never came");
+  QVERIFY2(most <= line::kReadBufferBytes, qPrintable(QString::number(most)));
+
+  QCOMPARE(l->Write("\x01\x03", 2, 1000), std::int64_t(2));
+  QByteArray asked;
+  clock.restart();
+  while (!asked.endsWith("\x01\x03") && clock.elapsed() < 5000) {
+    char in[64];
+    const ssize_t n = ::read(pty.master, in, sizeof in);
+    if (n > 0) asked.append(in, n);
+  }
+  QVERIFY(asked.endsWith("\x01\x03"));
+  QCOMPARE(::write(pty.master, "reply", 5), ssize_t(5));
+  QByteArray tail;
+  char buf[4096];
+  clock.restart();
+  while (!tail.endsWith("reply") && clock.elapsed() < 5000) {
+    const std::int64_t n = l->Read(buf, sizeof buf);
+    QVERIFY(n >= 0);
+    QVERIFY(l->Buffered() <= line::kReadBufferBytes);
+    if (n == 0) l->WaitForBytes(10);
+    tail = (tail + QByteArray(buf, qsizetype(n))).right(5);
+  }
+  QCOMPARE(tail, QByteArray("reply"));
 }
 
 void TestSerialLinePty::namesOfLines_data() {
