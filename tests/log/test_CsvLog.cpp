@@ -258,7 +258,7 @@ void TestCsvLog::fileGoneWhileOpen() {
   const QString path = folder.filePath("gone.csv");
   CsvLog log;
   QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
-  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  const Round r = GoodRound();
   QVERIFY(log.Append(r));
   if (how == "remove") QVERIFY(QFile::remove(path));
   if (how == "rename") QVERIFY(QFile::rename(path, folder.filePath("elsewhere.csv")));
