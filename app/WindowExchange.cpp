@@ -93,8 +93,7 @@ void WindowExchange::Send(const Request& request, const ReplyWatch& watch, const
   SendRequest(request, watch, button, false);
 }
 
-void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch, const QString& button,
-                                 bool precise) {
+void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch, const QString& button, bool precise) {
   // Like PendingCmd, it stands until the next request.
   precise_ = precise;
   cycle_->SetPendingCmd(request.code);

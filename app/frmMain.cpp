@@ -696,7 +696,7 @@ void frmMain::ShowTextColour(Field field) {
   const auto i = static_cast<std::size_t>(field);
   QPalette p = e->palette();
   // Grey as a disabled box's text, so that an old reading does not pass for a new one.
-  p.setColor(QPalette::Text, stale_[i]                    ? palette().color(QPalette::Disabled, QPalette::Text)
+  p.setColor(QPalette::Text, stale_[i]                   ? palette().color(QPalette::Disabled, QPalette::Text)
                              : textColours_[i].isValid() ? textColours_[i]
                                                          : palette().color(QPalette::Text));
   e->setPalette(p);

@@ -87,9 +87,7 @@ FieldUpdate Single(Field f, float v, Precision precision = Precision::Single) {
   return Text(f, SingleText(v), SingleValue(v), precision);
 }
 
-FieldUpdate Whole(Field f, std::int64_t v) {
-  return Text(f, WholeText(v), static_cast<double>(v), Precision::Whole);
-}
+FieldUpdate Whole(Field f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v), Precision::Whole); }
 
 FieldUpdate ErrorValue(Field f, float v, Precision precision) {
   return Text(f, ErrorValueText(), SingleValue(v), precision, true);
@@ -211,8 +209,8 @@ std::optional<QString> ExceptionLine(const ByteArray& reply) {
            modbus::ExceptionMeaning(reply[2]));
 }
 
-Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
-                    std::uint16_t resetGuard, const std::optional<FormatSwitches>& shown) {
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches, std::uint16_t resetGuard,
+                    const std::optional<FormatSwitches>& shown) {
   Decoded out;
   const std::size_t data = reply.size() >= 2 ? reply.size() - 2 : 0;
   // An exception reply holds no data of the request: offsets read into it

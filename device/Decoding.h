@@ -59,8 +59,8 @@ struct Decoded {
 // `shown`: the forms the fields show readings made as singles in (a round's,
 // requested with PreciseSwitches()): each text as the module's register of
 // that form would read, the colour band with it, the value the single's.
-Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
-                    std::uint16_t resetGuard, const std::optional<FormatSwitches>& shown = std::nullopt);
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches, std::uint16_t resetGuard,
+                    const std::optional<FormatSwitches>& shown = std::nullopt);
 
 // "异常响应: 功能码 03, 异常码 02 (非法数据地址)" for a reply whose function
 // byte has its high bit set and that holds an exception code; else nullopt.

@@ -478,8 +478,8 @@ void TestLiveScheduler::roundsShowTheBoxesForms_data() {
   QTest::addColumn<QStringList>("fields");
   QTest::addColumn<QStringList>("colours");
   QTest::newRow("as at start") << "" << QStringList{"25", "24.9", "110", "10000"} << QStringList{};
-  QTest::newRow("hundredths, with the band") << "H" << QStringList{"25.03", "24.94", "110", "10000"}
-                                             << QStringList{"CH1:button", "CH2:red"};
+  QTest::newRow("hundredths, with the band")
+      << "H" << QStringList{"25.03", "24.94", "110", "10000"} << QStringList{"CH1:button", "CH2:red"};
   QTest::newRow("floats") << "FR" << QStringList{"25.03125", "24.944", "109.7312", "10000.4"} << QStringList{};
 }
 

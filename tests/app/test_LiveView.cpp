@@ -363,8 +363,7 @@ void TestLiveView::staleReadingIsGreyed() {
   b.fake.clock.Advance(3000);
   QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
   QVERIFY(ch1->toolTip().isEmpty());
-  QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text),
-           b.w->palette().color(QPalette::Text));
+  QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text), b.w->palette().color(QPalette::Text));
 }
 
 void TestLiveView::silentRoundsAreNoAnswerInTheTrend() {

@@ -110,20 +110,23 @@ void TestCsvLog::rows_data() {
   row("singles to seven digits", GoodRound(), "25.03125,21.50000,109.7312,10000.40,ok");
   row("small and large singles", MakeRound({Read(0.05123), Read(-0.0001), Read(1234567), Read(0)}),
       "0.05123000,-0.0001000000,1234567,0.000000,ok");
-  row("tenths and whole ohms", MakeRound({Read(25, P::Tenths), Read(-0.1, P::Tenths), Read(110, P::Whole), Read(0, P::Whole)}),
+  row("tenths and whole ohms",
+      MakeRound({Read(25, P::Tenths), Read(-0.1, P::Tenths), Read(110, P::Whole), Read(0, P::Whole)}),
       "25.0,-0.1,110,0,ok");
-  row("hundredths", MakeRound({Read(-12.34, P::Hundredths), Read(0.05, P::Hundredths), Read(110, P::Whole), Read(0, P::Whole)}),
+  row("hundredths",
+      MakeRound({Read(-12.34, P::Hundredths), Read(0.05, P::Hundredths), Read(110, P::Whole), Read(0, P::Whole)}),
       "-12.34,0.05,110,0,ok");
   row("error value CH2", MakeRound({Read(25), ErrorValue(), Read(10000.4), Read(0)}),
       "25.00000,,10000.40,0.000000,error-value");
-  row("error value both", MakeRound({ErrorValue(), ErrorValue(), Read(0), Read(0)}),
-      ",,0.000000,0.000000,error-value");
+  row("error value both", MakeRound({ErrorValue(), ErrorValue(), Read(0), Read(0)}), ",,0.000000,0.000000,error-value");
   row("no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer), ",,,,no-answer");
-  row("resistances without answer", MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::NoAnswer),
+  row("resistances without answer",
+      MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::NoAnswer),
       "25.00000,21.50000,,,no-answer");
   row("exception and no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Exception, Outcome::NoAnswer),
       ",,,,no-answer exception");
-  row("exception, error value", MakeRound({ErrorValue(), Read(25), kNone, kNone}, Outcome::Answered, Outcome::Exception),
+  row("exception, error value",
+      MakeRound({ErrorValue(), Read(25), kNone, kNone}, Outcome::Answered, Outcome::Exception),
       ",25.00000,,,exception error-value");
 }
 
@@ -147,7 +150,8 @@ void TestCsvLog::rowsAreInTheFileWhileOpen() {
   QVERIFY2(log.Open(path, CsvLog::Mode::Truncate), qPrintable(log.Error()));
   QCOMPARE(ReadAll(path), CsvLine(LogColumns()));
   QVERIFY(log.Append(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)})));
-  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)}))));
+  QCOMPARE(ReadAll(path),
+           CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)}))));
   QVERIFY(log.Append(MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer)));
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   QCOMPARE(lines.size(), 4);
