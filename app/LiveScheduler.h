@@ -4,9 +4,8 @@
 // paced on a platform timer, always through the same catalogue, SendCommand
 // and settle as the buttons, and only while the cycle is idle. A round never
 // blanks the fields: each reading replaces the last, and one that does not
-// come leaves the last marked stale. A click made
-// while either runs and the cycle is busy waits, and goes before the next
-// request of theirs. No widgets.
+// come leaves the last marked stale. A click made while either runs and the
+// cycle is busy waits, and goes before the next request of theirs. No widgets.
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
