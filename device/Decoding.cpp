@@ -160,20 +160,22 @@ void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bo
 // going to the even neighbour (the module's own rounding is not documented;
 // this is the tool's one rule for whole numbers, and a measured single is
 // hardly ever exactly half-way). Text and colour are then those of a reply
-// in that form, the value the single's.
+// in that form, the value the single's. One that no register of the other
+// form could hold (signed 32 bits for temperatures, unsigned for ohms) is
+// shown as the single.
 float Nearest(float v, double scale) { return static_cast<float>(RoundHalfEven(static_cast<double>(v) * scale)); }
 
 void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<FieldUpdate>& out) {
-  // The error value is "错误" in every form; a single that no other form could hold shows as it is.
+  // The error value is "错误" in every form.
   if (v == kErrorSingle) {
     out.push_back(ErrorValue(f, v, Precision::Single));
     return;
   }
-  if (shown == Form::Single || !std::isfinite(v)) {
+  const float scale = shown == Form::Plain ? 10.0f : 100.0f;
+  if (shown == Form::Single || !(std::fabs(v) * scale < 2147483648.0f)) {
     out.push_back(Single(f, v));
     return;
   }
-  const float scale = shown == Form::Plain ? 10.0f : 100.0f;
   const float n = Nearest(v, scale);
   FieldUpdate u = Single(f, n / scale);
   u.value = SingleValue(v);
@@ -182,7 +184,6 @@ void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<
 }
 
 FieldUpdate ShowResistance(float v, Field f, Form shown) {
-  // Beyond 32 bits no whole-number register could hold it.
   if (shown == Form::Single || !(std::fabs(v) < 4294967296.0f)) return Single(f, v);
   FieldUpdate u = Whole(f, static_cast<std::int64_t>(Nearest(v, 1.0)));
   u.value = SingleValue(v);

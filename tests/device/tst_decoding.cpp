@@ -421,6 +421,7 @@ void DecodingTest::singlesShownInTheBoxesForms_data() {
   row("whole ohms, a half to even", 58, "", 110.5f, 111.5f, "RES0=110 | RES1=112");
   row("float ohms", 58, "R", 109.7312f, 10000.4f, "RES0=109.7312 | RES1=10000.4");
   row("whole ohms, beyond 32 bits", 58, "", 5e9f, 0.0f, "RES0=5E+09 | RES1=0");
+  row("hundredths, beyond 32 bits", 6, "H", 3e38f, -3e7f, "CH1=3E+38 | CH2=-3E+07");
 }
 
 void DecodingTest::singlesShownInTheBoxesForms() {
