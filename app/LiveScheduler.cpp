@@ -132,9 +132,18 @@ void LiveScheduler::EndRound() {
 }
 
 void LiveScheduler::OnResult(const ExchangeResult& result) {
-  // When each reading was made, by a click or a round, for the note of a stale one.
-  for (std::size_t i = 0; i < kRoundFields.size(); ++i)
-    if (result.TextOf(kRoundFields[i])) lastRead_[i] = now_();
+  // When each reading was made, by a click or a round, for the note of a
+  // stale one. A click blanks its fields: one it did not fill again holds no
+  // reading to mark.
+  const CommandRow* click = sent_ == Sent::Round ? nullptr : FindCommand(result.button);
+  for (std::size_t i = 0; i < kRoundFields.size(); ++i) {
+    if (result.TextOf(kRoundFields[i])) {
+      lastRead_[i] = now_();
+    } else if (click) {
+      for (const FieldClear& c : click->clears)
+        if (c.field == kRoundFields[i]) lastRead_[i] = QDateTime();
+    }
+  }
   if (sent_ == Sent::Nothing) return;
   answer_ = result.outcome;
   if (sent_ == Sent::Round && roundStep_ >= 0) {
@@ -156,10 +165,9 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
 }
 
 void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
-  // A field the round did not fill keeps the last reading; one a click has
-  // blanked has none to mark.
+  // A field the round did not fill keeps the last reading, if it has one.
   const Field field = kRoundFields[i];
-  if (!lastRead_[i].isValid() || window_.Text(field).trimmed().isEmpty()) return;
+  if (!lastRead_[i].isValid()) return;
   const QString why = outcome == Outcome::Exception  ? tr("异常响应")
                       : outcome == Outcome::TooShort ? tr("应答不完整")
                                                      : tr("无应答");

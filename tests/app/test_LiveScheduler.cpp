@@ -102,6 +102,7 @@ class TestLiveScheduler : public QObject {
   void noAnswerLeavesTheLastReadingStale_data();
   void noAnswerLeavesTheLastReadingStale();
   void clickStillClearsThenFills();
+  void fieldBlankedByAClickIsNotMarked();
 };
 
 void TestLiveScheduler::roundsAtTheInterval() {
@@ -575,6 +576,23 @@ void TestLiveScheduler::clickStillClearsThenFills() {
     QVERIFY2(fieldEvents.indexOf(QRegularExpression(name + "=\\d.*"), cleared) > cleared,
              qPrintable(fieldEvents.join(' ')));
   }
+}
+
+// The click's blank is no reading: a round without an answer after it marks
+// the fields that still hold one, and not the blank.
+void TestLiveScheduler::fieldBlankedByAClickIsNotMarked() {
+  Rig r;
+  r.live->SetIntervalMs(2000);
+  r.live->SetContinuous(true);
+  r.Advance(1500);  // one round read, the next due at 2 s
+  r.module.stations.clear();
+  r.live->Press(QStringLiteral("Command8"));  // 读CH1, without an answer
+  r.Advance(4000);
+  QCOMPARE(r.rounds.size(), std::size_t(2));
+  QCOMPARE(r.rounds.back().temperatures, Outcome::NoAnswer);
+  QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral(" "));
+  QVERIFY(!r.window.stale.contains(Field::CH1));
+  QVERIFY(r.window.stale.value(Field::CH2).startsWith(QStringLiteral("无应答, 上次读取 ")));
 }
 
 QTEST_GUILESS_MAIN(TestLiveScheduler)
