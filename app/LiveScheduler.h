@@ -1,15 +1,20 @@
 #pragma once
 
-// Continuous reading and the bus scan: what the window sends on its own,
-// paced on a platform timer, always through the same catalogue, SendCommand
-// and settle as the buttons, and only while the cycle is idle. A round never
-// blanks the fields: each reading replaces the last, and one that does not
-// come leaves the last marked stale. A click made while either runs and the
-// cycle is busy waits, and goes before the next request of theirs. No widgets.
+// Continuous reading, the bus scan and the prompt exchanges: what the window
+// sends on its own, only while the line is free, never two at once. The
+// rounds go through the same catalogue, SendCommand and settle as the
+// buttons; the scan and the prompt exchanges through the window's prompt
+// master (WindowExchange::Prompt), which ends each as soon as its reply is
+// whole. A round never blanks the fields: each reading replaces the last,
+// and one that does not come leaves the last marked stale. A click made
+// while any of them runs and the line is busy waits, and goes before the
+// next request of theirs. No widgets.
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
 #include "device/Readings.h"
+#include "modbus/BusScan.h"
+#include "modbus/CommMaster.h"
 #include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
@@ -21,9 +26,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 class LiveScheduler : public QObject {
   Q_OBJECT
@@ -32,9 +39,6 @@ class LiveScheduler : public QObject {
   // reply or notice has told it: as often as oComm polls the line.
   static constexpr int kLookMs = timing::kPollMs;
   static constexpr int kDefaultIntervalMs = 1000;
-  // A station that has not begun to answer by then is taken as absent; one
-  // that has is given its full settle.
-  static constexpr int kScanTimeoutMs = 100;
   static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
   static constexpr int kLastStation = modbus::kLastStation;
   // The two requests of a round: the temperatures' and the resistances' "读取所有",
@@ -63,10 +67,11 @@ class LiveScheduler : public QObject {
   void Press(const QString& buttonName);
   int WaitingPresses() const { return static_cast<int>(held_.size()); }
 
-  // Asks each station in turn for its hardware ID on the open port, without
-  // logging the frames; one monitor line per answer, a closing line with the
-  // count, and the first module found goes into Slaveaddr. With the port
-  // closed it says so in a box and does not start. Rounds wait for it.
+  // Asks each station in turn for its hardware ID on the open port at the
+  // line's pace (modbus::BusScan: the same scan as the command line's),
+  // without logging the frames; one monitor line per answer, a closing line
+  // with the count, and the first module found goes into Slaveaddr. With the
+  // port closed it says so in a box and does not start. Rounds wait for it.
   void StartScan();
   void StopScan();
   void ToggleScan();
@@ -76,6 +81,15 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
+  // A request of the window's own (the bus view's rounds, the commissioning
+  // run): `frame` (CRC included) goes out on the window's line as soon as it
+  // is free, after the clicks waiting and before the scan's next station,
+  // and `done` runs once with its outcome: the reply as soon as it is whole
+  // (Ok, Exception), or Timeout after `timeoutMs` of silence behind the
+  // request, or NotOpen when the port is or goes closed. Nothing is logged.
+  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done);
+  int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
+
  signals:
   void RoundDone(const Round& round);
   // A round's request was refused (say, Slaveaddr is no number): the box has
@@ -84,7 +98,7 @@ class LiveScheduler : public QObject {
   void ScanEnded(int modules);
 
  private:
-  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan };
+  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Prompt };
 
   void Step();
   void Conclude();
@@ -94,7 +108,9 @@ class LiveScheduler : public QObject {
   void SendScanStation();
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
-  void Scanned(const ByteArray& reply);
+  void Scanned(const CommMaster::Result& result);
+  void SendPromptNow();
+  std::int64_t ScanNowNs() const;
   // A round left kRoundFields[i] as it was: the last reading, now stale.
   void MarkStale(std::size_t i, Outcome outcome);
   bool Busy() const;
@@ -119,7 +135,16 @@ class LiveScheduler : public QObject {
   Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
 
+  struct Prompt {
+    ByteArray frame;
+    int timeoutMs;
+    CommMaster::Done done;
+  };
+  std::deque<Prompt> prompts_;
+
   bool scanning_ = false;
+  std::optional<modbus::BusScan> scan_;
+  std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
   int modules_ = 0;
   int firstModule_ = 0;
