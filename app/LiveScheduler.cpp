@@ -211,6 +211,7 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::ScanClass::Id) {
         ++modules_;
+        found_.push_back(f.station);
         if (firstModule_ == 0) firstModule_ = f.station;
         Say(ScanFoundText(f.station, v.value));
       } else if (v.kind == modbus::ScanClass::Exception) {
@@ -255,6 +256,7 @@ void LiveScheduler::StartScan() {
   station_ = kFirstStation;
   modules_ = 0;
   firstModule_ = 0;
+  found_.clear();
   Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }
@@ -296,6 +298,8 @@ void LiveScheduler::EndScan(bool stopped) {
   scanning_ = false;
   scan_.reset();
   if (firstModule_ != 0) window_.SetText(Field::Slaveaddr, QString::number(firstModule_));
+  // A late module is credited after those asked since.
+  std::sort(found_.begin(), found_.end());
   Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules_)
               : tr("扫描: 结束, 找到 %1 个模块").arg(modules_));
   emit ScanEnded(modules_);

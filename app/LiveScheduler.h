@@ -31,6 +31,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LiveScheduler : public QObject {
   Q_OBJECT
@@ -78,6 +79,8 @@ class LiveScheduler : public QObject {
   bool Scanning() const { return scanning_; }
   // The station asked last, or about to be asked.
   int ScanStation() const { return station_; }
+  // The stations that answered with an ID in the last scan, ascending.
+  const std::vector<int>& FoundStations() const { return found_; }
 
   static QString ScanFoundText(int station, int id);
 
@@ -89,6 +92,8 @@ class LiveScheduler : public QObject {
   // request, or NotOpen when the port is or goes closed. Nothing is logged.
   void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done);
   int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
+  // Prompts not yet sent are dropped, their `done` not called.
+  void DropPrompts() { prompts_.clear(); }
 
  signals:
   void RoundDone(const Round& round);
@@ -146,6 +151,7 @@ class LiveScheduler : public QObject {
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
+  std::vector<int> found_;
   int modules_ = 0;
   int firstModule_ = 0;
 };

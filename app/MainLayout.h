@@ -42,6 +42,7 @@ enum class Role {
   Scan,        // F6: starts and stops the bus scan
   Help,        // F1: the keys, the window options and the version
   Commission,  // shows the commissioning window
+  Bus,         // shows the bus view
 };
 
 struct ControlSpec {

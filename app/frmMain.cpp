@@ -1,6 +1,8 @@
 #include "app/frmMain.h"
 
+#include "app/BusView.h"
 #include "app/LiveScheduler.h"
+#include "app/WindowBusLine.h"
 #include "app/WindowExchange.h"
 #include "app/trend/TrendWindow.h"
 
@@ -248,6 +250,9 @@ void frmMain::ConnectControls() {
       case Role::Commission:
         connect(b, &QPushButton::clicked, this, &frmMain::CommissionPressed);
         break;
+      case Role::Bus:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowBusView);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -310,6 +315,9 @@ void frmMain::Load() {
   connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
   connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
   connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::ShowScanState);
+  connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::OnScanEnded);
+  busLine_ = std::make_unique<WindowBusLine>(*live_, *exchange_);
+  busRounds_ = std::make_unique<bus::BusScheduler>(busTable_, *busLine_, platform_.timers, platform_.ticks);
   live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
   live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
@@ -401,8 +409,13 @@ void frmMain::Unload() {
   StopLogging();
   if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
+  if (busView_) busView_->close();
+  if (busRounds_) busRounds_->Stop();
   // A connect gives up at its next slice, with OpenComm still on the stack.
   if (connecting_ || (exchange_ && exchange_->Detecting())) return;
+  busView_.reset();
+  busRounds_.reset();
+  busLine_.reset();
   live_.reset();
   exchange_.reset();
   monitor_.reset();
@@ -627,6 +640,32 @@ void frmMain::ShowTrend() {
   t.show();
   t.raise();
   t.activateWindow();
+}
+
+BusView& frmMain::BusViewMade() {
+  if (!busView_) {
+    busView_ = std::make_unique<BusView>(busTable_, *busRounds_, platform_.messages);
+    busView_->SetFileChooser([this](const QString& suggested) {
+      return QFileDialog::getSaveFileName(busView_.get(), tr("导出到文件"), suggested, tr("CSV 文件 (*.csv)"));
+    });
+    connect(busView_.get(), &BusView::StationChosen, this,
+            [this](int station) { slaveaddr_->setText(QString::number(station)); });
+  }
+  return *busView_;
+}
+
+void frmMain::ShowBusView() {
+  if (!busRounds_) return;
+  BusView& v = BusViewMade();
+  v.show();
+  v.raise();
+  v.activateWindow();
+}
+
+void frmMain::OnScanEnded(int modules) {
+  if (modules <= 0 || !busRounds_) return;
+  BusViewMade().SetStations(live_->FoundStations());
+  Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ExchangeWindow.h"
+#include "bus/BusTable.h"
 #include "log/CsvLog.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
@@ -23,8 +24,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class BusView;
 class HelpWindow;
 class LiveScheduler;
+class WindowBusLine;
+namespace bus {
+class BusScheduler;
+}
 struct Round;
 class PlainTextMonitor;
 class TrendWindow;
@@ -106,6 +112,11 @@ class frmMain : public QWidget, public ExchangeWindow {
   // "tavrin-20261231-080001.csv".
   static QString DefaultLogName(const QDateTime& at);
 
+  // The bus view, made at its first showing or at the end of the first scan
+  // that finds a module (whose stations become its rows); null before.
+  BusView* Bus() const { return busView_.get(); }
+  void ShowBusView();
+
  public slots:
   // Enables the connection controls by the port's state.
   void SetButtonState();
@@ -164,6 +175,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   TrendWindow& TrendMade();
   // "扫描" says "停止" while the scan runs.
   void ShowScanState();
+  BusView& BusViewMade();
+  void OnScanEnded(int modules);
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -230,4 +243,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   QPushButton* cmdScan_ = nullptr;
   QString scanIdleText_;  // "扫描"
   QString logIdleText_;   // "记录"
+
+  // The bus view sends through the live scheduler: all four go before it.
+  bus::BusTable busTable_;
+  std::unique_ptr<WindowBusLine> busLine_;
+  std::unique_ptr<bus::BusScheduler> busRounds_;
+  std::unique_ptr<BusView> busView_;
 };

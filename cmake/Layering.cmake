@@ -16,13 +16,14 @@ set(tavrin_allowed_detect device modbus serial platform)
 set(tavrin_allowed_log device modbus platform)
 set(tavrin_allowed_config device modbus serial platform)
 set(tavrin_allowed_commission config device modbus serial platform log)
-set(tavrin_allowed_app config commission detect device modbus serial platform log sim)
-set(tavrin_allowed_cli config commission detect device modbus serial platform log sim)
+set(tavrin_allowed_bus config device modbus platform log)
+set(tavrin_allowed_app bus config commission detect device modbus serial platform log sim)
+set(tavrin_allowed_cli bus config commission detect device modbus serial platform log sim)
 # The simulator is an independent implementation of the module: only the pure codec.
 set(tavrin_allowed_sim "")
 set(tavrin_allowed_files_sim modbus/Codec.h)
 
-set(tavrin_layer_folders platform serial modbus device detect log config commission app cli sim)
+set(tavrin_layer_folders platform serial modbus device detect log config commission bus app cli sim)
 set(tavrin_layer_outside tests bench fuzz)
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -86,8 +87,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endfunction()
   cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tavrin_forbid_widgets
     tavrin_platform tavrin_platform_fakes tavrin_serial tavrin_serial_fakes tavrin_modbus tavrin_device
-    tavrin_detect tavrin_log tavrin_config tavrin_commission tavrin_exchange tavrin_trend_data tavrin_cli tavrin-cli
-    tavrin_sim tavrin-sim)
+    tavrin_detect tavrin_log tavrin_config tavrin_commission tavrin_bus tavrin_exchange tavrin_trend_data tavrin_cli
+    tavrin-cli tavrin_sim tavrin-sim)
   return()
 endif()
 

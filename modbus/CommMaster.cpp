@@ -58,6 +58,7 @@ void CommMaster::Listen(int timeoutMs, Done done) {
 
 void CommMaster::Begin(int timeoutMs, Done done) {
   result_ = Result{};
+  seen_ = 0;
   done_ = std::move(done);
   timeoutMs_ = std::max(1, timeoutMs);
   if (!oComm_.PortOpen()) {
@@ -108,9 +109,11 @@ void CommMaster::Tick() {
     Finish(Status::NotOpen);
     return;
   }
-  const std::size_t had = result_.during.size();
   oComm_.ReadNow();
-  if (result_.during.size() > had) {
+  // Counted since the last look, not this read alone: the window's poll may
+  // have handed bytes to the sink in between.
+  if (result_.during.size() > seen_) {
+    seen_ = result_.during.size();
     lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.
     std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);

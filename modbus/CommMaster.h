@@ -95,5 +95,6 @@ class CommMaster : public QObject {
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
   bool lastFrameKnown_ = false;
   Result result_;
+  std::size_t seen_ = 0;  // bytes of result_.during looked at
   Done done_;
 };

@@ -25,6 +25,104 @@
     </message>
 </context>
 <context>
+    <name>BusModel</name>
+    <message>
+        <source>与参考行 (站地址 %1) 不同: %2</source>
+        <translation>Differs from the reference row (station %1): %2</translation>
+    </message>
+    <message>
+        <source>参考行</source>
+        <translation>Reference row</translation>
+    </message>
+</context>
+<context>
+    <name>BusView</name>
+    <message>
+        <source>总线视图</source>
+        <translation>Bus view</translation>
+    </message>
+    <message>
+        <source>站地址列表, 例如 1-10,20 (1 到 247)</source>
+        <translation>Stations, e.g. 1-10,20 (1 to 247)</translation>
+    </message>
+    <message>
+        <source>列出</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>读取全部配置</source>
+        <translation>Read all settings</translation>
+    </message>
+    <message>
+        <source>实时读取</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>轮流读取每个站的温度和阻值, 与主窗口共用串口</source>
+        <translation>Reads each station&apos;s temperatures and resistances in turn, sharing the port with the main window</translation>
+    </message>
+    <message>
+        <source>与参考行不同的设置以颜色标出</source>
+        <translation>Settings that differ from the reference row are coloured</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>选中的行 (未选时为全部) 以制表符分隔复制</source>
+        <translation>Copies the selected rows (all when none is selected), tab-separated</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>站地址:</source>
+        <translation>Stations:</translation>
+    </message>
+    <message>
+        <source>参考行:</source>
+        <translation>Reference:</translation>
+    </message>
+    <message>
+        <source>串口未打开!</source>
+        <translation>The port is not open!</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>站 %1</source>
+        <translation>Station %1</translation>
+    </message>
+    <message>
+        <source>已复制 %1 行</source>
+        <translation>%1 row(s) copied</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>正在读取全部配置...</source>
+        <translation>Reading all settings...</translation>
+    </message>
+    <message>
+        <source>实时读取中</source>
+        <translation>Live reading</translation>
+    </message>
+    <message>
+        <source>%1 个站</source>
+        <translation>%1 station(s)</translation>
+    </message>
+</context>
+<context>
     <name>Catalogue</name>
     <message>
         <source>读CH1</source>
@@ -771,6 +869,14 @@
         <source>批量调试：按方案逐个设置并检查模块，写出报告</source>
         <translation>Commissioning: set up and check module after module from a profile, with a report</translation>
     </message>
+    <message>
+        <source>总线</source>
+        <translation>Bus</translation>
+    </message>
+    <message>
+        <source>总线视图: 总线上每个模块的配置和实时读数</source>
+        <translation>Bus view: every module&apos;s settings and live readings on the bus</translation>
+    </message>
 </context>
 <context>
     <name>Platform</name>
@@ -918,6 +1024,137 @@
     </message>
 </context>
 <context>
+    <name>bus</name>
+    <message>
+        <source>站地址列表: &quot;%1&quot; 不是站地址</source>
+        <translation>Station list: &quot;%1&quot; is no station</translation>
+    </message>
+    <message>
+        <source>站地址列表: 站地址 %1 超出 %2 到 %3</source>
+        <translation>Station list: station %1 is outside %2 to %3</translation>
+    </message>
+    <message>
+        <source>站地址列表为空</source>
+        <translation>The station list is empty</translation>
+    </message>
+    <message>
+        <source>站地址列表: 逗号之间缺少站地址</source>
+        <translation>Station list: a station is missing between commas</translation>
+    </message>
+    <message>
+        <source>站地址列表: 范围 %1-%2 应从小到大</source>
+        <translation>Station list: the range %1-%2 must run upwards</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>硬件ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>模块温度 (℃)</source>
+        <translation>Module temp. (℃)</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>CH1 使能</source>
+        <translation>CH1 enable</translation>
+    </message>
+    <message>
+        <source>CH1 传感器</source>
+        <translation>CH1 sensor</translation>
+    </message>
+    <message>
+        <source>CH1 量程</source>
+        <translation>CH1 range</translation>
+    </message>
+    <message>
+        <source>CH1 B值</source>
+        <translation>CH1 B value</translation>
+    </message>
+    <message>
+        <source>CH1 线损 (Ω)</source>
+        <translation>CH1 line loss (Ω)</translation>
+    </message>
+    <message>
+        <source>CH1 温度 (℃)</source>
+        <translation>CH1 temp. (℃)</translation>
+    </message>
+    <message>
+        <source>CH1 阻值 (Ω)</source>
+        <translation>CH1 R (Ω)</translation>
+    </message>
+    <message>
+        <source>CH2 使能</source>
+        <translation>CH2 enable</translation>
+    </message>
+    <message>
+        <source>CH2 传感器</source>
+        <translation>CH2 sensor</translation>
+    </message>
+    <message>
+        <source>CH2 量程</source>
+        <translation>CH2 range</translation>
+    </message>
+    <message>
+        <source>CH2 B值</source>
+        <translation>CH2 B value</translation>
+    </message>
+    <message>
+        <source>CH2 线损 (Ω)</source>
+        <translation>CH2 line loss (Ω)</translation>
+    </message>
+    <message>
+        <source>CH2 温度 (℃)</source>
+        <translation>CH2 temp. (℃)</translation>
+    </message>
+    <message>
+        <source>CH2 阻值 (Ω)</source>
+        <translation>CH2 R (Ω)</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>读取时间</source>
+        <translation>Read at</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>异常 %1</source>
+        <translation>exception %1</translation>
+    </message>
+    <message>
+        <source>错误值</source>
+        <translation>error value</translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <source>警告</source>
@@ -998,6 +1235,14 @@
     <message>
         <source>连接已取消: %1</source>
         <translation>Connection cancelled: %1</translation>
+    </message>
+    <message>
+        <source>导出到文件</source>
+        <translation>Export to file</translation>
+    </message>
+    <message>
+        <source>扫描: 找到的模块已列入总线视图 (按“总线”打开)</source>
+        <translation>Scan: the modules found are listed in the bus view (press &quot;Bus&quot;)</translation>
     </message>
 </context>
 <context>

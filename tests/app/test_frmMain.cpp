@@ -1,6 +1,7 @@
 // The main window's load, connection control, saved settings and local rules,
 // on the fake platform and the scripted serial library.
 
+#include "app/BusView.h"
 #include "app/HelpWindow.h"
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
@@ -9,6 +10,7 @@
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
+#include "tests/fakes/ScriptedModule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -118,6 +121,7 @@ class TestFrmMain : public QObject {
   void openWithoutAnEntry();
   void stripButtonsDoWhatTheKeysDo();
   void helpByKeyAndButton();
+  void busViewFromTheStripAndTheScan();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -910,6 +914,34 @@ void TestFrmMain::stripButtonsDoWhatTheKeysDo() {
   Click(scan);
   QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
   QCOMPARE(scan->text(), QStringLiteral("扫描"));
+}
+
+void TestFrmMain::busViewFromTheStripAndTheScan() {
+  Wired b;  // COM3 open
+  ScriptedModule bus;
+  bus.stations = {2, 5};
+  b.serial.onWrite = [&](int port, const ByteArray& bytes) { bus.Answer(b.serial, port, bytes); };
+  frmMain& w = *b.w;
+  QVERIFY(!w.Bus());
+  Click(w.Button(QStringLiteral("cmdBus")));
+  BusView* view = w.Bus();
+  QVERIFY(view && view->isVisible());
+  QVERIFY(!view->isModal());
+  QVERIFY(view->windowTitle().contains(QStringLiteral("总线")));
+  QCOMPARE(view->Model().rowCount(), 0);
+  view->close();
+
+  // The stations a scan finds become the view's rows, and the monitor says where they are.
+  Click(w.Button(QStringLiteral("cmdScan")));
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
+  QCOMPARE(view->Model().Table().Stations(), (std::vector<int>{2, 5}));
+  QCOMPARE(view->StationsBox()->text(), QStringLiteral("2,5"));
+  QVERIFY(b.Monitor().contains(QStringLiteral("已列入总线视图")));
+  // A row chosen in the view is the main window's station.
+  view->View()->selectRow(1);
+  QCOMPARE(b.Shown(QStringLiteral("Slaveaddr")), QStringLiteral("5"));
+  Click(w.Button(QStringLiteral("cmdBus")));
+  QCOMPARE(w.Bus(), view);  // the same window again
 }
 
 void TestFrmMain::helpByKeyAndButton() {

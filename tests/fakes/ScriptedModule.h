@@ -69,8 +69,12 @@ struct ScriptedModule {
       case 0x0021:
         return s +
                QStringLiteral("02 %1 %2").arg(id >> 8, 2, 16, QLatin1Char('0')).arg(id & 0xFF, 2, 16, QLatin1Char('0'));
-      default:
-        return s + QStringLiteral("02 00 07");
+      default: {
+        // 7 in every register asked for.
+        QString words;
+        for (int i = 0; i < req[5]; ++i) words += QStringLiteral(" 00 07");
+        return s + QStringLiteral("%1").arg(2 * req[5], 2, 16, QLatin1Char('0')) + words;
+      }
     }
   }
 };

@@ -68,7 +68,23 @@ class TestCommMaster : public QObject {
   void silenceBeforeARequest();
   void idleLineWakesOnlyThePoll();
   void bytesBeforeTheRequestAreKeptApart();
+  void replyTakenByTheWindowsPoll();
 };
+
+// The window's 50 ms poll may read the port between two of the exchange's
+// own looks (a busy event loop): the reply it hands over ends the exchange
+// all the same, at the next look, not at the time-out.
+void TestCommMaster::replyTakenByTheWindowsPoll() {
+  Rig r;
+  r.Answer(kReply, 20);
+  r.master->Transact(kRequest, 7, 100, r.Keep());
+  r.platform.clock.At(20, [&] { r.comm.ReadNow(); });
+  r.platform.clock.Advance(300);
+  QCOMPARE(r.results.size(), std::size_t(1));
+  QCOMPARE(int(r.results[0].status), int(CommMaster::Status::Ok));
+  QCOMPARE(r.results[0].reply, kReply);
+  QVERIFY2(r.doneAt[0] <= 22, qPrintable(QString::number(r.doneAt[0])));
+}
 
 void TestCommMaster::replyEndsTheExchangeWhenWhole_data() {
   QTest::addColumn<QString>("noise");  // raw bytes before the reply

@@ -1,0 +1,123 @@
+// The bus view's rounds on the window's line, on the virtual clock: the bus
+// scheduler through WindowBusLine and the live scheduler into the real
+// exchange, cycle and cComm over the fake serial library, a scripted bus
+// behind it.
+
+#include "app/LiveScheduler.h"
+#include "app/WindowBusLine.h"
+#include "bus/BusScheduler.h"
+#include "tests/fakes/ExchangeRig.h"
+#include "tests/fakes/ScriptedModule.h"
+
+#include <QMap>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Write {
+  std::uint64_t at;
+  int station;
+  int reg;
+  RequestCycle::State stateBefore;
+};
+
+struct Rig : ExchangeRig {
+  ScriptedModule module;
+  std::unique_ptr<LiveScheduler> live;
+  std::unique_ptr<WindowBusLine> line;
+  bus::BusTable table;
+  std::unique_ptr<bus::BusScheduler> rounds;
+  std::vector<Write> writes;
+
+  Rig() {
+    window.texts[Field::Slaveaddr] = QStringLiteral("1");
+    serial.onWrite = [this](int port, const ByteArray& bytes) {
+      writes.push_back({fake.clock.Now(), bytes[0], bytes[2] << 8 | bytes[3], ex->CurrentState()});
+      module.Answer(serial, port, bytes);
+    };
+    MakeExchange();
+    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
+    line = std::make_unique<WindowBusLine>(*live, *ex);
+    rounds = std::make_unique<bus::BusScheduler>(table, *line, fake.timers, fake.ticks);
+    QVERIFY(Open());
+  }
+  std::vector<int> Stations() const {
+    std::vector<int> out;
+    for (const Write& w : writes) out.push_back(w.station);
+    return out;
+  }
+};
+
+constexpr int kTemperatures = 0x06B8;  // single form, both channels
+constexpr int kId = 0x0021;
+
+}  // namespace
+
+class TestWindowBusLine : public QObject {
+  Q_OBJECT
+ private slots:
+  void stationsInTurnAClickFirstASilentOneBounded() {
+    Rig r;
+    r.module.stations = {1, 3};
+    r.table.SetStations({1, 2, 3});
+    QSignalSpy ended(r.rounds.get(), &bus::BusScheduler::RoundEnded);
+    r.rounds->SetLive(true);
+    r.fake.clock.Advance(5);  // station 1's temperatures are out
+    r.live->Press(QStringLiteral("Command58"));
+    QVERIFY(r.fake.clock.AdvanceUntil([&] { return ended.count() == 1; }, 10000));
+
+    // The click went before the bus's next request; then one station after another.
+    // (A round that took over a second has the next begin at once.)
+    const std::vector<int> stations = r.Stations();
+    QCOMPARE(std::vector<int>(stations.begin(), stations.begin() + std::min<std::size_t>(6, stations.size())),
+             (std::vector<int>{1, 1, 1, 2, 3, 3}));
+    QCOMPARE(r.writes[1].reg, kId);
+    QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
+    // Each request had the line to itself.
+    for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+    // The silent station cost its time-out once (100 ms, on top of the reply's
+    // line time), not the settle of an answer nor a second request.
+    const std::uint64_t silent = r.writes[4].at - r.writes[3].at;
+    QVERIFY2(silent >= 100 && silent < 200, qPrintable(QString::number(silent)));
+    QCOMPARE(r.table.RowAt(1).status, bus::RowStatus::NoAnswer);
+    QCOMPARE(r.table.RowAt(2).status, bus::RowStatus::Ok);
+    // The bus's frames stay out of the monitor; the main window's fields keep what its user read.
+    QCOMPARE(r.monitor.Text().count(QStringLiteral("发送: ")), 1);
+    QVERIFY(r.window.texts.value(Field::CH1).isEmpty());
+  }
+
+  void goneWhileOnTheLine() {
+    Rig r;
+    r.table.SetStations({1});
+    r.rounds->ReadAll();
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    // The scheduler goes with its request on the line; the reply finds nothing to call.
+    r.rounds.reset();
+    r.fake.clock.Advance(2000);
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    QCOMPARE(r.ex->CurrentState(), RequestCycle::State::Idle);
+    // The line serves the main window as before.
+    r.live->Press(QStringLiteral("Command58"));
+    r.fake.clock.Advance(1000);
+    QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
+  }
+
+  void aClosedPortEndsWhatWaits() {
+    Rig r;
+    r.table.SetStations({1, 2});
+    r.rounds->ReadAll();
+    r.comm.CloseComm();
+    r.fake.clock.Advance(2000);
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    QCOMPARE(r.rounds->CurrentState(), bus::BusScheduler::State::Idle);
+    QCOMPARE(r.table.RowAt(0).status, bus::RowStatus::NoAnswer);
+    QCOMPARE(r.table.RowAt(1).status, bus::RowStatus::NoAnswer);
+    QCOMPARE(r.live->WaitingPresses(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWindowBusLine)
+#include "test_WindowBusLine.moc"
