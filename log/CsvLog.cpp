@@ -45,9 +45,12 @@ bool SyncToDisk(QFile& f) {
 
 }  // namespace
 
-QStringList LogColumns() {
-  return {QStringLiteral("time"),           QStringLiteral("CH1 temperature"), QStringLiteral("CH2 temperature"),
-          QStringLiteral("CH1 resistance"), QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
+QStringList LogColumns(bool withStation) {
+  QStringList columns = {QStringLiteral("time"),           QStringLiteral("CH1 temperature"),
+                         QStringLiteral("CH2 temperature"), QStringLiteral("CH1 resistance"),
+                         QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
+  if (withStation) columns.insert(1, QStringLiteral("station"));
+  return columns;
 }
 
 QString RoundStatus(const Round& round) {
@@ -62,6 +65,7 @@ QStringList LogCells(const Round& round) {
   QStringList cells;
   cells.reserve(6);
   cells << round.at.toString(Qt::ISODateWithMs);
+  if (round.station >= 0) cells << QString::number(round.station);
   for (const RoundValue& v : round.values) cells << v.text;
   cells << RoundStatus(round);
   return cells;
@@ -84,7 +88,7 @@ QByteArray CsvLine(const QStringList& cells) {
   return line;
 }
 
-bool CsvLog::Open(const QString& path, Mode mode) {
+bool CsvLog::Open(const QString& path, Mode mode, bool withStation) {
   Close();
   error_.clear();
   file_.setFileName(path);
@@ -102,7 +106,7 @@ bool CsvLog::Open(const QString& path, Mode mode) {
   }
 #endif
   const qint64 size = file_.size();
-  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns()));
+  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns(withStation)));
   // A row cut short by a crash: the next row starts on a line of its own.
   QFile reader(path);
   if (reader.open(QIODevice::ReadOnly) && reader.seek(size - 1) && reader.read(1) != "\n") return Write("\n");

@@ -16,8 +16,9 @@
 #include <array>
 #include <cstdint>
 
-// The header's cells: time, the four readings, status.
-QStringList LogColumns();
+// The header's cells: time, the four readings, status; `withStation` adds a
+// "station" column after the time, for rounds over several stations.
+QStringList LogColumns(bool withStation = false);
 
 // "ok" when the round holds four readings; else what went wrong, in this
 // order and separated by spaces: "无应答", "异常响应", "错误" (the module's
@@ -25,7 +26,7 @@ QStringList LogColumns();
 QString RoundStatus(const Round& round);
 
 // A row's cells: local time to the millisecond (2026-12-31T08:00:01.250),
-// the readings' texts as given, the status.
+// the round's station where it names one, the readings' texts as given, the status.
 QStringList LogCells(const Round& round);
 
 // One CSV line with its "\n"; a cell holding a comma, a quote or a line break
@@ -45,7 +46,7 @@ class CsvLog {
   ~CsvLog() { Close(); }
 
   // False, with Error() set, when the file cannot be opened or its header not written.
-  bool Open(const QString& path, Mode mode);
+  bool Open(const QString& path, Mode mode, bool withStation = false);
   // False, with Error() set and the file closed, when the row cannot be
   // written (the file is then cut back to its last whole row), or when the
   // path no longer names the file that was opened (removed, or replaced by
