@@ -954,7 +954,10 @@ int Runner::CmdApply() {
 
   // A bus file: each station its own element, all of them checked before the first write.
   const config::BusReadResult bus = config::FromBusJson(doc.array());
-  if (!bus.Ok()) return Usage(QStringLiteral("%1: %2").arg(fileName, bus.error));
+  if (!bus.Ok())
+    return Usage(QStringLiteral("%1: not a dump file: the JSON is not an object with the dump's keys "
+                                "(module, CH1, CH2), nor a bus file: %2")
+                     .arg(fileName, bus.error));
   std::vector<int> targets = o_.stationList;
   if (targets.empty() && o_.stationGiven) targets = {o_.station};
   if (targets.empty())
