@@ -51,7 +51,8 @@ void LiveScheduler::Press(const QString& buttonName) {
 }
 
 bool LiveScheduler::Busy() const {
-  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty();
+  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() ||
+         !access_.empty();
 }
 
 void LiveScheduler::Step() {
@@ -67,10 +68,13 @@ void LiveScheduler::Step() {
     } else if (!exchange_.PortOpen()) {
       roundStep_ = -1;
       if (scanning_) EndScan(true);
+      FailAccess();
     } else if (scanning_) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
+    } else if (!access_.empty()) {
+      SendAccess();
     } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
                                                      static_cast<std::uint32_t>(intervalMs_))) {
       round_ = Round{};
@@ -88,6 +92,9 @@ void LiveScheduler::Step() {
 void LiveScheduler::Conclude() {
   const Sent sent = sent_;
   sent_ = Sent::Nothing;
+  // The line is free but no verdict came (the port closed under the request).
+  if (sent == Sent::Access)
+    if (AccessDone done = std::exchange(accessDone_, {})) done(ExchangeResult{});
   if (sent == Sent::Round && roundStep_ >= 0) {
     (roundStep_ == 0 ? round_.temperatures : round_.resistances) = answer_;
     if (++roundStep_ == static_cast<int>(std::size(kRoundButtons))) EndRound();
@@ -98,7 +105,7 @@ void LiveScheduler::Conclude() {
 
 void LiveScheduler::Arm() {
   int wait = 0;
-  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0) {
+  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0 || !access_.empty()) {
     wait = kLookMs;
   } else if (continuous_) {
     const std::uint32_t elapsed = platform_.ticks.GetTickCount() - roundStartTick_;
@@ -148,7 +155,46 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
   // Bytes that made no valid reply are a garbled answer, as on the command line.
   if (sent_ == Sent::Scan && scanning_)
     Scanned(result.outcome == Outcome::NoAnswer ? result.received : result.reply);
+  if (sent_ == Sent::Access) {
+    // The line is free from here on; `done` may queue the next request.
+    sent_ = Sent::Nothing;
+    if (AccessDone done = std::exchange(accessDone_, {})) done(result);
+  }
   Step();
+}
+
+void LiveScheduler::Access(const ByteArray& frame, const QString& caption, AccessDone done) {
+  access_.push_back({frame, caption, std::move(done)});
+  Step();
+}
+
+void LiveScheduler::AbandonAccess() {
+  access_.clear();
+  accessDone_ = {};
+}
+
+void LiveScheduler::SendAccess() {
+  AccessRequest next = std::move(access_.front());
+  access_.pop_front();
+  Request request;
+  request.code = 0;  // nothing decoded: the fields keep what the user read
+  request.text = GetHEXString(next.frame);
+  answer_ = Outcome::NoAnswer;
+  sent_ = Sent::Access;
+  accessDone_ = std::move(next.done);
+  exchange_.Send(request, ReplyWatch{next.caption, exchange_.ReplyTimeoutMs(), true});
+}
+
+void LiveScheduler::FailAccess() {
+  // Each is told; what it queues next with the port still closed is told too.
+  while (!access_.empty()) {
+    AccessRequest next = std::move(access_.front());
+    access_.pop_front();
+    ExchangeResult none;
+    none.button = QString();
+    none.station = next.frame.empty() ? 0 : next.frame[0];
+    if (next.done) next.done(none);
+  }
 }
 
 void LiveScheduler::Scanned(const ByteArray& reply) {

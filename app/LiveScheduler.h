@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -72,6 +73,17 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
+  // A request of the window's own (a configuration read or written setting
+  // by setting): `frame` without its CRC goes out as a button's would, its
+  // frames not logged, after the clicks waiting and a round or scan under
+  // way, one at a time; `done` gets its result, once. With the port closed
+  // `done` gets no answer at once. A new round waits while any is queued.
+  using AccessDone = std::function<void(const ExchangeResult&)>;
+  void Access(const ByteArray& frame, const QString& caption, AccessDone done);
+  // The queued ones are dropped and the one under way is no more waited for.
+  void AbandonAccess();
+  int WaitingAccess() const { return static_cast<int>(access_.size()); }
+
  signals:
   void RoundDone(const Round& round);
   // A round's request was refused (say, Slaveaddr is no number): the box has
@@ -80,7 +92,12 @@ class LiveScheduler : public QObject {
   void ScanEnded(int modules);
 
  private:
-  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan };
+  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Access };
+  struct AccessRequest {
+    ByteArray frame;
+    QString caption;
+    AccessDone done;
+  };
 
   void Step();
   void Conclude();
@@ -88,6 +105,8 @@ class LiveScheduler : public QObject {
   void SendRoundStep();
   void EndRound();
   void SendScanStation();
+  void SendAccess();
+  void FailAccess();
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
   void Scanned(const ByteArray& reply);
@@ -108,6 +127,8 @@ class LiveScheduler : public QObject {
   Round round_;
 
   QStringList held_;
+  std::deque<AccessRequest> access_;
+  AccessDone accessDone_;  // of the access under way
   Sent sent_ = Sent::Nothing;
   Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
