@@ -3,6 +3,7 @@
 // simulator's register model behind it, and the live scheduler sharing the
 // line (a click first, never two exchanges at once).
 
+#include "app/ConfigFiles.h"
 #include "app/LiveScheduler.h"
 #include "app/WindowAccess.h"
 #include "config/ConfigJson.h"
@@ -15,6 +16,9 @@
 #include "sim/SimulatedModule.h"
 #include "tests/fakes/ExchangeRig.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -61,10 +65,13 @@ struct Rig : ExchangeRig {
       requests.push_back(GetHEXString(ByteArray(bytes.begin(), bytes.end() - 2)));
       if (ex->CurrentState() != RequestCycle::State::Idle) ++overlapping;
       serial.ArriveIn(port, 20, Answer(*module, bytes));
+      if (afterWrite && bytes[1] == 0x06) afterWrite(*module);
     };
     MakeExchange();
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
     access = std::make_unique<WindowAccess>(*live);
+    files = std::make_unique<ConfigFiles>(*ex, *live, fake.Services());
+    QObject::connect(files.get(), &ConfigFiles::Finished, [this] { ++finished; });
     if (open) QVERIFY(Open());
   }
   ReadOutcome Read() {
@@ -79,9 +86,19 @@ struct Rig : ExchangeRig {
     for (int k = 0; k < 4000 && !got; ++k) Advance(10);
     return got.value_or(ApplyOutcome{});
   }
+  // Runs the window's 保存配置 or 载入配置 to its end.
+  void Run(void (ConfigFiles::*action)()) {
+    const int before = finished;
+    (files.get()->*action)();
+    for (int k = 0; k < 4000 && finished == before && files->Busy(); ++k) Advance(10);
+  }
+  int Writes() const { return int(requests.filter(QRegularExpression("^01 06 ")).size()); }
   std::unique_ptr<sim::SimulatedModule> module;
   std::unique_ptr<LiveScheduler> live;
   std::unique_ptr<WindowAccess> access;
+  std::unique_ptr<ConfigFiles> files;
+  std::function<void(sim::SimulatedModule&)> afterWrite;
+  int finished = 0;
   Station at;
   QStringList requests;
   int overlapping = 0;
@@ -102,6 +119,9 @@ class TestWindowAccess : public QObject {
   void savedOnOneLoadedOnAnother();
   void clickGoesFirst();
   void closedPortAnswersAtOnce();
+  void windowSavesAndLoads();
+  void badValueWritesNothing();
+  void readBackMismatchIsReported();
 };
 
 void TestWindowAccess::savedOnOneLoadedOnAnother() {
@@ -158,6 +178,84 @@ void TestWindowAccess::closedPortAnswersAtOnce() {
   QVERIFY(got->silentAt.has_value());
   QVERIFY(r.requests.isEmpty());
   QVERIFY(r.fake.messages.shown.empty());  // no "port closed" box per setting
+}
+
+void TestWindowAccess::windowSavesAndLoads() {
+  QTemporaryDir dir;
+  Rig a(0x1001), b(0x2002);
+  a.module->Write(RegisterOf(Setting::SensorType, 0), {0});  // CH1 NTC
+  a.module->Write(RegisterOf(Setting::KValue, 0), {0, 2200});
+  a.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  QString suggested;
+  const QString path = dir.filePath("a.json");
+  a.files->SetChoosers([&](const QString& s) { return suggested = s, path; }, {});
+  a.Run(&ConfigFiles::Save);
+  QCOMPARE(suggested, QStringLiteral("tavrin-station1.json"));
+  QVERIFY2(a.monitor.Text().contains(QString::fromUtf8("保存配置: 站地址 1 (硬件ID 4097) 已保存到 a.json")),
+           qPrintable(a.monitor.Text()));
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(ReadConfigurationText(f.readAll()).modules.front().config, a.Read().config);
+
+  std::vector<LoadRow> shown;
+  QString reviewed;
+  b.files->SetChoosers({}, [&] { return path; });
+  b.files->SetReviewer([&](const ConfigFiles::Review& r) -> std::optional<bool> {
+    shown = r.plan.rows;
+    reviewed = r.file;
+    return false;  // the line settings stay
+  });
+  b.Run(&ConfigFiles::Load);
+  QCOMPARE(reviewed, QStringLiteral("a.json"));
+  QCOMPARE(shown.size(), std::size_t(2));
+  QCOMPARE(shown[0].setting + ": " + shown[0].module + " -> " + shown[0].file,
+           QString::fromUtf8("CH1 sensor-type: PT100 -> NTC负温系数"));
+  QCOMPARE(b.Writes(), 1);  // K is two registers: one 0x10 write
+  QCOMPARE(ChannelsOf(b.Read().config), ChannelsOf(a.Read().config));
+  QVERIFY2(b.fake.messages.shown.back().text.contains(QString::fromUtf8("写入 2 项, 全部读回一致")),
+           qPrintable(b.fake.messages.shown.back().text));
+  QCOMPARE(a.overlapping + b.overlapping, 0);
+}
+
+void TestWindowAccess::badValueWritesNothing() {
+  QTemporaryDir dir;
+  Rig r(0x2002);
+  const QString path = dir.filePath("bad.json");
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"CH1": {"sensor-type": "PT1000", "line-loss": 150}, "module": {"baud": 43000}})");
+  f.close();
+  std::vector<Problem> problems;
+  r.files->SetChoosers({}, [&] { return path; });
+  r.files->SetReviewer([&](const ConfigFiles::Review& review) -> std::optional<bool> {
+    problems = review.plan.problems;
+    return true;  // even a dialog that let it through writes nothing
+  });
+  r.Run(&ConfigFiles::Load);
+  QCOMPARE(problems.size(), std::size_t(2));  // the dialog says which
+  QVERIFY(problems[0].message.startsWith("baud: "));
+  QVERIFY(problems[1].message.startsWith("CH1 line-loss: "));
+  QCOMPARE(r.Writes(), 0);
+  QCOMPARE(r.requests.filter(QRegularExpression("^01 10 ")).size(), 0);
+  QVERIFY(r.monitor.Text().contains(QString::fromUtf8("载入配置: 文件中有不能写入的值, 未写入")));
+}
+
+void TestWindowAccess::readBackMismatchIsReported() {
+  QTemporaryDir dir;
+  Rig r(0x2002);
+  // A module that keeps a B value of its own.
+  r.afterWrite = [](sim::SimulatedModule& m) { m.Write(RegisterOf(Setting::BValue, 0), {3001}); };
+  const QString path = dir.filePath("b.json");
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"CH1": {"b-value": 3000}})");
+  f.close();
+  r.files->SetChoosers({}, [&] { return path; });
+  r.files->SetReviewer([](const ConfigFiles::Review&) -> std::optional<bool> { return false; });
+  r.Run(&ConfigFiles::Load);
+  QVERIFY2(r.monitor.Text().contains(QString::fromUtf8("载入配置: CH1 b-value: 写入 3000, 读回 3001")),
+           qPrintable(r.monitor.Text()));
+  QVERIFY(r.fake.messages.shown.back().text.contains(QString::fromUtf8("1 项读回不同")));
 }
 
 QTEST_GUILESS_MAIN(TestWindowAccess)
