@@ -5,6 +5,7 @@
 #include "device/Numbers.h"
 #include "modbus/Protocol.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -28,7 +29,7 @@ void ConfigFiles::End() {
 
 std::optional<int> ConfigFiles::Station() {
   if (!exchange_.PortOpen()) {
-    Tell(tr("串口未打开!"));
+    Tell(QCoreApplication::translate("RequestCycle", "串口未打开!"));
     return std::nullopt;
   }
   // A configuration belongs to one module: not station 0, which every module answers.
