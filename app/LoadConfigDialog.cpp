@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& file, int station, QWidget* parent)
     : QDialog(parent), plan_(plan) {
   setWindowTitle(tr("载入配置"));
@@ -30,6 +32,10 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setMinimumWidth(420);
+  // Every row in view up to a dozen (a whole module's settings are 20).
+  const int shown = std::min(table_->rowCount(), 12);
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
+                           shown * table_->verticalHeader()->defaultSectionSize());
   layout->addWidget(table_);
   if (plan.rows.empty()) {
     table_->hide();
