@@ -142,7 +142,7 @@
     <name>ConfigFiles</name>
     <message>
         <source>地址: 请输入 %1 到 %2 之间的数值</source>
-        <translation>Station: enter a value from %1 to %2</translation>
+        <translation>Address: enter a value from %1 to %2</translation>
     </message>
     <message>
         <source>%1 异常响应 (异常码 %2)</source>
@@ -422,6 +422,14 @@
     <message>
         <source>演示: 生产台，N 个出厂状态的模块依次在站地址 1 (9600 8N1)</source>
         <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
+    </message>
+    <message>
+        <source>保存配置: 把当前站地址的模块的全部配置存为文件 (也在右键菜单中)</source>
+        <translation>Save config: the whole configuration of the module at the station in &quot;Address&quot; to a file (also in the context menu)</translation>
+    </message>
+    <message>
+        <source>载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)</source>
+        <translation>Load config: lists the settings that would change, writes only those once confirmed, reads each back (also in the context menu)</translation>
     </message>
 </context>
 <context>
