@@ -23,6 +23,7 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
   for (int r = 0; r < table_->rowCount(); ++r) {
     const config::LoadRow& row = plan.rows[static_cast<std::size_t>(r)];
     table_->setItem(r, 0, new QTableWidgetItem(row.setting));
@@ -60,6 +61,7 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
 
   auto* buttons = new QDialogButtonBox(this);
   write_ = buttons->addButton(tr("写入"), QDialogButtonBox::AcceptRole);
+  write_->setDefault(true);
   buttons->addButton(QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
