@@ -57,27 +57,28 @@ void ConfigFiles::Save() {
   if (path.isEmpty()) return;
   busy_ = true;
   Say(tr("保存配置: 正在读取站地址 %1").arg(*station));
-  config::ReadConfiguration(access_, {*station, {}}, {}, [this, path, station = *station](const config::ReadOutcome& o) {
-    // The whole configuration or nothing: a file that lacks a setting would not copy it.
-    if (!o.Complete()) {
-      Say(tr("保存配置: 站地址 %1: %2, 未保存")
-              .arg(station)
-              .arg(o.silentAt ? Failure(o.silentAt, {}) : Failure(o.refused, o.refusal)));
-      End();
-      return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(config::ToJsonText(o.config)) < 0 || !file.commit()) {
-      Tell(tr("保存配置: %1: %2").arg(path, file.errorString()));
-      End();
-      return;
-    }
-    Say(tr("保存配置: 站地址 %1 (硬件ID %2) 已保存到 %3")
-            .arg(station)
-            .arg(o.config.Get(config::Setting::Id).value_or(0))
-            .arg(QFileInfo(path).fileName()));
-    End();
-  });
+  config::ReadConfiguration(
+      access_, {*station, {}}, {}, [this, path, station = *station](const config::ReadOutcome& o) {
+        // The whole configuration or nothing: a file that lacks a setting would not copy it.
+        if (!o.Complete()) {
+          Say(tr("保存配置: 站地址 %1: %2, 未保存")
+                  .arg(station)
+                  .arg(o.silentAt ? Failure(o.silentAt, {}) : Failure(o.refused, o.refusal)));
+          End();
+          return;
+        }
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(config::ToJsonText(o.config)) < 0 || !file.commit()) {
+          Tell(tr("保存配置: %1: %2").arg(path, file.errorString()));
+          End();
+          return;
+        }
+        Say(tr("保存配置: 站地址 %1 (硬件ID %2) 已保存到 %3")
+                .arg(station)
+                .arg(o.config.Get(config::Setting::Id).value_or(0))
+                .arg(QFileInfo(path).fileName()));
+        End();
+      });
 }
 
 void ConfigFiles::Load() {
@@ -129,9 +130,15 @@ void ConfigFiles::Applied(int station, const config::ApplyOutcome& o) {
                  d.module ? config::ValueText(d.key.setting, *d.module) : QStringLiteral("-")));
   QString text;
   if (o.failedAt)
-    text = tr("站地址 %1: 写入 %2 项后, %3, 其余未写入").arg(station).arg(o.written.size()).arg(Failure(o.failedAt, o.failure));
+    text = tr("站地址 %1: 写入 %2 项后, %3, 其余未写入")
+               .arg(station)
+               .arg(o.written.size())
+               .arg(Failure(o.failedAt, o.failure));
   else if (!o.differ.empty())
-    text = tr("站地址 %1: 写入 %2 项, %3 项读回不同").arg(station).arg(o.written.size() + o.differ.size()).arg(o.differ.size());
+    text = tr("站地址 %1: 写入 %2 项, %3 项读回不同")
+               .arg(station)
+               .arg(o.written.size() + o.differ.size())
+               .arg(o.differ.size());
   else
     text = tr("站地址 %1: 写入 %2 项, 全部读回一致").arg(station).arg(o.written.size());
   Say(tr("载入配置: ") + text);

@@ -51,9 +51,9 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   if (!plan.Writable()) {
     QStringList lines;
     for (const config::Problem& p : plan.problems) lines << p.message.toHtmlEscaped();
-    auto* problems = new QLabel(
-        QStringLiteral("<span style=\"color:#ff0000\">%1<br>%2</span>").arg(tr("文件中的值有误, 不写入任何设置:"), lines.join(QStringLiteral("<br>"))),
-        this);
+    auto* problems = new QLabel(QStringLiteral("<span style=\"color:#ff0000\">%1<br>%2</span>")
+                                    .arg(tr("文件中的值有误, 不写入任何设置:"), lines.join(QStringLiteral("<br>"))),
+                                this);
     problems->setObjectName(QStringLiteral("problems"));
     problems->setWordWrap(true);
     layout->addWidget(problems);

@@ -31,8 +31,9 @@ void WindowAccess::Send(const ByteArray& frame, Done done) {
                  config::FrameReply reply;
                  if (!r.reply.empty()) {
                    reply.bytes = r.reply;
-                   reply.status = r.reply.size() > 1 && (r.reply[1] & modbus::kExceptionBit) ? config::FrameReply::Status::Exception
-                                                                             : config::FrameReply::Status::Ok;
+                   reply.status = r.reply.size() > 1 && (r.reply[1] & modbus::kExceptionBit)
+                                      ? config::FrameReply::Status::Exception
+                                      : config::FrameReply::Status::Ok;
                  }
                  done(config::ReplyOf(request, reply));
                });

@@ -334,9 +334,8 @@ void frmMain::Load() {
       [this] {
         return QFileDialog::getOpenFileName(this, tr("载入配置"), QString(), tr("配置文件 (*.json);;所有文件 (*)"));
       });
-  configFiles_->SetReviewer([this](const ConfigFiles::Review& r) {
-    return LoadConfigDialog::Ask(r.plan, r.file, r.station, this);
-  });
+  configFiles_->SetReviewer(
+      [this](const ConfigFiles::Review& r) { return LoadConfigDialog::Ask(r.plan, r.file, r.station, this); });
   live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
   live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);

@@ -77,7 +77,7 @@ QString TextOfJson(const QJsonValue& v) {
 // The worse of two stations' exit codes: an interruption, a port, a refused
 // value, a difference, an exception, silence, success.
 int Worse(int a, int b) {
-  static constexpr int kOrder[] = {kExitInterrupted, kExitPort,      kExitUsage, kExitDifference,
+  static constexpr int kOrder[] = {kExitInterrupted, kExitPort,     kExitUsage, kExitDifference,
                                    kExitException,   kExitNoAnswer, kExitOk};
   for (const int rc : kOrder)
     if (a == rc || b == rc) return rc;
@@ -967,7 +967,8 @@ int Runner::CmdApply() {
   for (const int station : targets) {
     const auto it = std::find_if(bus.modules.begin(), bus.modules.end(),
                                  [station](const config::BusEntry& e) { return e.station == station; });
-    if (it == bus.modules.end()) return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
+    if (it == bus.modules.end())
+      return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
     const int index = static_cast<int>(it - bus.modules.begin());
     ApplyPlan plan;
     station_ = station;

@@ -33,8 +33,7 @@ LoadPlan PlanLoad(const ModuleConfig& module, const ModuleConfig& file) {
   LoadPlan plan;
   plan.problems = Validate(file);
   for (const Difference& d : Differences(module, file))
-    plan.rows.push_back({d.key, KeyName(d.key),
-                         d.module ? ValueText(d.key.setting, *d.module) : QStringLiteral("-"),
+    plan.rows.push_back({d.key, KeyName(d.key), d.module ? ValueText(d.key.setting, *d.module) : QStringLiteral("-"),
                          ValueText(d.key.setting, d.file), Info(d.key.setting).line});
   return plan;
 }

@@ -26,9 +26,9 @@ StationFile ConfigurationForStation(const QByteArray& text, int station, const R
 
 struct LoadRow {
   Key key;
-  QString setting;  // "CH1 sensor-type"
-  QString module;   // "PT100"; "-" where the module's value was not read
-  QString file;     // "PT1000"
+  QString setting;    // "CH1 sensor-type"
+  QString module;     // "PT100"; "-" where the module's value was not read
+  QString file;       // "PT1000"
   bool line = false;  // address, rate, parity, stop bits: written only when asked, last
 };
 

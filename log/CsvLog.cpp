@@ -46,9 +46,9 @@ bool SyncToDisk(QFile& f) {
 }  // namespace
 
 QStringList LogColumns(bool withStation) {
-  QStringList columns = {QStringLiteral("time"),           QStringLiteral("CH1 temperature"),
-                         QStringLiteral("CH2 temperature"), QStringLiteral("CH1 resistance"),
-                         QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
+  QStringList columns = {
+      QStringLiteral("time"),           QStringLiteral("CH1 temperature"), QStringLiteral("CH2 temperature"),
+      QStringLiteral("CH1 resistance"), QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
   if (withStation) columns.insert(1, QStringLiteral("station"));
   return columns;
 }

@@ -17,8 +17,8 @@
 #include "tests/fakes/ExchangeRig.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -49,7 +49,8 @@ ByteArray Answer(sim::SimulatedModule& m, const ByteArray& req) {
     e = m.Write(word(2), values).exception;
     reply.assign(req.begin(), req.begin() + 6);
   }
-  if (e != sim::Exception::None) reply = {station, static_cast<std::uint8_t>(function | 0x80), static_cast<std::uint8_t>(e)};
+  if (e != sim::Exception::None)
+    reply = {station, static_cast<std::uint8_t>(function | 0x80), static_cast<std::uint8_t>(e)};
   AppendCrc(reply);
   return reply;
 }
@@ -118,6 +119,7 @@ class TestWindowAccess : public QObject {
  private slots:
   void savedOnOneLoadedOnAnother();
   void clickGoesFirst();
+  void roundUnderWayGoesFirstThenWaits();
   void closedPortAnswersAtOnce();
   void windowSavesAndLoads();
   void badValueWritesNothing();
@@ -159,7 +161,7 @@ void TestWindowAccess::clickGoesFirst() {
   Rig r(0x1001);
   std::optional<ReadOutcome> got;
   ReadConfiguration(*r.access, r.at, {}, [&](const ReadOutcome& o) { got = o; });
-  QCOMPARE(r.requests.size(), 1);  // the first setting's read is out
+  QCOMPARE(r.requests.size(), 1);              // the first setting's read is out
   r.live->Press(QStringLiteral("Command58"));  // "ID 读取"
   for (int k = 0; k < 3000 && !got; ++k) r.Advance(10);
   QVERIFY(got && got->Complete());
@@ -168,6 +170,24 @@ void TestWindowAccess::clickGoesFirst() {
   QCOMPARE(r.window.texts.value(Field::random_ID), QString::number(0x1001));
   QCOMPARE(r.requests.size(), int(AllKeys().size()) + 1);
   QCOMPARE(r.overlapping, 0);
+}
+
+void TestWindowAccess::roundUnderWayGoesFirstThenWaits() {
+  Rig r(0x1001);
+  r.live->SetContinuous(true);
+  r.Advance(100);
+  QCOMPARE(r.requests, QStringList{"01 03 00 28 00 02"});  // the round's temperatures
+  std::optional<ReadOutcome> got;
+  ReadConfiguration(*r.access, r.at, {}, [&](const ReadOutcome& o) { got = o; });
+  for (int k = 0; k < 3000 && !got; ++k) r.Advance(10);
+  QVERIFY(got && got->Complete());
+  // The round ended before the first setting was asked; the next round
+  // waited for the whole configuration, which is not split by rounds.
+  QCOMPARE(r.requests[1], QStringLiteral("01 03 06 7C 00 04"));
+  const QStringList settings = r.requests.mid(2, int(AllKeys().size()));
+  QCOMPARE(settings.filter(QRegularExpression("^01 03 (00 28|06 7C) ")).size(), 0);
+  QCOMPARE(r.overlapping, 0);
+  r.live->SetContinuous(false);
 }
 
 void TestWindowAccess::closedPortAnswersAtOnce() {

@@ -121,7 +121,8 @@ void TestCliOptions::parse_data() {
 
   ok("a station list for read", {"--station", "1-3,7", "read", "id"},
      "read|id||9600|N|1|1|1000|0||station-list=1,2,3,7");
-  ok("a station list with -a, joined, for watch", {"-a3-4,1", "watch"}, "watch|||9600|N|1|1|1000|0||station-list=1,3,4");
+  ok("a station list with -a, joined, for watch", {"-a3-4,1", "watch"},
+     "watch|||9600|N|1|1|1000|0||station-list=1,3,4");
   ok("a station list for apply", {"apply", "bus.json", "--station=10-12"},
      "apply|bus.json||9600|N|1|10|1000|0||station-list=10,11,12");
   ok("a range of one is a list", {"-a", "5-5", "dump"}, "dump|||9600|N|1|5|1000|0||station-list=5");

@@ -153,7 +153,8 @@ void TestCliStations::watchRowsCarryTheStation() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split('\n');
   QCOMPARE(lines.size(), 1 + 6);
-  QCOMPARE(lines[0], QStringLiteral("time,station,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status"));
+  QCOMPARE(lines[0],
+           QStringLiteral("time,station,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status"));
   for (int row = 0; row < 6; ++row) {
     const QStringList cells = lines[row + 1].split(',');
     QCOMPARE(cells.size(), 7);

@@ -78,8 +78,9 @@ void TestConfigLoad::savedOnOneLoadedOnAnother() {
   QVERIFY(plan.Writable());
   QStringList rows;
   for (const LoadRow& r : plan.rows) rows << r.setting + ": " + r.module + " -> " + r.file + (r.line ? " (line)" : "");
-  QCOMPARE(rows, (QStringList{"baud: 9600 -> 19200 (line)", "CH1 b-value: 3950 -> 3001",
-                              QString::fromUtf8("CH2 sensor-type: NTC负温系数 -> PT1000"), "CH2 line-loss: 0 -> -2.5"}));
+  QCOMPARE(rows,
+           (QStringList{"baud: 9600 -> 19200 (line)", "CH1 b-value: 3950 -> 3001",
+                        QString::fromUtf8("CH2 sensor-type: NTC负温系数 -> PT1000"), "CH2 line-loss: 0 -> -2.5"}));
   QCOMPARE(b.Writes(), 0);
 
   const ApplyOutcome applied = b.Apply(file.config, false);
