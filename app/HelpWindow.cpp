@@ -40,6 +40,8 @@ constexpr Row kOptions[] = {
     {"--poll MS", QT_TRANSLATE_NOOP("HelpWindow", "连续读取，每 MS 毫秒一轮 (至少 1000)")},
     {"--log FILE", QT_TRANSLATE_NOOP("HelpWindow", "每一轮记录到 CSV 文件 FILE，接在已有的行后")},
     {"--trend", QT_TRANSLATE_NOOP("HelpWindow", "显示曲线窗口")},
+    {"--commission PROFILE", QT_TRANSLATE_NOOP("HelpWindow", "显示批量调试窗口 (\"批量\")，方案文件为 PROFILE")},
+    {"--report CSV", QT_TRANSLATE_NOOP("HelpWindow", "批量调试的报告文件 (HTML 和 PDF 在它旁边)")},
     {"--lang en|zh", QT_TRANSLATE_NOOP("HelpWindow", "窗口的语言")},
     {"--help", QT_TRANSLATE_NOOP("HelpWindow", "列出这些选项")},
     {"--version", QT_TRANSLATE_NOOP("HelpWindow", "版本")},

@@ -237,6 +237,8 @@ std::vector<ControlSpec> Build() {
           .Tip(Tr::tr("自动查找串口和波特率 (F5)，请先关闭串口")));
   add(Button(none, QStringLiteral("cmdScan"), Tr::tr("扫描"), StripSlot(1), Role::Scan)
           .Tip(Tr::tr("扫描总线上的模块 (F6)，串口须打开；再按一次或 Esc 停止")));
+  add(Button(none, QStringLiteral("cmdCommission"), Tr::tr("批量"), StripSlot(3), Role::Commission)
+          .Tip(Tr::tr("批量调试：按方案逐个设置并检查模块，写出报告")));
   add(Button(none, QStringLiteral("cmdHelp"), QStringLiteral("?"), QRect(644, kStripTop, kStripHeight, kStripHeight),
              Role::Help)
           .Tip(Tr::tr("按键、窗口选项和版本 (F1)")));

@@ -36,11 +36,12 @@ enum class Role {
   Detect,        // starts the auto-detector
   OpenPort,
   ClosePort,
-  Trend,   // shows the trend window
-  Log,     // starts or stops the log of rounds
-  Search,  // F5: presses the hidden "自动查找" while it is enabled
-  Scan,    // F6: starts and stops the bus scan
-  Help,    // F1: the keys, the window options and the version
+  Trend,       // shows the trend window
+  Log,         // starts or stops the log of rounds
+  Search,      // F5: presses the hidden "自动查找" while it is enabled
+  Scan,        // F6: starts and stops the bus scan
+  Help,        // F1: the keys, the window options and the version
+  Commission,  // shows the commissioning window
 };
 
 struct ControlSpec {

@@ -90,6 +90,16 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
         o.errors << QStringLiteral("--log takes a file name");
       else
         o.logFile = *file;
+    } else if (const std::optional<QString> file = valueOf(arg, "--commission")) {
+      if (file->isEmpty())
+        o.errors << QStringLiteral("--commission takes a profile file");
+      else
+        o.commissionProfile = *file;
+    } else if (const std::optional<QString> file = valueOf(arg, "--report")) {
+      if (file->isEmpty())
+        o.errors << QStringLiteral("--report takes a CSV file");
+      else
+        o.commissionReport = *file;
     } else if (kQtFlags.contains(QtName(arg)) ||
                (kQtValueOptions.contains(QtName(arg)) && arg.contains(QLatin1Char('=')))) {
       o.unknown << arg;
@@ -102,6 +112,8 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
                                                     : QStringLiteral("unknown argument %1").arg(arg));
     }
   }
+  if (!o.commissionReport.isEmpty() && o.commissionProfile.isEmpty())
+    o.errors << QStringLiteral("--report goes with --commission");
   if (o.demoBench > 0 && o.demoModules > 1)
     o.errors << QStringLiteral("--demo-modules and --demo-bench exclude each other");
   return o;
@@ -122,7 +134,7 @@ bool StyleChosenByUser(const QStringList& arguments, const QString& styleOverrid
 
 const char* ToolUsage() {
   return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--open] [--poll MS] [--log FILE] [--trend]\n"
-         "                   [--lang en|zh] [--demo-modules N | --demo-bench N]\n"
+         "                   [--lang en|zh] [--demo-modules N | --demo-bench N] [--commission PROFILE [--report CSV]]\n"
          "Sets up and tests TAVRIN two-channel temperature transmitter modules (Modbus RTU on RS-485).\n"
          "\n"
          "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number);\n"
@@ -136,6 +148,8 @@ const char* ToolUsage() {
          "  --poll MS       read both channels continuously, a round every MS milliseconds (at least 1000)\n"
          "  --log FILE      log every round to the CSV file FILE, after the rows it already holds\n"
          "  --trend         show the trend window\n"
+         "  --commission PROFILE  show the commissioning window (\"批量\") with the profile PROFILE.json\n"
+         "  --report CSV    its report file (the HTML and PDF pages beside it)\n"
          "  --lang en|zh    the window's language (default: Language in section [Config] of the settings, else zh)\n"
          "  -h, --help      this text\n"
          "  --version       the program's version\n"

@@ -248,6 +248,9 @@ void frmMain::ConnectControls() {
       case Role::Help:
         connect(b, &QPushButton::clicked, this, &frmMain::ShowHelp);
         break;
+      case Role::Commission:
+        connect(b, &QPushButton::clicked, this, &frmMain::CommissionPressed);
+        break;
       case Role::Reset:
       case Role::None:
         break;

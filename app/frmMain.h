@@ -131,6 +131,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   // Raised by OnRequestButton, for whoever sends the request.
   void RequestPressed(const QString& buttonName);
   void DetectPressed();
+  // "批量": whoever owns the commissioning window shows it.
+  void CommissionPressed();
   // The window has closed (after its unload).
   void Closed();
 

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 #include "app/Artwork.h"
+#include "app/CommissionWindow.h"
 #include "app/Fonts.h"
 #include "app/SavedSettings.h"
 #include "app/StopRequests.h"
@@ -138,6 +139,22 @@ int main(int argc, char** argv) {
         if (w->Command1()->isEnabled()) w->Command1()->click();
       });
     w->SetLogFileChooser(frmMain::SaveDialog(w));
+    // The commissioning window: made at the first "批量", a window of its own
+    // that goes with the main window.
+    const bool chinese = !(chosenLanguage == language::kEnglish && translations.OwnTextsLoaded());
+    QObject::connect(w, &frmMain::CommissionPressed, w, [w, &platform, &ports, chinese] {
+      auto* c = w->findChild<CommissionWindow*>();
+      const std::optional<QString> digits = ParsePortName(w->ComboPort()->currentText());
+      if (!c) {
+        c = new CommissionWindow(
+            platform.Services(), ports, [w] { return w->oComm() && w->oComm()->PortOpen(); }, chinese, w);
+        c->SetFileChooser(CommissionWindow::Dialogs(c));
+      }
+      if (!c->Running()) c->RefreshPorts(digits ? digits->toInt() : 0);
+      c->show();
+      c->raise();
+      c->activateWindow();
+    });
     // After the demo's choice of port and rate, in this order.
     QTimer::singleShot(0, w, [w, live] {
       if (live.open && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
@@ -147,6 +164,13 @@ int main(int argc, char** argv) {
         w->CheckBox(QStringLiteral("chkLive"))->setChecked(true);
       }
       if (live.trend) w->ShowTrend();
+      if (!live.commissionProfile.isEmpty()) {
+        emit w->CommissionPressed();
+        if (auto* c = w->findChild<CommissionWindow*>()) {
+          c->LoadProfile(live.commissionProfile);
+          if (!live.commissionReport.isEmpty()) c->SetReportPath(live.commissionReport);
+        }
+      }
     });
     return window;
   });

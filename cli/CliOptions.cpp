@@ -8,8 +8,8 @@
 
 namespace {
 
-const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write", "restart",
-                               "reset-comm", "dump",   "apply", "watch", "help"};
+const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write",      "restart",
+                               "reset-comm", "dump",   "apply", "watch", "commission", "help"};
 
 // Options that take no value.
 enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm };
@@ -23,7 +23,7 @@ const QStringList kValueOptions = {"--port",     "--baud",     "--parity", "--st
                                    "--timeout",  "--retries",  "--channel", "--format",  "--interval",
                                    "--count",    "--csv",      "--ports",  "--stations", "--rates",
                                    "--lang",     "--restart-guard", "--reset-guard", "--demo-modules",
-                                   "--demo-bench"};
+                                   "--demo-bench", "--report", "--html", "--batch"};
 
 // The letters Modbus pollers' users type (mbpoll's -a, -b, -P, -s, -o), then the rest.
 const std::vector<std::pair<QChar, QString>> kShort = {
@@ -248,6 +248,11 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--csv")) {
         if (v.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
         o.csv = v;
+      } else if (arg == QLatin1String("--report") || arg == QLatin1String("--html")) {
+        if (v.isEmpty()) return fail(QStringLiteral("%1 needs a file name").arg(arg));
+        (arg == QLatin1String("--report") ? o.report : o.html) = v;
+      } else if (arg == QLatin1String("--batch")) {
+        o.batch = v;
       } else if (arg == QLatin1String("--ports")) {
         static const QRegularExpression range(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
         const auto m = range.match(v.trimmed());
@@ -305,11 +310,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
   if (o.demoBench > 0 && o.demoModules > 1)
     return fail(QStringLiteral("--demo-modules and --demo-bench exclude each other"));
 
-  const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ? 1
-                         : o.command == QLatin1String("write")                                     ? 2
+  const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ||
+                                 o.command == QLatin1String("commission")
+                             ? 1
+                         : o.command == QLatin1String("write") ? 2
                          : o.command == QLatin1String("help") || o.command == QLatin1String("version")
                              ? o.args.size()
-                                                                                                   : 0;
+                             : 0;
   if (o.args.size() != want)
     return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
   static const QStringList kListCommands = {"read", "dump", "watch", "apply"};
@@ -322,6 +329,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     o.stationList = o.stations;
     o.station = o.stationList.front();
   }
+  if (o.command == QLatin1String("commission") && o.report.isEmpty())
+    return fail(QStringLiteral("commission needs --report FILE.csv"));
   if (o.command == QLatin1String("read") && !FindCliItem(o.args[0]))
     return fail(QStringLiteral("read: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(false).join(", ")));
   if (o.command == QLatin1String("write") && (!FindCliItem(o.args[0]) || !FindCliItem(o.args[0])->write))
@@ -352,6 +361,12 @@ QString CliUsage() {
       "                             a bus file gives each station its own element\n"
       "  watch                      temperatures and resistances of both channels\n"
       "                             (--interval MS, --count N, --csv FILE; Ctrl-C ends it)\n"
+      "  commission PROFILE.json    set up module after module from a profile and check each:\n"
+      "                             --report FILE.csv (continued when it exists), --html FILE\n"
+      "                             (default: the report's name with .html), --batch NAME,\n"
+      "                             --count N to end after N modules; Ctrl-C ends it, the\n"
+      "                             report complete; --port and the time-out as elsewhere\n"
+      "                             (300 ms unless given), the line settings from the profile\n"
       "\n"
       "Items that read takes:  %1\n"
       "Items that write takes: %2\n"
@@ -389,10 +404,12 @@ QString CliUsage() {
       "Short options take their value in the next word or joined (-a 5, -a5); flags combine (-vj).\n"
       "\n"
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
-      "            4 port cannot be opened, 5 apply: a setting reads back different,\n"
-      "            130 interrupted by Ctrl-C (143 by SIGTERM). With a list of stations it is\n"
-      "            the worst station's, worst first: 130, 4, 1, 5, 3, 2, 0 (dump --stations\n"
-      "            skips a silent station, and gives 2 only when none answered).\n");
+      "            4 port cannot be opened, 5 apply: a setting reads back different;\n"
+      "            commission: a module failed, 6 commission: the run stopped on a module\n"
+      "            it does not trust (nothing written to it), 130 interrupted by Ctrl-C\n"
+      "            (143 by SIGTERM; commission: with every module passed). With a list of\n"
+      "            stations it is the worst station's, worst first: 130, 4, 1, 5, 3, 2, 0\n"
+      "            (dump --stations skips a silent station, and gives 2 only when none answered).\n");
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
   return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
                hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));

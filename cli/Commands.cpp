@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
 #include "config/ConfigJson.h"
@@ -147,6 +148,7 @@ class Runner {
   int CmdDump();
   int CmdApply();
   int CmdWatch();
+  int CmdCommission();
 
   // --- the parts of one station
   struct DumpEntry {
@@ -182,7 +184,7 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
-  bool answered_ = false;  // a valid reply came on this run's line
+  bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
   int station_ = 1;            // the station asked now
 };
@@ -223,6 +225,7 @@ int Runner::Run() {
   if (c == QLatin1String("dump")) return CmdDump();
   if (c == QLatin1String("apply")) return CmdApply();
   if (c == QLatin1String("watch")) return CmdWatch();
+  if (c == QLatin1String("commission")) return CmdCommission();
   return Usage(QStringLiteral("unknown command ") + c);
 }
 
@@ -278,7 +281,7 @@ int Runner::OpenLink(const QString& device) {
   s.baud = o_.baud;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
-  s.timeoutMs = o_.timeoutMs;
+  s.timeoutMs = o_.command == QLatin1String("commission") && !o_.timeoutGiven ? kCommissionTimeoutMs : o_.timeoutMs;
   // dump --stations asks the stations a scan asks, and waits as briefly.
   if (o_.command == QLatin1String("dump") && !o_.stations.empty() && !o_.timeoutGiven) s.timeoutMs = 100;
   s.retries = o_.retries;
@@ -1078,6 +1081,24 @@ int Runner::CmdWatch() {
     if (result == kExitInterrupted) break;
   }
   return result;
+}
+
+int Runner::CmdCommission() {
+  // Its messages and progress lines are the command line's, "tavrin-cli: " first.
+  const CommissionIo io{io_.out, [this](const QString& line) { Err(line); }, io_.stopRequested};
+  switch (RunCommission(o_, io, *link_)) {
+    case CommissionEnd::Passed:
+      return kExitOk;
+    case CommissionEnd::Failed:
+      return kExitDifference;
+    case CommissionEnd::Refused:
+      return kExitRefused;
+    case CommissionEnd::Interrupted:
+      return kExitInterrupted;
+    case CommissionEnd::BadFile:
+      break;
+  }
+  return kExitUsage;
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ enum CliExit : int {
   kExitNoAnswer = 2,       // no (valid) reply; detect: nothing answered
   kExitException = 3,      // the module answered with a Modbus exception
   kExitPort = 4,           // the port cannot be opened
-  kExitDifference = 5,     // apply: a setting reads back other than written
+  kExitDifference = 5,     // apply: a setting reads back other than written; commission: a module failed
+  kExitRefused = 6,        // commission: a module whose ID or answers do not fit; nothing written to it
   kExitInterrupted = 130,  // stopped by stopRequested (Ctrl-C: 128 + SIGINT)
 };
 

@@ -206,14 +206,25 @@ bool ReportFiles::WriteHtml() {
   return true;
 }
 
-std::set<int> ReportFiles::PassedIds() const {
+std::set<int> ReportFiles::Passed(const char* column) const {
   const QStringList columns = ReportColumns();
-  const auto id = columns.indexOf(QStringLiteral("id"));
+  const auto which = columns.indexOf(QLatin1String(column));
   const auto result = columns.indexOf(QStringLiteral("result"));
-  std::set<int> ids;
+  std::set<int> values;
   for (const QStringList& row : rows_)
-    if (row.size() > result && row[result] == QLatin1String("PASS")) ids.insert(row[id].toInt());
-  return ids;
+    if (row.size() > result && row[result] == QLatin1String("PASS")) values.insert(row[which].toInt());
+  return values;
+}
+
+std::set<int> ReportFiles::PassedIds() const { return Passed("id"); }
+std::set<int> ReportFiles::PassedStations() const { return Passed("station"); }
+
+int NextFreeAddress(const AddressPlan& plan, int from, const std::set<int>& given) {
+  while (const std::optional<int> a = plan.At(from)) {
+    if (!given.contains(*a)) break;
+    ++from;
+  }
+  return from;
 }
 
 }  // namespace commission

@@ -39,6 +39,11 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
 // One CSV line's cells (quoted cells, doubled quotes), for reading a report back.
 QStringList SplitCsvLine(const QString& line);
 
+// The first place in the plan from `from` on whose address is not in `given`
+// (the stations of the modules that passed in a continued report), so that a
+// batch gives no address twice; past the plan's end when none is left.
+int NextFreeAddress(const AddressPlan& plan, int from, const std::set<int>& given);
+
 class ReportFiles {
  public:
   // The CSV is continued when it holds a report of the same columns (its rows
@@ -50,10 +55,13 @@ class ReportFiles {
   QString Error() const { return error_; }
   // IDs that passed in the rows already there when opened, and since.
   std::set<int> PassedIds() const;
+  // The stations given to them.
+  std::set<int> PassedStations() const;
   const std::vector<QStringList>& Rows() const { return rows_; }
 
  private:
   bool WriteHtml();
+  std::set<int> Passed(const char* column) const;
   QString csvPath_;
   QString htmlPath_;
   BatchInfo info_;

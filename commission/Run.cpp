@@ -41,8 +41,8 @@ LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
   return p;
 }
 
-QString ExceptionText(const AccessReply& r) {
-  return QStringLiteral("exception %1 (%2)")
+QString ExceptionText(const AccessReply& r, bool chinese) {
+  return (chinese ? QStringLiteral("异常 %1 (%2)") : QStringLiteral("exception %1 (%2)"))
       .arg(r.exceptionCode, 2, 16, QLatin1Char('0'))
       .arg(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode)));
 }
@@ -90,6 +90,10 @@ CommissionRun::CommissionRun(Profile profile, ModuleAccess& access, TimerFactory
   connect(timer_.get(), &WindowTimer::Tick, this, &CommissionRun::OnTick);
 }
 
+QString CommissionRun::Say(const char* english, const char* chinese) const {
+  return QString::fromUtf8(options_.chinese ? chinese : english);
+}
+
 CommissionRun::~CommissionRun() {
   ++generation_;
   timer_->SetEnabled(false);
@@ -120,8 +124,10 @@ void CommissionRun::Cancel() {
   const QString step = StepText();
   access_.Abandon();
   Stop(End::Cancelled,
-       working ? QStringLiteral("cancelled at \"%1\" of ID %2, which has no result").arg(step).arg(current_.id)
-               : QStringLiteral("cancelled"));
+       working ? Say("cancelled at \"%1\" of ID %2, which has no result", "在 ID %2 的“%1”处中止，该模块无结果")
+                     .arg(step)
+                     .arg(current_.id)
+               : Say("cancelled", "已中止"));
 }
 
 void CommissionRun::Stop(End end, const QString& reason) {
@@ -171,19 +177,19 @@ QString CommissionRun::ActionText(const Action& a) const {
   const QString key = config::KeyName(a.key);
   switch (a.kind) {
     case Action::Kind::Write:
-      return QStringLiteral("write %1 %2").arg(key, config::ValueText(a.key.setting, a.value));
+      return Say("write %1 %2", "写 %1 %2").arg(key, config::ValueText(a.key.setting, a.value));
     case Action::Kind::ReadBack:
-      return QStringLiteral("read back %1").arg(key);
+      return Say("read back %1", "读回 %1").arg(key);
     case Action::Kind::Restart:
-      return QStringLiteral("restart");
+      return Say("restart", "重启");
     case Action::Kind::AwaitRestart:
-      return QStringLiteral("wait for the restart");
+      return Say("wait for the restart", "等待重启");
     case Action::Kind::Verify:
-      return QStringLiteral("check at station %1, %2").arg(current_.station).arg(LineText(current_.line));
+      return Say("check at station %1, %2", "在站地址 %1、%2 检查").arg(current_.station).arg(LineText(current_.line));
     case Action::Kind::Temperatures:
-      return QStringLiteral("read the temperatures");
+      return Say("read the temperatures", "读温度");
     case Action::Kind::Resistances:
-      return QStringLiteral("read the resistances");
+      return Say("read the resistances", "读电阻");
   }
   return {};
 }
@@ -191,15 +197,15 @@ QString CommissionRun::ActionText(const Action& a) const {
 QString CommissionRun::StepText() const {
   switch (state_) {
     case State::Idle:
-      return QStringLiteral("not started");
+      return Say("not started", "未开始");
     case State::Searching:
       return profile_.search.station == 0
-                 ? QStringLiteral("waiting for a module")
-                 : QStringLiteral("waiting for a module at station %1").arg(profile_.search.station);
+                 ? Say("waiting for a module", "等待模块")
+                 : Say("waiting for a module at station %1", "等待站地址 %1 的模块").arg(profile_.search.station);
     case State::Working:
-      return action_ < actions_.size() ? ActionText(actions_[action_]) : QStringLiteral("checks");
+      return action_ < actions_.size() ? ActionText(actions_[action_]) : Say("checks", "检查");
     case State::WaitingGone:
-      return QStringLiteral("waiting for ID %1 to leave the line").arg(current_.id);
+      return Say("waiting for ID %1 to leave the line", "等待 ID %1 离开线路").arg(current_.id);
     case State::Finished:
       return endReason_;
   }
@@ -218,8 +224,8 @@ void CommissionRun::Seek() {
 void CommissionRun::OnSearchReply(const AccessReply& r) {
   const commission::Search& s = profile_.search;
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
-  const QString asked =
-      s.station == 0 ? QStringLiteral("the ID read") : QStringLiteral("the ID read at station %1").arg(s.station);
+  const QString asked = s.station == 0 ? Say("the ID read", "读硬件ID")
+                                       : Say("the ID read at station %1", "站地址 %1 的读硬件ID").arg(s.station);
   switch (r.outcome) {
     case Outcome::NoAnswer:
       if (++rateIndex_ < s.rates.size()) {
@@ -230,29 +236,35 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
       }
       return;
     case Outcome::Exception:
-      Stop(End::Stopped, QStringLiteral("%1 was answered with %2: nothing written").arg(asked, ExceptionText(r)));
+      Stop(End::Stopped, Say("%1 was answered with %2: nothing written", "%1的应答为%2：未写入任何设置")
+                             .arg(asked, ExceptionText(r, options_.chinese)));
       return;
     case Outcome::Answered:
       break;
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
-    Stop(End::Stopped, QStringLiteral("station %1 answered %2: nothing written").arg(r.station).arg(asked));
+    Stop(
+        End::Stopped,
+        Say("station %1 answered %2: nothing written", "站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
     return;
   }
   if (r.words.empty()) {
-    Stop(End::Stopped, QStringLiteral("%1 was answered without its register: nothing written").arg(asked));
+    Stop(End::Stopped,
+         Say("%1 was answered without its register: nothing written", "%1的应答缺少寄存器：未写入任何设置").arg(asked));
     return;
   }
   const int id = r.words[0];
   if (id == 0 || id == 0xFFFF) {
-    Stop(End::Stopped, QStringLiteral("station %1 has the hardware ID %2, which no module has: nothing written")
+    Stop(End::Stopped, Say("station %1 has the hardware ID %2, which no module has: nothing written",
+                           "站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置")
                            .arg(r.station)
                            .arg(id));
     return;
   }
   if (doneIds_.contains(id)) {
-    emit Notice(QStringLiteral("ID %1 is already in this report: waiting for another module").arg(id));
+    emit Notice(Say("ID %1 is already in this report: waiting for another module", "ID %1 已在本报告中：等待另一个模块")
+                    .arg(id));
     current_ = ModuleResult{};
     current_.id = id;
     lookStation_ = r.station;
@@ -270,8 +282,10 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
 void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   const std::optional<int> address = NextAddress();
   if (!address) {
-    Stop(End::PlanUsedUp,
-         QStringLiteral("the address plan is used up: ID %1 at station %2 is left as it is").arg(id).arg(station));
+    Stop(End::PlanUsedUp, Say("the address plan is used up: ID %1 at station %2 is left as it is",
+                              "站地址计划已用完：站地址 %2 的 ID %1 保持原样")
+                              .arg(id)
+                              .arg(station));
     return;
   }
   current_ = ModuleResult{};
@@ -361,15 +375,15 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       Wait(options_.pollMs);
       return;
     }
-    Fail(QStringLiteral("no answer at \"%1\"").arg(step));
+    Fail(Say("no answer at \"%1\"", "“%1”无应答").arg(step));
     return;
   }
   if (r.outcome == Outcome::Exception) {
-    Fail(QStringLiteral("\"%1\" answered with %2").arg(step, ExceptionText(r)));
+    Fail(Say("\"%1\" answered with %2", "“%1”的应答为%2").arg(step, ExceptionText(r, options_.chinese)));
     return;
   }
   if (r.station != expected) {
-    Fail(QStringLiteral("station %1 answered \"%2\"").arg(r.station).arg(step));
+    Fail(Say("station %1 answered \"%2\"", "站地址 %1 应答了“%2”").arg(r.station).arg(step));
     return;
   }
   const auto words = [&](std::size_t n) { return r.words.size() >= n; };
@@ -380,12 +394,12 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       break;
     case Action::Kind::ReadBack: {
       if (!words(config::RegisterCount(a.key.setting))) {
-        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
         return;
       }
       const std::int32_t got = config::ValueOfWords(a.key.setting, r.words);
       if (got != a.value) {
-        Fail(QStringLiteral("%1: wrote %2, reads %3; not restarted")
+        Fail(Say("%1: wrote %2, reads %3; not restarted", "%1：写入 %2，读回 %3；未重启")
                  .arg(config::KeyName(a.key), config::ValueText(a.key.setting, a.value),
                       config::ValueText(a.key.setting, got)));
         return;
@@ -394,7 +408,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
     }
     case Action::Kind::Verify:
       if (!words(1) || r.words[0] != current_.id) {
-        Fail(QStringLiteral("station %1 answers with ID %2, not %3")
+        Fail(Say("station %1 answers with ID %2, not %3", "站地址 %1 应答的ID为 %2，而不是 %3")
                  .arg(current_.station)
                  .arg(words(1) ? int(r.words[0]) : -1)
                  .arg(current_.id));
@@ -406,7 +420,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       break;
     case Action::Kind::Temperatures:
       if (!words(4)) {
-        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
         return;
       }
       for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -419,7 +433,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       break;
     case Action::Kind::Resistances:
       if (!words(4)) {
-        Fail(QStringLiteral("\"%1\" was answered without its registers").arg(step));
+        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
         return;
       }
       for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -448,13 +462,13 @@ void CommissionRun::FinishModule() {
       const std::optional<double> v = Reading(c, c.check->quantity);
       c.passed = v && Passes(*c.check, *v);
       if (*c.passed) continue;
-      out << (v ? QStringLiteral("CH%1 outside the tolerance").arg(ch + 1)
-                : QStringLiteral("CH%1 reads %2")
+      out << (v ? Say("CH%1 outside the tolerance", "CH%1 超出允许误差").arg(ch + 1)
+                : Say("CH%1 reads %2", "CH%1 读数为%2")
                       .arg(ch + 1)
-                      .arg(c.errorValue ? ErrorValueText() : QStringLiteral("nothing")));
+                      .arg(c.errorValue ? ErrorValueText() : Say("nothing", "无")));
     }
     current_.pass = out.isEmpty();
-    current_.reason = out.join(QStringLiteral(", "));
+    current_.reason = out.join(Say(", ", "，"));
   }
   current_.time = now ? now() : QDateTime::currentDateTime();
   if (current_.pass) {

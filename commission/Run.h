@@ -59,6 +59,9 @@ struct RunOptions {
   int verifyMs = 5000;   // how long a restarted module may take to answer there
   int goneAfter = 2;     // unanswered looks in a row that mean the module has left the line
   std::uint16_t restartGuard = kDefaultRestartGuard;
+  // Steps, notices and reasons in Chinese, for a window in Chinese; English
+  // otherwise (the command line, whose result lines are always English).
+  bool chinese = false;
 };
 
 class CommissionRun : public QObject {
@@ -96,6 +99,8 @@ class CommissionRun : public QObject {
   End EndKind() const { return end_; }
   QString EndReason() const { return endReason_; }
   const std::vector<ModuleResult>& Results() const { return results_; }
+  // The module worked on (Working) or last seen (WaitingGone): its ID, where it was found, what it gets.
+  const ModuleResult& Current() const { return current_; }
   int PassedCount() const;
   int FailedCount() const;
 
@@ -130,6 +135,7 @@ class CommissionRun : public QObject {
   void Look();
   void OnLookReply(const AccessReply& r);
   QString ActionText(const Action& a) const;
+  QString Say(const char* english, const char* chinese) const;
 
   Profile profile_;
   ModuleAccess& access_;

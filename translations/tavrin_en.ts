@@ -139,6 +139,205 @@
     </message>
 </context>
 <context>
+    <name>CommissionWindow</name>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>硬件ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>通信</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>CH1 温度</source>
+        <translation>CH1 °C</translation>
+    </message>
+    <message>
+        <source>CH1 电阻</source>
+        <translation>CH1 Ω</translation>
+    </message>
+    <message>
+        <source>CH1 检查</source>
+        <translation>CH1 check</translation>
+    </message>
+    <message>
+        <source>CH2 温度</source>
+        <translation>CH2 °C</translation>
+    </message>
+    <message>
+        <source>CH2 电阻</source>
+        <translation>CH2 Ω</translation>
+    </message>
+    <message>
+        <source>CH2 检查</source>
+        <translation>CH2 check</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>批量调试</source>
+        <translation>Commissioning</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>方案文件</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>选择...</source>
+        <translation>Choose...</translation>
+    </message>
+    <message>
+        <source>下一个站地址</source>
+        <translation>Next station</translation>
+    </message>
+    <message>
+        <source>报告文件</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>CSV 文件，已有的报告接着写</source>
+        <translation>CSV file; an existing report is continued</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>打印报告</source>
+        <translation>Printable</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>选择方案文件和报告文件，接上第一个模块，按“开始”</source>
+        <translation>Choose the profile and the report, connect the first module, press &quot;Start&quot;</translation>
+    </message>
+    <message>
+        <source>已完成 %1 个，合格 %2 个，不合格 %3 个</source>
+        <translation>Done %1: %2 passed, %3 failed</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>方案文件 (*.json)</source>
+        <translation>Profiles (*.json)</translation>
+    </message>
+    <message>
+        <source>无法读取方案文件 %1：%2</source>
+        <translation>Cannot read the profile %1: %2</translation>
+    </message>
+    <message>
+        <source>方案文件 %1 有误：%2</source>
+        <translation>The profile %1 is wrong: %2</translation>
+    </message>
+    <message>
+        <source>请先关闭主窗口的串口：批量调试自己打开所选的串口，按方案逐个改变波特率。</source>
+        <translation>Close the main window&apos;s port first: commissioning opens the chosen port itself and changes its rate as the profile says.</translation>
+    </message>
+    <message>
+        <source>没有可用的串口</source>
+        <translation>There is no port</translation>
+    </message>
+    <message>
+        <source>请选择方案文件</source>
+        <translation>Choose a profile</translation>
+    </message>
+    <message>
+        <source>请选择报告文件</source>
+        <translation>Choose a report file</translation>
+    </message>
+    <message>
+        <source>站地址 %1 不在方案的站地址计划中</source>
+        <translation>Station %1 is not in the profile&apos;s address plan</translation>
+    </message>
+    <message>
+        <source>报告文件无法使用：%1</source>
+        <translation>The report cannot be used: %1</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Opening the port</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>正在调试  ID %1 → 站地址 %2</source>
+        <translation>Working  ID %1 → station %2</translation>
+    </message>
+    <message>
+        <source>等待模块</source>
+        <translation>Waiting for a module</translation>
+    </message>
+    <message>
+        <source> → 站地址 %1</source>
+        <translation> → station %1</translation>
+    </message>
+    <message>
+        <source>合格  ID %1</source>
+        <translation>PASS  ID %1</translation>
+    </message>
+    <message>
+        <source>可以取下模块，接上下一个</source>
+        <translation>Take the module off and connect the next</translation>
+    </message>
+    <message>
+        <source>不合格  ID %1</source>
+        <translation>FAIL  ID %1</translation>
+    </message>
+    <message>
+        <source>报告文件无法写入：%1</source>
+        <translation>The report cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>打印报告无法写入：%1</source>
+        <translation>The printable report cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>方案的站地址计划已用完</source>
+        <translation>The profile&apos;s address plan is used up</translation>
+    </message>
+</context>
+<context>
     <name>ConfigFiles</name>
     <message>
         <source>地址: 请输入 %1 到 %2 之间的数值</source>
@@ -431,6 +630,14 @@
         <source>载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)</source>
         <translation>Load config: lists the settings that would change, writes only those once confirmed, reads each back (also in the context menu)</translation>
     </message>
+    <message>
+        <source>显示批量调试窗口 (&quot;批量&quot;)，方案文件为 PROFILE</source>
+        <translation>Show the commissioning window (&quot;Batch&quot;) with the profile PROFILE</translation>
+    </message>
+    <message>
+        <source>批量调试的报告文件 (HTML 和 PDF 在它旁边)</source>
+        <translation>The commissioning report file (the HTML and PDF beside it)</translation>
+    </message>
 </context>
 <context>
     <name>Items</name>
@@ -668,6 +875,14 @@
     <message>
         <source>按键、窗口选项和版本 (F1)</source>
         <translation>Keys, window options and version (F1)</translation>
+    </message>
+    <message>
+        <source>批量</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>批量调试：按方案逐个设置并检查模块，写出报告</source>
+        <translation>Commissioning: set up and check module after module from a profile, with a report</translation>
     </message>
 </context>
 <context>

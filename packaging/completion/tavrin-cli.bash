@@ -14,11 +14,11 @@ _tavrin_cli_values() {
 
 _tavrin_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports detect scan read write restart reset-comm dump apply watch help"
+  local commands="ports detect scan read write restart reset-comm dump apply watch commission help"
   local read_items="temperature resistance id module-temperature address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local write_items="address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local flags="--help --version --verbose --demo --demo-live --json --with-comm -h -V -v -j"
-  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench -p -b -P -s -a -o -c"
+  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --batch -p -b -P -s -a -o -c"
 
   case $prev in
     -p | --port)
@@ -34,7 +34,7 @@ _tavrin_cli() {
     # A station or a list of them (read, dump, watch, apply); scan and dump take --stations.
     -a | --station) COMPREPLY=($(compgen -W "1 1-247" -- "$cur")); return ;;
     --stations) COMPREPLY=($(compgen -W "1-247" -- "$cur")); return ;;
-    --csv) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --csv | --report | --html) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   for word in $valued; do [[ $prev == "$word" ]] && return; done
 
@@ -64,7 +64,7 @@ _tavrin_cli() {
       elif ((${#args[@]} == 1)); then
         COMPREPLY=($(compgen -W "$(_tavrin_cli_values "${args[0]}")" -- "$cur"))
       fi ;;
-    apply) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")) ;;
+    apply | commission) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")) ;;
   esac
 }
 

@@ -2,6 +2,7 @@
 // and with it installed the windows, their lists and their messages show no
 // Chinese, while every list keeps its entries at their indexes.
 
+#include "app/CommissionWindow.h"
 #include "app/LiveScheduler.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
@@ -13,6 +14,7 @@
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
+#include "serial/PortTable.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -145,10 +147,15 @@ void TestEnglish::windowsShowNoChinese() {
   SplashState state;
   frmSplash splash(fake.Services(), state);
   TrendWindow trend(fake.messages);
-  for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&splash), static_cast<QWidget*>(&trend)})
+  PortTable ports;
+  ports.SetListedDevices({});
+  CommissionWindow commission(fake.Services(), ports, {}, false);
+  for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&splash), static_cast<QWidget*>(&trend),
+                          static_cast<QWidget*>(&commission)})
     for (const QString& t : ShownTexts(*window))
       QVERIFY2(!HasChinese(t), qPrintable(window->objectName() + QStringLiteral(": ") + t));
   QVERIFY(w.windowTitle().startsWith(QLatin1String("TAVRIN ")));
+  QVERIFY(commission.windowTitle().startsWith(QLatin1String("Commissioning - ")));
   // The splash's one line of text keeps to its label.
   const auto* line = splash.findChild<QLabel*>(QStringLiteral("Label1"));
   QVERIFY(line);

@@ -33,7 +33,7 @@ void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
              qPrintable(option));
     ++options;
   }
-  QCOMPARE(options, 12);
+  QCOMPARE(options, 14);
   QVERIFY(text.contains(QStringLiteral("tavrin-tool " TAVRIN_VERSION)));
 }
 

@@ -31,6 +31,9 @@ QString Describe(const CliOptions& o) {
   if (o.count) extra << QStringLiteral("count=%1").arg(o.count);
   if (o.intervalMs != 1000) extra << QStringLiteral("interval=%1").arg(o.intervalMs);
   if (!o.csv.isEmpty()) extra << "csv=" + o.csv;
+  if (!o.report.isEmpty()) extra << "report=" + o.report;
+  if (!o.html.isEmpty()) extra << "html=" + o.html;
+  if (!o.batch.isEmpty()) extra << "batch=" + o.batch;
   if (o.firstPort != 1 || o.lastPort != 16) extra << QStringLiteral("ports=%1-%2").arg(o.firstPort).arg(o.lastPort);
   if (!o.rates.empty()) {
     QStringList r;
@@ -99,6 +102,9 @@ void TestCliOptions::parse_data() {
   ok("flags", {"-v", "--demo", "--json", "--with-comm", "apply", "f.json"},
      "apply|f.json||9600|N|1|1|1000|0||verbose demo json with-comm");
   ok("a demo bus", {"--demo-modules", "3", "read", "id"}, "read|id||9600|N|1|1|1000|0||demo demo-modules=3");
+  ok("a commissioning run",
+     {"commission", "p.json", "--report", "r.csv", "--html=r.htm", "--batch", "Panel 7", "--count", "3"},
+     "commission|p.json||9600|N|1|1|1000|0||count=3 report=r.csv html=r.htm batch=Panel 7");
   ok("a live demo bench", {"--demo-bench=5", "--demo-live", "read", "id"},
      "read|id||9600|N|1|1|1000|0||demo demo-bench=5 demo-live");
   ok("time-out and retries", {"--timeout", "50", "--retries", "3", "restart"},
@@ -151,6 +157,8 @@ void TestCliOptions::parse_data() {
      "write|line-loss -2||9600|N|1|1|1000|1||");
 
   bad("nothing", {}, "no command given");
+  bad("commission without a report", {"commission", "p.json"}, "commission needs --report FILE.csv");
+  bad("commission without a profile", {"commission", "--report", "r.csv"}, "commission takes 1 argument(s), not 0");
   bad("demo of no modules", {"--demo-modules", "0", "read", "id"}, "--demo-modules: 1 to 247, not 0");
   bad("demo bench of a word", {"--demo-bench", "x", "read", "id"}, "--demo-bench: 1 to 1000, not x");
   bad("demo bus and bench", {"--demo-modules", "2", "--demo-bench", "2", "read", "id"},

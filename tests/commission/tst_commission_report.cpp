@@ -116,7 +116,17 @@ void TestCommissionReport::continuesABatch() {
   ReportFiles again;
   QVERIFY(again.Open(csv, dir.filePath("batch.html"), BatchInfo{}));
   QCOMPARE(again.Rows().size(), std::size_t(2));
-  QCOMPARE(again.PassedIds(), std::set<int>{48879});  // a failed module may be tried again
+  QCOMPARE(again.PassedIds(), std::set<int>{48879});    // a failed module may be tried again
+  QCOMPARE(again.PassedStations(), std::set<int>{11});  // and its address given again
+  // The plan goes on past the addresses that were given: from 11 in steps
+  // of 1, 11 is taken, 12 is free; in a list, every taken one is skipped.
+  AddressPlan plan;
+  plan.first = 11;
+  QCOMPARE(NextFreeAddress(plan, 0, again.PassedStations()), 1);
+  QCOMPARE(NextFreeAddress(plan, 2, again.PassedStations()), 2);
+  plan.list = {20, 11, 30};
+  QCOMPARE(NextFreeAddress(plan, 1, {11, 30}), 3);  // past the end: none left
+  QVERIFY(!plan.At(3));
   QVERIFY(again.Add(Passed(1111, 13)));
   QCOMPARE(FileLines(csv).size(), 4);
   QCOMPARE(FileLines(dir.filePath("batch.html")).join('\n').count("<tr class="), 3);

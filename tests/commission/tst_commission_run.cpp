@@ -34,8 +34,8 @@ Profile ProfileOf(const char* text) {
 }
 
 struct Rig {
-  explicit Rig(Profile profile = ProfileOf(kProfile))
-      : bench(platform.clock), run(std::move(profile), bench, platform.timers, platform.ticks) {
+  explicit Rig(Profile profile = ProfileOf(kProfile), RunOptions options = {})
+      : bench(platform.clock), run(std::move(profile), bench, platform.timers, platform.ticks, options) {
     run.now = [] { return QDateTime(QDate(2026, 12, 31), QTime(9, 0)); };
     QObject::connect(&run, &CommissionRun::ModuleFinished, [this](const ModuleResult& r) { lines << ResultLine(r); });
     QObject::connect(&run, &CommissionRun::Notice, [this](const QString& n) { notices << n; });
@@ -68,6 +68,7 @@ class TestCommissionRun : public QObject {
   void anyStationAtSearchRates();
   void cancelMidModuleKeepsReport();
   void planUsedUp();
+  void chineseTexts();
 };
 
 void TestCommissionRun::passingModulesInTurn() {
@@ -278,6 +279,30 @@ void TestCommissionRun::planUsedUp() {
   QCOMPARE(rig.run.EndKind(), CommissionRun::End::PlanUsedUp);
   QVERIFY(rig.run.EndReason().contains("ID 2222 at station 1 is left as it is"));
   QCOMPARE(rig.run.Results().size(), std::size_t(1));
+}
+
+// The window in Chinese: the same run with its steps, notices and reasons in Chinese.
+void TestCommissionRun::chineseTexts() {
+  RunOptions chinese;
+  chinese.chinese = true;
+  Rig rig(ProfileOf(kProfile), chinese);
+  QCOMPARE(rig.run.StepText(), QStringLiteral("未开始"));
+  rig.run.SetDoneIds({4660});
+  rig.bench.Plug(4660);
+  rig.run.Start();
+  QCOMPARE(rig.run.StepText(), QStringLiteral("等待站地址 1 的模块"));
+  rig.platform.clock.Advance(100);
+  QCOMPARE(rig.notices, QStringList{QStringLiteral("ID 4660 已在本报告中：等待另一个模块")});
+  QCOMPARE(rig.run.StepText(), QStringLiteral("等待 ID 4660 离开线路"));
+  rig.bench.Unplug(4660);
+  rig.bench.Plug(48879).silentAfterWriteTo = sim::reg::kStationAddress;
+  QVERIFY(
+      rig.platform.clock.AdvanceUntil([&] { return rig.run.CurrentState() == CommissionRun::State::Working; }, 10000));
+  QCOMPARE(rig.run.StepText(), QStringLiteral("写 CH1 enable 使能"));
+  QVERIFY(rig.UntilResults(1));
+  QCOMPARE(rig.run.Results().at(0).reason, QStringLiteral("“读回 address”无应答"));
+  rig.run.Cancel();
+  QCOMPARE(rig.run.EndReason(), QStringLiteral("已中止"));
 }
 
 QTEST_GUILESS_MAIN(TestCommissionRun)

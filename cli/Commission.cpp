@@ -1,0 +1,186 @@
+#include "cli/Commission.h"
+
+#include "commission/Profile.h"
+#include "commission/Report.h"
+#include "commission/Run.h"
+#include "config/FrameAccess.h"
+#include "platform/QtPlatform.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+using commission::CommissionRun;
+using commission::ModuleResult;
+
+namespace {
+
+// REPORT.csv -> REPORT.html; a name without a suffix gets one.
+QString HtmlBeside(const QString& csv) {
+  const QString suffix = QFileInfo(csv).suffix();
+  return (suffix.isEmpty() ? csv : csv.chopped(suffix.size() + 1)) + QStringLiteral(".html");
+}
+
+}  // namespace
+
+CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMaster& link) {
+  const auto err = [&io](const QString& line) {
+    if (io.err) io.err(line);
+  };
+  const auto usage = [&err](const QString& message) {
+    err(QStringLiteral("tavrin-cli: ") + message);
+    return CommissionEnd::BadFile;
+  };
+  const bool stopAsked = io.stopRequested && io.stopRequested();
+  if (stopAsked) return CommissionEnd::Interrupted;
+
+  const QString profilePath = o.args.value(0);
+  QFile file(profilePath);
+  if (!file.open(QIODevice::ReadOnly)) return usage(QStringLiteral("%1: %2").arg(profilePath, file.errorString()));
+  const QByteArray bytes = file.readAll();
+  const commission::ProfileRead read = commission::ReadProfile(bytes);
+  if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
+
+  commission::BatchInfo info;
+  info.batch = o.batch.isEmpty() ? read.profile.batch : o.batch;
+  info.date = QDateTime::currentDateTime();
+  info.profileName = QFileInfo(profilePath).fileName();
+  info.profileSha256 = commission::Sha256Hex(bytes);
+  const QString htmlPath = o.html.isEmpty() ? HtmlBeside(o.report) : o.html;
+  commission::ReportFiles report;
+  if (!report.Open(o.report, htmlPath, info)) return usage(report.Error());
+
+  QtTimerFactory timers;
+  QtTickCounter ticks;
+  CommissionRun* running = nullptr;
+  bool interrupted = false;
+  // Each request at the line the run names; a Ctrl-C within a wait ends the
+  // run there, so that the module being worked on gets no result.
+  config::FrameAccess access([&](const config::LineParams& line, const ByteArray& frame, int expected) {
+    config::FrameReply reply;
+    const RtuMaster::Settings& now = link.CurrentSettings();
+    if ((now.baud != line.baud || now.parity != line.parity || now.stopBits != line.stopBits) &&
+        !link.SetLine(line.baud, line.parity, line.stopBits)) {
+      err(QStringLiteral("tavrin-cli: %1 refuses %2").arg(now.device, config::LineText(line)));
+      return reply;
+    }
+    const RtuMaster::Reply& r = link.Transact(frame, expected);
+    switch (r.status) {
+      case RtuMaster::Status::Ok:
+        reply.status = config::FrameReply::Status::Ok;
+        reply.bytes = r.bytes;
+        break;
+      case RtuMaster::Status::Exception:
+        reply.status = config::FrameReply::Status::Exception;
+        reply.bytes = r.bytes;
+        break;
+      case RtuMaster::Status::Interrupted:
+        interrupted = true;
+        if (running) running->Cancel();
+        break;
+      case RtuMaster::Status::Timeout:
+        break;
+    }
+    return reply;
+  });
+
+  CommissionRun run(read.profile, access, timers, ticks);
+  running = &run;
+  run.SetDoneIds(report.PassedIds());
+  // A continued report: no address of a module that passed in it is given again.
+  run.SetNextAddressIndex(commission::NextFreeAddress(read.profile.addresses, 0, report.PassedStations()));
+
+  QEventLoop loop;
+  bool countReached = false;
+  QString writeError;
+  QString lastProgress;
+  int lastId = -1;
+  QObject::connect(&run, &CommissionRun::StateChanged, [&] {
+    // What it waits for, and each module found; with --verbose each step.
+    const CommissionRun::State state = run.CurrentState();
+    if (state == CommissionRun::State::Finished) return;
+    // A finished module's wait is told after its result line.
+    if (state == CommissionRun::State::WaitingGone && run.Current().time.isValid()) return;
+    QString text = run.StepText();
+    if (state == CommissionRun::State::Working) {
+      const ModuleResult& m = run.Current();
+      if (m.id != lastId)
+        err(QStringLiteral("ID %1 at station %2, %3: to station %4, %5")
+                .arg(m.id)
+                .arg(m.foundStation)
+                .arg(config::LineText(m.foundLine))
+                .arg(m.station)
+                .arg(config::LineText(m.line)));
+      lastId = m.id;
+      if (!o.verbose) {
+        lastProgress = QStringLiteral("working");
+        return;
+      }
+      text = QStringLiteral("  ") + text;
+    } else {
+      lastId = -1;
+    }
+    if (text != lastProgress) err(lastProgress = text);
+  });
+  QObject::connect(&run, &CommissionRun::Notice, [&](const QString& text) { err(text); });
+  QObject::connect(&run, &CommissionRun::ModuleFinished, [&](const ModuleResult& r) {
+    if (io.out) io.out(commission::ResultLine(r));
+    if (!report.Add(r)) {
+      writeError = report.Error();
+      run.Cancel();
+      return;
+    }
+    if (o.count > 0 && static_cast<int>(run.Results().size()) >= o.count) {
+      countReached = true;
+      run.Cancel();
+      return;
+    }
+    err(lastProgress = run.StepText());
+  });
+  QObject::connect(&run, &CommissionRun::Finished, &loop, &QEventLoop::quit);
+  QTimer stopPoll;
+  stopPoll.setInterval(RtuMaster::InterruptPollMs);
+  QObject::connect(&stopPoll, &QTimer::timeout, [&] {
+    if (io.stopRequested && io.stopRequested()) {
+      interrupted = true;
+      run.Cancel();
+    }
+  });
+  stopPoll.start();
+
+  run.Start();
+  if (run.CurrentState() != CommissionRun::State::Finished) loop.exec();
+  stopPoll.stop();
+
+  const int passed = run.PassedCount();
+  const int failed = run.FailedCount();
+  const QString files = htmlPath.isEmpty() ? o.report : o.report + QStringLiteral(", ") + htmlPath;
+  if (!writeError.isEmpty()) {
+    err(QStringLiteral("tavrin-cli: the report cannot be written: ") + writeError);
+    return CommissionEnd::BadFile;
+  }
+  switch (run.EndKind()) {
+    case CommissionRun::End::Stopped:
+      err(QStringLiteral("tavrin-cli: commission stopped: ") + run.EndReason());
+      break;
+    case CommissionRun::End::PlanUsedUp:
+      err(run.EndReason());
+      break;
+    case CommissionRun::End::Cancelled:
+      if (interrupted) err(QStringLiteral("commission interrupted: ") + run.EndReason());
+      break;
+    case CommissionRun::End::None:
+      break;
+  }
+  err(QStringLiteral("%1 module(s): %2 passed, %3 failed; report %4")
+          .arg(passed + failed)
+          .arg(passed)
+          .arg(failed)
+          .arg(files));
+  if (run.EndKind() == CommissionRun::End::Stopped) return CommissionEnd::Refused;
+  if (failed > 0) return CommissionEnd::Failed;
+  if (interrupted && !countReached) return CommissionEnd::Interrupted;
+  return CommissionEnd::Passed;
+}

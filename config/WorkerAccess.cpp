@@ -1,0 +1,77 @@
+#include "config/WorkerAccess.h"
+
+#include "config/FrameAccess.h"
+#include "modbus/Protocol.h"
+
+namespace config {
+
+WorkerAccess::WorkerAccess(RtuMaster::Settings settings, LineMaker makeLine, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), makeLine_(std::move(makeLine)) {
+  worker_ = new QObject;
+  worker_->moveToThread(&thread_);
+  connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+  thread_.setObjectName(QStringLiteral("module access"));
+  thread_.start();
+}
+
+WorkerAccess::~WorkerAccess() {
+  closing_ = true;
+  ++generation_;
+  // The requests still queued return at once; the master goes on its own thread.
+  QMetaObject::invokeMethod(
+      worker_, [this] { master_.reset(); }, Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
+}
+
+void WorkerAccess::Open(std::function<void(const line::OpenResult&)> done) {
+  QMetaObject::invokeMethod(worker_, [this, done = std::move(done)] {
+    if (closing_) return;
+    master_ = std::make_unique<RtuMaster>(settings_, makeLine_ ? makeLine_(settings_.device) : nullptr);
+    master_->interrupted = [this] { return closing_ || busyGeneration_ != generation_; };
+    busyGeneration_ = generation_.load();
+    const line::OpenResult r = master_->Open();
+    QMetaObject::invokeMethod(
+        this, [r, done] { done(r); }, Qt::QueuedConnection);
+  });
+}
+
+void WorkerAccess::Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) {
+  Transact(ReadFrame(station, reg, count), line, std::move(done));
+}
+
+void WorkerAccess::Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
+                         Done done) {
+  Transact(WriteFrame(station, reg, words), line, std::move(done));
+}
+
+void WorkerAccess::Abandon() { ++generation_; }
+
+void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
+  const unsigned generation = generation_;
+  QMetaObject::invokeMethod(worker_, [this, frame = std::move(frame), line, done = std::move(done), generation] {
+    FrameReply reply;
+    if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
+      busyGeneration_ = generation;
+      const RtuMaster::Settings& now = master_->CurrentSettings();
+      const bool set = (now.baud == line.baud && now.parity == line.parity && now.stopBits == line.stopBits) ||
+                       master_->SetLine(line.baud, line.parity, line.stopBits);
+      if (set) {
+        const RtuMaster::Reply& r = master_->Transact(frame, modbus::ExpectedReplyLength(frame));
+        if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) {
+          reply.status = r.status == RtuMaster::Status::Ok ? FrameReply::Status::Ok : FrameReply::Status::Exception;
+          reply.bytes = r.bytes;
+        }
+      }
+    }
+    const AccessReply a = ReplyOf(frame, reply);
+    QMetaObject::invokeMethod(
+        this,
+        [this, a, done, generation] {
+          if (generation == generation_) done(a);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace config
