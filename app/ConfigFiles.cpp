@@ -11,7 +11,7 @@
 #include <QSaveFile>
 
 ConfigFiles::ConfigFiles(WindowExchange& exchange, LiveScheduler& live, Platform platform, QObject* parent)
-    : QObject(parent), exchange_(exchange), platform_(platform), access_(live) {}
+    : QObject(parent), exchange_(exchange), platform_(platform), access_(live, exchange.ReplyTimeoutMs()) {}
 
 ConfigFiles::~ConfigFiles() = default;
 

@@ -22,7 +22,10 @@ LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, P
   connect(&exchange_, &WindowExchange::Result, this, &LiveScheduler::OnResult, Qt::DirectConnection);
 }
 
-LiveScheduler::~LiveScheduler() = default;
+LiveScheduler::~LiveScheduler() {
+  // Its `done` would call a scheduler that is gone.
+  if (sent_ == Sent::Scan || sent_ == Sent::Prompt) exchange_.Prompt().Abandon();
+}
 
 void LiveScheduler::SetContinuous(bool on) {
   if (on == continuous_) return;
@@ -51,8 +54,25 @@ void LiveScheduler::Press(const QString& buttonName) {
 }
 
 bool LiveScheduler::Busy() const {
-  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() ||
-         !access_.empty();
+  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() || !prompts_.empty();
+}
+
+void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done) {
+  prompts_.push_back({std::move(frame), timeoutMs, std::move(done)});
+  Step();
+}
+
+void LiveScheduler::SendPromptNow() {
+  Prompt p = std::move(prompts_.front());
+  prompts_.pop_front();
+  sent_ = Sent::Prompt;
+  const int expected = modbus::ExpectedReplyLength(p.frame);
+  exchange_.Prompt().Transact(p.frame, expected, p.timeoutMs,
+                              [this, done = std::move(p.done)](const CommMaster::Result& r) {
+                                sent_ = Sent::Nothing;
+                                if (done) done(r);
+                                Step();
+                              });
 }
 
 void LiveScheduler::Step() {
@@ -68,13 +88,19 @@ void LiveScheduler::Step() {
     } else if (!exchange_.PortOpen()) {
       roundStep_ = -1;
       if (scanning_) EndScan(true);
-      FailAccess();
+      // Taken out first: a `done` may ask again.
+      std::deque<Prompt> dropped;
+      dropped.swap(prompts_);
+      CommMaster::Result closed;
+      closed.status = CommMaster::Status::NotOpen;
+      for (Prompt& p : dropped)
+        if (p.done) p.done(closed);
+    } else if (!prompts_.empty()) {
+      SendPromptNow();
     } else if (scanning_) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
-    } else if (!access_.empty()) {
-      SendAccess();
     } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
                                                      static_cast<std::uint32_t>(intervalMs_))) {
       round_ = Round{};
@@ -92,20 +118,15 @@ void LiveScheduler::Step() {
 void LiveScheduler::Conclude() {
   const Sent sent = sent_;
   sent_ = Sent::Nothing;
-  // The line is free but no verdict came (the port closed under the request).
-  if (sent == Sent::Access)
-    if (AccessDone done = std::exchange(accessDone_, {})) done(ExchangeResult{});
   if (sent == Sent::Round && roundStep_ >= 0) {
     (roundStep_ == 0 ? round_.temperatures : round_.resistances) = answer_;
     if (++roundStep_ == static_cast<int>(std::size(kRoundButtons))) EndRound();
-  } else if (sent == Sent::Scan && scanning_) {
-    if (++station_ > kLastStation) EndScan(false);
   }
 }
 
 void LiveScheduler::Arm() {
   int wait = 0;
-  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0 || !access_.empty()) {
+  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0 || !prompts_.empty()) {
     wait = kLookMs;
   } else if (continuous_) {
     const std::uint32_t elapsed = platform_.ticks.GetTickCount() - roundStartTick_;
@@ -152,62 +173,36 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
       if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue};
     }
   }
-  // Bytes that made no valid reply are a garbled answer, as on the command line.
-  if (sent_ == Sent::Scan && scanning_)
-    Scanned(result.outcome == Outcome::NoAnswer ? result.received : result.reply);
-  if (sent_ == Sent::Access) {
-    // The line is free from here on; `done` may queue the next request.
-    sent_ = Sent::Nothing;
-    if (AccessDone done = std::exchange(accessDone_, {})) done(result);
-  }
   Step();
 }
 
-void LiveScheduler::Access(const ByteArray& frame, const QString& caption, AccessDone done) {
-  access_.push_back({frame, caption, std::move(done)});
+void LiveScheduler::Scanned(const CommMaster::Result& result) {
+  sent_ = Sent::Nothing;
+  if (scanning_ && scan_ && result.status != CommMaster::Status::NotOpen) {
+    modbus::BusScan::Exchange e;
+    e.before = result.before;
+    e.during = result.during;
+    if (result.status == CommMaster::Status::Ok || result.status == CommMaster::Status::Exception)
+      e.reply = result.reply;
+    for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
+      const modbus::ScanVerdict& v = f.verdict;
+      if (v.kind == modbus::ScanClass::Id) {
+        ++modules_;
+        if (firstModule_ == 0) firstModule_ = f.station;
+        Say(ScanFoundText(f.station, v.value));
+      } else if (v.kind == modbus::ScanClass::Exception) {
+        Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
+      } else if (v.kind == modbus::ScanClass::Garbled) {
+        Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(f.station).arg(GetHEXString(f.bytes)));
+      }
+    }
+  }
+  // With the port closed, Step ends the scan.
   Step();
 }
 
-void LiveScheduler::AbandonAccess() {
-  access_.clear();
-  accessDone_ = {};
-}
-
-void LiveScheduler::SendAccess() {
-  AccessRequest next = std::move(access_.front());
-  access_.pop_front();
-  Request request;
-  request.code = 0;  // nothing decoded: the fields keep what the user read
-  request.text = GetHEXString(next.frame);
-  answer_ = Outcome::NoAnswer;
-  sent_ = Sent::Access;
-  accessDone_ = std::move(next.done);
-  exchange_.Send(request, ReplyWatch{next.caption, exchange_.ReplyTimeoutMs(), true});
-}
-
-void LiveScheduler::FailAccess() {
-  // Each is told; what it queues next with the port still closed is told too.
-  while (!access_.empty()) {
-    AccessRequest next = std::move(access_.front());
-    access_.pop_front();
-    ExchangeResult none;
-    none.button = QString();
-    none.station = next.frame.empty() ? 0 : next.frame[0];
-    if (next.done) next.done(none);
-  }
-}
-
-void LiveScheduler::Scanned(const ByteArray& reply) {
-  const modbus::ScanVerdict v = modbus::ClassifyScanReply(station_, reply);
-  if (v.kind == modbus::ScanClass::Id) {
-    ++modules_;
-    if (firstModule_ == 0) firstModule_ = station_;
-    Say(ScanFoundText(station_, v.value));
-  } else if (v.kind == modbus::ScanClass::Exception) {
-    Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(station_).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
-  } else if (v.kind == modbus::ScanClass::Garbled) {
-    Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(station_).arg(GetHEXString(reply)));
-  }
+std::int64_t LiveScheduler::ScanNowNs() const {
+  return std::int64_t(platform_.ticks.GetTickCount() - scanStartTick_) * 1000000;
 }
 
 QString LiveScheduler::ScanFoundText(int station, int id) {
@@ -223,6 +218,17 @@ void LiveScheduler::StartScan() {
   scanning_ = true;
   // A round split by a scan would be one reading of two moments: dropped.
   roundStep_ = -1;
+  std::vector<int> stations;
+  for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
+  const auto frameFor = [this](int station) {
+    InputSnapshot in = exchange_.Snapshot();
+    in.Slaveaddr = QString::number(station);
+    return FrameRequest(BuildRequest(*FindCommand(u"Command58"), in).request.text).bytes;
+  };
+  const cComm& comm = exchange_.Prompt().Comm();
+  scan_.emplace(std::move(stations), frameFor,
+                modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs));
+  scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   modules_ = 0;
   firstModule_ = 0;
@@ -232,6 +238,10 @@ void LiveScheduler::StartScan() {
 
 void LiveScheduler::StopScan() {
   if (!scanning_) return;
+  if (sent_ == Sent::Scan) {
+    exchange_.Prompt().Abandon();
+    sent_ = Sent::Nothing;
+  }
   EndScan(true);
   Arm();
 }
@@ -244,21 +254,24 @@ void LiveScheduler::ToggleScan() {
 }
 
 void LiveScheduler::SendScanStation() {
-  const CommandRow* row = FindCommand(u"Command58");
-  InputSnapshot in = exchange_.Snapshot();
-  in.Slaveaddr = QString::number(station_);
-  Request request = BuildRequest(*row, in).request;
-  // Nothing decoded: the scan reads the answers itself, and the ID field
-  // keeps what the user read.
-  request.code = 0;
-  answer_ = Outcome::NoAnswer;
+  const std::optional<modbus::BusScan::Ask> ask = scan_->Next(ScanNowNs());
+  if (!ask) {
+    EndScan(false);
+    return;
+  }
+  if (ask->station != 0) station_ = ask->station;
   sent_ = Sent::Scan;
-  exchange_.Send(request, ReplyWatch{CatalogueText(row->caption), kScanTimeoutMs, true},
-                 QString::fromLatin1(row->button));
+  const auto done = [this](const CommMaster::Result& r) { Scanned(r); };
+  // The frames are not logged: the scan writes lines of its own.
+  if (ask->frame.empty())
+    exchange_.Prompt().Listen(ask->timeoutMs, done);
+  else
+    exchange_.Prompt().Transact(ask->frame, ask->expectedLength, ask->timeoutMs, done);
 }
 
 void LiveScheduler::EndScan(bool stopped) {
   scanning_ = false;
+  scan_.reset();
   if (firstModule_ != 0) window_.SetText(Field::Slaveaddr, QString::number(firstModule_));
   Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules_)
               : tr("扫描: 结束, 找到 %1 个模块").arg(modules_));

@@ -1,14 +1,18 @@
 #pragma once
 
-// Continuous reading and the bus scan: what the window sends on its own,
-// paced on a platform timer, always through the same catalogue, SendCommand
-// and settle as the buttons, and only while the cycle is idle. A click made
-// while either runs and the cycle is busy waits, and goes before the next
-// request of theirs. No widgets.
+// Continuous reading, the bus scan and the prompt exchanges: what the window
+// sends on its own, only while the line is free, never two at once. The
+// rounds go through the same catalogue, SendCommand and settle as the
+// buttons; the scan and the prompt exchanges through the window's prompt
+// master (WindowExchange::Prompt), which ends each as soon as its reply is
+// whole. A click made while any of them runs and the line is busy waits, and
+// goes before the next request of theirs. No widgets.
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
 #include "device/Readings.h"
+#include "modbus/BusScan.h"
+#include "modbus/CommMaster.h"
 #include "modbus/Protocol.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
@@ -24,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 class LiveScheduler : public QObject {
   Q_OBJECT
@@ -32,9 +37,6 @@ class LiveScheduler : public QObject {
   // reply or notice has told it: as often as oComm polls the line.
   static constexpr int kLookMs = timing::kPollMs;
   static constexpr int kDefaultIntervalMs = 1000;
-  // A station that has not begun to answer by then is taken as absent; one
-  // that has is given its full settle.
-  static constexpr int kScanTimeoutMs = 100;
   static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
   static constexpr int kLastStation = modbus::kLastStation;
   // The two requests of a round: the temperatures' and the resistances' "读取所有".
@@ -60,10 +62,11 @@ class LiveScheduler : public QObject {
   void Press(const QString& buttonName);
   int WaitingPresses() const { return static_cast<int>(held_.size()); }
 
-  // Asks each station in turn for its hardware ID on the open port, without
-  // logging the frames; one monitor line per answer, a closing line with the
-  // count, and the first module found goes into Slaveaddr. With the port
-  // closed it says so in a box and does not start. Rounds wait for it.
+  // Asks each station in turn for its hardware ID on the open port at the
+  // line's pace (modbus::BusScan: the same scan as the command line's),
+  // without logging the frames; one monitor line per answer, a closing line
+  // with the count, and the first module found goes into Slaveaddr. With the
+  // port closed it says so in a box and does not start. Rounds wait for it.
   void StartScan();
   void StopScan();
   void ToggleScan();
@@ -73,16 +76,14 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
-  // A request of the window's own (a configuration read or written setting
-  // by setting): `frame` without its CRC goes out as a button's would, its
-  // frames not logged, after the clicks waiting and a round or scan under
-  // way, one at a time; `done` gets its result, once. With the port closed
-  // `done` gets no answer at once. A new round waits while any is queued.
-  using AccessDone = std::function<void(const ExchangeResult&)>;
-  void Access(const ByteArray& frame, const QString& caption, AccessDone done);
-  // The queued ones are dropped and the one under way is no more waited for.
-  void AbandonAccess();
-  int WaitingAccess() const { return static_cast<int>(access_.size()); }
+  // A request of the window's own (the bus view's rounds, the commissioning
+  // run): `frame` (CRC included) goes out on the window's line as soon as it
+  // is free, after the clicks waiting and before the scan's next station,
+  // and `done` runs once with its outcome: the reply as soon as it is whole
+  // (Ok, Exception), or Timeout after `timeoutMs` of silence behind the
+  // request, or NotOpen when the port is or goes closed. Nothing is logged.
+  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done);
+  int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
 
  signals:
   void RoundDone(const Round& round);
@@ -92,12 +93,7 @@ class LiveScheduler : public QObject {
   void ScanEnded(int modules);
 
  private:
-  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Access };
-  struct AccessRequest {
-    ByteArray frame;
-    QString caption;
-    AccessDone done;
-  };
+  enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Prompt };
 
   void Step();
   void Conclude();
@@ -105,11 +101,11 @@ class LiveScheduler : public QObject {
   void SendRoundStep();
   void EndRound();
   void SendScanStation();
-  void SendAccess();
-  void FailAccess();
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
-  void Scanned(const ByteArray& reply);
+  void Scanned(const CommMaster::Result& result);
+  void SendPromptNow();
+  std::int64_t ScanNowNs() const;
   bool Busy() const;
   void Say(const QString& line);
 
@@ -127,13 +123,20 @@ class LiveScheduler : public QObject {
   Round round_;
 
   QStringList held_;
-  std::deque<AccessRequest> access_;
-  AccessDone accessDone_;  // of the access under way
   Sent sent_ = Sent::Nothing;
   Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
 
+  struct Prompt {
+    ByteArray frame;
+    int timeoutMs;
+    CommMaster::Done done;
+  };
+  std::deque<Prompt> prompts_;
+
   bool scanning_ = false;
+  std::optional<modbus::BusScan> scan_;
+  std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
   int modules_ = 0;
   int firstModule_ = 0;

@@ -40,9 +40,11 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
   connect(cycle_.get(), &RequestCycle::ReplyMissing, this, &WindowExchange::OnMissing, Qt::DirectConnection);
   detect_ = std::make_unique<DetectController>(*cycle_, window_, platform_.pump, oComm, Timer1);
   connect(detect_.get(), &DetectController::Finished, this, [this] { window_.SetCommand1Enabled(true); });
+  prompt_ = std::make_unique<CommMaster>(oComm, platform_.timers, platform_.ticks);
 }
 
 WindowExchange::~WindowExchange() {
+  prompt_.reset();
   // The detector borrows the cycle's timer and monitor: it goes first.
   detect_.reset();
   cycle_.reset();
@@ -90,7 +92,7 @@ void WindowExchange::Send(const Request& request, const ReplyWatch& watch, const
   if (cycle_->SendCommand(request.text, watch) != HexParseError::None) open_ = false;
 }
 
-bool WindowExchange::ReadyToSend() const { return !detect_->Detecting() && cycle_->LineFree(); }
+bool WindowExchange::ReadyToSend() const { return !detect_->Detecting() && cycle_->LineFree() && !prompt_->Busy(); }
 
 void WindowExchange::OnAccepted(const ByteArray& reply) {
   if (!open_) return;

@@ -5,6 +5,7 @@
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Readings.h"
+#include "modbus/CommMaster.h"
 #include "modbus/MonitorSink.h"
 #include "modbus/ReplyDecoder.h"
 #include "modbus/RequestCycle.h"
@@ -35,6 +36,10 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   ~WindowExchange() override;
 
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
+  // The master of the exchanges the window runs on its own (the scan, and
+  // whoever asks LiveScheduler::SendPrompt): each ends as soon as its reply
+  // is whole. Only LiveScheduler starts them, while the line is free.
+  CommMaster& Prompt() { return *prompt_; }
   RequestCycle::State CurrentState() const { return cycle_->CurrentState(); }
 
   // What became of a click.
@@ -48,9 +53,9 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   // `button` names it in its result.
   void Send(const Request& request, const ReplyWatch& watch, const QString& button = QString());
   // Nothing under way, so a request sent now has the line and the settle to
-  // itself: no settle, no reply expected, no detection (a cycle that stood
-  // aside for one that has ended is ready, and so is one dropping what came
-  // after its last verdict).
+  // itself: no settle, no reply expected, no detection, no prompt exchange
+  // (a cycle that stood aside for one that has ended is ready, and so is one
+  // dropping what came after its last verdict).
   bool ReadyToSend() const;
   bool PortOpen() const;
   int ReplyTimeoutMs() const { return replyTimeoutMs_; }
@@ -88,6 +93,7 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   std::unique_ptr<WindowTimer> watchTimer_;
   std::unique_ptr<RequestCycle> cycle_;
   std::unique_ptr<DetectController> detect_;
+  std::unique_ptr<CommMaster> prompt_;
   // The request whose verdict is awaited; `open_` while there is one.
   ExchangeResult current_;
   bool open_ = false;

@@ -195,6 +195,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--baud")) {
         if (!ToRate(v, &o.baud))
           return fail(QStringLiteral("--baud: not a rate: %1 (the serial layer takes %2)").arg(v, RateNames()));
+        o.baudGiven = true;
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
         if (p == QLatin1String("none"))
@@ -348,8 +349,9 @@ QString CliUsage() {
       "  detect                     find the port and rate a module answers at\n"
       "                             (--ports N-M, --rates R,R,...; exit 2 when none answers)\n"
       "  scan                       the hardware ID of every station that answers\n"
-      "                             (--stations 1-247 or a list like 1-10,20; --timeout, 100 ms\n"
-      "                             unless given; --json; exit 2 when none answers)\n"
+      "                             (--stations 1-247 or a list like 1-10,20; each station waited\n"
+      "                             for at the line's pace unless --timeout; --json; exit 2 when\n"
+      "                             none answers)\n"
       "  read ITEM                  read a value; a per-channel item without --channel reads both\n"
       "  write ITEM VALUE           write a value (per-channel items need --channel)\n"
       "  restart                    restart the module\n"
@@ -374,15 +376,17 @@ QString CliUsage() {
       "\n"
       "Options:\n"
       "  -p, --port COMn|N|PATH|URL the port (default: the demo module, else COM1); a URL is\n"
-      "                             tcp://HOST:PORT (RTU over TCP) or modbus-tcp://HOST:PORT\n"
+      "                             tcp://HOST:PORT (RTU over TCP) or modbus-tcp://HOST:PORT,\n"
+      "                             ?baud=RATE after it for a serial line behind the server\n"
       "      --port N=PATH|URL      give port number N to a device or a network address\n"
-      "  -b, --baud RATE            line rate (9600)\n"
+      "  -b, --baud RATE            line rate (9600); on a URL it keeps that rate's silences\n"
       "  -P, --parity none|odd|even (none)\n"
       "  -s, --stop 1|2             stop bits (1)\n"
       "  -a, --station N|LIST       the module's station address, 0 to 255 (1); for read,\n"
       "                             dump, watch and apply a list of stations 1 to 247\n"
       "                             like 1-10,20: each in turn (dump also takes --stations)\n"
-      "  -o, --timeout MS           silence that gives up on a reply (1000; detect, scan: 100)\n"
+      "  -o, --timeout MS           silence that gives up on a reply (1000; detect: 100;\n"
+      "                             scan: the line's pace; dump --stations: 100)\n"
       "      --retries N            further tries after no answer (0)\n"
       "  -c, --channel 1|2          the channel of a per-channel item\n"
       "      --format F             temperatures: tenths, hundredths or float;\n"

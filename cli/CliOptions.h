@@ -19,6 +19,7 @@ struct CliOptions {
   QString port;      // COMn, N, a device path or a URL; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
   qint32 baud = 9600;
+  bool baudGiven = false;  // a network line keeps this rate's silences only when told
   line::Parity parity = line::Parity::None;
   line::StopBits stopBits = line::StopBits::One;
   int station = 1;

@@ -10,6 +10,7 @@
 #include "device/Fields.h"
 #include "device/Numbers.h"
 #include "log/CsvLog.h"
+#include "modbus/BusScan.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "serial/Line.h"
@@ -31,6 +32,7 @@
 #include <QTranslator>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -279,6 +281,7 @@ int Runner::OpenLink(const QString& device) {
   RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
+  s.baudNamed = o_.baudGiven;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.command == QLatin1String("commission") && !o_.timeoutGiven ? kCommissionTimeoutMs : o_.timeoutMs;
@@ -558,19 +561,14 @@ int Runner::CmdScan(const QString& device) {
   RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
+  s.baudNamed = o_.baudGiven;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
-  // A module answers within milliseconds; a whole bus is asked in seconds.
-  s.timeoutMs = o_.timeoutGiven ? o_.timeoutMs : 100;
+  s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
   RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   link.interrupted = [this] { return StopRequested(); };
-  // The reply's time counts from the request on its way, not from the pause before it.
-  QElapsedTimer sent;
-  link.trace = [this, &sent](const QString& line) {
-    if (line.contains(QLatin1String(" TX "))) sent.start();
-    if (o_.verbose) Trace(line);
-  };
+  if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
   if (const line::OpenResult e = link.Open(); !e.ok()) {
     if (StopRequested()) return kExitInterrupted;
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
@@ -581,50 +579,53 @@ int Runner::CmdScan(const QString& device) {
   std::vector<int> stations = o_.stations;
   if (stations.empty())
     for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
-  QJsonArray json;
-  int answered = 0;
-  bool stopped = false;
+  std::map<int, ByteArray> frames;
   for (const int station : stations) {
-    if ((stopped = StopRequested())) break;
     InputSnapshot in = Snapshot(-1);
     in.Slaveaddr = QString::number(station);
     const BuildResult b = BuildRequest(row, in);
     const HexParse frame = FrameRequest(b.request.text);
     if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
-    sent.invalidate();
-    const RtuMaster::Reply& r = link.Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
-    if ((stopped = StopRequested())) break;  // the wait was cut short: no verdict on this station
-    const double ms = sent.isValid() ? double(sent.nsecsElapsed()) / 1e6 : 0.0;
-    QJsonObject j{{"station", station}};
-    QString text = QStringLiteral("station=%1").arg(station);
-    const bool timedOut = r.status != RtuMaster::Status::Ok && r.status != RtuMaster::Status::Exception;
-    const modbus::ScanVerdict v = modbus::ClassifyScanReply(station, timedOut ? r.garbledBytes : r.bytes);
-    switch (v.kind) {
+    frames[station] = frame.bytes;
+  }
+  // At the line's pace unless told: a reply that begins later is caught when
+  // the next station is asked.
+  const int timeoutMs = o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
+  modbus::BusScan scan(
+      stations, [&frames](int station) { return frames[station]; }, timeoutMs);
+  QJsonArray json;
+  int answered = 0;
+  const auto found = [&](const modbus::BusScan::Finding& f, double ms) {
+    QJsonObject j{{"station", f.station}};
+    QString text = QStringLiteral("station=%1").arg(f.station);
+    switch (f.verdict.kind) {
       case modbus::ScanClass::Id:
-        j.insert(QStringLiteral("id"), v.value);
+        j.insert(QStringLiteral("id"), f.verdict.value);
         j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
-        text += QStringLiteral(" id=%1 time=%2ms").arg(v.value).arg(ms, 0, 'f', 1);
+        text += QStringLiteral(" id=%1 time=%2ms").arg(f.verdict.value).arg(ms, 0, 'f', 1);
         break;
       case modbus::ScanClass::Exception:
-        j.insert(QStringLiteral("exception"), v.value);
-        text += QStringLiteral(" exception=%1").arg(TwoDigitHex(v.value));
+        j.insert(QStringLiteral("exception"), f.verdict.value);
+        text += QStringLiteral(" exception=%1").arg(TwoDigitHex(f.verdict.value));
         break;
       case modbus::ScanClass::Garbled:
         j.insert(QStringLiteral("garbled"), true);
         text += QStringLiteral(" garbled");
         break;
       case modbus::ScanClass::Silent:
-        // Silence, or a gateway's word that nothing answered behind it (0A, 0B).
-        if (o_.verbose) Err(text + QStringLiteral(" no answer"));
-        continue;
+        return;
     }
     // Garbled bytes alone may be noise on an idle line: no proof of a module.
-    if (v.kind != modbus::ScanClass::Garbled) ++answered;
+    if (f.verdict.kind != modbus::ScanClass::Garbled) ++answered;
     if (o_.json)
       json.append(j);
     else
       Out(text);
-  }
+  };
+  const auto silent = [&](int station) {
+    if (o_.verbose) Err(QStringLiteral("station=%1 no answer").arg(station));
+  };
+  const bool stopped = !modbus::RunScan(scan, link, found, silent) || StopRequested();
   if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
   if (stopped) {
     Err(QStringLiteral("scan interrupted"));

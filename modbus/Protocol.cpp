@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace modbus {
 
 int ExpectedReplyLength(const ByteArray& request) {
@@ -15,6 +17,27 @@ int ExpectedReplyLength(const ByteArray& request) {
   }
   const std::size_t pdu = rtu::ReplyPduLength(request[1], byteCount);
   return pdu == 0 ? -1 : static_cast<int>(rtu::kFrameOverhead + pdu);
+}
+
+ReplyCompletion::ReplyCompletion(const ByteArray& request, int expectedLength)
+    : station_(request.empty() ? 0 : request[0]),
+      function_(request.size() < 2 ? 0 : request[1]),
+      normal_(std::max(static_cast<std::size_t>(std::max(expectedLength, 0)), kExceptionReplyLength)) {}
+
+std::optional<ReplyCompletion::Span> ReplyCompletion::Find(const std::uint8_t* bytes, std::size_t n) {
+  for (;;) {
+    // Station 0 is answered with the module's own address, so any station goes then.
+    while (start_ < n && station_ != 0 && bytes[start_] != station_) ++start_;
+    const std::size_t have = n - start_;
+    const bool exception = have >= 2 && rtu::IsException(bytes[start_ + 1]);
+    const std::size_t want = exception ? kExceptionReplyLength : normal_;
+    if (have < want) return std::nullopt;
+    const std::uint8_t* candidate = bytes + start_;
+    if (rtu::CrcOk(candidate, want) && (candidate[1] & ~kExceptionBit) == function_)
+      return Span{start_, want, exception};
+    // Noise or a damaged frame: drop a byte and look for a reply behind it.
+    ++start_;
+  }
 }
 
 QString ExceptionMeaning(std::uint8_t exceptionCode) {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace modbus {
 
@@ -44,6 +45,34 @@ int ExpectedReplyLength(const ByteArray& request);
 
 // True when all bytes of `frame` end in the CRC of the bytes before it.
 inline bool FrameCrcOk(const ByteArray& frame) { return rtu::CrcOk(frame.data(), frame.size()); }
+
+// The rule that ends every exchange the tool runs on its own (the RTU
+// master, the window's prompt exchanges): the reply to a request is complete
+// as soon as its expected length (5 bytes after an exception bit) has come
+// with a correct CRC and the request's function. Bytes before the request's
+// station are skipped (noise, another station's frame), and so is a damaged
+// frame, byte by byte; a request to station 0 takes a reply from any station.
+class ReplyCompletion {
+ public:
+  struct Span {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool exception = false;
+  };
+  // `expectedLength`: ExpectedReplyLength of the request, or the caller's.
+  ReplyCompletion(const ByteArray& request, int expectedLength);
+  // `bytes`: all that came since the request, the same buffer growing from
+  // one call to the next. The complete reply, once it is in.
+  std::optional<Span> Find(const std::uint8_t* bytes, std::size_t n);
+  // The longest reply it waits for.
+  std::size_t NormalLength() const { return normal_; }
+
+ private:
+  std::uint8_t station_ = 0;
+  std::uint8_t function_ = 0;
+  std::size_t normal_ = kExceptionReplyLength;
+  std::size_t start_ = 0;
+};
 
 inline bool IsExceptionReply(const ByteArray& reply) { return reply.size() >= 2 && rtu::IsException(reply[1]); }
 

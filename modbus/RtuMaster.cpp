@@ -61,7 +61,17 @@ bool RtuMaster::SetLine(std::int32_t baud, line::Parity parity, line::StopBits s
 }
 
 void RtuMaster::LineChanged() {
-  gapNs_ = std::int64_t(line::InterFrameGapMicros(settings_.Line())) * 1000;
+  line::Settings paced = settings_.Line();
+  // Over a network the next frame waits for nothing but the network, unless
+  // a serial line behind it needs its silence.
+  bool silent = true;
+  if (line_ && line_->IsNetwork()) {
+    if (const std::optional<std::int32_t> far = line_->FarLineBaud())
+      paced.baud = *far;
+    else
+      silent = settings_.baudNamed;
+  }
+  gapNs_ = silent ? std::int64_t(line::InterFrameGapMicros(paced)) * 1000 : 0;
   lastFrameEndNs_ = -1;
 }
 
@@ -74,10 +84,13 @@ void RtuMaster::WaitGap() {
     clock_.SleepUntilNanos(std::min(until, clock_.NowNanos() + slice));
 }
 
-void RtuMaster::DiscardInput() {
+void RtuMaster::DiscardInput(ByteArray* kept) {
   // Bounded, so that a line that never falls silent cannot hold the link here.
-  for (int i = 0; i < 64; ++i)
-    if (line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size())) <= 0) break;
+  for (int i = 0; i < 64; ++i) {
+    const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
+    if (n <= 0) break;
+    if (kept && kept->size() < 4 * kMaxFrame) kept->insert(kept->end(), rx_.data(), rx_.data() + n);
+  }
 }
 
 void RtuMaster::Trace(const char* direction, const std::uint8_t* bytes, std::size_t n) {
@@ -89,65 +102,89 @@ void RtuMaster::Trace(const char* direction, const std::uint8_t* bytes, std::siz
 }
 
 const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expectedLength) {
+  return Transact(frame, expectedLength, settings_.timeoutMs);
+}
+
+const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs) {
+  ByteArray stale;
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
-    TransactOnce(frame, expectedLength);
+    TransactOnce(frame, expectedLength, timeoutMs);
+    stale.insert(stale.end(), reply_.stale.begin(), reply_.stale.end());
     if (reply_.status != Status::Timeout) break;
     if (interrupted && interrupted()) {
       reply_.status = Status::Interrupted;
       break;
     }
   }
+  reply_.stale = std::move(stale);
   return reply_;
 }
 
-void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength) {
+const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
+  reply_ = Reply{};
+  if (!IsOpen()) return reply_;
+  const std::int64_t timeoutNs = std::int64_t(timeoutMs) * 1000000;
+  std::int64_t deadline = clock_.NowNanos() + timeoutNs;
+  for (;;) {
+    const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
+    if (n < 0) break;
+    if (n > 0) {
+      if (reply_.garbledBytes.size() < 4 * kMaxFrame)
+        reply_.garbledBytes.insert(reply_.garbledBytes.end(), rx_.data(), rx_.data() + n);
+      deadline = clock_.NowNanos() + timeoutNs;
+      continue;
+    }
+    const std::int64_t left = deadline - clock_.NowNanos();
+    if (left <= 0 || (interrupted && interrupted())) break;
+    const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
+    if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
+  }
+  reply_.garbled = !reply_.garbledBytes.empty();
+  if (reply_.garbled) {
+    Trace("RX?", reply_.garbledBytes.data(), reply_.garbledBytes.size());
+    lastFrameEndNs_ = clock_.NowNanos();
+  }
+  return reply_;
+}
+
+void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int timeoutMs) {
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbled = false;
   reply_.garbledBytes.clear();
+  reply_.stale.clear();
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
-  DiscardInput();  // a late reply to an earlier request is not this one's
+  DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
   Trace("TX", frame.data(), frame.size());
+  reply_.sentNs = clock_.NowNanos();
   const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
   line_->Write(reinterpret_cast<const char*>(frame.data()), static_cast<std::int64_t>(frame.size()),
-               std::max<int>(settings_.timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
+               std::max<int>(timeoutMs, static_cast<int>(sendNs / 1000000) + 1));
 
-  const std::int64_t timeoutNs = std::int64_t(settings_.timeoutMs) * 1000000;
+  const std::int64_t timeoutNs = std::int64_t(timeoutMs) * 1000000;
   // The written bytes may still be on their way out of a real UART: silence
   // counts from when the request has left the line.
   std::int64_t deadline = clock_.NowNanos() + sendNs + timeoutNs;
-  const std::uint8_t station = frame[0];
-  const std::size_t normal =
-      std::max(static_cast<std::size_t>(std::max(expectedLength, 0)), modbus::kExceptionReplyLength);
-  const std::size_t limit = kMaxFrame + normal;
+  modbus::ReplyCompletion completion(frame, expectedLength);
+  const std::size_t limit = kMaxFrame + completion.NormalLength();
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
   std::size_t got = 0;                                                // bytes received, from rx_[0]
-  std::size_t start = 0;                                              // where the reply being looked at begins
   for (;;) {
-    // Station 0 is answered with the module's own address, so any station goes then.
-    while (start < got && station != 0 && rx_[start] != station) ++start;
-    const std::size_t have = got - start;
-    const std::size_t want = have >= 2 && rtu::IsException(rx_[start + 1]) ? modbus::kExceptionReplyLength : normal;
-    if (have >= want) {
-      const std::uint8_t* candidate = rx_.data() + start;
-      if (rtu::CrcOk(candidate, want) && (candidate[1] & ~modbus::kExceptionBit) == frame[1]) {
-        // Done at the expected length: no wait for a silence behind it.
-        lastFrameEndNs_ = clock_.NowNanos();
-        Trace("RX", candidate, want);
-        reply_.bytes.assign(candidate, candidate + want);
-        if (rtu::IsException(candidate[1])) {
-          reply_.status = Status::Exception;
-          reply_.exceptionCode = candidate[2];
-        } else {
-          reply_.status = Status::Ok;
-        }
-        return;
+    if (const std::optional<modbus::ReplyCompletion::Span> span = completion.Find(rx_.data(), got)) {
+      // Done at the expected length: no wait for a silence behind it.
+      const std::uint8_t* candidate = rx_.data() + span->start;
+      lastFrameEndNs_ = clock_.NowNanos();
+      Trace("RX", candidate, span->length);
+      reply_.bytes.assign(candidate, candidate + span->length);
+      if (span->exception) {
+        reply_.status = Status::Exception;
+        reply_.exceptionCode = candidate[2];
+      } else {
+        reply_.status = Status::Ok;
       }
-      // Noise or a damaged frame: drop a byte and look for a reply behind it.
-      ++start;
-      continue;
+      return;
     }
     if (got > limit) break;
     const std::int64_t n =

@@ -27,6 +27,10 @@ class RtuMaster {
     line::StopBits stopBits = line::StopBits::One;
     int timeoutMs = 1000;  // silence after the request has left the line, or within a reply
     int retries = 0;       // further tries after no (valid) reply; never after an exception
+    // The user named the rate: on a network line, whose frames the network
+    // paces, the silences of this rate are kept all the same (a serial line
+    // behind the server). A "?baud=" in the URL does the same.
+    bool baudNamed = false;
     // 8 data bits, no flow control: the module's line.
     line::Settings Line() const { return {baud, 8, parity, stopBits, line::FlowControl::None}; }
   };
@@ -44,6 +48,10 @@ class RtuMaster {
     int exceptionCode = 0;   // Exception only
     bool garbled = false;    // Timeout: bytes came, but no valid reply among them
     ByteArray garbledBytes;  // Timeout: those bytes
+    // Bytes that were waiting before the request went out, dropped as no
+    // part of its reply (a late answer to an earlier request, say).
+    ByteArray stale;
+    std::int64_t sentNs = 0;  // on the link's clock, when the request was written
   };
 
   // The line is made from the device name at the first Open unless given;
@@ -63,6 +71,9 @@ class RtuMaster {
   // Changes the line of an open port (the detector's scan); false when the port refuses.
   bool SetLine(std::int32_t baud, line::Parity parity, line::StopBits stopBits);
   const Settings& CurrentSettings() const { return settings_; }
+  line::LineClock& Clock() const { return clock_; }
+  // What the open line's device may hold received bytes back (an adapter's latency).
+  int ReceiveLatencyMs() const { return line_ ? line_->ReceiveLatencyMs() : line::kAdapterLatencyMs; }
 
   // Sends `frame` (CRC included) and waits for its reply. `expectedLength` is
   // the length of a normal reply (modbus::ExpectedReplyLength); bytes before
@@ -71,6 +82,14 @@ class RtuMaster {
   // it with its own address, which the reply's first byte tells. The reply
   // stays valid until the next call.
   const Reply& Transact(const ByteArray& frame, int expectedLength);
+  // The same with a time-out of its own instead of the settings' one.
+  const Reply& Transact(const ByteArray& frame, int expectedLength, int timeoutMs);
+  // Sends nothing and takes what comes until `timeoutMs` of silence (at
+  // once when nothing is there within it): Timeout, the bytes as garbledBytes.
+  const Reply& Listen(int timeoutMs);
+  // The silence kept before each request: 0 on a network line unless a
+  // rate was named for the line behind it.
+  std::int64_t GapNanos() const { return gapNs_; }
 
   // Polled while a reply is awaited, at least every InterruptPollMs; true
   // ends the exchange (Ctrl-C). Empty: never.
@@ -82,10 +101,10 @@ class RtuMaster {
   std::function<void(const QString& line)> trace;
 
  private:
-  void TransactOnce(const ByteArray& frame, int expectedLength);
+  void TransactOnce(const ByteArray& frame, int expectedLength, int timeoutMs);
   void Trace(const char* direction, const std::uint8_t* bytes, std::size_t n);
   void WaitGap();
-  void DiscardInput();
+  void DiscardInput(ByteArray* kept = nullptr);
   void LineChanged();
 
   Settings settings_;

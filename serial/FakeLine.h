@@ -27,6 +27,9 @@ class FakeLine final : public ByteLine, public LineClock {
   Settings deviceSettings;                       // what an Open finds on the device
   std::function<bool(const Settings&)> accepts;  // empty: every setting is taken
   bool modemLinesResult = true;
+  bool network = false;                 // IsNetwork
+  std::optional<std::int32_t> farBaud;  // FarLineBaud
+  int receiveLatencyMs = kAdapterLatencyMs;
   // Runs after every Write, e.g. to script a reply.
   std::function<void(const ByteArray& bytes)> onWrite;
   // Bytes that reach the input at virtual time `atNs` (dropped while closed,
@@ -61,6 +64,9 @@ class FakeLine final : public ByteLine, public LineClock {
   std::int64_t Buffered() const override { return static_cast<std::int64_t>(input_.size()); }
   QString Name() const override { return name_; }
   QString ErrorString() const override { return error_; }
+  bool IsNetwork() const override { return network; }
+  std::optional<std::int32_t> FarLineBaud() const override { return farBaud; }
+  int ReceiveLatencyMs() const override { return receiveLatencyMs; }
 
   // --- LineClock
   std::int64_t NowNanos() const override { return now_; }

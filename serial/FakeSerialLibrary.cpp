@@ -162,3 +162,9 @@ int FakeSerialLibrary::Mode(int port) const {
   auto it = state_.find(port);
   return it == state_.end() ? -1 : it->second.mode;
 }
+
+SerialLibrary::Pace FakeSerialLibrary::LinePace(int port) const {
+  const auto it = ports_.find(port);
+  if (it == ports_.end()) return {};
+  return {it->second.network, it->second.farBaud, it->second.receiveLatencyMs};
+}

@@ -24,7 +24,9 @@ class FakeSerialLibrary final : public SerialLibrary {
     int baudReport = 0;  // 0: the rate of the last sio_ioctl code
     QString description;
     bool network = false;  // IsNetworkPort
-    bool pinned = false;   // IsPinnedPort
+    std::optional<std::int32_t> farBaud;
+    int receiveLatencyMs = line::kAdapterLatencyMs;
+    bool pinned = false;  // IsPinnedPort
     // Slices of 50 ms that sio_open waits (a connect under way), asking the
     // open interrupt at each; given up when it says so (IoError).
     int connectSlices = 0;
@@ -79,6 +81,7 @@ class FakeSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
+  Pace LinePace(int port) const override;
   bool IsPinnedPort(int port) const override;
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 

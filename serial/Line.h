@@ -31,6 +31,12 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// What a USB serial adapter may hold received bytes back before the host
+// sees them: FTDI's latency timer (and most clones') defaults to 16 ms, the
+// adapter sending a part-filled USB packet only when it runs out. A reply's
+// first byte can reach the tool that much after it came off the line.
+inline constexpr int kAdapterLatencyMs = 16;
+
 enum class OpenFailure {
   None,
   NoSuchDevice,  // nothing at that path, or a host that does not exist
@@ -104,6 +110,13 @@ class ByteLine {
 
   // A network line ignores line settings; the window opens it as a port.
   virtual bool IsNetwork() const { return false; }
+  // A network line's far serial line, when the user named its rate (a
+  // "?baud=" in the URL): the master then keeps that rate's silences.
+  virtual std::optional<std::int32_t> FarLineBaud() const { return std::nullopt; }
+  // How long the device may hold received bytes back (see
+  // kAdapterLatencyMs); 0 where nothing stands between the line and the
+  // tool (a pty). Unknown devices and network lines count as an adapter.
+  virtual int ReceiveLatencyMs() const { return kAdapterLatencyMs; }
   // The device path or URL, for tooltips and messages.
   virtual QString Name() const = 0;
   // The system's reason for the last call that failed.

@@ -1,5 +1,6 @@
 #include "serial/NetworkLine.h"
 
+#include "serial/Global.h"
 #include "serial/Mbap.h"
 
 #include <QElapsedTimer>
@@ -29,7 +30,9 @@ const QLatin1String kModbusTcpScheme("modbus-tcp://");
 
 class NetworkLine final : public ByteLine {
  public:
-  NetworkLine(QString url, int connectTimeoutMs) : url_(std::move(url)), connectTimeoutMs_(connectTimeoutMs) {}
+  NetworkLine(QString url, int connectTimeoutMs) : url_(std::move(url)), connectTimeoutMs_(connectTimeoutMs) {
+    if (const std::optional<NetworkAddress> a = ParseNetworkName(url_)) farBaud_ = a->farBaud;
+  }
   ~NetworkLine() override { Close(); }
   NetworkLine(const NetworkLine&) = delete;
   NetworkLine& operator=(const NetworkLine&) = delete;
@@ -53,6 +56,7 @@ class NetworkLine final : public ByteLine {
     return (socket_ ? socket_->bytesAvailable() : 0) + static_cast<std::int64_t>(answers_.Pending() + answers_.Ready());
   }
   bool IsNetwork() const override { return true; }
+  std::optional<std::int32_t> FarLineBaud() const override { return farBaud_; }
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
@@ -80,6 +84,7 @@ class NetworkLine final : public ByteLine {
 
   QString url_;
   int connectTimeoutMs_;
+  std::optional<std::int32_t> farBaud_;
   bool modbusTcp_ = false;
   std::unique_ptr<QTcpSocket> socket_;
   Settings settings_;
@@ -326,6 +331,16 @@ std::optional<NetworkAddress> ParseNetworkName(const QString& url, QString* erro
     rest = url.mid(kModbusTcpScheme.size());
   } else {
     return fail(QStringLiteral("not a network address (tcp://HOST:PORT or modbus-tcp://HOST:PORT)"));
+  }
+  if (const qsizetype q = rest.indexOf(QLatin1Char('?')); q >= 0) {
+    const QString query = rest.mid(q + 1);
+    rest.truncate(q);
+    const QLatin1String key("baud=");
+    bool ok = false;
+    const int baud = query.startsWith(key) ? query.mid(key.size()).toInt(&ok, 10) : 0;
+    if (!ok || BaudToCode(baud) < 0)
+      return fail(QStringLiteral("after '?' only baud=RATE, a rate of the serial layer's table"));
+    a.farBaud = baud;
   }
   if (rest.endsWith(QLatin1Char('/'))) rest.chop(1);
   const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));

@@ -7,6 +7,9 @@
 //   out as an MBAP ADU; the answer to it is read as the RTU frame it stands
 //   for, with a CRC computed here (serial/Mbap.h).
 // Line settings and modem lines do not apply and are accepted as they come.
+// A "?baud=N" after HOST:PORT names the rate of the serial line behind the
+// server, whose silences the master then keeps between frames; without it
+// the network paces the frames.
 // Connecting is bounded by a time-out; a peer that closes the connection hangs
 // the line up. HOST is a name, an IPv4 address or an IPv6 address in brackets.
 
@@ -27,6 +30,7 @@ struct NetworkAddress {
   bool modbusTcp = false;
   QString host;
   std::uint16_t port = 0;
+  std::optional<std::int32_t> farBaud;  // "?baud=N"
 };
 
 // The address in a network name; empty, with `error` saying why (without the

@@ -166,3 +166,9 @@ QString QtSerialLibrary::PortDescription(int port) const { return ports_.Descrip
 bool QtSerialLibrary::IsNetworkPort(int port) const {
   return ValidNumber(port) && line::IsNetworkName(ports_.DevicePath(port));
 }
+
+SerialLibrary::Pace QtSerialLibrary::LinePace(int port) const {
+  const auto it = open_.find(port);
+  if (it == open_.end()) return SerialLibrary::LinePace(port);
+  return {it->second->IsNetwork(), it->second->FarLineBaud(), it->second->ReceiveLatencyMs()};
+}

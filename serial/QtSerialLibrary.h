@@ -44,6 +44,7 @@ class QtSerialLibrary final : public SerialLibrary {
   int sio_SetWriteTimeouts(int port, std::int32_t ms) override;
   QString PortDescription(int port) const override;
   bool IsNetworkPort(int port) const override;
+  Pace LinePace(int port) const override;
   bool IsPinnedPort(int port) const override { return ports_.IsPinned(port); }
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
 

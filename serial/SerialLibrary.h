@@ -101,6 +101,16 @@ class SerialLibrary {
   // list takes such an entry as the user pinned it, without connecting: a
   // host that is off or far away must not hold up the window's start.
   virtual bool IsNetworkPort(int) const { return false; }
+
+  // What paces an open port's frames, from its line: a network line waits
+  // no serial silence unless a rate was named for the line behind it, and a
+  // reply's first byte may be held back by the device (an adapter's latency).
+  struct Pace {
+    bool network = false;
+    std::optional<std::int32_t> farBaud;  // line::ByteLine::FarLineBaud
+    int receiveLatencyMs = line::kAdapterLatencyMs;
+  };
+  virtual Pace LinePace(int port) const { return {IsNetworkPort(port), std::nullopt, line::kAdapterLatencyMs}; }
   // A number pinned to a device (settings, command line, the demo): the
   // window lists it even while its device is away.
   virtual bool IsPinnedPort(int) const { return false; }

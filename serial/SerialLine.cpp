@@ -3,6 +3,7 @@
 #include "serial/DeviceLock.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
 
@@ -78,6 +79,16 @@ FlowControl FlowOf(QSerialPort::FlowControl f) {
 }
 
 #ifndef _WIN32
+// The latency timer an FTDI-style adapter reports in sysfs, when it does
+// (set lower by a user who tuned it); the default of such adapters otherwise.
+int AdapterLatencyMs(const QString& devicePath) {
+  QFile f(QStringLiteral("/sys/class/tty/%1/device/latency_timer").arg(QFileInfo(devicePath).fileName()));
+  if (!f.open(QIODevice::ReadOnly)) return kAdapterLatencyMs;
+  bool ok = false;
+  const int ms = f.readAll().trimmed().toInt(&ok);
+  return ok && ms >= 0 && ms <= 255 ? ms : kAdapterLatencyMs;
+}
+
 OpenFailure FailureOfErrno(int e) {
   switch (e) {
     case ENOENT:
@@ -180,6 +191,7 @@ class SerialLine final : public ByteLine {
   std::int64_t Buffered() const override { return port_ ? port_->bytesAvailable() : 0; }
   QString Name() const override { return device_; }
   QString ErrorString() const override { return error_; }
+  int ReceiveLatencyMs() const override { return latencyMs_; }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -196,6 +208,7 @@ class SerialLine final : public ByteLine {
   std::unique_ptr<QSerialPort> port_;
   Settings settings_;
   bool pty_ = false;
+  int latencyMs_ = kAdapterLatencyMs;
   bool hungUp_ = false;
   QString error_;
 };
@@ -217,6 +230,7 @@ OpenResult SerialLine::Open() {
   const QString path = canonical.isEmpty() ? device_ : canonical;
   port_->setPortName(path);
   pty_ = path.startsWith(QLatin1String("/dev/pts/")) || path.startsWith(QLatin1String("/dev/ttys"));
+  latencyMs_ = pty_ ? 0 : AdapterLatencyMs(path);
   // Opening the device ourselves first tells a missing device, a refusal
   // (EACCES) and a device held exclusively by another program (EBUSY) apart,
   // which QSerialPort reports alike; and it reads the present settings. The

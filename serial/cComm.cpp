@@ -105,19 +105,54 @@ ByteArray cComm::GetData() {
   return out;
 }
 
-void cComm::PollTick() {
+line::Settings cComm::LineSettings() const {
+  line::Settings s;
+  s.baud = CodeToBaud(settings_.BaudCode);
+  if (const std::optional<::LineSettings> word = DecodeLineSettings(settings_.Mode())) {
+    s.dataBits = word->dataBits;
+    s.parity = word->parity;
+    s.stopBits = word->stopBits;
+  }
+  return s;
+}
+
+ByteArray cComm::SetSink(Sink sink) {
+  ByteArray held;
+  if (sink && !sink_ && dataLen_ > 0) held.assign(rxBuf_.begin(), rxBuf_.begin() + dataLen_);
+  dataLen_ = 0;
+  overflowed_ = false;
+  rxIdle_ = true;
+  sink_ = std::move(sink);
+  return held;
+}
+
+void cComm::ReadNow() {
+  if (!portOpen_) return;
+  int last = 0;
+  if (Read(&last) && !sink_) {
+    rxIdle_ = false;
+    lastRxTick_ = ticks_.GetTickCount();
+  }
+}
+
+bool cComm::Read(int* last) {
   bool got = false;
   int n = 0;
   for (int reads = 0; reads < MaxReadsPerPoll; ++reads) {
     n = lib_.sio_read(port_, rxChunk_.data(), RxChunkSize);
     if (n <= 0) break;
-    if (!got && rxIdle_ && overflowed_) {
+    got = true;
+    if (sink_) {
+      sink_(reinterpret_cast<const std::uint8_t*>(rxChunk_.data()), std::min(n, RxChunkSize));
+      if (n < RxChunkSize) break;
+      continue;
+    }
+    if (reads == 0 && rxIdle_ && overflowed_) {
       // A new reception behind a flood nobody took: the flood is no reply,
       // and keeping it would leave no room for the reply that follows.
       dataLen_ = 0;
       overflowed_ = false;
     }
-    got = true;
     // Beyond the buffer's end the surplus is dropped: the oldest bytes are the
     // start of the reply, which is what a reader can still make sense of.
     const std::int32_t room = RxBufSize - dataLen_;
@@ -127,11 +162,18 @@ void cComm::PollTick() {
     if (take < n) overflowed_ = true;
     if (n < RxChunkSize) break;  // drained
   }
-  if (got) {
+  *last = n;
+  return got;
+}
+
+void cComm::PollTick() {
+  int n = 0;
+  const bool got = Read(&n);
+  if (got && !sink_) {
     rxIdle_ = false;
     lastRxTick_ = ticks_.GetTickCount();
   }
-  if (!rxIdle_) {
+  if (!rxIdle_ && !sink_) {
     const std::uint32_t elapsed = ticks_.GetTickCount() - lastRxTick_;
     if (elapsed > static_cast<std::uint32_t>(rxGapMs_)) {
       rxIdle_ = true;

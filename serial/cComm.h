@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The one way to the serial line: lists, opens and configures ports, writes
@@ -68,6 +69,19 @@ class cComm : public QObject {
   int LastOpenResult() const { return openResult_; }
   std::int32_t Port() const { return port_; }
   const PortSettings& Settings() const { return settings_; }
+  // The open port's line settings, and what paces its frames.
+  line::Settings LineSettings() const;
+  SerialLibrary::Pace Pace() const { return lib_.LinePace(port_); }
+
+  // A prompt exchange's reader (modbus/CommMaster): while one is set, every
+  // byte read goes to it instead of to the reception that ends in OnComm, so
+  // the request cycle sees none of them. Setting one hands back what the
+  // reception held (and ends it unsignalled); clearing starts afresh.
+  using Sink = std::function<void(const std::uint8_t* bytes, int n)>;
+  ByteArray SetSink(Sink sink);
+  bool HasSink() const { return static_cast<bool>(sink_); }
+  // Reads what has arrived at once, between polls (into the sink, if any).
+  void ReadNow();
 
  signals:
   void OnComm();
@@ -79,6 +93,9 @@ class cComm : public QObject {
  private:
   bool ConfigurePort();
   void PollTick();
+  // Reads into the reception or the sink; true when bytes came. `last`: the
+  // last read's result.
+  bool Read(int* last);
 
   SerialLibrary& lib_;
   TickCounter& ticks_;
@@ -100,5 +117,6 @@ class cComm : public QObject {
   QPointer<WindowTimer> oTimer_;
   QMetaObject::Connection tickConnection_;
   std::vector<std::int32_t> denied_;
+  Sink sink_;
   int openResult_ = sio::Ok;
 };

@@ -22,6 +22,13 @@
 
 namespace {
 
+// The scan's wait for a silent station at 9600 8N1 behind an adapter (the
+// fake library's latency): 4 ms for the 3.5 characters and 16 ms.
+constexpr int kScanTimeoutMs = 4 + line::kAdapterLatencyMs;
+// From one station's request to the next's: the request's 8.3 ms in whole
+// ms, the wait and the tick's slack.
+constexpr int kScanPaceMs = 9 + kScanTimeoutMs + CommMaster::kTickSlackMs;
+
 struct Write {
   std::uint64_t at;
   QString request;  // hex dump without the CRC
@@ -93,6 +100,10 @@ class TestLiveScheduler : public QObject {
   void roundsStartAnIntervalApart();
   void neverSilentLine_data();
   void neverSilentLine();
+  void promptsShareTheLine();
+  void promptOnAClosedPort();
+  void scanCreditsALateModule_data();
+  void scanCreditsALateModule();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
 };
@@ -281,11 +292,13 @@ void TestLiveScheduler::scan() {
   for (int s = 1; s <= 247; ++s)
     QCOMPARE(r.writes[std::size_t(s - 1)].request,
              QStringLiteral("%1 03 00 21 00 01").arg(s, 2, 16, QLatin1Char('0')).toUpper());
-  // A silent station is given up after 100 ms and its 7 bytes' line time.
+  // A silent station is given up at the line's pace: its request's 9 ms, the
+  // module's 3.5 characters and an adapter's latency, and the tick's slack;
+  // the next request goes at once, the line having been silent long enough.
   for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) {
     const int s = int(i) + 1;
     if (!r.module.stations.count(s) && !r.module.exceptionFrom.count(s))
-      QCOMPARE(r.writes[i + 1].at - r.writes[i].at, std::uint64_t(108));
+      QCOMPARE(r.writes[i + 1].at - r.writes[i].at, std::uint64_t(kScanPaceMs));
     QCOMPARE(r.writes[i].stateBefore, RequestCycle::State::Idle);
   }
   const QStringList monitor = r.monitor.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -368,8 +381,9 @@ void TestLiveScheduler::neverSilentLine_data() {
   QTest::newRow("the scan") << "scan";
 }
 
-// A byte every 4 ms for ever, the module's answers lost in it: every request
-// still has its verdict within its time-out and its reply's line time.
+// A byte every 4 ms for ever, the module's answers lost in it for the
+// cycle: every request still has its verdict within its time-out and its
+// reply's line time (the scan's, a whole reply in the noise at once).
 void TestLiveScheduler::neverSilentLine() {
   QFETCH(QString, what);
   Rig r(true, what == "rounds" ? 200 : 0);
@@ -396,14 +410,95 @@ void TestLiveScheduler::neverSilentLine() {
     }
   } else {
     r.live->StartScan();
-    QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 247 * 108 + 100));
+    // Each station's wait, then its 7-byte reply's 8 ms and one more wait at most.
+    const std::uint64_t verdict = kScanPaceMs + 8 + kScanTimeoutMs;
+    // The next request after the 3.5 characters' 5 ticks from the last byte seen.
+    const std::uint64_t gap = 4 + CommMaster::kTickSlackMs;
+    QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 247 * (verdict + gap) + 100));
     QCOMPARE(r.writes.size(), std::size_t(247));
-    for (std::size_t i = 0; i + 1 < r.writes.size(); ++i) QCOMPARE(r.writes[i + 1].at - r.writes[i].at, 108u);
-    // What came is no answer of a module: garbled at every station, as on the command line.
-    QCOMPARE(r.Lines(QStringLiteral("的应答无法识别: ")), 247);
-    QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 0 个模块")));
+    // The module at station 1 answers within the noise: its whole reply, 20 ms
+    // on, ends its exchange there, as on the command line.
+    QVERIFY(r.writes[1].at - r.writes[0].at <= 20 + CommMaster::kPromptPollMs + gap);
+    for (std::size_t i = 1; i + 1 < r.writes.size(); ++i) {
+      const std::uint64_t took = r.writes[i + 1].at - r.writes[i].at;
+      QVERIFY2(took >= verdict && took <= verdict + gap,
+               qPrintable(QStringLiteral("%1 after station %2").arg(took).arg(i + 1)));
+    }
+    // What came elsewhere is no answer of a module: garbled at every other station.
+    QCOMPARE(r.Lines(LiveScheduler::ScanFoundText(1, 48879)), 1);
+    QCOMPARE(r.Lines(QStringLiteral("的应答无法识别: ")), 246);
+    QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 1 个模块")));
   }
   QVERIFY(babble.Sent() > 200);
+}
+
+// The window's own requests go when the line is free, after a click that
+// waits, one at a time, and end as soon as their reply is whole.
+void TestLiveScheduler::promptsShareTheLine() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(100);  // the temperatures' request is out, its settle to come
+  const ByteArray id = FrameRequest(kId).bytes;
+  std::vector<CommMaster::Result> got;
+  std::vector<std::uint64_t> at;
+  const auto keep = [&](const CommMaster::Result& result) {
+    got.push_back(result);
+    at.push_back(r.fake.clock.Now());
+  };
+  r.live->Press(QStringLiteral("Command8"));
+  r.live->SendPrompt(id, 200, keep);
+  r.live->SendPrompt(id, 200, keep);
+  QCOMPARE(r.live->WaitingPrompts(), 2);
+  r.Advance(3000);
+  QCOMPARE(r.Requests().mid(0, 5), (QStringList{kTemps, QStringLiteral("01 03 00 28 00 01"), kId, kId, kResistances}));
+  for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
+  QCOMPARE(got.size(), std::size_t(2));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    QCOMPARE(got[i].status, CommMaster::Status::Ok);
+    QCOMPARE(got[i].reply, FrameRequest(QStringLiteral("01 03 02 BE EF")).bytes);
+    // The module's 20 ms, and a prompt poll at most: no 100 ms silence, no 300 ms settle.
+    QVERIFY(at[i] - r.writes[2 + i].at <= 20 + CommMaster::kPromptPollMs);
+  }
+  // Not logged: the monitor has the round's and the click's frames only.
+  QCOMPARE(r.Lines(QStringLiteral("BE EF")), 0);
+}
+
+void TestLiveScheduler::promptOnAClosedPort() {
+  Rig r(false);
+  std::vector<CommMaster::Status> got;
+  r.live->SendPrompt(FrameRequest(kId).bytes, 200,
+                     [&](const CommMaster::Result& result) { got.push_back(result.status); });
+  r.Advance(100);
+  QCOMPARE(got, (std::vector<CommMaster::Status>{CommMaster::Status::NotOpen}));
+  QVERIFY(r.writes.empty());
+  QCOMPARE(r.live->WaitingPrompts(), 0);
+}
+
+void TestLiveScheduler::scanCreditsALateModule_data() {
+  QTest::addColumn<int>("baud");
+  QTest::addColumn<int>("requestMs");  // the request's line time, whole ms
+  QTest::newRow("9600") << 9600 << 8;
+  QTest::newRow("115200") << 115200 << 1;
+}
+
+void TestLiveScheduler::scanCreditsALateModule() {
+  QFETCH(int, baud);
+  QFETCH(int, requestMs);
+  Rig r(false);
+  QVERIFY(r.Open(baud));
+  r.module.stations = {5};
+  // Its reply begins 40 ms after the request has left the line, past the wait.
+  r.module.delay[0x21] = requestMs + 40;
+  r.live->StartScan();
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 120000));
+  const QStringList said =
+      r.monitor.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).filter(QStringLiteral("扫描: 站地址 "));
+  QCOMPARE(said, (QStringList{QStringLiteral("扫描: 站地址 1 至 247 (Esc 或 F6 停止)"),
+                              LiveScheduler::ScanFoundText(5, 48879)}));
+  QVERIFY(r.monitor.Text().contains(QStringLiteral("扫描: 结束, 找到 1 个模块")));
+  QCOMPARE(r.window.texts.value(Field::Slaveaddr), QStringLiteral("5"));
+  // Station 5 asked again, once, with the long wait; nothing garbled.
+  QCOMPARE(r.Requests().count(QStringLiteral("05 03 00 21 00 01")), 2);
 }
 
 // The command line's scan runs the same table (tst_cli_commands).

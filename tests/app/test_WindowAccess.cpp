@@ -64,13 +64,15 @@ struct Rig : ExchangeRig {
     serial.onWrite = [this](int port, const ByteArray& bytes) {
       // Inside SendCommand: what the request found on the line.
       requests.push_back(GetHEXString(ByteArray(bytes.begin(), bytes.end() - 2)));
-      if (ex->CurrentState() != RequestCycle::State::Idle) ++overlapping;
+      // The module answers 20 ms after a request: one sooner overlaps the last exchange.
+      if (!requests.isEmpty() && requests.size() > 1 && fake.clock.Now() - lastWriteAt < 20) ++overlapping;
+      lastWriteAt = fake.clock.Now();
       serial.ArriveIn(port, 20, Answer(*module, bytes));
       if (afterWrite && bytes[1] == 0x06) afterWrite(*module);
     };
     MakeExchange();
     live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
-    access = std::make_unique<WindowAccess>(*live);
+    access = std::make_unique<WindowAccess>(*live, 1000);
     files = std::make_unique<ConfigFiles>(*ex, *live, fake.Services());
     QObject::connect(files.get(), &ConfigFiles::Finished, [this] { ++finished; });
     if (open) QVERIFY(Open());
@@ -103,6 +105,7 @@ struct Rig : ExchangeRig {
   Station at;
   QStringList requests;
   int overlapping = 0;
+  std::uint64_t lastWriteAt = 0;
 };
 
 ModuleConfig ChannelsOf(const ModuleConfig& c) {
@@ -119,7 +122,7 @@ class TestWindowAccess : public QObject {
  private slots:
   void savedOnOneLoadedOnAnother();
   void clickGoesFirst();
-  void roundUnderWayGoesFirstThenWaits();
+  void configurationIsAskedInOneRun();
   void closedPortAnswersAtOnce();
   void windowSavesAndLoads();
   void badValueWritesNothing();
@@ -172,7 +175,7 @@ void TestWindowAccess::clickGoesFirst() {
   QCOMPARE(r.overlapping, 0);
 }
 
-void TestWindowAccess::roundUnderWayGoesFirstThenWaits() {
+void TestWindowAccess::configurationIsAskedInOneRun() {
   Rig r(0x1001);
   r.live->SetContinuous(true);
   r.Advance(100);
@@ -181,11 +184,12 @@ void TestWindowAccess::roundUnderWayGoesFirstThenWaits() {
   ReadConfiguration(*r.access, r.at, {}, [&](const ReadOutcome& o) { got = o; });
   for (int k = 0; k < 3000 && !got; ++k) r.Advance(10);
   QVERIFY(got && got->Complete());
-  // The round ended before the first setting was asked; the next round
-  // waited for the whole configuration, which is not split by rounds.
-  QCOMPARE(r.requests[1], QStringLiteral("01 03 06 7C 00 04"));
-  const QStringList settings = r.requests.mid(2, int(AllKeys().size()));
+  // The configuration is asked in one run, no round in between: a prompt
+  // exchange goes before the rest of a round, and rounds wait for the last.
+  const QStringList settings = r.requests.mid(1, int(AllKeys().size()));
   QCOMPARE(settings.filter(QRegularExpression("^01 03 (00 28|06 7C) ")).size(), 0);
+  r.Advance(2000);
+  QCOMPARE(r.requests[1 + int(AllKeys().size())], QStringLiteral("01 03 06 7C 00 04"));
   QCOMPARE(r.overlapping, 0);
   r.live->SetContinuous(false);
 }

@@ -76,6 +76,9 @@ class TestCliCommands : public QObject {
   void verboseTracesFrames();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
+  void scanFindsALateModuleAtItsStation();
+  void scanWaitsAtTheLinesPace_data();
+  void scanWaitsAtTheLinesPace();
   void detectTakesGatewaySilenceForSilence_data();
   void detectTakesGatewaySilenceForSilence();
   void writeToStationZeroTakesTheModulesEcho();
@@ -712,6 +715,54 @@ void TestCliCommands::scanClassifiesReplies() {
   QCOMPARE(r.out.size(), out.size());
   for (int i = 0; i < out.size(); ++i)
     QVERIFY2(QRegularExpression(out[i]).match(r.out[i]).hasMatch(), qPrintable(r.out[i]));
+}
+
+// On the simulator's pty, its reply 40 ms after each request: past the wait
+// of a station there, so it comes while later stations are asked.
+void TestCliCommands::scanFindsALateModuleAtItsStation() {
+  sim::SimOptions o = Module();
+  o.module.comm.address = 100;
+  o.replyDelayMs = 40;
+  const SimLine late(o);
+  const CliRun r = RunCliCaptured({"--port", late.path, "scan", "--stations", "95-105"});
+  QCOMPARE(r.exit, kExitOk);
+  QCOMPARE(r.out.size(), 1);
+  QVERIFY2(r.out[0].startsWith(QStringLiteral("station=100 id=19229 ")), qPrintable(r.Out()));
+}
+
+void TestCliCommands::scanWaitsAtTheLinesPace_data() {
+  QTest::addColumn<QStringList>("options");
+  QTest::addColumn<int>("latencyMs");  // the fake device's
+  QTest::addColumn<int>("waitMs");     // what each station's request was given
+  // 3.5 characters in whole ms (4 at 9600, 2 above 19200) and the device's latency.
+  QTest::newRow("9600, an adapter") << QStringList{} << 16 << 20;
+  QTest::newRow("115200, an adapter") << QStringList{"--baud", "115200"} << 16 << 18;
+  QTest::newRow("115200, a pty") << QStringList{"--baud", "115200"} << 0 << 2;
+  QTest::newRow("--timeout wins") << QStringList{"--timeout", "50"} << 16 << 50;
+}
+
+void TestCliCommands::scanWaitsAtTheLinesPace() {
+  QFETCH(QStringList, options);
+  QFETCH(int, latencyMs);
+  QFETCH(int, waitMs);
+  std::vector<int> timeouts;
+  CliIo io;
+  io.out = [](const QString&) {};
+  io.err = [](const QString&) {};
+  io.makeLine = [&](const QString& device) -> std::unique_ptr<line::ByteLine> {
+    auto fake = std::make_unique<line::FakeLine>(device);
+    fake->receiveLatencyMs = latencyMs;
+    line::FakeLine* f = fake.get();
+    // The write's own time-out is the exchange's (never below the request's
+    // line time, 9 ms at 9600: the rows stay above it).
+    f->onWrite = [f, &timeouts](const ByteArray&) { timeouts.push_back(f->writes.back().timeoutMs); };
+    return fake;
+  };
+  QCOMPARE(
+      RunCli(QStringList{"--port", "41=/fake/a", "--port", "41"} + options + QStringList{"scan", "--stations", "1-2"},
+             io),
+      kExitNoAnswer);
+  QCOMPARE(timeouts, (std::vector<int>{waitMs, waitMs}));
 }
 
 void TestCliCommands::detectTakesGatewaySilenceForSilence_data() {

@@ -38,6 +38,7 @@ class TestLiveE2E : public QObject {
   void continuousReadingIntoTheLog();
   void noAnswerAtAWrongRate();
   void scanFindsTheModule();
+  void scanFindsALateModuleAtItsStation();
 };
 
 void TestLiveE2E::continuousReadingIntoTheLog() {
@@ -92,6 +93,23 @@ void TestLiveE2E::scanFindsTheModule() {
   // Stations 1 to 6 were asked and stayed silent: no frames and no notices logged.
   QCOMPARE(rig.Count(QStringLiteral("发送")), 0);
   QCOMPARE(rig.Count(QStringLiteral("无应答")), 0);
+}
+
+// A whole scan at the line's pace, the module answering 40 ms after each
+// request, well past the wait of a station on a pty: asked again, and
+// credited to its own station.
+void TestLiveE2E::scanFindsALateModuleAtItsStation() {
+  sim::SimOptions o = AtStation(100);
+  o.replyDelayMs = 40;
+  WindowRig rig(o);
+  START_AT(rig, "9600");
+  frmMain& w = rig.Window();
+  w.ToggleScan();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.Live()->Scanning(), 30000);
+  QVERIFY(rig.Monitor().contains(QStringLiteral("扫描: 站地址 100 应答, 硬件ID ")));
+  QVERIFY(rig.Monitor().contains(QStringLiteral("扫描: 结束, 找到 1 个模块")));
+  QCOMPARE(rig.Count(QStringLiteral("的应答无法识别")), 0);
+  QCOMPARE(rig.Text(QStringLiteral("Slaveaddr")), QStringLiteral("100"));
 }
 
 QTEST_MAIN(TestLiveE2E)

@@ -49,6 +49,8 @@ class TestRtuMaster : public QObject {
   void replyEndsAtItsLength();
   void gapBeforeEachRequestIsExact_data();
   void gapBeforeEachRequestIsExact();
+  void networkLinePacesByTheNetwork_data();
+  void networkLinePacesByTheNetwork();
   void receives_data();
   void receives();
   void silenceEndsTheExchange();
@@ -155,6 +157,37 @@ void TestRtuMaster::gapBeforeEachRequestIsExact() {
   const std::int64_t set = rig.fake->NowNanos();
   QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
   QCOMPARE(rig.fake->writes.back().atNs, set);
+}
+
+void TestRtuMaster::networkLinePacesByTheNetwork_data() {
+  QTest::addColumn<bool>("network");
+  QTest::addColumn<bool>("baudNamed");  // --baud on the command line
+  QTest::addColumn<int>("farBaud");     // ?baud= in the URL, 0: none
+  QTest::addColumn<qint64>("gapNs");
+  QTest::newRow("serial line") << false << false << 0 << qint64(3646000);
+  QTest::newRow("network line") << true << false << 0 << qint64(0);
+  QTest::newRow("network line, --baud 9600") << true << true << 0 << qint64(3646000);
+  QTest::newRow("network line, ?baud=9600") << true << false << 9600 << qint64(3646000);
+  QTest::newRow("network line, ?baud=115200 beside --baud 9600") << true << true << 115200 << qint64(1750000);
+}
+
+void TestRtuMaster::networkLinePacesByTheNetwork() {
+  QFETCH(bool, network);
+  QFETCH(bool, baudNamed);
+  QFETCH(int, farBaud);
+  QFETCH(qint64, gapNs);
+  RtuMaster::Settings s;
+  s.baudNamed = baudNamed;
+  s.timeoutMs = 50;
+  Rig rig(s);
+  rig.fake->network = network;
+  if (farBaud) rig.fake->farBaud = farBaud;
+  QVERIFY(rig.link->Open().ok());
+  QCOMPARE(rig.link->GapNanos(), gapNs);
+  rig.Answer(kReply, 2 * kMs);
+  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
+  for (std::size_t i = 1; i < 3; ++i)
+    QCOMPARE(rig.fake->writes[i].atNs - (rig.fake->writes[i - 1].atNs + 2 * kMs), gapNs);
 }
 
 void TestRtuMaster::receives_data() {

@@ -112,6 +112,18 @@ void TestNetworkLine::parseNames_data() {
   QTest::newRow("a device path") << "/dev/ttyUSB0"
                                  << ""
                                  << "not a network address";
+  QTest::newRow("the far line's rate") << "tcp://192.0.2.10:4001?baud=9600"
+                                       << "rtu|192.0.2.10|4001|9600"
+                                       << "";
+  QTest::newRow("the far line's rate behind a slash") << "modbus-tcp://[::1]:502/?baud=115200"
+                                                      << "mbap|::1|502|115200"
+                                                      << "";
+  QTest::newRow("a rate the serial layer lacks") << "tcp://192.0.2.10:4001?baud=1234"
+                                                 << ""
+                                                 << "baud=RATE";
+  QTest::newRow("another query") << "tcp://192.0.2.10:4001?parity=even"
+                                 << ""
+                                 << "baud=RATE";
 }
 
 void TestNetworkLine::parseNames() {
@@ -122,9 +134,13 @@ void TestNetworkLine::parseNames() {
   const std::optional<line::NetworkAddress> a = line::ParseNetworkName(name, &why);
   QCOMPARE(a.has_value(), !parsed.isEmpty());
   QCOMPARE(line::IsNetworkName(name), !parsed.isEmpty() || name.contains(QLatin1String("://")));
-  if (a)
-    QCOMPARE(QStringLiteral("%1|%2|%3").arg(a->modbusTcp ? "mbap" : "rtu", a->host).arg(a->port), parsed);
-  else
+  if (a) {
+    QCOMPARE(QStringLiteral("%1|%2|%3").arg(a->modbusTcp ? "mbap" : "rtu", a->host).arg(a->port) +
+                 (a->farBaud ? QStringLiteral("|%1").arg(*a->farBaud) : QString()),
+             parsed);
+    // The line made from the name tells its master the far line's rate.
+    QCOMPARE(line::MakeLine(name)->FarLineBaud(), a->farBaud);
+  } else
     QVERIFY2(why.contains(error), qPrintable(why));
 }
 

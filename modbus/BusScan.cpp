@@ -1,0 +1,138 @@
+#include "modbus/BusScan.h"
+
+#include "serial/LineTiming.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace modbus {
+
+int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
+  return (line::InterFrameGapMicros(line) + 999) / 1000 + std::max(0, latencyMs);
+}
+
+std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {
+  return line::LineTimeNanos(line, kScanRequestLength) + std::int64_t(ScanTimeoutMs(line, latencyMs)) * 1000000;
+}
+
+BusScan::BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs)
+    : stations_(std::move(stations)), frameFor_(std::move(frameFor)), timeoutMs_(std::max(1, timeoutMs)) {}
+
+std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
+  if (asked_) return asked_;
+  Ask a;
+  if (!queue_.empty()) {
+    a = queue_.front();
+    queue_.pop_front();
+  } else if (next_ < stations_.size()) {
+    a.station = stations_[next_++];
+    a.timeoutMs = timeoutMs_;
+  } else if (!listened_ && std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) {
+               return !again_.count(x.station) && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
+             })) {
+    listened_ = true;
+    a.timeoutMs = kTailListenMs;
+    asked_ = a;
+    askedNs_ = nowNs;
+    return asked_;
+  } else {
+    return std::nullopt;
+  }
+  a.frame = frameFor_(a.station);
+  a.expectedLength = ExpectedReplyLength(a.frame);
+  asked_ = a;
+  askedNs_ = nowNs;
+  return asked_;
+}
+
+std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const {
+  std::vector<int> late;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int s = bytes[i];
+    if (s == asked || again_.count(s) || std::find(late.begin(), late.end(), s) != late.end()) continue;
+    const auto silent = std::find_if(silent_.begin(), silent_.end(), [&](const Silent& x) {
+      return x.station == s && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
+    });
+    if (silent == silent_.end()) continue;
+    // A whole ID reply or refusal of that station; a gateway's silence is none.
+    for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
+      if (i + n > bytes.size()) continue;
+      const ScanClass k =
+          ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n)))
+              .kind;
+      if (k == ScanClass::Id || k == ScanClass::Exception) {
+        late.push_back(s);
+        break;
+      }
+    }
+  }
+  return late;
+}
+
+std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::int64_t nowNs) {
+  std::vector<Finding> out;
+  if (!asked_) return out;
+  const Ask a = *asked_;
+  asked_.reset();
+  lastStation_ = a.station;
+  while (!silent_.empty() && nowNs - silent_.front().sentNs > std::int64_t(kLateReplyTimeoutMs) * 1000000)
+    silent_.pop_front();
+
+  ByteArray seen = exchange.before;
+  seen.insert(seen.end(), exchange.during.begin(), exchange.during.end());
+  const std::vector<int> late = LateStations(seen, a.station, nowNs);
+  for (const int s : late) {
+    again_.insert(s);
+    silent_.erase(std::remove_if(silent_.begin(), silent_.end(), [s](const Silent& x) { return x.station == s; }),
+                  silent_.end());
+    Ask again;
+    again.station = s;
+    again.timeoutMs = std::max(timeoutMs_, kLateReplyTimeoutMs);
+    again.again = true;
+    queue_.push_back(again);
+  }
+
+  if (a.station == 0) return out;  // listened: nothing was asked
+
+  ScanVerdict v = exchange.reply.empty() ? ScanVerdict{} : ClassifyScanReply(a.station, exchange.reply);
+  if (exchange.reply.empty() && !late.empty()) {
+    // Its own reply may lie under the late one: asked again after them.
+    Ask again = a;
+    again.again = true;
+    queue_.push_back(again);
+    return out;
+  }
+  if (exchange.reply.empty()) v = ClassifyScanReply(a.station, exchange.during);
+  if (v.kind == ScanClass::Silent) {
+    if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
+    return out;
+  }
+  if (v.kind == ScanClass::Id) ++found_;
+  out.push_back({a.station, v, exchange.reply.empty() ? exchange.during : exchange.reply});
+  return out;
+}
+
+bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusScan::Finding&, double ms)>& found,
+             const std::function<void(int station)>& silent) {
+  line::LineClock& clock = link.Clock();
+  const auto stop = [&] { return link.interrupted && link.interrupted(); };
+  while (const std::optional<BusScan::Ask> ask = scan.Next(clock.NowNanos())) {
+    if (stop()) return false;
+    const RtuMaster::Reply& r = ask->frame.empty() ? link.Listen(ask->timeoutMs)
+                                                   : link.Transact(ask->frame, ask->expectedLength, ask->timeoutMs);
+    // Cut short: no verdict on this station.
+    if (r.status == RtuMaster::Status::Interrupted || stop()) return false;
+    const double ms = double(clock.NowNanos() - r.sentNs) / 1e6;
+    const bool complete = r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception;
+    BusScan::Exchange e;
+    e.before = r.stale;
+    e.during = complete ? r.bytes : r.garbledBytes;
+    if (complete) e.reply = r.bytes;
+    const std::vector<BusScan::Finding> findings = scan.Conclude(e, clock.NowNanos());
+    if (silent && ask->station != 0 && findings.empty() && e.during.empty()) silent(ask->station);
+    for (const BusScan::Finding& f : findings) found(f, ms);
+  }
+  return true;
+}
+
+}  // namespace modbus

@@ -1,0 +1,125 @@
+#pragma once
+
+// A bus scan at the line's pace: stations asked one by one for their
+// hardware ID, each given up after the wait a reply needs to begin at this
+// rate, and none lost to a reply that comes after its wait. The scan is a
+// state machine without a line or a clock of its own: a driver asks Next for
+// the request to send and its wait, runs the exchange (the RTU master's
+// blocking one, or the window's on its timers) and hands Conclude every byte
+// seen since the request before, with the time. So the command line's scan
+// and the window's give the same verdicts.
+//
+// A late reply shows up while a later station is asked: a whole, correct ID
+// or exception reply of a station that stayed silent a moment ago. That
+// station is then asked again with a long wait and credited with its own
+// answer; the station whose wait the late reply fell into is asked again
+// too, as its own reply may have been lost under it. A station is asked
+// again for a late reply once at most; a late-looking frame that its
+// station does not confirm is the garbage of the station it came with.
+
+#include "modbus/Protocol.h"
+#include "modbus/RtuMaster.h"
+#include "platform/Bytes.h"
+#include "serial/Line.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace modbus {
+
+// The bytes of a scan's request (function 03, one register) and of its reply.
+inline constexpr int kScanRequestLength = 8;
+inline constexpr std::size_t kScanReplyLength = 7;
+
+// How long a silent station is waited for after its request has left the
+// line, in whole milliseconds (rounded up): the module's 3.5-character
+// silence before it answers, and `latencyMs` for the module and the adapter
+// (line::ByteLine::ReceiveLatencyMs), so that a reply begun within it is seen.
+int ScanTimeoutMs(const line::Settings& line, int latencyMs);
+// The whole wait per silent station, from the first byte of the request:
+// the request's wire time on top of ScanTimeoutMs.
+std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs);
+// The wait of a station asked again for a late reply: as long as the
+// window's reply time-out, as a module that answers at all answers within it.
+inline constexpr int kLateReplyTimeoutMs = 1000;
+
+class BusScan {
+ public:
+  // One request to send; its wait counts from when it has left the line.
+  // Station 0 and no frame: send nothing, only listen that long (after the
+  // last station, for a late reply of one of the last).
+  struct Ask {
+    int station = 0;
+    ByteArray frame;
+    int expectedLength = 0;
+    int timeoutMs = 0;
+    bool again = false;  // asked again for a late reply
+  };
+  // What a station answered (silent stations make none).
+  struct Finding {
+    int station = 0;
+    ScanVerdict verdict;
+    ByteArray bytes;  // what it sent (Garbled: all that came)
+  };
+
+  // `frameFor` builds the request of a station (the catalogue's "ID 读取");
+  // `timeoutMs` is the wait of a silent station (ScanTimeoutMs, or the
+  // user's own).
+  BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs);
+
+  // The request to send now, or none when the scan is through. `nowNs`: when
+  // it goes out.
+  std::optional<Ask> Next(std::int64_t nowNs);
+  // What the driver saw of the exchange Next gave last.
+  struct Exchange {
+    ByteArray before;  // came after the exchange before ended, before this request went out
+    ByteArray during;  // came during the wait (and the reply it ran on for)
+    ByteArray reply;   // the complete reply taken from `during`, if any
+  };
+  // Ends the exchange Next gave last; returns the stations' answers that
+  // this makes known.
+  std::vector<Finding> Conclude(const Exchange& exchange, std::int64_t nowNs);
+
+  // The station asked last (0 before the first).
+  int Station() const { return asked_ ? asked_->station : lastStation_; }
+  int Found() const { return found_; }
+
+ private:
+  struct Silent {
+    int station;
+    std::int64_t sentNs;
+  };
+  // Stations whose late answer `bytes` holds (and which were not asked again yet).
+  std::vector<int> LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const;
+
+  std::vector<int> stations_;
+  std::function<ByteArray(int)> frameFor_;
+  int timeoutMs_;
+  std::size_t next_ = 0;
+  std::deque<Ask> queue_;  // asked again, before the next new station
+  std::optional<Ask> asked_;
+  std::int64_t askedNs_ = 0;
+  int lastStation_ = 0;
+  std::deque<Silent> silent_;  // silent a moment ago, oldest first
+  std::set<int> again_;        // asked again for a late reply already
+  int found_ = 0;
+  bool listened_ = false;
+};
+
+// Runs `scan` to its end on the open `link`, blocking, on the link's clock:
+// each answer goes to `found` with the time from its request's sending to
+// its reply's end, each silent station to `silent`. False when the link's
+// `interrupted` cut it short.
+bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusScan::Finding&, double ms)>& found,
+             const std::function<void(int station)>& silent = {});
+
+// How long the scan listens after its last station while one of the last
+// was silent: the wait each station had before the scan went at the line's
+// pace, so that a late module at the end of the range is found as it was then.
+inline constexpr int kTailListenMs = 100;
+
+}  // namespace modbus

@@ -1,0 +1,162 @@
+#include "modbus/CommMaster.h"
+
+#include "serial/LineTiming.h"
+
+#include <cmath>
+#include <utility>
+
+CommMaster::CommMaster(cComm& oComm, TimerFactory& timers, TickCounter& ticks, QObject* parent)
+    : QObject(parent), oComm_(oComm), ticks_(ticks), timer_(timers.CreateTimer()) {
+  timer_->setObjectName(QStringLiteral("promptExchange"));
+  timer_->SetEnabled(false);
+  connect(timer_.get(), &WindowTimer::Tick, this, &CommMaster::Tick, Qt::DirectConnection);
+}
+
+CommMaster::~CommMaster() { Abandon(); }
+
+int CommMaster::GapMs() const {
+  const SerialLibrary::Pace pace = oComm_.Pace();
+  line::Settings s = oComm_.LineSettings();
+  if (pace.farBaud)
+    s.baud = *pace.farBaud;
+  else if (pace.network)
+    return 0;  // the network paces the frames
+  return (line::InterFrameGapMicros(s) + 999) / 1000 + kTickSlackMs;
+}
+
+void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done) {
+  Abandon();
+  frame_ = frame;
+  completion_.emplace(frame, expectedLength);
+  Begin(timeoutMs, std::move(done));
+  if (state_ == State::Idle) return;  // closed: already done
+  const int gap = GapMs();
+  const std::uint32_t since = Now() - lastFrameEnd_;
+  if (lastFrameKnown_ && gap > 0 && since < static_cast<std::uint32_t>(gap)) {
+    state_ = State::Gap;
+    timer_->SetInterval(gap - static_cast<int>(since));
+    timer_->SetEnabled(true);
+    return;
+  }
+  Send();
+}
+
+void CommMaster::Listen(int timeoutMs, Done done) {
+  Abandon();
+  frame_.clear();
+  completion_.reset();
+  Begin(timeoutMs, std::move(done));
+  if (state_ == State::Idle) return;
+  state_ = State::Awaiting;
+  result_.sentTick = Now();
+  deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+  lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
+  lastByte_ = lastFrameEnd_;
+  timer_->SetInterval(kPromptPollMs);
+  timer_->SetEnabled(true);
+}
+
+void CommMaster::Begin(int timeoutMs, Done done) {
+  result_ = Result{};
+  done_ = std::move(done);
+  timeoutMs_ = std::max(1, timeoutMs);
+  if (!oComm_.PortOpen()) {
+    Finish(Status::NotOpen);
+    return;
+  }
+  state_ = State::Gap;
+  result_.before = oComm_.SetSink([this](const std::uint8_t* bytes, int n) {
+    ByteArray& to = state_ == State::Awaiting ? result_.during : result_.before;
+    // Bounded: a babbling line cannot grow it without end.
+    if (to.size() < 4 * rtu::kMaxFrame) to.insert(to.end(), bytes, bytes + n);
+  });
+}
+
+void CommMaster::Send() {
+  timer_->SetEnabled(false);
+  oComm_.ReadNow();  // what waited is no part of this reply
+  oComm_.SendData(frame_);
+  state_ = State::Awaiting;
+  result_.sentTick = Now();
+  // The request may still be on its way out: the time-out counts from its end.
+  const int wireMs = static_cast<int>(
+      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
+                                      static_cast<std::int64_t>(frame_.size())) *
+                1000.0));
+  deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
+  // A reply begun within the wait is whole after its own line time and one
+  // more wait (an adapter holding its last bytes back): a line that never
+  // falls silent gets its verdict then.
+  const int replyMs = static_cast<int>(
+      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
+                                      static_cast<std::int64_t>(completion_->NormalLength())) *
+                1000.0));
+  lastDeadline_ = deadline_ + static_cast<std::uint32_t>(replyMs + timeoutMs_);
+  // Until a byte comes, the request is the last frame on the line.
+  lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);
+  timer_->SetInterval(kPromptPollMs);
+  timer_->SetEnabled(true);
+}
+
+void CommMaster::Tick() {
+  if (state_ == State::Gap) {
+    Send();
+    return;
+  }
+  if (state_ != State::Awaiting) return;
+  if (!oComm_.PortOpen()) {
+    Finish(Status::NotOpen);
+    return;
+  }
+  const std::size_t had = result_.during.size();
+  oComm_.ReadNow();
+  if (result_.during.size() > had) {
+    lastByte_ = Now();
+    // The time-out ends a silence, not a reply under way.
+    std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
+    if (static_cast<std::int32_t>(after - lastDeadline_) > 0) after = lastDeadline_;
+    if (static_cast<std::int32_t>(after - deadline_) > 0) deadline_ = after;
+    if (completion_) {
+      if (const std::optional<modbus::ReplyCompletion::Span> span =
+              completion_->Find(result_.during.data(), result_.during.size())) {
+        const auto first = result_.during.begin() + static_cast<std::ptrdiff_t>(span->start);
+        result_.reply.assign(first, first + static_cast<std::ptrdiff_t>(span->length));
+        Finish(span->exception ? Status::Exception : Status::Ok);
+        return;
+      }
+    }
+    // More than the longest frame without a valid reply is a line full of
+    // noise: given up, as the command line's master does.
+    const std::size_t limit = rtu::kMaxFrame + (completion_ ? completion_->NormalLength() : 0);
+    if (result_.during.size() > limit) {
+      Finish(Status::Timeout);
+      return;
+    }
+  }
+  if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(Status::Timeout);
+}
+
+void CommMaster::Finish(Status status) {
+  timer_->SetEnabled(false);
+  if (oComm_.HasSink()) oComm_.SetSink({});
+  state_ = State::Idle;
+  result_.status = status;
+  result_.endTick = Now();
+  // The silence before the next request counts from the line's last frame:
+  // after a wait in vain it has passed already.
+  lastFrameEnd_ = status == Status::NotOpen ? result_.endTick : lastByte_;
+  lastFrameKnown_ = true;
+  Done done = std::move(done_);
+  done_ = nullptr;
+  if (done) done(result_);
+}
+
+void CommMaster::Abandon() {
+  if (state_ == State::Idle) return;
+  timer_->SetEnabled(false);
+  if (oComm_.HasSink()) oComm_.SetSink({});
+  state_ = State::Idle;
+  done_ = nullptr;
+  lastFrameEnd_ = Now();
+  lastFrameKnown_ = true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The window's RTU master for the exchanges it runs on its own (the bus
+// scan, the bus view's rounds, the commissioning run): one request at a time
+// on oComm, ended by the shared completion rule (modbus::ReplyCompletion) as
+// soon as its reply is whole, or by its time-out, instead of by the 100 ms
+// silence and the 300 ms settle of the buttons' cycle. While an exchange is
+// under way it reads the port every kPromptPollMs on a timer of its own and
+// takes the bytes from oComm's reception (cComm::SetSink), so the cycle sees
+// none of them; between exchanges the timer stands still, and the window's
+// 50 ms poll is all that wakes.
+//
+// Its caller makes sure the line is free (LiveScheduler: never two exchanges
+// at once, a click first).
+
+#include "modbus/Protocol.h"
+#include "platform/Bytes.h"
+#include "platform/Platform.h"
+#include "serial/cComm.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CommMaster : public QObject {
+  Q_OBJECT
+ public:
+  // A reply's bytes are seen within this of their coming; 1 ms wake-ups
+  // only while an exchange is under way.
+  static constexpr int kPromptPollMs = 1;
+  // Two tick counts a millisecond apart may lie nearly two apart or hardly
+  // any: a wait counted in ticks takes one more, so that it is never short.
+  static constexpr int kTickSlackMs = 1;
+
+  enum class Status : std::uint8_t {
+    Ok,
+    Exception,  // a complete exception reply
+    Timeout,    // no complete reply with a correct CRC in time
+    NotOpen,    // the port was closed before or during the exchange
+  };
+  struct Result {
+    Status status = Status::Timeout;
+    ByteArray reply;   // Ok, Exception: the whole reply, CRC included
+    ByteArray before;  // came before the request went out (a late answer to an earlier one)
+    ByteArray during;  // all that came after it, until the end
+    std::uint32_t sentTick = 0;
+    std::uint32_t endTick = 0;
+  };
+  using Done = std::function<void(const Result&)>;
+
+  CommMaster(cComm& oComm, TimerFactory& timers, TickCounter& ticks, QObject* parent = nullptr);
+  ~CommMaster() override;
+
+  // Sends `frame` (CRC included) once the 3.5-character silence since the
+  // last frame has passed (none on a network line unless a rate was named
+  // for the line behind it), and calls `done` once, when the reply is
+  // complete or `timeoutMs` of silence have followed the request's wire time
+  // or the last byte, and at the latest once a reply begun within that wait
+  // would have been whole: its line time and `timeoutMs` more. An exchange
+  // already under way is abandoned.
+  void Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done);
+  // Sends nothing; takes what comes until `timeoutMs` of silence (Timeout).
+  void Listen(int timeoutMs, Done done);
+  bool Busy() const { return state_ != State::Idle; }
+  // The port it runs on (its settings and pace, for the waits).
+  const cComm& Comm() const { return oComm_; }
+  // Ends the exchange under way without calling its `done`.
+  void Abandon();
+
+  // The ticks that must lie between the line's last frame and a request on
+  // the open port: the 3.5-character silence rounded up, and the slack.
+  int GapMs() const;
+
+ private:
+  enum class State : std::uint8_t { Idle, Gap, Awaiting };
+  void Begin(int timeoutMs, Done done);
+  void Send();
+  void Tick();
+  void Finish(Status status);
+  std::uint32_t Now() const { return ticks_.GetTickCount(); }
+
+  cComm& oComm_;
+  TickCounter& ticks_;
+  std::unique_ptr<WindowTimer> timer_;
+  State state_ = State::Idle;
+  ByteArray frame_;
+  std::optional<modbus::ReplyCompletion> completion_;
+  int timeoutMs_ = 0;
+  std::uint32_t deadline_ = 0;      // a tick count; compared by differences
+  std::uint32_t lastDeadline_ = 0;  // however long bytes keep coming
+  std::uint32_t lastFrameEnd_ = 0;
+  std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
+  bool lastFrameKnown_ = false;
+  Result result_;
+  Done done_;
+};
