@@ -1031,13 +1031,6 @@
     </message>
 </context>
 <context>
-    <name>WindowAccess</name>
-    <message>
-        <source>配置</source>
-        <translation>Configuration</translation>
-    </message>
-</context>
-<context>
     <name>frmMain</name>
     <message>
         <source>警告</source>
