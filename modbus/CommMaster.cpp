@@ -48,6 +48,7 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   Begin(timeoutMs, std::move(done));
   if (state_ == State::Idle) return;
   state_ = State::Awaiting;
+  seen_ = 0;
   result_.sentTick = Now();
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
@@ -77,6 +78,7 @@ void CommMaster::Send() {
   oComm_.ReadNow();  // what waited is no part of this reply
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
+  seen_ = 0;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
   const int wireMs = static_cast<int>(
@@ -108,9 +110,11 @@ void CommMaster::Tick() {
     Finish(Status::NotOpen);
     return;
   }
-  const std::size_t had = result_.during.size();
   oComm_.ReadNow();
-  if (result_.during.size() > had) {
+  // Counted from the last tick, not from this read: oComm's own poll may
+  // have handed the sink bytes in between.
+  if (result_.during.size() > seen_) {
+    seen_ = result_.during.size();
     lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.
     std::uint32_t after = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);

@@ -93,6 +93,7 @@ class CommMaster : public QObject {
   std::uint32_t lastDeadline_ = 0;  // however long bytes keep coming
   std::uint32_t lastFrameEnd_ = 0;
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
+  std::size_t seen_ = 0;        // of result_.during, at the last tick
   bool lastFrameKnown_ = false;
   Result result_;
   Done done_;
