@@ -24,8 +24,12 @@ class ExchangeWindow : public PortChooser {
   // The three check boxes as they are now.
   virtual FormatSwitches Switches() const = 0;
 
-  // Each does nothing for a field of the other kind.
+  // Each does nothing for a field of the other kind. A new text takes a
+  // stale mark away.
   virtual void SetText(Field field, const QString& text) = 0;
+  // Marks a text box's reading as an old one: greyed, with `note` as its
+  // tooltip ("无应答, 上次读取 12:03:15").
+  virtual void SetStale(Field field, const QString& note) = 0;
   // Goes through the list's own rules, as a user's choice would (bt moves
   // kUnsupportedRateIndex to kRateReplacementIndex); -1 chooses nothing.
   virtual void SetIndex(Field field, int index) = 0;

@@ -143,7 +143,7 @@ void LiveScheduler::SendRoundStep() {
   answer_ = Outcome::NoAnswer;
   sent_ = Sent::Round;
   const WindowExchange::Pressed pressed =
-      exchange_.Press(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
+      exchange_.PressRound(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
   if (pressed == WindowExchange::Pressed::Sent) return;
   sent_ = Sent::Nothing;
   roundStep_ = -1;
@@ -160,20 +160,43 @@ void LiveScheduler::EndRound() {
 }
 
 void LiveScheduler::OnResult(const ExchangeResult& result) {
+  // When each reading was made, by a click or a round, for the note of a
+  // stale one. A click blanks its fields: one it did not fill again holds no
+  // reading to mark.
+  const CommandRow* click = sent_ == Sent::Round ? nullptr : FindCommand(result.button);
+  for (std::size_t i = 0; i < kRoundFields.size(); ++i) {
+    if (result.TextOf(kRoundFields[i])) {
+      lastRead_[i] = now_();
+    } else if (click) {
+      for (const FieldClear& c : click->clears)
+        if (c.field == kRoundFields[i]) lastRead_[i] = QDateTime();
+    }
+  }
   if (sent_ == Sent::Nothing) return;
   answer_ = result.outcome;
   if (sent_ == Sent::Round && roundStep_ >= 0) {
     // The round's readings as the request read them, each in its place.
-    const bool temperatures = roundStep_ == 0;
-    const std::array<Field, 2> fields =
-        temperatures ? std::array{Field::CH1, Field::CH2} : std::array{Field::RES0, Field::RES1};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      RoundValue& v = round_.values[(temperatures ? 0 : 2) + i];
+    const std::size_t first = roundStep_ == 0 ? 0 : 2;
+    for (std::size_t i = first; i < first + 2; ++i) {
+      RoundValue& v = round_.values[i];
       v = RoundValue{};
-      if (const FieldUpdate* u = result.TextOf(fields[i])) v = RoundValue{u->text.trimmed(), u->value, u->errorValue};
+      if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
+        v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
+      else
+        MarkStale(i, result.outcome);
     }
   }
   Step();
+}
+
+void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
+  // A field the round did not fill keeps the last reading, if it has one.
+  const Field field = kRoundFields[i];
+  if (!lastRead_[i].isValid()) return;
+  const QString why = outcome == Outcome::Exception  ? tr("异常响应")
+                      : outcome == Outcome::TooShort ? tr("应答不完整")
+                                                     : tr("无应答");
+  window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {

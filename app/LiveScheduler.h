@@ -5,8 +5,10 @@
 // rounds go through the same catalogue, SendCommand and settle as the
 // buttons; the scan and the prompt exchanges through the window's prompt
 // master (WindowExchange::Prompt), which ends each as soon as its reply is
-// whole. A click made while any of them runs and the line is busy waits, and
-// goes before the next request of theirs. No widgets.
+// whole. A round never blanks the fields: each reading replaces the last,
+// and one that does not come leaves the last marked stale. A click made
+// while any of them runs and the line is busy waits, and goes before the
+// next request of theirs. No widgets.
 
 #include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
@@ -39,8 +41,11 @@ class LiveScheduler : public QObject {
   static constexpr int kDefaultIntervalMs = 1000;
   static constexpr int kFirstStation = modbus::kFirstStation;  // station 0 is every module's
   static constexpr int kLastStation = modbus::kLastStation;
-  // The two requests of a round: the temperatures' and the resistances' "读取所有".
+  // The two requests of a round: the temperatures' and the resistances' "读取所有",
+  // in their most precise forms, shown in the forms the check boxes choose.
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
+  // The fields they fill, in the order of Round::values.
+  static constexpr std::array<Field, 4> kRoundFields = {Field::CH1, Field::CH2, Field::RES0, Field::RES1};
 
   // `exchange` and `window` outlive the scheduler; `now` gives the wall time
   // of a round (the system's clock when empty).
@@ -106,6 +111,8 @@ class LiveScheduler : public QObject {
   void Scanned(const CommMaster::Result& result);
   void SendPromptNow();
   std::int64_t ScanNowNs() const;
+  // A round left kRoundFields[i] as it was: the last reading, now stale.
+  void MarkStale(std::size_t i, Outcome outcome);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -121,6 +128,7 @@ class LiveScheduler : public QObject {
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
   Round round_;
+  std::array<QDateTime, 4> lastRead_;  // by kRoundFields
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;

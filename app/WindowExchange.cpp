@@ -63,22 +63,41 @@ InputSnapshot WindowExchange::Snapshot() const {
   return in;
 }
 
-WindowExchange::Pressed WindowExchange::Press(const QString& buttonName) {
+WindowExchange::Pressed WindowExchange::Press(const QString& buttonName) { return Press(buttonName, false); }
+
+WindowExchange::Pressed WindowExchange::PressRound(const QString& buttonName) { return Press(buttonName, true); }
+
+WindowExchange::Pressed WindowExchange::Press(const QString& buttonName, bool round) {
   // A request would take the line and Timer1 from the detector in the middle
   // of its scan, which then never ends.
   if (detect_->Detecting()) return Pressed::Ignored;
   const CommandRow* row = FindCommand(buttonName);
   if (!row) return Pressed::Ignored;
-  const BuildResult built = BuildRequest(*row, Snapshot());
+  InputSnapshot in = Snapshot();
+  if (round) {
+    const FormatSwitches precise = PreciseSwitches();
+    in.temp_High = precise.temp_High;
+    in.temp_float = precise.temp_float;
+    in.float_R = precise.float_R;
+  }
+  BuildResult built = BuildRequest(*row, in);
   if (!built.Accepted()) {
     platform_.messages.Show(built.refusal->message, QString(), built.refusal->informationIcon);
     return Pressed::Refused;
   }
-  Send(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false}, buttonName);
+  // A round replaces what the fields show; it never blanks them.
+  if (round) built.request.clears.clear();
+  SendRequest(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false}, buttonName, round);
   return Pressed::Sent;
 }
 
 void WindowExchange::Send(const Request& request, const ReplyWatch& watch, const QString& button) {
+  SendRequest(request, watch, button, false);
+}
+
+void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch, const QString& button, bool precise) {
+  // Like PendingCmd, it stands until the next request.
+  precise_ = precise;
   cycle_->SetPendingCmd(request.code);
   for (const FieldClear& c : request.clears) Clear(c);
   const HexParse bytes = GetByteArrForHexString(request.text);
@@ -131,7 +150,9 @@ void WindowExchange::Clear(const FieldClear& clear) {
 }
 
 QStringList WindowExchange::Decode(const ByteArray& reply, std::int32_t pendingCmd) {
-  const Decoded decoded = DecodeReply(reply, pendingCmd, window_.Switches(), resetGuard_);
+  const FormatSwitches boxes = window_.Switches();
+  const Decoded decoded = precise_ ? DecodeReply(reply, pendingCmd, PreciseSwitches(), resetGuard_, boxes)
+                                   : DecodeReply(reply, pendingCmd, boxes, resetGuard_);
   if (open_) {
     current_.outcome = decoded.outcome;
     current_.exceptionCode = decoded.exceptionCode;

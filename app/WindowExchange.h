@@ -49,6 +49,11 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   // refused with a message box. Any other name, and any click while a
   // detection runs, does nothing (Ignored).
   Pressed Press(const QString& buttonName);
+  // A round's request: the button's request in the most precise forms
+  // (PreciseSwitches), whatever the check boxes say, and no field cleared.
+  // Its reply, and a late one under the same code, fills the fields in the
+  // forms the boxes choose when it comes; the result carries the singles.
+  Pressed PressRound(const QString& buttonName);
   // A request made elsewhere (a bus scan), sent as a button sends it;
   // `button` names it in its result.
   void Send(const Request& request, const ReplyWatch& watch, const QString& button = QString());
@@ -76,6 +81,8 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   void Result(const ExchangeResult& result);
 
  private:
+  Pressed Press(const QString& buttonName, bool round);
+  void SendRequest(const Request& request, const ReplyWatch& watch, const QString& button, bool precise);
   void OnAccepted(const ByteArray& reply);
   void OnMissing(const ByteArray& received);
 
@@ -94,6 +101,8 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   std::unique_ptr<RequestCycle> cycle_;
   std::unique_ptr<DetectController> detect_;
   std::unique_ptr<CommMaster> prompt_;
+  // The last request was a round's: its replies are read as singles.
+  bool precise_ = false;
   // The request whose verdict is awaited; `open_` while there is one.
   ExchangeResult current_;
   bool open_ = false;

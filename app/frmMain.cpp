@@ -716,7 +716,31 @@ FormatSwitches frmMain::Switches() const {
 }
 
 void frmMain::SetText(Field field, const QString& text) {
-  if (QLineEdit* e = TextBoxOf(field)) e->setText(text);
+  QLineEdit* e = TextBoxOf(field);
+  if (!e) return;
+  e->setText(text);
+  if (!stale_[static_cast<std::size_t>(field)]) return;
+  stale_[static_cast<std::size_t>(field)] = false;
+  e->setToolTip(QString());
+  ShowTextColour(field);
+}
+
+void frmMain::SetStale(Field field, const QString& note) {
+  if (!TextBoxOf(field)) return;
+  stale_[static_cast<std::size_t>(field)] = true;
+  TextBoxOf(field)->setToolTip(note);
+  ShowTextColour(field);
+}
+
+void frmMain::ShowTextColour(Field field) {
+  QLineEdit* e = TextBoxOf(field);
+  const auto i = static_cast<std::size_t>(field);
+  QPalette p = e->palette();
+  // Grey as a disabled box's text, so that an old reading does not pass for a new one.
+  p.setColor(QPalette::Text, stale_[i]                   ? palette().color(QPalette::Disabled, QPalette::Text)
+                             : textColours_[i].isValid() ? textColours_[i]
+                                                         : palette().color(QPalette::Text));
+  e->setPalette(p);
 }
 
 void frmMain::SetIndex(Field field, int index) {
@@ -725,11 +749,10 @@ void frmMain::SetIndex(Field field, int index) {
 }
 
 void frmMain::SetColour(Field field, TextColour colour) {
-  QLineEdit* e = TextBoxOf(field);
-  if (!e) return;
-  QPalette p = e->palette();
-  p.setColor(QPalette::Text, colour == TextColour::Red ? layout::kRed : palette().color(QPalette::ButtonText));
-  e->setPalette(p);
+  if (!TextBoxOf(field)) return;
+  textColours_[static_cast<std::size_t>(field)] =
+      colour == TextColour::Red ? layout::kRed : palette().color(QPalette::ButtonText);
+  ShowTextColour(field);
 }
 
 QStringList frmMain::PortEntries() const { return Entries(comboPort_); }

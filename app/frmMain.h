@@ -6,6 +6,7 @@
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
 
+#include <QColor>
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -177,6 +178,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   void SetText(Field field, const QString& text) override;
   void SetIndex(Field field, int index) override;
   void SetColour(Field field, TextColour colour) override;
+  void SetStale(Field field, const QString& note) override;
+  // Grey while stale, else the colour the last reply set.
+  void ShowTextColour(Field field);
   QStringList PortEntries() const override;
   void ChoosePortEntry(int index) override;
   QStringList RateEntries() const override;
@@ -211,6 +215,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   QWidget* client_ = nullptr;
   QHash<QString, QWidget*> controls_;
   std::array<QWidget*, kFieldCount> fieldControls_{};
+  std::array<QColor, kFieldCount> textColours_{};  // invalid: as the window's text
+  std::array<bool, kFieldCount> stale_{};
   QComboBox* comboPort_ = nullptr;
   QComboBox* combt_ = nullptr;
   QComboBox* stopBit_ = nullptr;

@@ -1072,7 +1072,8 @@ int Runner::CmdWatch() {
                                                                : rc == kExitException ? Outcome::Exception
                                                                                       : Outcome::NoAnswer;
         for (const ItemValue& v : values)
-          round.values[static_cast<std::size_t>(2 * part + v.channel)] = RoundValue{v.text, v.value, v.errorValue};
+          round.values[static_cast<std::size_t>(2 * part + v.channel)] =
+              RoundValue{v.text, v.value, v.errorValue, v.precision};
       }
       // A round cut short by Ctrl-C is no row.
       if (result == kExitInterrupted) break;

@@ -175,7 +175,7 @@ std::vector<ItemValue> ValuesOf(const CommandRow& row, int chosenChannel, const 
     for (const FieldUpdate& u : decoded.updates) {
       if (u.field != f) continue;
       if (u.kind == FieldUpdate::Kind::SetText) {
-        out.push_back({f, FillChannel(row, i, chosenChannel), u.text, -1, u.value, u.errorValue});
+        out.push_back({f, FillChannel(row, i, chosenChannel), u.text, -1, u.value, u.errorValue, u.precision});
         break;
       }
       if (u.kind == FieldUpdate::Kind::SelectIndex) {

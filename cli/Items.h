@@ -48,11 +48,12 @@ std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, c
 // One value a reply filled.
 struct ItemValue {
   Field field = Field::None;
-  int channel = -1;             // 0, 1, or -1 for a value of the module
-  QString text;                 // as the window shows it: "25.3", "错误", "PT100"
-  int index = -1;               // list entries: the list index
-  std::optional<double> value;  // the number behind `text`, as the decoding gave it
-  bool errorValue = false;      // the module's error value ("错误")
+  int channel = -1;                         // 0, 1, or -1 for a value of the module
+  QString text;                             // as the window shows it: "25.3", "错误", "PT100"
+  int index = -1;                           // list entries: the list index
+  std::optional<double> value;              // the number behind `text`, as the decoding gave it
+  bool errorValue = false;                  // the module's error value ("错误")
+  Precision precision = Precision::Single;  // of `value`
 };
 
 // The channel each of `row`'s fills belongs to.

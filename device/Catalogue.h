@@ -58,6 +58,9 @@ struct FormatSwitches {
   bool float_R = false;     // "浮点数"
 };
 
+// The forms that hold the most: singles for temperatures and resistances.
+inline constexpr FormatSwitches PreciseSwitches() { return {false, true, true}; }
+
 // "0.01" is tested first, so both ticked gives hundredths.
 Form TemperatureForm(const FormatSwitches& s);
 Form ResistanceForm(const FormatSwitches& s);

@@ -2,11 +2,13 @@
 
 #include "device/Numbers.h"
 #include "modbus/Protocol.h"
+#include "platform/Rounding.h"
 
 #include <QCoreApplication>
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -70,21 +72,26 @@ float Int16Single(const ByteArray& b, std::size_t k) {
   return static_cast<float>(static_cast<std::int16_t>(Be16(b, k)));
 }
 
-FieldUpdate Text(Field f, QString text, std::optional<double> value, bool errorValue = false) {
+FieldUpdate Text(Field f, QString text, std::optional<double> value, Precision precision, bool errorValue = false) {
   FieldUpdate u;
   u.kind = FieldUpdate::Kind::SetText;
   u.field = f;
   u.text = std::move(text);
   u.value = value;
+  u.precision = precision;
   u.errorValue = errorValue;
   return u;
 }
 
-FieldUpdate Single(Field f, float v) { return Text(f, SingleText(v), SingleValue(v)); }
+FieldUpdate Single(Field f, float v, Precision precision = Precision::Single) {
+  return Text(f, SingleText(v), SingleValue(v), precision);
+}
 
-FieldUpdate Whole(Field f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v)); }
+FieldUpdate Whole(Field f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v), Precision::Whole); }
 
-FieldUpdate ErrorValue(Field f, float v) { return Text(f, ErrorValueText(), SingleValue(v), true); }
+FieldUpdate ErrorValue(Field f, float v, Precision precision) {
+  return Text(f, ErrorValueText(), SingleValue(v), precision, true);
+}
 
 FieldUpdate Colour(Field f, TextColour c) {
   FieldUpdate u;
@@ -116,31 +123,72 @@ std::size_t NeededBytes(const DecodeRow& row, const FormatSwitches& s) {
   return 0;
 }
 
+// The colour band of the two-channel reading, by its hundredths `v`.
+FieldUpdate BandColour(Field f, float v) {
+  return Colour(f, v > kBandHigh || v < kBandLow ? TextColour::Red : TextColour::ButtonText);
+}
+
 void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bool colourBand,
                        std::vector<FieldUpdate>& out) {
   switch (form) {
     case Form::Hundredths: {
       const float v = static_cast<float>(static_cast<std::int32_t>(Be32(b, k)));
       if (v == kErrorHundredths) {
-        out.push_back(ErrorValue(f, v / 100.0f));
+        out.push_back(ErrorValue(f, v / 100.0f, Precision::Hundredths));
         return;
       }
-      out.push_back(Single(f, v / 100.0f));
-      if (colourBand)
-        out.push_back(Colour(f, v > kBandHigh || v < kBandLow ? TextColour::Red : TextColour::ButtonText));
+      out.push_back(Single(f, v / 100.0f, Precision::Hundredths));
+      if (colourBand) out.push_back(BandColour(f, v));
       return;
     }
     case Form::Single: {
       const float v = Le32Single(b, k);
-      out.push_back(v == kErrorSingle ? ErrorValue(f, v) : Single(f, v));
+      out.push_back(v == kErrorSingle ? ErrorValue(f, v, Precision::Single) : Single(f, v));
       return;
     }
     case Form::Plain: {
       const float v = Int16Single(b, k);
-      out.push_back(v == kErrorTenths ? ErrorValue(f, v / 10.0f) : Single(f, v / 10.0f));
+      out.push_back(v == kErrorTenths ? ErrorValue(f, v / 10.0f, Precision::Tenths)
+                                      : Single(f, v / 10.0f, Precision::Tenths));
       return;
     }
   }
+}
+
+// A round's single shown in the form `shown` as the module's own register of
+// that form would read: the nearest tenth, hundredth or whole ohm, a half
+// going to the even neighbour (the module's own rounding is not documented;
+// this is the tool's one rule for whole numbers, and a measured single is
+// hardly ever exactly half-way). Text and colour are then those of a reply
+// in that form, the value the single's. One that no register of the other
+// form could hold (signed 32 bits for temperatures, unsigned for ohms) is
+// shown as the single.
+float Nearest(float v, double scale) { return static_cast<float>(RoundHalfEven(static_cast<double>(v) * scale)); }
+
+void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<FieldUpdate>& out) {
+  // The error value is "错误" in every form.
+  if (v == kErrorSingle) {
+    out.push_back(ErrorValue(f, v, Precision::Single));
+    return;
+  }
+  const float scale = shown == Form::Plain ? 10.0f : 100.0f;
+  if (shown == Form::Single || !(std::fabs(v) * scale < 2147483648.0f)) {
+    out.push_back(Single(f, v));
+    return;
+  }
+  const float n = Nearest(v, scale);
+  FieldUpdate u = Single(f, n / scale);
+  u.value = SingleValue(v);
+  out.push_back(u);
+  if (shown == Form::Hundredths && colourBand) out.push_back(BandColour(f, n));
+}
+
+FieldUpdate ShowResistance(float v, Field f, Form shown) {
+  if (shown == Form::Single || !(std::fabs(v) < 4294967296.0f)) return Single(f, v);
+  FieldUpdate u = Whole(f, static_cast<std::int64_t>(Nearest(v, 1.0)));
+  u.value = SingleValue(v);
+  u.precision = Precision::Single;
+  return u;
 }
 
 }  // namespace
@@ -162,8 +210,8 @@ std::optional<QString> ExceptionLine(const ByteArray& reply) {
            modbus::ExceptionMeaning(reply[2]));
 }
 
-Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
-                    std::uint16_t resetGuard) {
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches, std::uint16_t resetGuard,
+                    const std::optional<FormatSwitches>& shown) {
   Decoded out;
   const std::size_t data = reply.size() >= 2 ? reply.size() - 2 : 0;
   // An exception reply holds no data of the request: offsets read into it
@@ -187,17 +235,24 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
   switch (row->form) {
     case Temperature: {
       const Form form = TemperatureForm(switches);
-      DecodeTemperature(reply, 3, row->fields[0], form, row->colourBand, u);
-      if (FieldCount(*row) == 2)
-        DecodeTemperature(reply, form == Form::Plain ? 5 : 7, row->fields[1], form, row->colourBand, u);
+      for (int i = 0; i < FieldCount(*row); ++i) {
+        const std::size_t k = i == 0 ? 3 : form == Form::Plain ? 5 : 7;
+        if (form == Form::Single && shown)
+          ShowTemperature(Le32Single(reply, k), row->fields[i], TemperatureForm(*shown), row->colourBand, u);
+        else
+          DecodeTemperature(reply, k, row->fields[i], form, row->colourBand, u);
+      }
       break;
     }
     case Resistance: {
       const bool single = ResistanceForm(switches) == Form::Single;
       for (int i = 0; i < FieldCount(*row); ++i) {
         const std::size_t k = 3 + 4 * static_cast<std::size_t>(i);
+        const Field f = row->fields[i];
         // Resistances are never negative: the whole-number form is unsigned.
-        u.push_back(single ? Single(row->fields[i], Le32Single(reply, k)) : Whole(row->fields[i], Be32(reply, k)));
+        u.push_back(!single ? Whole(f, Be32(reply, k))
+                    : shown ? ShowResistance(Le32Single(reply, k), f, ResistanceForm(*shown))
+                            : Single(f, Le32Single(reply, k)));
       }
       break;
     }
@@ -224,8 +279,11 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
       break;
     case Signed16: {
       const float v = Int16Single(reply, 3);
-      u.push_back(row->errorValue && v == kErrorTenths ? ErrorValue(row->fields[0], v / row->divisor)
-                                                       : Single(row->fields[0], v / row->divisor));
+      const Precision p = row->divisor == 10.0f    ? Precision::Tenths
+                          : row->divisor == 100.0f ? Precision::Hundredths
+                                                   : Precision::Whole;
+      u.push_back(row->errorValue && v == kErrorTenths ? ErrorValue(row->fields[0], v / row->divisor, p)
+                                                       : Single(row->fields[0], v / row->divisor, p));
       break;
     }
     case Signed32:

@@ -52,12 +52,15 @@ struct Decoded {
 };
 
 // `reply` is the accepted reply, CRC included (the last two bytes, never read
-// as data). `switches` are the check boxes as they are now. Nothing is decoded
-// for codes the table does not list (0 among them), for a reply that ends
-// before the last data byte its code reads (TooShort), or for an exception
-// reply (Exception).
-Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches,
-                    std::uint16_t resetGuard);
+// as data). `switches` are the check boxes as they are now, or the forms the
+// request was made in. Nothing is decoded for codes the table does not list
+// (0 among them), for a reply that ends before the last data byte its code
+// reads (TooShort), or for an exception reply (Exception).
+// `shown`: the forms the fields show readings made as singles in (a round's,
+// requested with PreciseSwitches()): each text as the module's register of
+// that form would read, the colour band with it, the value the single's.
+Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitches& switches, std::uint16_t resetGuard,
+                    const std::optional<FormatSwitches>& shown = std::nullopt);
 
 // "异常响应: 功能码 03, 异常码 02 (非法数据地址)" for a reply whose function
 // byte has its high bit set and that holds an exception code; else nullopt.

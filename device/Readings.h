@@ -18,6 +18,10 @@
 
 enum class TextColour : std::uint8_t { Red, ButtonText };  // red is RGB 255, 0, 0
 
+// The resolution of the register form a value was read in: what the log
+// writes it to. A single holds about seven significant digits.
+enum class Precision : std::uint8_t { Single, Whole, Tenths, Hundredths };
+
 struct FieldUpdate {
   enum class Kind : std::uint8_t {
     SetText,      // `field` shows `text`
@@ -30,9 +34,11 @@ struct FieldUpdate {
   QString text;
   int index = -1;
   TextColour colour = TextColour::ButtonText;
-  // SetText: the number the text shows (to its seven significant digits for
-  // a single); none for a text that is no number.
+  // SetText: the number read (to its seven significant digits for a single);
+  // none for a text that is no number. A round reads the singles and shows
+  // them in the check boxes' forms: its text is then coarser than its value.
   std::optional<double> value;
+  Precision precision = Precision::Single;  // of `value`
   // SetText: the module's error value (-204.8), shown as "错误".
   bool errorValue = false;
 
@@ -75,6 +81,7 @@ struct RoundValue {
   QString text;  // as the field shows it, trimmed ("25", "错误"); empty where nothing was read
   std::optional<double> value;
   bool errorValue = false;
+  Precision precision = Precision::Single;  // of `value`
 
   bool operator==(const RoundValue&) const = default;
 };

@@ -1,5 +1,6 @@
 // Reply decoding with every PendingCmd code of the table (and codes outside
-// it), on replies of any length and content.
+// it), on replies of any length and content, as a click reads them and as a
+// round does (singles shown in the boxes' forms).
 
 #include "device/Decoding.h"
 #include "fuzz/FuzzCheck.h"
@@ -17,10 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switches.temp_float = in.ConsumeBool();
   switches.float_R = in.ConsumeBool();
   const auto resetGuard = in.ConsumeIntegral<std::uint16_t>();
+  const bool round = in.ConsumeBool();
   const std::vector<std::uint8_t> bytes = in.ConsumeRemainingBytes<std::uint8_t>();
   const ByteArray reply(bytes.begin(), bytes.end());
 
-  const Decoded d = DecodeReply(reply, code, switches, resetGuard);
+  const Decoded d = round ? DecodeReply(reply, code, PreciseSwitches(), resetGuard, switches)
+                          : DecodeReply(reply, code, switches, resetGuard);
   const DecodeRow* row = FindDecodeRow(code);
   const bool exception = reply.size() >= 4 && (reply[1] & 0x80) != 0;
   if (!row || exception) FUZZ_CHECK(d.updates.empty());

@@ -1,11 +1,12 @@
 #include "log/CsvLog.h"
 
-#include "device/Decoding.h"
-
-#include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -17,17 +18,30 @@
 
 namespace {
 
-QString Status(Outcome a) {
-  switch (a) {
-    case Outcome::Answered:
-    case Outcome::TooShort:
+// The status words, the same in every language, so that a script can read them.
+constexpr const char* kNoAnswer = "no-answer";
+constexpr const char* kException = "exception";
+constexpr const char* kErrorValue = "error-value";
+
+// A reading to the resolution it was read in; a single to its seven
+// significant digits, trailing zeros kept, so that a column reads alike.
+QString NumberCell(const RoundValue& v) {
+  if (v.errorValue || !v.value) return QString();
+  const double x = *v.value;
+  switch (v.precision) {
+    case Precision::Whole:
+      return QString::number(x, 'f', 0);
+    case Precision::Tenths:
+      return QString::number(x, 'f', 1);
+    case Precision::Hundredths:
+      return QString::number(x, 'f', 2);
+    case Precision::Single:
       break;
-    case Outcome::NoAnswer:
-      return QCoreApplication::translate("CsvLog", "无应答");
-    case Outcome::Exception:
-      return QCoreApplication::translate("CsvLog", "异常响应");
   }
-  return QString();
+  if (!std::isfinite(x)) return QString::number(x);
+  if (x == 0.0) return QStringLiteral("0.000000");
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+  return QString::number(x, 'f', std::clamp(6 - exponent, 0, 12));
 }
 
 // Hands the row to the disk, not only to the system's cache, so that a power
@@ -46,27 +60,44 @@ bool SyncToDisk(QFile& f) {
 }  // namespace
 
 QStringList LogColumns(bool withStation) {
-  QStringList columns = {
-      QStringLiteral("time"),           QStringLiteral("CH1 temperature"), QStringLiteral("CH2 temperature"),
-      QStringLiteral("CH1 resistance"), QStringLiteral("CH2 resistance"),  QStringLiteral("status")};
+  QStringList columns = {QStringLiteral("time"),
+                         QString::fromUtf8("CH1 temperature (°C)"),
+                         QString::fromUtf8("CH2 temperature (°C)"),
+                         QString::fromUtf8("CH1 resistance (Ω)"),
+                         QString::fromUtf8("CH2 resistance (Ω)"),
+                         QStringLiteral("status")};
   if (withStation) columns.insert(1, QStringLiteral("station"));
   return columns;
 }
 
 QString RoundStatus(const Round& round) {
   QStringList problems;
-  for (Outcome kind : {Outcome::NoAnswer, Outcome::Exception})
-    if (round.temperatures == kind || round.resistances == kind) problems << Status(kind);
-  if (round.values[0].errorValue || round.values[1].errorValue) problems << ErrorValueText();
+  if (round.temperatures == Outcome::NoAnswer || round.resistances == Outcome::NoAnswer)
+    problems << QLatin1String(kNoAnswer);
+  if (round.temperatures == Outcome::Exception || round.resistances == Outcome::Exception)
+    problems << QLatin1String(kException);
+  if (round.values[0].errorValue || round.values[1].errorValue) problems << QLatin1String(kErrorValue);
   return problems.isEmpty() ? QStringLiteral("ok") : problems.join(QLatin1Char(' '));
+}
+
+QString LogTime(const QDateTime& at) {
+  // By hand: a format string is parsed anew at every call, at every row.
+  const QDate d = at.date();
+  const QTime t = at.time();
+  const int offset = at.offsetFromUtc() / 60;
+  const int size = std::abs(offset);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", d.year(), d.month(), d.day(),
+                t.hour(), t.minute(), t.second(), t.msec(), offset < 0 ? '-' : '+', size / 60, size % 60);
+  return QString::fromLatin1(text);
 }
 
 QStringList LogCells(const Round& round) {
   QStringList cells;
   cells.reserve(6);
-  cells << round.at.toString(Qt::ISODateWithMs);
+  cells << LogTime(round.at);
   if (round.station >= 0) cells << QString::number(round.station);
-  for (const RoundValue& v : round.values) cells << v.text;
+  for (const RoundValue& v : round.values) cells << NumberCell(v);
   cells << RoundStatus(round);
   return cells;
 }

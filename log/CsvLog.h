@@ -16,17 +16,24 @@
 #include <array>
 #include <cstdint>
 
-// The header's cells: time, the four readings, status; `withStation` adds a
-// "station" column after the time, for rounds over several stations.
+// The header's cells: time, the four readings with their units, status;
+// `withStation` adds a "station" column after the time, for rounds over
+// several stations.
 QStringList LogColumns(bool withStation = false);
 
 // "ok" when the round holds four readings; else what went wrong, in this
-// order and separated by spaces: "无应答", "异常响应", "错误" (the module's
-// error value in a temperature).
+// order and separated by spaces: "no-answer", "exception", "error-value"
+// (the module's error value in a temperature). The same in every language.
 QString RoundStatus(const Round& round);
 
-// A row's cells: local time to the millisecond (2026-12-31T08:00:01.250),
-// the round's station where it names one, the readings' texts as given, the status.
+// ISO 8601 to the millisecond with the offset from UTC of `at`'s own time:
+// 2026-12-31T08:00:01.250+01:00.
+QString LogTime(const QDateTime& at);
+
+// A row's cells: the time, the round's station where it names one, the four
+// readings as numbers to the resolution they were read in (a single to seven
+// significant digits: 25.03125, 109.7312, 10000.40; tenths 25.3, whole ohms
+// 110), empty for none and for the error value, and the status.
 QStringList LogCells(const Round& round);
 
 // One CSV line with its "\n"; a cell holding a comma, a quote or a line break

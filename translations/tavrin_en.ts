@@ -409,17 +409,6 @@
     </message>
 </context>
 <context>
-    <name>CsvLog</name>
-    <message>
-        <source>无应答</source>
-        <translation>no-answer</translation>
-    </message>
-    <message>
-        <source>异常响应</source>
-        <translation>exception</translation>
-    </message>
-</context>
-<context>
     <name>Decoding</name>
     <message>
         <source>错误</source>
@@ -686,6 +675,22 @@
     <message>
         <source>扫描: 结束, 找到 %1 个模块</source>
         <translation>Scan: done, %1 module(s) found</translation>
+    </message>
+    <message>
+        <source>异常响应</source>
+        <translation>Exception reply</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Incomplete reply</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>%1, 上次读取 %2</source>
+        <translation>%1, last read %2</translation>
     </message>
 </context>
 <context>

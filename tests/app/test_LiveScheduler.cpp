@@ -13,6 +13,7 @@
 #include "tests/modbus/ScanReplies.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,8 +68,8 @@ struct Rig : ExchangeRig {
   int Lines(const QString& needle) const { return int(monitor.Text().count(needle)); }
 };
 
-const QString kTemps = QStringLiteral("01 03 00 28 00 02");
-const QString kResistances = QStringLiteral("01 03 06 7C 00 04");
+const QString kTemps = QStringLiteral("01 03 06 B8 00 04");
+const QString kResistances = QStringLiteral("01 03 06 A4 00 04");
 const QString kId = QStringLiteral("01 03 00 21 00 01");
 const std::array<QString, 4> kValues = {"25", "25.1", "110", "111"};
 
@@ -106,6 +107,13 @@ class TestLiveScheduler : public QObject {
   void scanCreditsALateModule();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
+  void roundsLeaveTheFieldsSteady();
+  void roundsShowTheBoxesForms_data();
+  void roundsShowTheBoxesForms();
+  void noAnswerLeavesTheLastReadingStale_data();
+  void noAnswerLeavesTheLastReadingStale();
+  void clickStillClearsThenFills();
+  void fieldBlankedByAClickIsNotMarked();
 };
 
 void TestLiveScheduler::roundsAtTheInterval() {
@@ -142,7 +150,7 @@ void TestLiveScheduler::intervalShorterThanTheExchangesStretches() {
   QFETCH(int, interval);
   QFETCH(int, replyDelay);
   Rig r;
-  r.module.delay = {{0x0028, replyDelay}, {0x067C, replyDelay}};
+  r.module.delay = {{0x06B8, replyDelay}, {0x06A4, replyDelay}};
   r.live->SetIntervalMs(interval);
   r.live->SetContinuous(true);
   r.Advance(20000);
@@ -193,7 +201,7 @@ void TestLiveScheduler::clicksGoStraightWithoutRounds() {
 
 void TestLiveScheduler::noAnswerInARound() {
   Rig r;
-  r.module.silentOn = {0x067C};
+  r.module.silentOn = {0x06A4};
   r.live->SetContinuous(true);
   r.Advance(2500);
 
@@ -213,7 +221,7 @@ void TestLiveScheduler::noAnswerInARound() {
 
 void TestLiveScheduler::lateReplyThenRoundsRecover() {
   Rig r;
-  r.module.delay = {{0x0028, 1100}};
+  r.module.delay = {{0x06B8, 1100}};
   r.live->SetContinuous(true);
   r.Advance(1050);
   QCOMPARE(r.Lines(QStringLiteral("无应答: 读取所有 (站地址 1)")), 1);
@@ -329,7 +337,7 @@ void TestLiveScheduler::scanStopsOnRequest() {
   QCOMPARE(r.window.texts.value(Field::Slaveaddr), QStringLiteral("2"));
   // The click, then the rounds again at the station found.
   QCOMPARE(r.writes.at(written).request, QStringLiteral("02 03 00 28 00 01"));
-  QCOMPARE(r.writes.at(written + 1).request, QStringLiteral("02 03 00 28 00 02"));
+  QCOMPARE(r.writes.at(written + 1).request, QStringLiteral("02 03 06 B8 00 04"));
   QVERIFY(r.writes.size() < 247);
 }
 
@@ -359,7 +367,7 @@ void TestLiveScheduler::heldClicksGoInClickOrder() {
 // last one started, not an interval after it ended.
 void TestLiveScheduler::roundsStartAnIntervalApart() {
   Rig r;
-  r.module.delay = {{0x0028, 200}, {0x067C, 200}};
+  r.module.delay = {{0x06B8, 200}, {0x06A4, 200}};
   r.live->SetIntervalMs(3000);
   r.live->SetContinuous(true);
   r.Advance(9500);
@@ -539,6 +547,147 @@ void TestLiveScheduler::scanClassifiesReplies() {
   QCOMPARE(ended.count(), 1);
   QCOMPARE(ended[0][0].toInt(), kind == int(modbus::ScanClass::Id) ? 1 : 0);
   QVERIFY(!r.monitor.Text().contains(QStringLiteral("无应答")));
+}
+
+// Sampled as a user would see it: every 0.1 s, CH1 and RES0 hold a reading
+// from the first reply on, and no round writes a blank.
+void TestLiveScheduler::roundsLeaveTheFieldsSteady() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(500);  // the first temperatures are in
+  for (int i = 0; i < 20; ++i) {
+    r.Advance(100);
+    QVERIFY2(!r.window.texts.value(Field::CH1).trimmed().isEmpty(), qPrintable(QString::number(i)));
+    if (i >= 5) QVERIFY2(!r.window.texts.value(Field::RES0).isEmpty(), qPrintable(QString::number(i)));
+  }
+  QVERIFY(r.rounds.size() >= 2);
+  QCOMPARE(r.events.filter(QRegularExpression(QStringLiteral("^(CH1|CH2)= ?$"))), QStringList());
+  QCOMPARE(r.events.filter(QRegularExpression(QStringLiteral("^(RES0|RES1)=$"))), QStringList());
+  QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.1"));
+  QCOMPARE(r.window.texts.value(Field::RES1), QStringLiteral("111"));
+}
+
+// Whatever the boxes say, a round asks for the singles, shows them in the
+// boxes' forms, and hands the full values on.
+void TestLiveScheduler::roundsShowTheBoxesForms_data() {
+  QTest::addColumn<QString>("flags");  // H "0.01", F "浮点", R "浮点数"
+  QTest::addColumn<QStringList>("fields");
+  QTest::addColumn<QStringList>("colours");
+  QTest::newRow("as at start") << "" << QStringList{"25", "24.9", "110", "10000"} << QStringList{};
+  QTest::newRow("hundredths, with the band")
+      << "H" << QStringList{"25.03", "24.94", "110", "10000"} << QStringList{"CH1:button", "CH2:red"};
+  QTest::newRow("floats") << "FR" << QStringList{"25.03125", "24.944", "109.7312", "10000.4"} << QStringList{};
+}
+
+void TestLiveScheduler::roundsShowTheBoxesForms() {
+  QFETCH(QString, flags);
+  QFETCH(QStringList, fields);
+  QFETCH(QStringList, colours);
+  Rig r;
+  r.module.singles = {25.03125f, 24.944f, 109.7312f, 10000.4f};
+  r.live->SetIntervalMs(60000);  // one round
+  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.live->SetContinuous(true);
+  r.Advance(1500);
+  QCOMPARE(r.Requests(), (QStringList{kTemps, kResistances}));
+  // The monitor shows the frames as they went out.
+  QCOMPARE(r.monitor.Text().count(QStringLiteral("\r\n01 03 06 B8 00 04 C4 A4\r\n")), 1);
+  QStringList shown;
+  for (Field f : LiveScheduler::kRoundFields) shown << r.window.texts.value(f);
+  QCOMPARE(shown, fields);
+  QCOMPARE(r.events.filter(QRegularExpression(QStringLiteral("^CH[12]:"))), colours);
+  // The round itself holds the singles, for the log and the trend.
+  QCOMPARE(r.rounds.size(), std::size_t(1));
+  const std::array<double, 4> full = {25.03125, 24.944, 109.7312, 10000.4};
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    QCOMPARE(r.rounds[0].values[i].value, std::optional<double>(full[i]));
+    QCOMPARE(r.rounds[0].values[i].precision, Precision::Single);
+  }
+}
+
+void TestLiveScheduler::noAnswerLeavesTheLastReadingStale_data() {
+  QTest::addColumn<bool>("exception");
+  QTest::addColumn<QString>("note");
+  QTest::newRow("silent") << false << QStringLiteral("无应答, 上次读取 ");
+  QTest::newRow("exception") << true << QStringLiteral("异常响应, 上次读取 ");
+}
+
+void TestLiveScheduler::noAnswerLeavesTheLastReadingStale() {
+  QFETCH(bool, exception);
+  QFETCH(QString, note);
+  Rig r;
+  r.live->SetContinuous(true);
+  r.live->SetIntervalMs(2000);
+  r.Advance(3500);  // two rounds read, the third due at 4 s
+  QCOMPARE(r.rounds.size(), std::size_t(2));
+  QVERIFY(r.window.stale.isEmpty());
+  if (exception)
+    r.module.exceptionFrom = {1};
+  else
+    r.module.silentOn = {0x06B8, 0x06A4};
+  r.Advance(2600);
+  QCOMPARE(r.rounds.size(), std::size_t(3));
+  QCOMPARE(r.rounds.back().temperatures, exception ? Outcome::Exception : Outcome::NoAnswer);
+  // The readings stay, marked with the time of the last one: the second
+  // round's, between 2 and 3.5 s on the clock.
+  QStringList shown;
+  for (Field f : LiveScheduler::kRoundFields) {
+    shown << r.window.texts.value(f);
+    const QString stale = r.window.stale.value(f);
+    QVERIFY2(stale.startsWith(note), qPrintable(stale));
+    const QTime at = QTime::fromString(stale.mid(note.size()), QStringLiteral("HH:mm:ss"));
+    QVERIFY2(at >= QTime(0, 0, 2) && at <= QTime(0, 0, 3), qPrintable(stale));
+  }
+  QCOMPARE(shown, (QStringList{"25", "25.1", "110", "111"}));
+  // The log gets no reading for it.
+  QCOMPARE(Texts(r.rounds.back()), (std::array<QString, 4>{"", "", "", ""}));
+
+  r.module.silentOn.clear();
+  r.module.exceptionFrom.clear();
+  r.Advance(4000);
+  QCOMPARE(r.rounds.back().temperatures, Outcome::Answered);
+  QVERIFY(r.window.stale.isEmpty());
+}
+
+// A button clicked during continuous reading is the button as always: its
+// fields blank, then filled in the boxes' form.
+void TestLiveScheduler::clickStillClearsThenFills() {
+  Rig r;
+  r.live->SetContinuous(true);
+  r.Advance(1600);  // the first round is done, the second's temperatures out
+  r.events.clear();
+  r.live->Press(QStringLiteral("Command12"));
+  r.live->Press(QStringLiteral("Command66"));
+  r.Advance(2000);
+  QVERIFY(r.Requests().contains(QStringLiteral("01 03 00 28 00 02")));
+  QVERIFY(r.Requests().contains(QStringLiteral("01 03 06 7C 00 04")));
+  const QStringList fieldEvents = r.events.filter(QRegularExpression(QStringLiteral("^(CH|RES)")));
+  for (const char* f : {"CH1", "CH2", "RES0", "RES1"}) {
+    const QString name = QString::fromLatin1(f);
+    const QString blank = name + (name.startsWith("CH") ? "= " : "=");
+    // Cleared by the click alone, and filled after.
+    QCOMPARE(fieldEvents.count(blank), 1);
+    const qsizetype cleared = fieldEvents.indexOf(blank);
+    QVERIFY2(fieldEvents.indexOf(QRegularExpression(name + "=\\d.*"), cleared) > cleared,
+             qPrintable(fieldEvents.join(' ')));
+  }
+}
+
+// The click's blank is no reading: a round without an answer after it marks
+// the fields that still hold one, and not the blank.
+void TestLiveScheduler::fieldBlankedByAClickIsNotMarked() {
+  Rig r;
+  r.live->SetIntervalMs(2000);
+  r.live->SetContinuous(true);
+  r.Advance(1500);  // one round read, the next due at 2 s
+  r.module.stations.clear();
+  r.live->Press(QStringLiteral("Command8"));  // 读CH1, without an answer
+  r.Advance(4000);
+  QCOMPARE(r.rounds.size(), std::size_t(2));
+  QCOMPARE(r.rounds.back().temperatures, Outcome::NoAnswer);
+  QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral(" "));
+  QVERIFY(!r.window.stale.contains(Field::CH1));
+  QVERIFY(r.window.stale.value(Field::CH2).startsWith(QStringLiteral("无应答, 上次读取 ")));
 }
 
 QTEST_GUILESS_MAIN(TestLiveScheduler)

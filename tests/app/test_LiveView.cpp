@@ -83,6 +83,7 @@ class TestLiveView : public QObject {
   void noAnswerNotice_data();
   void noAnswerNotice();
   void scanByKey();
+  void staleReadingIsGreyed();
   void silentRoundsAreNoAnswerInTheTrend();
 };
 
@@ -103,12 +104,16 @@ void TestLiveView::roundsGoToTheTrendAndTheLog() {
   // The longer caption fits its button too.
   QVERIFY(b.LogButton()->fontMetrics().horizontalAdvance(b.LogButton()->text()) < b.LogButton()->width() - 8);
 
+  b.module.singles = {25.03125f, 24.944f, 109.7312f, 10000.4f};
   Click(b.Live());
   b.fake.clock.Advance(3500);
+  // The fields in the boxes' forms as they start, tenths and whole ohms ...
   QCOMPARE(b.w->TextBox(QStringLiteral("CH1"))->text(), QStringLiteral("25"));
+  QCOMPARE(b.w->TextBox(QStringLiteral("RES0"))->text(), QStringLiteral("110"));
   QVERIFY(b.w->Trend());
   QCOMPARE(b.w->Trend()->History().Size(), std::size_t(3));
-  QCOMPARE(b.w->Trend()->History().Values(TrendSeries::Resistance2)[2], 111.0);
+  // ... the trend and the log the singles.
+  QCOMPARE(b.w->Trend()->History().Values(TrendSeries::Resistance1)[2], 109.7312);
   QVERIFY(!b.w->Trend()->isVisible());
 
   Click(b.LogButton());  // stops
@@ -117,7 +122,8 @@ void TestLiveView::roundsGoToTheTrendAndTheLog() {
   const QStringList lines = b.LogLines(path);
   QCOMPARE(lines.size(), 4);
   QVERIFY(lines[0].startsWith(QStringLiteral("time,")));
-  for (int i = 1; i < 4; ++i) QVERIFY2(lines[i].endsWith(QStringLiteral(",25,25.1,110,111,ok")), qPrintable(lines[i]));
+  for (int i = 1; i < 4; ++i)
+    QVERIFY2(lines[i].endsWith(QStringLiteral(",25.03125,24.94400,109.7312,10000.40,ok")), qPrintable(lines[i]));
 
   Click(b.w->Button(QStringLiteral("cmdTrend")));
   QVERIFY(b.w->Trend()->isVisible());
@@ -328,6 +334,36 @@ void TestLiveView::scanByKey() {
   QCOMPARE(b.w->Live()->ScanStation(), 1);
   QTest::keyClick(b.w.get(), Qt::Key_F6);
   QVERIFY(!b.w->Live()->Scanning());
+}
+
+// A reading a round could not renew: greyed, with when it was read in its
+// tooltip; the next reading puts the colour it had back (red, from the band).
+void TestLiveView::staleReadingIsGreyed() {
+  Bench b;
+  b.w->CheckBox(QStringLiteral("temp_High"))->setChecked(true);
+  b.module.singles = {26.5f, 25.0f, 110.0f, 111.0f};
+  QLineEdit* ch1 = b.w->TextBox(QStringLiteral("CH1"));
+  const QColor grey = b.w->palette().color(QPalette::Disabled, QPalette::Text);
+  b.Live()->setChecked(true);
+  b.fake.clock.Advance(1000);
+  QCOMPARE(ch1->text(), QStringLiteral("26.5"));
+  QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
+  QVERIFY(ch1->toolTip().isEmpty());
+
+  b.module.silentOn = {0x06B8, 0x06A4};
+  b.fake.clock.Advance(3000);
+  QCOMPARE(ch1->text(), QStringLiteral("26.5"));
+  QVERIFY(grey != QColor(255, 0, 0));
+  QCOMPARE(ch1->palette().color(QPalette::Text), grey);
+  QVERIFY2(ch1->toolTip().startsWith(QStringLiteral("无应答, 上次读取 ")), qPrintable(ch1->toolTip()));
+  QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text), grey);
+  QVERIFY(b.fake.messages.shown.empty());
+
+  b.module.silentOn.clear();
+  b.fake.clock.Advance(3000);
+  QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
+  QVERIFY(ch1->toolTip().isEmpty());
+  QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text), b.w->palette().color(QPalette::Text));
 }
 
 void TestLiveView::silentRoundsAreNoAnswerInTheTrend() {

@@ -179,17 +179,29 @@ void TestWindowAccess::configurationIsAskedInOneRun() {
   Rig r(0x1001);
   r.live->SetContinuous(true);
   r.Advance(100);
-  QCOMPARE(r.requests, QStringList{"01 03 00 28 00 02"});  // the round's temperatures
+  QCOMPARE(r.requests.size(), 1);  // the round's first request
   std::optional<ReadOutcome> got;
   ReadConfiguration(*r.access, r.at, {}, [&](const ReadOutcome& o) { got = o; });
   for (int k = 0; k < 3000 && !got; ++k) r.Advance(10);
   QVERIFY(got && got->Complete());
   // The configuration is asked in one run, no round in between: a prompt
   // exchange goes before the rest of a round, and rounds wait for the last.
-  const QStringList settings = r.requests.mid(1, int(AllKeys().size()));
-  QCOMPARE(settings.filter(QRegularExpression("^01 03 (00 28|06 7C) ")).size(), 0);
+  const auto settingRead = [](const QString& request) {
+    for (const Key& k : AllKeys())
+      if (request == QStringLiteral("01 03 %1 00 %2")
+                         .arg(QStringLiteral("%1")
+                                  .arg(RegisterOf(k.setting, k.channel), 4, 16, QLatin1Char('0'))
+                                  .toUpper()
+                                  .insert(2, QLatin1Char(' ')))
+                         .arg(RegisterCount(k.setting), 2, 10, QLatin1Char('0')))
+        return true;
+    return false;
+  };
+  const int n = int(AllKeys().size());
+  for (int k = 1; k <= n; ++k) QVERIFY2(settingRead(r.requests[k]), qPrintable(r.requests[k]));
   r.Advance(2000);
-  QCOMPARE(r.requests[1 + int(AllKeys().size())], QStringLiteral("01 03 06 7C 00 04"));
+  QVERIFY(r.requests.size() > n + 1);
+  QVERIFY2(!settingRead(r.requests[n + 1]), qPrintable(r.requests[n + 1]));  // the round's rest
   QCOMPARE(r.overlapping, 0);
   r.live->SetContinuous(false);
 }

@@ -484,8 +484,11 @@ void TestCliCommands::watchWritesCsv() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
   QCOMPARE(lines.size(), 5);  // header, three rows, and the end of the last line
-  QCOMPARE(lines[0], QStringLiteral("time,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status"));
-  static const QRegularExpression row(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3},21\.5,25,\d+,10000,ok$)");
+  QCOMPARE(lines[0], QString::fromUtf8("time,CH1 temperature (°C),CH2 temperature (°C),CH1 resistance (Ω),"
+                                       "CH2 resistance (Ω),status"));
+  // In the forms watch read: tenths and whole ohms.
+  static const QRegularExpression row(
+      R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,21\.5,25\.0,\d+,10000,ok$)");
   for (int i = 1; i <= 3; ++i) QVERIFY2(row.match(lines[i]).hasMatch(), qPrintable(lines[i]));
   QCOMPARE(lines[4], QString());
   QCOMPARE(line_->server->Stats().frames, 6u);
@@ -512,7 +515,7 @@ void TestCliCommands::watchWithoutAnswer() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split('\n');
   QCOMPARE(lines.size(), 3);
-  QVERIFY2(lines[2].endsWith(QString::fromUtf8(",,,,,无应答")), qPrintable(lines[2]));
+  QVERIFY2(lines[2].endsWith(QStringLiteral(",,,,,no-answer")), qPrintable(lines[2]));
 }
 
 void TestCliCommands::watchCsvWriteError() {

@@ -174,7 +174,7 @@ void TestCliProgram::interruptEndsWatch() {
   QFile f(csv);
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QByteArray text = f.readAll();
-  QVERIFY(text.startsWith("time,CH1 temperature,"));
+  QVERIFY(text.startsWith(QString::fromUtf8("time,CH1 temperature (°C),").toUtf8()));
   QVERIFY(text.endsWith('\n'));
   // Every row the program printed is in the file, each whole.
   QCOMPARE(text.count('\n'), out.count('\n'));

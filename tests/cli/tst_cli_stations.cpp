@@ -2,6 +2,7 @@
 // one pty (stations 1 to 3; station 4 is silent).
 
 #include "CliHarness.h"
+#include "log/CsvLog.h"
 #include "sim/ModuleBus.h"
 
 #include <QFile>
@@ -153,8 +154,9 @@ void TestCliStations::watchRowsCarryTheStation() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split('\n');
   QCOMPARE(lines.size(), 1 + 6);
-  QCOMPARE(lines[0],
-           QStringLiteral("time,station,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status"));
+  // The log's header with the station after the time.
+  QCOMPARE(lines[0], QString::fromUtf8(CsvLine(LogColumns(true))).trimmed());
+  QCOMPARE(lines[0].section(',', 0, 1), QStringLiteral("time,station"));
   for (int row = 0; row < 6; ++row) {
     const QStringList cells = lines[row + 1].split(',');
     QCOMPARE(cells.size(), 7);

@@ -1,9 +1,12 @@
 #include "device/Decoding.h"
 
+#include "device/Numbers.h"
 #include "modbus/Codec.h"
 
 #include <QStringList>
 #include <QTest>
+
+#include <bit>
 
 namespace {
 
@@ -12,6 +15,16 @@ ByteArray Reply(const QString& hex) {
   ByteArray b = GetByteArrForHexString(hex).bytes;
   AppendCrc(b);
   return b;
+}
+
+// A single's four data bytes as the module sends them, least significant first.
+QString SingleBytes(float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  return QStringLiteral("%1 %2 %3 %4")
+      .arg(bits & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg(bits >> 8 & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg(bits >> 16 & 0xFF, 2, 16, QLatin1Char('0'))
+      .arg(bits >> 24, 2, 16, QLatin1Char('0'));
 }
 
 FormatSwitches Switches(const QString& flags) {
@@ -50,6 +63,8 @@ class DecodingTest : public QObject {
   void readsFillTheirCataloguedFields();
   void typedReadings_data();
   void typedReadings();
+  void singlesShownInTheBoxesForms_data();
+  void singlesShownInTheBoxesForms();
 };
 
 void DecodingTest::decode_data() {
@@ -377,6 +392,60 @@ void DecodingTest::typedReadings() {
     if (u.errorValue) QCOMPARE(u.text, ErrorValueText());
   }
   QCOMPARE(got.join(' '), values);
+}
+
+// A round reads singles and shows them as the module's register of the
+// boxes' form would read; the value behind each text stays the single's.
+void DecodingTest::singlesShownInTheBoxesForms_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("flags");  // the boxes when the reply comes
+  QTest::addColumn<float>("first");
+  QTest::addColumn<float>("second");
+  QTest::addColumn<QString>("updates");
+
+  const auto row = [](const char* name, int code, const char* flags, float a, float b, const char* updates) {
+    QTest::newRow(name) << code << QString::fromLatin1(flags) << a << b << QString::fromUtf8(updates);
+  };
+  row("tenths", 6, "", 25.03125f, 21.46f, "CH1=25 | CH2=21.5");
+  row("tenths below zero", 6, "", -0.06f, -12.34f, "CH1=-0.1 | CH2=-12.3");
+  row("tenths, a half to even", 6, "", 25.25f, 25.75f, "CH1=25.2 | CH2=25.8");
+  row("hundredths in the band, ends included", 6, "H", 24.951f, 25.0549f,
+      "CH1=24.95 | CH1:button | CH2=25.05 | CH2:button");
+  row("hundredths out of the band", 6, "H", 24.9449f, 25.056f, "CH1=24.94 | CH1:red | CH2=25.06 | CH2:red");
+  row("hundredths win over float", 6, "HF", 100.125f, 0.004f, "CH1=100.12 | CH1:red | CH2=0 | CH2:red");
+  row("float as read", 6, "F", 25.03125f, 21.46f, "CH1=25.03125 | CH2=21.46");
+  row("error value in tenths", 6, "", -204.8f, 25.0f, "CH1=错误 | CH2=25");
+  // As a reply in hundredths: "错误" leaves the colour alone.
+  row("error value in hundredths", 6, "H", -204.8f, 25.0f, "CH1=错误 | CH2=25 | CH2:button");
+  row("whole ohms", 58, "", 109.7312f, 10000.4f, "RES0=110 | RES1=10000");
+  row("whole ohms, a half to even", 58, "", 110.5f, 111.5f, "RES0=110 | RES1=112");
+  row("float ohms", 58, "R", 109.7312f, 10000.4f, "RES0=109.7312 | RES1=10000.4");
+  row("whole ohms, beyond 32 bits", 58, "", 5e9f, 0.0f, "RES0=5E+09 | RES1=0");
+  row("hundredths, beyond 32 bits", 6, "H", 3e38f, -3e7f, "CH1=3E+38 | CH2=-3E+07");
+}
+
+void DecodingTest::singlesShownInTheBoxesForms() {
+  QFETCH(int, code);
+  QFETCH(QString, flags);
+  QFETCH(float, first);
+  QFETCH(float, second);
+  QFETCH(QString, updates);
+  const ByteArray reply = Reply("01 03 08 " + SingleBytes(first) + ' ' + SingleBytes(second));
+  const Decoded d = DecodeReply(reply, code, PreciseSwitches(), kDefaultResetGuard, Switches(flags));
+  QCOMPARE(Describe(d.updates), updates);
+  // Read and logged as what it is, whatever the field shows.
+  const std::array<float, 2> read = {first, second};
+  int i = 0;
+  for (const FieldUpdate& u : d.updates) {
+    if (u.kind != FieldUpdate::Kind::SetText) continue;
+    QCOMPARE(u.value, std::optional<double>(SingleValue(read[std::size_t(i++)])));
+    QCOMPARE(u.precision, Precision::Single);
+    QCOMPARE(u.errorValue, u.text == ErrorValueText());
+  }
+  QCOMPARE(i, 2);
+  // Without `shown` the same reply is the float reading itself.
+  QCOMPARE(Describe(DecodeReply(reply, code, PreciseSwitches(), kDefaultResetGuard).updates),
+           Describe(DecodeReply(reply, code, Switches(code == 6 ? "F" : "R"), kDefaultResetGuard).updates));
 }
 
 QTEST_APPLESS_MAIN(DecodingTest)

@@ -10,8 +10,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using e2e::WindowRig;
 
@@ -58,12 +61,21 @@ void TestLiveE2E::continuousReadingIntoTheLog() {
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   QVERIFY2(lines.size() >= 4, qPrintable(lines.join('\n')));
+  // With the boxes as they start (tenths, whole ohms) the log holds the
+  // singles: at least two decimals for a temperature, three for a
+  // resistance below 1 kOhm, as the module gave them.
+  static const QRegularExpression temperature(QStringLiteral(R"(^-?\d+\.\d{2,}$)"));
+  static const QRegularExpression fineOhms(QStringLiteral(R"(^\d{1,3}\.\d{3,}$)"));
   for (const QString& row : lines.mid(1)) {
     const QStringList cells = row.split(QLatin1Char(','));
     QCOMPARE(cells.size(), 6);
-    QCOMPARE(cells[1], QStringLiteral("25"));
+    for (int i : {1, 2}) QVERIFY2(temperature.match(cells[i]).hasMatch(), qPrintable(row));
+    for (int i : {3, 4})
+      if (cells[i].toDouble() < 1000) QVERIFY2(fineOhms.match(cells[i]).hasMatch(), qPrintable(row));
+    QVERIFY2(std::abs(cells[1].toDouble() - 25.0) < 1e-4, qPrintable(row));
     QCOMPARE(cells[5], QStringLiteral("ok"));
   }
+  QCOMPARE(rig.Text(QStringLiteral("CH1")), QStringLiteral("25"));
   QCOMPARE(rig.Count(QStringLiteral("无应答")), 0);
   QVERIFY(rig.Shown().isEmpty());
 }

@@ -2,7 +2,8 @@
 
 // The main window as its exchange sees it, with plain values for its fields
 // and lists, starting as the window starts. With an event list it records
-// each write in order: "CH1=25" text, "bt#8" selection, "CH1:red" colour.
+// each write in order: "CH1=25" text, "bt#8" selection, "CH1:red" colour,
+// "CH1~note" stale mark.
 
 #include "app/ExchangeWindow.h"
 
@@ -22,7 +23,13 @@ class FakeExchangeWindow final : public ExchangeWindow {
   FormatSwitches Switches() const override { return switches; }
   void SetText(Field field, const QString& text) override {
     texts[field] = text;
+    stale.remove(field);
     Record(FieldName(field) + '=' + text);
+  }
+  void SetStale(Field field, const QString& note) override {
+    if (IsList(field)) return;
+    stale[field] = note;
+    Record(FieldName(field) + '~' + note);
   }
   void SetIndex(Field field, int index) override {
     indexes[field] = index;
@@ -41,6 +48,7 @@ class FakeExchangeWindow final : public ExchangeWindow {
   QMap<Field, QString> texts;
   QMap<Field, int> indexes;
   QMap<Field, TextColour> colours;
+  QMap<Field, QString> stale;  // the note of each field marked stale
   FormatSwitches switches;
   QStringList ports = {QStringLiteral("COM1")};
   QStringList rates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",

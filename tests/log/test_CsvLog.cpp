@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+
+#include <array>
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +29,8 @@ class TestCsvLog : public QObject {
 
  private slots:
   void header();
+  void time_data();
+  void time();
   void rows_data();
   void rows();
   void quoting();
@@ -44,24 +49,22 @@ class TestCsvLog : public QObject {
 
 namespace {
 
-// A reading as the decoding gives it: "错误" is the module's error value.
-RoundValue Value(const char* text) {
-  const QString t = QString::fromUtf8(text);
-  bool number = false;
-  const double v = t.toDouble(&number);
-  const bool error = t == QString::fromUtf8("错误");
-  return {t, error ? std::optional<double>(-204.8) : number ? std::optional<double>(v) : std::nullopt, error};
-}
+RoundValue Read(double v, Precision precision = Precision::Single) { return {QString(), v, false, precision}; }
+RoundValue ErrorValue() { return {QStringLiteral("错误"), -204.8, true, Precision::Single}; }
+const RoundValue kNone;
 
-Round MakeRound(const char* t1, const char* t2, const char* r1, const char* r2,
-                Outcome temperatures = Outcome::Answered, Outcome resistances = Outcome::Answered) {
+// At 08:00:01.250, an hour ahead of UTC.
+Round MakeRound(std::array<RoundValue, 4> values, Outcome temperatures = Outcome::Answered,
+                Outcome resistances = Outcome::Answered) {
   Round r;
-  r.at = QDateTime(QDate(2026, 12, 31), QTime(8, 0, 1, 250));
-  r.values = {Value(t1), Value(t2), Value(r1), Value(r2)};
+  r.at = QDateTime(QDate(2026, 12, 31), QTime(8, 0, 1, 250), QTimeZone(3600));
+  r.values = values;
   r.temperatures = temperatures;
   r.resistances = resistances;
   return r;
 }
+
+Round GoodRound() { return MakeRound({Read(25.03125), Read(21.5), Read(109.7312), Read(10000.4)}); }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -71,28 +74,60 @@ QByteArray ReadAll(const QString& path) {
 }  // namespace
 
 void TestCsvLog::header() {
-  QCOMPARE(CsvLine(LogColumns()),
-           QByteArray("time,CH1 temperature,CH2 temperature,CH1 resistance,CH2 resistance,status\n"));
+  QCOMPARE(CsvLine(LogColumns()), QString::fromUtf8("time,CH1 temperature (°C),CH2 temperature (°C),CH1 resistance "
+                                                    "(Ω),CH2 resistance (Ω),status\n")
+                                      .toUtf8());
+}
+
+void TestCsvLog::time_data() {
+  QTest::addColumn<QDateTime>("at");
+  QTest::addColumn<QString>("text");
+  const QDate d(2026, 12, 31);
+  QTest::newRow("UTC") << QDateTime(d, QTime(11, 46, 44), QTimeZone::utc()) << "2026-12-31T11:46:44.000+00:00";
+  QTest::newRow("ahead") << QDateTime(d, QTime(8, 0, 1, 250), QTimeZone(3600)) << "2026-12-31T08:00:01.250+01:00";
+  QTest::newRow("behind, half hours") << QDateTime(d, QTime(23, 59, 59, 999), QTimeZone(-(9 * 3600 + 1800)))
+                                      << "2026-12-31T23:59:59.999-09:30";
+}
+
+void TestCsvLog::time() {
+  QFETCH(QDateTime, at);
+  QFETCH(QString, text);
+  QCOMPARE(LogTime(at), text);
+  // It reads back as the same moment.
+  QCOMPARE(QDateTime::fromString(text, Qt::ISODateWithMs), at);
+  // Local time carries its own offset.
+  const QDateTime local = at.toLocalTime();
+  QCOMPARE(QDateTime::fromString(LogTime(local), Qt::ISODateWithMs), at);
 }
 
 void TestCsvLog::rows_data() {
   QTest::addColumn<Round>("round");
   QTest::addColumn<QString>("line");
-  const auto row = [](const char* name, const Round& r, const char* line) {
-    QTest::newRow(name) << r << QString::fromUtf8(line);
+  const auto row = [](const char* name, const Round& r, const char* cells) {
+    QTest::newRow(name) << r << QStringLiteral("2026-12-31T08:00:01.250+01:00,") + QString::fromUtf8(cells) + '\n';
   };
-  row("all read", MakeRound("25", "21.5", "10000", "109.7312"), "2026-12-31T08:00:01.250,25,21.5,10000,109.7312,ok\n");
-  row("hundredths", MakeRound("-12.34", "0.05", "110", "0"), "2026-12-31T08:00:01.250,-12.34,0.05,110,0,ok\n");
-  row("error value CH2", MakeRound("25", "错误", "10000", "0"), "2026-12-31T08:00:01.250,25,错误,10000,0,错误\n");
-  row("error value both", MakeRound("错误", "错误", "0", "0"), "2026-12-31T08:00:01.250,错误,错误,0,0,错误\n");
-  row("no answer", MakeRound("", "", "", "", Outcome::NoAnswer, Outcome::NoAnswer),
-      "2026-12-31T08:00:01.250,,,,,无应答\n");
-  row("resistances without answer", MakeRound("25", "21.5", "", "", Outcome::Answered, Outcome::NoAnswer),
-      "2026-12-31T08:00:01.250,25,21.5,,,无应答\n");
-  row("exception and no answer", MakeRound("", "", "", "", Outcome::Exception, Outcome::NoAnswer),
-      "2026-12-31T08:00:01.250,,,,,无应答 异常响应\n");
-  row("exception, error value", MakeRound("错误", "25", "", "", Outcome::Answered, Outcome::Exception),
-      "2026-12-31T08:00:01.250,错误,25,,,异常响应 错误\n");
+  using P = Precision;
+  row("singles to seven digits", GoodRound(), "25.03125,21.50000,109.7312,10000.40,ok");
+  row("small and large singles", MakeRound({Read(0.05123), Read(-0.0001), Read(1234567), Read(0)}),
+      "0.05123000,-0.0001000000,1234567,0.000000,ok");
+  row("tenths and whole ohms",
+      MakeRound({Read(25, P::Tenths), Read(-0.1, P::Tenths), Read(110, P::Whole), Read(0, P::Whole)}),
+      "25.0,-0.1,110,0,ok");
+  row("hundredths",
+      MakeRound({Read(-12.34, P::Hundredths), Read(0.05, P::Hundredths), Read(110, P::Whole), Read(0, P::Whole)}),
+      "-12.34,0.05,110,0,ok");
+  row("error value CH2", MakeRound({Read(25), ErrorValue(), Read(10000.4), Read(0)}),
+      "25.00000,,10000.40,0.000000,error-value");
+  row("error value both", MakeRound({ErrorValue(), ErrorValue(), Read(0), Read(0)}), ",,0.000000,0.000000,error-value");
+  row("no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer), ",,,,no-answer");
+  row("resistances without answer",
+      MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::NoAnswer),
+      "25.00000,21.50000,,,no-answer");
+  row("exception and no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Exception, Outcome::NoAnswer),
+      ",,,,no-answer exception");
+  row("exception, error value",
+      MakeRound({ErrorValue(), Read(25), kNone, kNone}, Outcome::Answered, Outcome::Exception),
+      ",25.00000,,,exception error-value");
 }
 
 void TestCsvLog::rows() {
@@ -114,12 +149,13 @@ void TestCsvLog::rowsAreInTheFileWhileOpen() {
   CsvLog log;
   QVERIFY2(log.Open(path, CsvLog::Mode::Truncate), qPrintable(log.Error()));
   QCOMPARE(ReadAll(path), CsvLine(LogColumns()));
-  QVERIFY(log.Append(MakeRound("25", "错误", "10000", "0")));
-  QCOMPARE(ReadAll(path), CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound("25", "错误", "10000", "0"))));
-  QVERIFY(log.Append(MakeRound("", "", "", "", Outcome::NoAnswer, Outcome::NoAnswer)));
+  QVERIFY(log.Append(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)})));
+  QCOMPARE(ReadAll(path),
+           CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)}))));
+  QVERIFY(log.Append(MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer)));
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   QCOMPARE(lines.size(), 4);
-  QVERIFY(lines[2].endsWith(",,,,,无应答"));
+  QVERIFY(lines[2].endsWith(",,,,,no-answer"));
   QVERIFY(log.IsOpen());
   QVERIFY(log.Error().isEmpty());
 }
@@ -128,7 +164,7 @@ void TestCsvLog::appendKeepsWhatIsThere_data() {
   QTest::addColumn<QByteArray>("before");
   QTest::addColumn<QByteArray>("after");  // before the new row
   const QByteArray header = CsvLine(LogColumns());
-  const QByteArray old = "2026-12-30T23:59:59.000,25,25,10000,10000,ok\n";
+  const QByteArray old = "2026-12-30T23:59:59.000+01:00,25.00000,25.00000,10000.00,10000.00,ok\n";
   QTest::newRow("empty file") << QByteArray() << header;
   QTest::newRow("complete rows") << header + old << header + old;
   QTest::newRow("row cut short") << header + old + "2026-12-31T00:00:00.0" << header + old + "2026-12-31T00:00:00.0\n";
@@ -145,7 +181,7 @@ void TestCsvLog::appendKeepsWhatIsThere() {
   }
   CsvLog log;
   QVERIFY2(log.Open(path, CsvLog::Mode::Append), qPrintable(log.Error()));
-  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  const Round r = GoodRound();
   QVERIFY(log.Append(r));
   QCOMPARE(ReadAll(path), after + CsvLine(LogCells(r)));
 
@@ -169,7 +205,7 @@ void TestCsvLog::writeError() {
   QVERIFY(!log.IsOpen());
   QVERIFY2(log.Error().startsWith(path + ": "), qPrintable(log.Error()));
   QVERIFY2(log.Error().contains(reason, Qt::CaseInsensitive), qPrintable(log.Error()));
-  QVERIFY(!log.Append(MakeRound("25", "25", "0", "0")));  // closed after the failure
+  QVERIFY(!log.Append(GoodRound()));  // closed after the failure
 }
 
 void TestCsvLog::rowThatCannotBeWritten() {
@@ -180,7 +216,7 @@ void TestCsvLog::rowThatCannotBeWritten() {
   const QString path = dir_.filePath("full.csv");
   CsvLog log;
   QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
-  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  const Round r = GoodRound();
   QVERIFY(log.Append(r));
   const qint64 full = QFileInfo(path).size() + 10;
   rlimit old{};
@@ -226,7 +262,7 @@ void TestCsvLog::fileGoneWhileOpen() {
   const QString path = folder.filePath("gone.csv");
   CsvLog log;
   QVERIFY(log.Open(path, CsvLog::Mode::Truncate));
-  const Round r = MakeRound("25", "21.5", "10000", "109.7312");
+  const Round r = GoodRound();
   QVERIFY(log.Append(r));
   if (how == "remove") QVERIFY(QFile::remove(path));
   if (how == "rename") QVERIFY(QFile::rename(path, folder.filePath("elsewhere.csv")));
