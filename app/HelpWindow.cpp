@@ -25,6 +25,9 @@ constexpr Row kKeys[] = {
     {"F6", QT_TRANSLATE_NOOP("HelpWindow",
                              "扫描总线: 依次读取站地址 1 到 247 的硬件ID (\"扫描\")；串口须打开，再按一次停止")},
     {"Esc", QT_TRANSLATE_NOOP("HelpWindow", "停止扫描")},
+    {"Ctrl+S", QT_TRANSLATE_NOOP("HelpWindow", "保存配置: 把当前站地址的模块的全部配置存为文件 (也在右键菜单中)")},
+    {"Ctrl+O",
+     QT_TRANSLATE_NOOP("HelpWindow", "载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)")},
 };
 constexpr Row kOptions[] = {
     {"--demo", QT_TRANSLATE_NOOP("HelpWindow", "在虚拟串口上运行模拟的TAVRIN模块 (最小的空闲串口号)")},

@@ -1,7 +1,9 @@
 #include "app/frmMain.h"
 
 #include "app/BusView.h"
+#include "app/ConfigFiles.h"
 #include "app/LiveScheduler.h"
+#include "app/LoadConfigDialog.h"
 #include "app/WindowBusLine.h"
 #include "app/WindowExchange.h"
 #include "app/trend/TrendWindow.h"
@@ -30,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -290,6 +293,19 @@ void frmMain::ConnectControls() {
   command1_->installEventFilter(this);
   connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
+  // The strip's slots are taken: the configuration files are in the window's
+  // context menu, and on the keys every program saves and opens with.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+          &frmMain::SaveConfiguration);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
+          &frmMain::LoadConfiguration);
+  client_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(client_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    menu.addAction(tr("保存配置") + QStringLiteral("...\tCtrl+S"), this, &frmMain::SaveConfiguration);
+    menu.addAction(tr("载入配置") + QStringLiteral("...\tCtrl+O"), this, &frmMain::LoadConfiguration);
+    menu.exec(client_->mapToGlobal(at));
+  });
 
   // The chosen entry's device, for the user who wonders which port is which.
   connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
@@ -318,6 +334,19 @@ void frmMain::Load() {
   connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::OnScanEnded);
   busLine_ = std::make_unique<WindowBusLine>(*live_, *exchange_);
   busRounds_ = std::make_unique<bus::BusScheduler>(busTable_, *busLine_, platform_.timers, platform_.ticks);
+  configFiles_ = std::make_unique<ConfigFiles>(*exchange_, *live_, platform_);
+  configFiles_->SetChoosers(
+      [this](const QString& suggested) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+        return QFileDialog::getSaveFileName(this, tr("保存配置"), QDir(folder).filePath(suggested),
+                                            tr("配置文件 (*.json)"));
+      },
+      [this] {
+        return QFileDialog::getOpenFileName(this, tr("载入配置"), QString(), tr("配置文件 (*.json);;所有文件 (*)"));
+      });
+  configFiles_->SetReviewer(
+      [this](const ConfigFiles::Review& r) { return LoadConfigDialog::Ask(r.plan, r.file, r.station, this); });
   live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
   live_->SetContinuous(chkLive_->isChecked());
   connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
@@ -416,6 +445,7 @@ void frmMain::Unload() {
   busView_.reset();
   busRounds_.reset();
   busLine_.reset();
+  configFiles_.reset();
   live_.reset();
   exchange_.reset();
   monitor_.reset();
@@ -547,6 +577,14 @@ void frmMain::ToggleScan() {
 void frmMain::StopScan() {
   if (live_) live_->StopScan();
   ShowScanState();
+}
+
+void frmMain::SaveConfiguration() {
+  if (configFiles_) configFiles_->Save();
+}
+
+void frmMain::LoadConfiguration() {
+  if (configFiles_) configFiles_->Load();
 }
 
 void frmMain::ShowScanState() { cmdScan_->setText(live_ && live_->Scanning() ? tr("停止") : scanIdleText_); }

@@ -25,6 +25,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class BusView;
+class ConfigFiles;
 class HelpWindow;
 class LiveScheduler;
 class WindowBusLine;
@@ -92,6 +93,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The live view: continuous reading and the bus scan (null before the load
   // and after the unload), the trend window and the log.
   LiveScheduler* Live() const { return live_.get(); }
+  // "保存配置" and "载入配置"; null before the load and after the unload.
+  ConfigFiles* Configurations() const { return configFiles_.get(); }
   // Chooses `ms` in the interval list, adding an entry where it has none.
   void SetLiveInterval(int ms);
   // Logs every round to `path`; "记录" becomes "停止记录". A file that cannot
@@ -132,6 +135,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   // F6 starts and stops the bus scan; Esc stops it.
   void ToggleScan();
   void StopScan();
+  // "保存配置" (Ctrl+S) and "载入配置" (Ctrl+O), also in the window's context menu.
+  void SaveConfiguration();
+  void LoadConfiguration();
 
  signals:
   // Raised by OnRequestButton, for whoever sends the request.
@@ -204,6 +210,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<WindowExchange> exchange_;
   // Sends through the exchange: goes before it.
   std::unique_ptr<LiveScheduler> live_;
+  // Sends through the scheduler: goes before it.
+  std::unique_ptr<ConfigFiles> configFiles_;
   std::unique_ptr<TrendWindow> trend_;
   HelpWindow* help_ = nullptr;  // the window's child, made at the first F1
   CsvLog log_;

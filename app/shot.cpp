@@ -11,9 +11,12 @@
 // line, for scripts/screenshot.sh to find the line in the picture.
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
 //   tavrin-shot --help-window  F1's help, on its own
+//   tavrin-shot --load-dialog  载入配置's review: three settings and the rate that would change
+//   tavrin-shot --load-dialog-bad  the same with two values the module would refuse
 
 #include "app/Fonts.h"
 #include "app/HelpWindow.h"
+#include "app/LoadConfigDialog.h"
 #include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
@@ -188,7 +191,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<QWidget> sheet;
   std::unique_ptr<TrendWindow> trend;
   std::unique_ptr<HelpWindow> help;
-  if (mode == QLatin1String("--help-window")) {
+  std::unique_ptr<LoadConfigDialog> review;
+  config::LoadPlan plan;
+  if (mode.startsWith(QLatin1String("--load-dialog"))) {
+    using config::Setting;
+    config::ModuleConfig module, file;
+    module.Set(Setting::Baud, 5);  // 9600
+    file.Set(Setting::Baud, 6);    // 19200
+    module.Set(Setting::SensorType, 1, 0);
+    file.Set(Setting::SensorType, 1, 2);
+    module.Set(Setting::BValue, 0, 3950);
+    file.Set(Setting::BValue, 0, 3001);
+    module.Set(Setting::LineLoss, 1, 0);
+    file.Set(Setting::LineLoss, 1, -250);
+    if (mode == QLatin1String("--load-dialog-bad")) {
+      file.Set(Setting::LineLoss, 0, 15000);
+      file.Set(Setting::StopBits, 1);
+    }
+    plan = config::PlanLoad(module, file);
+    review = std::make_unique<LoadConfigDialog>(plan, QStringLiteral("tavrin-station1-ID48879.json"), 2);
+    review->show();
+  } else if (mode == QLatin1String("--help-window")) {
     help = std::make_unique<HelpWindow>();
     help->show();
   } else if (mode == QLatin1String("--faces")) {

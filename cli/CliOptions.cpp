@@ -214,7 +214,19 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         else
           return fail(QStringLiteral("--stop: 1 or 2, not %1").arg(v));
       } else if (arg == QLatin1String("--station")) {
-        if (!ToInt(v, 0, 255, &o.station)) return fail(QStringLiteral("--station: 0 to 255, not %1").arg(v));
+        o.stationGiven = true;
+        o.stationList.clear();
+        // One number keeps the single station's rule (0 and the byte's rest
+        // are the user's to try); a list is of real stations only.
+        if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('-'))) {
+          QString why;
+          const auto stations = ParseStationList(v, &why);
+          if (!stations) return fail(QStringLiteral("--station: ") + why);
+          o.stationList = *stations;
+          o.station = o.stationList.front();
+        } else if (!ToInt(v, 0, 255, &o.station)) {
+          return fail(QStringLiteral("--station: 0 to 255, or a list like 1-10,20, not %1").arg(v));
+        }
       } else if (arg == QLatin1String("--timeout")) {
         if (!ToInt(v, 1, 600000, &o.timeoutMs))
           return fail(QStringLiteral("--timeout: milliseconds, 1 to 600000, not %1").arg(v));
@@ -308,6 +320,16 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                              : 0;
   if (o.args.size() != want)
     return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
+  static const QStringList kListCommands = {"read", "dump", "watch", "apply"};
+  if (!o.stationList.empty() && !kListCommands.contains(o.command) && o.command != QLatin1String("help") &&
+      o.command != QLatin1String("version"))
+    return fail(QStringLiteral("--station: a list is for read, dump, watch and apply, not %1").arg(o.command));
+  // A dump of the stations a scan asks: --stations is a list --station there.
+  if (o.command == QLatin1String("dump") && !o.stations.empty()) {
+    if (!o.stationList.empty()) return fail(QStringLiteral("dump: --station or --stations, not both"));
+    o.stationList = o.stations;
+    o.station = o.stationList.front();
+  }
   if (o.command == QLatin1String("commission") && o.report.isEmpty())
     return fail(QStringLiteral("commission needs --report FILE.csv"));
   if (o.command == QLatin1String("read") && !FindCliItem(o.args[0]))
@@ -334,9 +356,11 @@ QString CliUsage() {
       "  write ITEM VALUE           write a value (per-channel items need --channel)\n"
       "  restart                    restart the module\n"
       "  reset-comm                 reset the line to 9600 8N1, station 1 (within 2 s of power-up)\n"
-      "  dump                       every setting of the module and both channels (--json)\n"
+      "  dump                       every setting of the module and both channels (--json);\n"
+      "                             with a list of stations a block each, --json a bus file\n"
       "  apply FILE.json            write a dump file's settings and read each back\n"
-      "                             (--with-comm also writes address, baud, parity, stop-bits)\n"
+      "                             (--with-comm also writes address, baud, parity, stop-bits);\n"
+      "                             a bus file gives each station its own element\n"
       "  watch                      temperatures and resistances of both channels\n"
       "                             (--interval MS, --count N, --csv FILE; Ctrl-C ends it)\n"
       "  commission PROFILE.json    set up module after module from a profile and check each:\n"
@@ -358,9 +382,11 @@ QString CliUsage() {
       "  -b, --baud RATE            line rate (9600); on a URL it keeps that rate's silences\n"
       "  -P, --parity none|odd|even (none)\n"
       "  -s, --stop 1|2             stop bits (1)\n"
-      "  -a, --station N            the module's station address, 0 to 255 (1)\n"
+      "  -a, --station N|LIST       the module's station address, 0 to 255 (1); for read,\n"
+      "                             dump, watch and apply a list of stations 1 to 247\n"
+      "                             like 1-10,20: each in turn (dump also takes --stations)\n"
       "  -o, --timeout MS           silence that gives up on a reply (1000; detect: 100;\n"
-      "                             scan: the line's pace)\n"
+      "                             scan: the line's pace; dump --stations: 100)\n"
       "      --retries N            further tries after no answer (0)\n"
       "  -c, --channel 1|2          the channel of a per-channel item\n"
       "      --format F             temperatures: tenths, hundredths or float;\n"
@@ -385,7 +411,9 @@ QString CliUsage() {
       "            4 port cannot be opened, 5 apply: a setting reads back different;\n"
       "            commission: a module failed, 6 commission: the run stopped on a module\n"
       "            it does not trust (nothing written to it), 130 interrupted by Ctrl-C\n"
-      "            (143 by SIGTERM; commission: with every module passed).\n");
+      "            (143 by SIGTERM; commission: with every module passed). With a list of\n"
+      "            stations it is the worst station's, worst first: 130, 4, 1, 5, 3, 2, 0\n"
+      "            (dump --stations skips a silent station, and gives 2 only when none answered).\n");
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
   return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
                hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));

@@ -23,6 +23,10 @@ struct CliOptions {
   line::Parity parity = line::Parity::None;
   line::StopBits stopBits = line::StopBits::One;
   int station = 1;
+  bool stationGiven = false;
+  // --station as a list ("1-10,20"): read, dump, watch and apply go to each in
+  // turn; empty for a single station, which keeps one station's output.
+  std::vector<int> stationList;
   int timeoutMs = 1000;
   bool timeoutGiven = false;  // detect uses a short wait of its own unless told
   int retries = 0;
@@ -43,7 +47,7 @@ struct CliOptions {
   QString batch;   // commission: the batch name; empty: the profile's
   int firstPort = detect::FirstPort, lastPort = detect::LastPort;
   std::vector<qint32> rates;  // empty: the detector's own list
-  std::vector<int> stations;  // scan: ascending, each once, 1 to 247; empty: all of them
+  std::vector<int> stations;  // scan, dump: ascending, each once, 1 to 247; empty: all of them (scan)
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
   QString language;  // "en" or "zh"; empty when not given (Chinese, the texts as written)

@@ -3,6 +3,7 @@
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
+#include "config/ConfigJson.h"
 #include "detect/DetectQuery.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
@@ -76,6 +77,18 @@ QString TextOfJson(const QJsonValue& v) {
   return v.toString();
 }
 
+// The worse of two stations' exit codes: an interruption, a port, a refused
+// value, a difference, an exception, silence, success.
+int Worse(int a, int b) {
+  static constexpr int kOrder[] = {kExitInterrupted, kExitPort,     kExitUsage, kExitDifference,
+                                   kExitException,   kExitNoAnswer, kExitOk};
+  for (const int rc : kOrder)
+    if (a == rc || b == rc) return rc;
+  return a != kExitOk ? a : b;
+}
+
+QString StationHeading(int station) { return QStringLiteral("station %1").arg(station); }
+
 class Runner {
  public:
   Runner(const CliOptions& o, const CliIo& io) : o_(o), io_(io) {}
@@ -139,6 +152,33 @@ class Runner {
   int CmdWatch();
   int CmdCommission();
 
+  // --- the parts of one station
+  struct DumpEntry {
+    const CliItem* item;
+    int channel;  // -1: the module's
+    std::optional<ItemValue> value;
+  };
+  // Reads every entry dump shows from the current station.
+  int DumpStation(std::vector<DumpEntry>& entries);
+  struct ApplyStep {
+    const CliItem* item;
+    int channel;
+    QString value;
+    const CommandRow* row;
+    InputSnapshot in;
+  };
+  struct ApplyPlan {
+    std::vector<ApplyStep> steps;  // channel settings, then the line's
+    bool comm = false;             // line settings among them
+    QStringList skipped;           // line settings left for --with-comm
+  };
+  // Checks every value of a dump object; nothing is sent.
+  int PlanApply(const QString& fileName, const QJsonObject& root, ApplyPlan& plan);
+  // Writes the plan to the current station, reading each back.
+  int ExecuteApply(const ApplyPlan& plan);
+  // Each station of the list in turn, with its heading; the worst exit code.
+  bool Several() const { return !o_.stationList.empty(); }
+
   const CliOptions& o_;
   const CliIo& io_;
   std::optional<PortTable> table_;
@@ -148,9 +188,11 @@ class Runner {
   bool lostSaid_ = false;
   bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
+  int station_ = 1;            // the station asked now
 };
 
 int Runner::Run() {
+  station_ = o_.station;
   if (o_.command == QLatin1String("help")) {
     for (const QString& line : CliUsage().split(QLatin1Char('\n'))) Out(line);
     return kExitOk;
@@ -243,6 +285,8 @@ int Runner::OpenLink(const QString& device) {
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.command == QLatin1String("commission") && !o_.timeoutGiven ? kCommissionTimeoutMs : o_.timeoutMs;
+  // dump --stations asks the stations a scan asks, and waits as briefly.
+  if (o_.command == QLatin1String("dump") && !o_.stations.empty() && !o_.timeoutGiven) s.timeoutMs = 100;
   s.retries = o_.retries;
   link_ = std::make_unique<RtuMaster>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
   if (o_.verbose) link_->trace = [this](const QString& line) { Trace(line); };
@@ -317,7 +361,7 @@ void Runner::SayLost(const QString& hint) {
 
 InputSnapshot Runner::Snapshot(int channel) const {
   InputSnapshot in;
-  in.Slaveaddr = QString::number(o_.station);
+  in.Slaveaddr = QString::number(station_);
   in.CHx = channel;
   if (o_.restartGuard) in.restartGuard = *o_.restartGuard;
   if (o_.resetGuard) in.resetGuard = *o_.resetGuard;
@@ -596,19 +640,48 @@ int Runner::CmdScan(const QString& device) {
 
 int Runner::CmdRead() {
   const CliItem* item = FindCliItem(o_.args[0]);
-  std::vector<ItemValue> values;
-  if (const int rc = ReadItemValues(*item, o_.channel - 1, values); rc != kExitOk) return rc;
-  if (o_.json) {
+  const auto json = [&](const std::vector<ItemValue>& values) {
     QJsonObject j{{"item", item->name}};
     for (const ItemValue& v : values)
       j.insert(v.channel < 0 ? QStringLiteral("value") : ChannelName(v.channel), JsonValueOf(v));
-    Out(QString::fromUtf8(QJsonDocument(j).toJson(QJsonDocument::Compact)));
-  } else if (values.size() == 1) {
-    Out(values[0].text);
-  } else {
+    return j;
+  };
+  const auto text = [&](const std::vector<ItemValue>& values) {
+    if (values.size() == 1) {
+      Out(values[0].text);
+      return;
+    }
     for (const ItemValue& v : values) Out(QStringLiteral("%1: %2").arg(ChannelName(v.channel), v.text));
+  };
+  if (!Several()) {
+    std::vector<ItemValue> values;
+    if (const int rc = ReadItemValues(*item, o_.channel - 1, values); rc != kExitOk) return rc;
+    if (o_.json)
+      Out(QString::fromUtf8(QJsonDocument(json(values)).toJson(QJsonDocument::Compact)));
+    else
+      text(values);
+    return kExitOk;
   }
-  return kExitOk;
+  int result = kExitOk;
+  QJsonArray all;
+  for (const int station : o_.stationList) {
+    station_ = station;
+    std::vector<ItemValue> values;
+    const int rc = ReadItemValues(*item, o_.channel - 1, values);
+    result = Worse(result, rc);
+    if (rc == kExitInterrupted) return rc;
+    if (rc != kExitOk) continue;
+    if (o_.json) {
+      QJsonObject j = json(values);
+      j.insert(QStringLiteral("station"), station);
+      all.append(j);
+    } else {
+      Out(StationHeading(station));
+      text(values);
+    }
+  }
+  if (o_.json) Out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+  return result;
 }
 
 int Runner::CmdWrite() {
@@ -649,14 +722,8 @@ int Runner::CmdResetComm() {
   return kExitNoAnswer;
 }
 
-struct DumpEntry {
-  const CliItem* item;
-  int channel;  // -1: the module's
-  std::optional<ItemValue> value;
-};
-
-int Runner::CmdDump() {
-  std::vector<DumpEntry> entries;
+int Runner::DumpStation(std::vector<DumpEntry>& entries) {
+  entries.clear();
   for (const CliItem& item : CliItems()) {
     // Readings (temperatures, resistances) are watch's; the rest is the module's state.
     const bool info = item.read && !item.write && !item.perChannel;
@@ -677,8 +744,12 @@ int Runner::CmdDump() {
     }
     e.value = values.front();
   }
+  return result;
+}
 
-  if (o_.json) {
+int Runner::CmdDump() {
+  std::vector<DumpEntry> entries;
+  const auto object = [&] {
     QJsonObject root, module, ch[2];
     for (const DumpEntry& e : entries) {
       const QJsonValue v = e.value ? JsonValueOf(*e.value) : QJsonValue(QJsonValue::Null);
@@ -687,71 +758,102 @@ int Runner::CmdDump() {
     root.insert(QStringLiteral("module"), module);
     root.insert(ChannelName(0), ch[0]);
     root.insert(ChannelName(1), ch[1]);
-    for (const QString& line : QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)).split('\n'))
+    return root;
+  };
+  const auto printJson = [&](const QJsonDocument& doc) {
+    for (const QString& line : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).split('\n'))
       if (!line.isEmpty()) Out(line);
+  };
+  const auto printTable = [&] {
+    const auto text = [](const std::optional<ItemValue>& v) { return v ? v->text : QStringLiteral("-"); };
+    bool header = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const DumpEntry& e = entries[i];
+      if (e.channel < 0) {
+        Out(Pad(e.item->name, 20) + text(e.value));
+        continue;
+      }
+      if (e.channel == 1) continue;
+      if (!header) {
+        Out(QString());
+        Out(Pad(QString(), 20) + Pad(ChannelName(0), 14) + ChannelName(1));
+        header = true;
+      }
+      const std::optional<ItemValue> other = i + 1 < entries.size() ? entries[i + 1].value : std::nullopt;
+      Out((Pad(e.item->name, 20) + Pad(text(e.value), 14) + text(other)).trimmed());
+    }
+  };
+
+  if (!Several()) {
+    const int result = DumpStation(entries);
+    if (result == kExitNoAnswer || result == kExitInterrupted) return result;
+    if (o_.json)
+      printJson(QJsonDocument(object()));
+    else
+      printTable();
     return result;
   }
-  const auto text = [](const std::optional<ItemValue>& v) { return v ? v->text : QStringLiteral("-"); };
-  bool header = false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const DumpEntry& e = entries[i];
-    if (e.channel < 0) {
-      Out(Pad(e.item->name, 20) + text(e.value));
+
+  // The stations a scan asks (--stations) may be silent; a list of --station names modules.
+  const bool scanning = !o_.stations.empty();
+  int result = kExitOk;
+  int answered = 0;
+  std::vector<config::BusEntry> bus;
+  for (const int station : o_.stationList) {
+    station_ = station;
+    const int rc = DumpStation(entries);
+    if (rc == kExitInterrupted) return rc;
+    if (rc == kExitNoAnswer) {
+      Err(QStringLiteral("station %1: no answer, left out").arg(station));
+      if (!scanning) result = Worse(result, rc);
       continue;
     }
-    if (e.channel == 1) continue;
-    if (!header) {
-      Out(QString());
-      Out(Pad(QString(), 20) + Pad(ChannelName(0), 14) + ChannelName(1));
-      header = true;
+    ++answered;
+    result = Worse(result, rc);
+    if (o_.json) {
+      // The bus file's element of the station, as the configuration library writes it.
+      const config::ReadResult read = config::FromJson(object());
+      if (!read.Ok()) {  // dump's own object: it always reads
+        Err(QStringLiteral("station %1: %2").arg(station).arg(read.error));
+        result = Worse(result, kExitUsage);
+        continue;
+      }
+      bus.push_back({station, read.config.Get(config::Setting::Id).value_or(-1), read.config});
+      continue;
     }
-    const std::optional<ItemValue> other = i + 1 < entries.size() ? entries[i + 1].value : std::nullopt;
-    Out((Pad(e.item->name, 20) + Pad(text(e.value), 14) + text(other)).trimmed());
+    if (answered > 1) Out(QString());
+    Out(StationHeading(station));
+    printTable();
+  }
+  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)));
+  if (scanning && answered == 0) {
+    Err(QStringLiteral("no station answered"));
+    return Worse(result, kExitNoAnswer);
   }
   return result;
 }
 
-int Runner::CmdApply() {
-  QFile file(o_.args[0]);
-  if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(o_.args[0], file.errorString()));
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-  if (!doc.isObject())
-    return Usage(QStringLiteral("%1: not a dump file: %2")
-                     .arg(o_.args[0], parseError.error != QJsonParseError::NoError
-                                          ? parseError.errorString()
-                                          : QStringLiteral("the JSON is not an object with the dump's keys "
-                                                           "(module, CH1, CH2)")));
-
-  struct Step {
-    const CliItem* item;
-    int channel;
-    QString value;
-    const CommandRow* row;
-    InputSnapshot in;
-  };
-  std::vector<Step> steps, commSteps;
-  QStringList skipped;
-  const QJsonObject root = doc.object();
+int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPlan& plan) {
+  std::vector<ApplyStep> commSteps;
   for (auto it = root.begin(); it != root.end(); ++it) {
     const QString section = it.key();
     const int channel = section == ChannelName(0) ? 0 : section == ChannelName(1) ? 1 : -1;
     if (channel < 0 && section != QLatin1String("module"))
-      return Usage(QStringLiteral("%1: unknown section %2 (module, CH1, CH2)").arg(o_.args[0], section));
-    if (!it.value().isObject()) return Usage(QStringLiteral("%1: %2 is not an object").arg(o_.args[0], section));
+      return Usage(QStringLiteral("%1: unknown section %2 (module, CH1, CH2)").arg(fileName, section));
+    if (!it.value().isObject()) return Usage(QStringLiteral("%1: %2 is not an object").arg(fileName, section));
     const QJsonObject values = it.value().toObject();
     for (auto v = values.begin(); v != values.end(); ++v) {
       const CliItem* item = FindCliItem(v.key());
       if (!item || item->perChannel != (channel >= 0))
-        return Usage(QStringLiteral("%1: %2 holds no item %3").arg(o_.args[0], section, v.key()));
+        return Usage(QStringLiteral("%1: %2 holds no item %3").arg(fileName, section, v.key()));
       if (!item->setting || v.value().isNull()) continue;  // what the module shows but takes no write for
       if (!v.value().isDouble() && !v.value().isString())
-        return Usage(QStringLiteral("%1: %2 %3: a number or a text").arg(o_.args[0], section, v.key()));
+        return Usage(QStringLiteral("%1: %2 %3: a number or a text").arg(fileName, section, v.key()));
       if (item->comm && !o_.withComm) {
-        skipped << item->name;
+        plan.skipped << item->name;
         continue;
       }
-      Step s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
+      ApplyStep s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
       const QString where = channel < 0 ? item->name : section + QLatin1Char(' ') + item->name;
       // A number names a list entry by its value (a rate of 9600, 1.5 stop
       // bits), never by its index; old dumps hold the same as texts.
@@ -774,19 +876,22 @@ int Runner::CmdApply() {
                          .arg(s.value));
       if (s.row->source == Field::just1 && !WholeFromText(s.value, 100, -10000, 10000))
         return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
-      (item->comm ? commSteps : steps).push_back(s);
+      (item->comm ? commSteps : plan.steps).push_back(s);
     }
   }
   // Channel settings first; the line settings last, as they change nothing
   // before the module's restart.
-  const auto order = [](const Step& a, const Step& b) { return a.channel < b.channel; };
-  std::stable_sort(steps.begin(), steps.end(), order);
-  steps.insert(steps.end(), commSteps.begin(), commSteps.end());
-  if (!skipped.isEmpty())
-    Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(skipped.join(QStringLiteral(", "))));
+  const auto order = [](const ApplyStep& a, const ApplyStep& b) { return a.channel < b.channel; };
+  std::stable_sort(plan.steps.begin(), plan.steps.end(), order);
+  plan.comm = !commSteps.empty();
+  plan.steps.insert(plan.steps.end(), commSteps.begin(), commSteps.end());
+  return kExitOk;
+}
 
+int Runner::ExecuteApply(const ApplyPlan& plan) {
   int differences = 0;
-  for (const Step& s : steps) {
+  for (ApplyStep s : plan.steps) {
+    s.in.Slaveaddr = QString::number(station_);
     const QString where = s.channel < 0 ? s.item->name : ChannelName(s.channel) + QLatin1Char(' ') + s.item->name;
     if (const int rc = WriteRow(*s.row, s.in); rc != kExitOk) {
       if (rc == kExitInterrupted) return rc;
@@ -812,8 +917,106 @@ int Runner::CmdApply() {
       Out(QStringLiteral("%1: %2").arg(where, got));
     }
   }
-  if (!commSteps.empty()) Err(QStringLiteral("the module takes the new line settings at its next restart"));
+  if (plan.comm) Err(QStringLiteral("the module takes the new line settings at its next restart"));
   return differences > 0 ? kExitDifference : kExitOk;
+}
+
+int Runner::CmdApply() {
+  const QString& fileName = o_.args[0];
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+  const QByteArray text = file.readAll();
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+  const auto sayNotWritten = [&](QStringList skipped) {
+    skipped.removeDuplicates();
+    if (!skipped.isEmpty())
+      Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(skipped.join(QStringLiteral(", "))));
+  };
+
+  if (doc.isObject()) {
+    ApplyPlan plan;
+    if (const int rc = PlanApply(fileName, doc.object(), plan); rc != kExitOk) return rc;
+    sayNotWritten(plan.skipped);
+    if (!Several()) return ExecuteApply(plan);
+    int result = kExitOk;
+    for (const int station : o_.stationList) {
+      station_ = station;
+      Out(StationHeading(station));
+      const int rc = ExecuteApply(plan);
+      if (rc == kExitInterrupted) return rc;
+      result = Worse(result, rc);
+    }
+    return result;
+  }
+  if (!doc.isArray())
+    return Usage(QStringLiteral("%1: not a dump file: %2")
+                     .arg(fileName, parseError.error != QJsonParseError::NoError
+                                        ? parseError.errorString()
+                                        : QStringLiteral("the JSON is not an object with the dump's keys "
+                                                         "(module, CH1, CH2)")));
+
+  // A bus file: each station its own element, all of them checked before the first write.
+  const config::BusReadResult bus = config::FromBusJson(doc.array());
+  if (!bus.Ok())
+    return Usage(QStringLiteral("%1: not a dump file: the JSON is not an object with the dump's keys "
+                                "(module, CH1, CH2), nor a bus file: %2")
+                     .arg(fileName, bus.error));
+  std::vector<int> targets = o_.stationList;
+  if (targets.empty() && o_.stationGiven) targets = {o_.station};
+  if (targets.empty())
+    for (const config::BusEntry& e : bus.modules) targets.push_back(e.station);
+  std::vector<std::pair<int, ApplyPlan>> plans;  // element index, its plan
+  QStringList skipped;
+  for (const int station : targets) {
+    const auto it = std::find_if(bus.modules.begin(), bus.modules.end(),
+                                 [station](const config::BusEntry& e) { return e.station == station; });
+    if (it == bus.modules.end())
+      return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
+    const int index = static_cast<int>(it - bus.modules.begin());
+    ApplyPlan plan;
+    station_ = station;
+    const QString where = QStringLiteral("%1, station %2").arg(fileName).arg(station);
+    if (const int rc = PlanApply(where, doc.array()[index].toObject(), plan); rc != kExitOk) {
+      Err(QStringLiteral("%1: station %2's element is refused; nothing written").arg(fileName).arg(station));
+      return rc;
+    }
+    skipped += plan.skipped;
+    plans.emplace_back(index, std::move(plan));
+  }
+  sayNotWritten(skipped);
+
+  const CliItem& idItem = *FindCliItem(QStringLiteral("id"));
+  int result = kExitOk;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    station_ = targets[k];
+    const config::BusEntry& element = bus.modules[static_cast<std::size_t>(plans[k].first)];
+    Out(StationHeading(station_));
+    // A file of another module at this station (a module swapped since the
+    // dump) is not written: its channels may hold other sensors.
+    if (element.id >= 0) {
+      std::vector<ItemValue> id;
+      const int rc = ReadItemValues(idItem, -1, id);
+      if (rc == kExitInterrupted) return rc;
+      if (rc != kExitOk) {
+        Err(QStringLiteral("station %1: hardware ID not read; not written").arg(station_));
+        result = Worse(result, rc);
+        continue;
+      }
+      if (!id.front().value || *id.front().value != element.id) {
+        Err(QStringLiteral("station %1: hardware ID %2, the file's element is for ID %3; not written")
+                .arg(station_)
+                .arg(id.front().text)
+                .arg(element.id));
+        result = Worse(result, kExitUsage);
+        continue;
+      }
+    }
+    const int rc = ExecuteApply(plans[k].second);
+    if (rc == kExitInterrupted) return rc;
+    result = Worse(result, rc);
+  }
+  return result;
 }
 
 int Runner::CmdWatch() {
@@ -823,9 +1026,10 @@ int Runner::CmdWatch() {
   if (!switches) return kExitUsage;
 
   CsvLog csv;
-  if (!o_.csv.isEmpty() && !csv.Open(o_.csv, CsvLog::Mode::Truncate)) return Usage(csv.Error());
-  const QStringList columns = LogColumns();
+  if (!o_.csv.isEmpty() && !csv.Open(o_.csv, CsvLog::Mode::Truncate, Several())) return Usage(csv.Error());
+  const QStringList columns = LogColumns(Several());
   Out(columns.join(QLatin1Char('\t')));
+  const std::vector<int> stations = Several() ? o_.stationList : std::vector<int>{o_.station};
 
   int result = kExitOk;
   QElapsedTimer clock;
@@ -839,34 +1043,44 @@ int Runner::CmdWatch() {
       result = kExitInterrupted;
       break;
     }
-    // A device that went away is looked for at every poll, in the same rhythm;
-    // a loss is said before its return, wherever it was noticed.
-    if (!link_->IsOpen()) {
-      SayLost();
-      if (link_->Open().ok()) {
-        Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
-        lostSaid_ = false;
+    for (const int station : stations) {
+      station_ = station;
+      // A device that went away is looked for at every poll, in the same rhythm;
+      // a loss is said before its return, wherever it was noticed.
+      if (!link_->IsOpen()) {
+        SayLost();
+        if (link_->Open().ok()) {
+          Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
+          lostSaid_ = false;
+        }
       }
+      Round round;
+      round.at = QDateTime::currentDateTime();
+      if (Several()) round.station = station;
+      for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
+        std::vector<ItemValue> values;
+        if (!link_->IsOpen()) SayLost();  // gone between the round's two requests
+        const int rc =
+            !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
+        if (rc == kExitInterrupted)
+          result = rc;
+        else if (Several())
+          result = Worse(result, rc);
+        else if (rc != kExitOk && result == kExitOk)
+          result = rc;
+        (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? Outcome::Answered
+                                                               : rc == kExitException ? Outcome::Exception
+                                                                                      : Outcome::NoAnswer;
+        for (const ItemValue& v : values)
+          round.values[static_cast<std::size_t>(2 * part + v.channel)] =
+              RoundValue{v.text, v.value, v.errorValue, v.precision};
+      }
+      // A round cut short by Ctrl-C is no row.
+      if (result == kExitInterrupted) break;
+      Out(LogCells(round).join(QLatin1Char('\t')));
+      if (csv.IsOpen() && !csv.Append(round)) return Usage(csv.Error());
     }
-    Round round;
-    round.at = QDateTime::currentDateTime();
-    for (int part = 0; part < 2 && result != kExitInterrupted; ++part) {
-      std::vector<ItemValue> values;
-      if (!link_->IsOpen()) SayLost();  // gone between the round's two requests
-      const int rc =
-          !link_->IsOpen() ? kExitNoAnswer : ReadRow(part == 0 ? *temperatures : *resistances, -1, *switches, values);
-      if (rc == kExitInterrupted || (rc != kExitOk && result == kExitOk)) result = rc;
-      (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? Outcome::Answered
-                                                             : rc == kExitException ? Outcome::Exception
-                                                                                    : Outcome::NoAnswer;
-      for (const ItemValue& v : values)
-        round.values[static_cast<std::size_t>(2 * part + v.channel)] =
-            RoundValue{v.text, v.value, v.errorValue, v.precision};
-    }
-    // A round cut short by Ctrl-C is no row.
     if (result == kExitInterrupted) break;
-    Out(LogCells(round).join(QLatin1Char('\t')));
-    if (csv.IsOpen() && !csv.Append(round)) return Usage(csv.Error());
   }
   return result;
 }

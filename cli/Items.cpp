@@ -1,5 +1,6 @@
 #include "cli/Items.h"
 
+#include "config/ConfigJson.h"
 #include "device/Fields.h"
 #include "device/Numbers.h"
 
@@ -119,27 +120,8 @@ const CommandRow* WriteRow(const CliItem& item, int channel) { return FindComman
 void AlsoAcceptListValuesFrom(const QTranslator* translator) { gAlsoAccepted = translator; }
 
 int ListIndexFor(Field list, const QString& value) {
-  const QStringList entries = EntryTexts(list);
-  const QStringList shown = ListItemTexts(list);
-  const QString v = value.trimmed();
-  // Either language's text names an entry, so that a dump made in one is applied in the other.
-  const auto names = [&](int i) {
-    if (entries[i].compare(v, Qt::CaseInsensitive) == 0 || shown[i].compare(v, Qt::CaseInsensitive) == 0) return true;
-    if (!gAlsoAccepted) return false;
-    const QString other = gAlsoAccepted->translate("Fields", ListItems(list)[static_cast<std::size_t>(i)]);
-    return !other.isEmpty() && other.compare(v, Qt::CaseInsensitive) == 0;
-  };
-  for (int i = 0; i < entries.size(); ++i)
-    if (names(i)) return i;
-  // "1" for "1.0": a number names the entry of the same value before an index,
-  // so that a stop-bit count is never taken for the index of "1.5".
-  if (const auto n = ParseNumber(v)) {
-    for (int i = 0; i < entries.size(); ++i)
-      if (const auto e = ParseNumber(entries[i]); e && *e == *n) return i;
-    if (const auto whole = WholeFromText(v, 1, 0, entries.size() - 1); whole && double(*whole) == *n)
-      return static_cast<int>(*whole);
-  }
-  return -1;
+  // The configuration files' rule, so that a value typed and a value in a file name the same entry.
+  return config::ListIndexOf(list, QJsonValue(value), gAlsoAccepted);
 }
 
 std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, const QString& value) {

@@ -93,4 +93,5 @@ struct Round {
   std::array<RoundValue, 4> values;
   Outcome temperatures = Outcome::NoAnswer;
   Outcome resistances = Outcome::NoAnswer;
+  int station = -1;  // watch over several stations: the one asked; -1 for one station
 };

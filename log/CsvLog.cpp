@@ -59,13 +59,15 @@ bool SyncToDisk(QFile& f) {
 
 }  // namespace
 
-QStringList LogColumns() {
-  return {QStringLiteral("time"),
-          QString::fromUtf8("CH1 temperature (°C)"),
-          QString::fromUtf8("CH2 temperature (°C)"),
-          QString::fromUtf8("CH1 resistance (Ω)"),
-          QString::fromUtf8("CH2 resistance (Ω)"),
-          QStringLiteral("status")};
+QStringList LogColumns(bool withStation) {
+  QStringList columns = {QStringLiteral("time"),
+                         QString::fromUtf8("CH1 temperature (°C)"),
+                         QString::fromUtf8("CH2 temperature (°C)"),
+                         QString::fromUtf8("CH1 resistance (Ω)"),
+                         QString::fromUtf8("CH2 resistance (Ω)"),
+                         QStringLiteral("status")};
+  if (withStation) columns.insert(1, QStringLiteral("station"));
+  return columns;
 }
 
 QString RoundStatus(const Round& round) {
@@ -94,6 +96,7 @@ QStringList LogCells(const Round& round) {
   QStringList cells;
   cells.reserve(6);
   cells << LogTime(round.at);
+  if (round.station >= 0) cells << QString::number(round.station);
   for (const RoundValue& v : round.values) cells << NumberCell(v);
   cells << RoundStatus(round);
   return cells;
@@ -116,7 +119,7 @@ QByteArray CsvLine(const QStringList& cells) {
   return line;
 }
 
-bool CsvLog::Open(const QString& path, Mode mode) {
+bool CsvLog::Open(const QString& path, Mode mode, bool withStation) {
   Close();
   error_.clear();
   file_.setFileName(path);
@@ -134,7 +137,7 @@ bool CsvLog::Open(const QString& path, Mode mode) {
   }
 #endif
   const qint64 size = file_.size();
-  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns()));
+  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns(withStation)));
   // A row cut short by a crash: the next row starts on a line of its own.
   QFile reader(path);
   if (reader.open(QIODevice::ReadOnly) && reader.seek(size - 1) && reader.read(1) != "\n") return Write("\n");

@@ -16,8 +16,10 @@
 #include <array>
 #include <cstdint>
 
-// The header's cells: time, the four readings with their units, status.
-QStringList LogColumns();
+// The header's cells: time, the four readings with their units, status;
+// `withStation` adds a "station" column after the time, for rounds over
+// several stations.
+QStringList LogColumns(bool withStation = false);
 
 // "ok" when the round holds four readings; else what went wrong, in this
 // order and separated by spaces: "no-answer", "exception", "error-value"
@@ -28,10 +30,10 @@ QString RoundStatus(const Round& round);
 // 2026-12-31T08:00:01.250+01:00.
 QString LogTime(const QDateTime& at);
 
-// A row's cells: the time, the four readings as numbers to the resolution
-// they were read in (a single to seven significant digits: 25.03125,
-// 109.7312, 10000.40; tenths 25.3, whole ohms 110), empty for none and for
-// the error value, and the status.
+// A row's cells: the time, the round's station where it names one, the four
+// readings as numbers to the resolution they were read in (a single to seven
+// significant digits: 25.03125, 109.7312, 10000.40; tenths 25.3, whole ohms
+// 110), empty for none and for the error value, and the status.
 QStringList LogCells(const Round& round);
 
 // One CSV line with its "\n"; a cell holding a comma, a quote or a line break
@@ -51,7 +53,7 @@ class CsvLog {
   ~CsvLog() { Close(); }
 
   // False, with Error() set, when the file cannot be opened or its header not written.
-  bool Open(const QString& path, Mode mode);
+  bool Open(const QString& path, Mode mode, bool withStation = false);
   // False, with Error() set and the file closed, when the row cannot be
   // written (the file is then cut back to its last whole row), or when the
   // path no longer names the file that was opened (removed, or replaced by

@@ -48,6 +48,7 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   Begin(timeoutMs, std::move(done));
   if (state_ == State::Idle) return;
   state_ = State::Awaiting;
+  seen_ = 0;
   result_.sentTick = Now();
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
@@ -78,6 +79,7 @@ void CommMaster::Send() {
   oComm_.ReadNow();  // what waited is no part of this reply
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
+  seen_ = 0;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
   const int wireMs = static_cast<int>(

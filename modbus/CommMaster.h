@@ -93,8 +93,8 @@ class CommMaster : public QObject {
   std::uint32_t lastDeadline_ = 0;  // however long bytes keep coming
   std::uint32_t lastFrameEnd_ = 0;
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
+  std::size_t seen_ = 0;        // of result_.during, at the last tick
   bool lastFrameKnown_ = false;
   Result result_;
-  std::size_t seen_ = 0;  // bytes of result_.during looked at
   Done done_;
 };

@@ -436,6 +436,77 @@
     </message>
 </context>
 <context>
+    <name>ConfigFiles</name>
+    <message>
+        <source>地址: 请输入 %1 到 %2 之间的数值</source>
+        <translation>Address: enter a value from %1 to %2</translation>
+    </message>
+    <message>
+        <source>%1 异常响应 (异常码 %2)</source>
+        <translation>%1 exception reply (code %2)</translation>
+    </message>
+    <message>
+        <source>%1 无应答</source>
+        <translation>%1 no answer</translation>
+    </message>
+    <message>
+        <source>保存配置: 正在读取站地址 %1</source>
+        <translation>Save config: reading station %1</translation>
+    </message>
+    <message>
+        <source>保存配置: 站地址 %1: %2, 未保存</source>
+        <translation>Save config: station %1: %2, not saved</translation>
+    </message>
+    <message>
+        <source>保存配置: %1: %2</source>
+        <translation>Save config: %1: %2</translation>
+    </message>
+    <message>
+        <source>保存配置: 站地址 %1 (硬件ID %2) 已保存到 %3</source>
+        <translation>Save config: station %1 (hardware ID %2) saved to %3</translation>
+    </message>
+    <message>
+        <source>载入配置: %1: %2</source>
+        <translation>Load config: %1: %2</translation>
+    </message>
+    <message>
+        <source>载入配置: 正在读取站地址 %1</source>
+        <translation>Load config: reading station %1</translation>
+    </message>
+    <message>
+        <source>载入配置: 站地址 %1: %2, 未写入</source>
+        <translation>Load config: station %1: %2, nothing written</translation>
+    </message>
+    <message>
+        <source>载入配置: 已取消</source>
+        <translation>Load config: cancelled</translation>
+    </message>
+    <message>
+        <source>载入配置: 文件中有不能写入的值, 未写入</source>
+        <translation>Load config: the file holds values the module does not take, nothing written</translation>
+    </message>
+    <message>
+        <source>载入配置: %1: 写入 %2, 读回 %3</source>
+        <translation>Load config: %1: wrote %2, reads %3</translation>
+    </message>
+    <message>
+        <source>站地址 %1: 写入 %2 项后, %3, 其余未写入</source>
+        <translation>Station %1: after %2 settings written, %3; the rest not written</translation>
+    </message>
+    <message>
+        <source>站地址 %1: 写入 %2 项, %3 项读回不同</source>
+        <translation>Station %1: %2 settings written, %3 read back different</translation>
+    </message>
+    <message>
+        <source>站地址 %1: 写入 %2 项, 全部读回一致</source>
+        <translation>Station %1: %2 settings written, all read back the same</translation>
+    </message>
+    <message>
+        <source>载入配置: </source>
+        <translation>Load config: </translation>
+    </message>
+</context>
+<context>
     <name>Decoding</name>
     <message>
         <source>错误</source>
@@ -639,6 +710,14 @@
         <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
     </message>
     <message>
+        <source>保存配置: 把当前站地址的模块的全部配置存为文件 (也在右键菜单中)</source>
+        <translation>Save config: the whole configuration of the module at the station in &quot;Address&quot; to a file (also in the context menu)</translation>
+    </message>
+    <message>
+        <source>载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)</source>
+        <translation>Load config: lists the settings that would change, writes only those once confirmed, reads each back (also in the context menu)</translation>
+    </message>
+    <message>
         <source>显示批量调试窗口 (&quot;批量&quot;)，方案文件为 PROFILE</source>
         <translation>Show the commissioning window (&quot;Batch&quot;) with the profile PROFILE</translation>
     </message>
@@ -710,6 +789,45 @@
     <message>
         <source>%1, 上次读取 %2</source>
         <translation>%1, last read %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoadConfigDialog</name>
+    <message>
+        <source>载入配置</source>
+        <translation>Load config</translation>
+    </message>
+    <message>
+        <source>%1 写入站地址 %2 时将改变:</source>
+        <translation>Writing %1 to station %2 changes:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>模块的值</source>
+        <translation>Module&apos;s value</translation>
+    </message>
+    <message>
+        <source>文件的值</source>
+        <translation>File&apos;s value</translation>
+    </message>
+    <message>
+        <source>站地址 %1 的配置与 %2 相同, 无需写入</source>
+        <translation>Station %1 already holds the configuration of %2: nothing to write</translation>
+    </message>
+    <message>
+        <source>同时写入通信参数 (站地址、波特率、校验位、停止位; 最后写入, 模块重启后生效)</source>
+        <translation>Also write the line settings (station, rate, parity, stop bits; last, in effect at the module&apos;s restart)</translation>
+    </message>
+    <message>
+        <source>文件中的值有误, 不写入任何设置:</source>
+        <translation>The file holds bad values; nothing is written:</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
     </message>
 </context>
 <context>
@@ -1243,6 +1361,22 @@
     <message>
         <source>扫描: 找到的模块已列入总线视图 (按“总线”打开)</source>
         <translation>Scan: the modules found are listed in the bus view (press &quot;Bus&quot;)</translation>
+    </message>
+    <message>
+        <source>保存配置</source>
+        <translation>Save config</translation>
+    </message>
+    <message>
+        <source>载入配置</source>
+        <translation>Load config</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json)</source>
+        <translation>Configuration files (*.json)</translation>
+    </message>
+    <message>
+        <source>配置文件 (*.json);;所有文件 (*)</source>
+        <translation>Configuration files (*.json);;All files (*)</translation>
     </message>
 </context>
 <context>

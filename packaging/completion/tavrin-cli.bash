@@ -31,6 +31,9 @@ _tavrin_cli() {
     -s | --stop | -c | --channel) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "tenths hundredths float whole" -- "$cur")); return ;;
     --lang) COMPREPLY=($(compgen -W "en zh" -- "$cur")); return ;;
+    # A station or a list of them (read, dump, watch, apply); scan and dump take --stations.
+    -a | --station) COMPREPLY=($(compgen -W "1 1-247" -- "$cur")); return ;;
+    --stations) COMPREPLY=($(compgen -W "1-247" -- "$cur")); return ;;
     --csv | --report | --html) COMPREPLY=($(compgen -f -- "$cur")); return ;;
   esac
   for word in $valued; do [[ $prev == "$word" ]] && return; done

@@ -19,7 +19,7 @@ class TestHelpWindow : public QObject {
 
 void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
   const QString text = HelpWindow::Text();
-  for (const char* key : {"<tt>F1</tt>", "<tt>F5</tt>", "<tt>F6</tt>", "<tt>Esc</tt>"})
+  for (const char* key : {"<tt>F1</tt>", "<tt>F5</tt>", "<tt>F6</tt>", "<tt>Esc</tt>", "<tt>Ctrl+S</tt>", "<tt>Ctrl+O</tt>"})
     QVERIFY2(text.contains(QString::fromLatin1(key)), key);
   // Every option --help lists, so that the two cannot drift apart.
   const QString usage = QString::fromLatin1(ToolUsage());

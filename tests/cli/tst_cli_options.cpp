@@ -46,6 +46,11 @@ QString Describe(const CliOptions& o) {
     for (int n : o.stations) st << QString::number(n);
     extra << "stations=" + st.join(',');
   }
+  if (!o.stationList.empty()) {
+    QStringList st;
+    for (int n : o.stationList) st << QString::number(n);
+    extra << "station-list=" + st.join(',');
+  }
   if (o.restartGuard) extra << QStringLiteral("restart-guard=%1").arg(*o.restartGuard, 4, 16, QLatin1Char('0'));
   if (o.resetGuard) extra << QStringLiteral("reset-guard=%1").arg(*o.resetGuard, 4, 16, QLatin1Char('0'));
   return QStringList{o.command,
@@ -119,6 +124,27 @@ void TestCliOptions::parse_data() {
   ok("scan stations: a list, ranges, repeats, any order", {"scan", "--stations", "9, 3-5,4"},
      "scan|||9600|N|1|1|1000|0||stations=3,4,5,9");
   ok("scan stations: the ends", {"scan", "--stations=1,247"}, "scan|||9600|N|1|1|1000|0||stations=1,247");
+
+  ok("a station list for read", {"--station", "1-3,7", "read", "id"},
+     "read|id||9600|N|1|1|1000|0||station-list=1,2,3,7");
+  ok("a station list with -a, joined, for watch", {"-a3-4,1", "watch"},
+     "watch|||9600|N|1|1|1000|0||station-list=1,3,4");
+  ok("a station list for apply", {"apply", "bus.json", "--station=10-12"},
+     "apply|bus.json||9600|N|1|10|1000|0||station-list=10,11,12");
+  ok("a range of one is a list", {"-a", "5-5", "dump"}, "dump|||9600|N|1|5|1000|0||station-list=5");
+  ok("one station keeps 0 to 255", {"-a", "0", "dump"}, "dump|||9600|N|1|0|1000|0||");
+  ok("the later --station wins", {"-a", "1-3", "-a", "200", "read", "id"}, "read|id||9600|N|1|200|1000|0||");
+  ok("dump takes --stations as the list", {"dump", "--stations", "1-3"},
+     "dump|||9600|N|1|1|1000|0||stations=1,2,3 station-list=1,2,3");
+  bad("a station list of 0", {"--station", "0-3", "dump"}, "--station: station 0 is never");
+  bad("a station list beyond 247", {"--station", "240-250", "dump"}, "--station: stations are 1 to 247");
+  bad("a station list downwards", {"--station", "9-3", "dump"}, "--station: 9-3: a range runs upwards");
+  bad("a station list with a hole", {"--station", "1,,3", "dump"}, "--station: N, N-M or a list");
+  bad("a station list of words", {"-a", "1-x", "dump"}, "--station: N, N-M or a list");
+  bad("a station list for write", {"-a", "1-3", "write", "b-value", "3950", "-c", "1"},
+      "--station: a list is for read, dump, watch and apply, not write");
+  bad("a station list for scan", {"-a", "1,2", "scan"}, "a list is for read, dump, watch and apply, not scan");
+  bad("dump with both lists", {"-a", "1-3", "dump", "--stations", "4-5"}, "dump: --station or --stations, not both");
 
   ok("short options as the long ones", {"-p", "/dev/ttyUSB0", "-b", "19200", "-a", "5", "read", "id"},
      "read|id|/dev/ttyUSB0|19200|N|1|5|1000|0||");

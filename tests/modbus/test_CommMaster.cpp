@@ -69,6 +69,7 @@ class TestCommMaster : public QObject {
   void idleLineWakesOnlyThePoll();
   void bytesBeforeTheRequestAreKeptApart();
   void replyTakenByTheWindowsPoll();
+  void replyTakenByTheWindowsPollCounts();
 };
 
 // The window's 50 ms poll may read the port between two of the exchange's
@@ -231,6 +232,18 @@ void TestCommMaster::bytesBeforeTheRequestAreKeptApart() {
   QCOMPARE(rig.results[0].before, late);
   QCOMPARE(rig.results[0].reply, kReply);
   QCOMPARE(rig.onComm, 0);
+}
+
+// oComm's own 50 ms poll may read the reply into the sink before the
+// master's tick does: the reply is whole all the same.
+void TestCommMaster::replyTakenByTheWindowsPollCounts() {
+  Rig rig;
+  rig.Answer(kReply, 50);  // due with the poll's first tick, which runs before the master's
+  rig.master->Transact(kRequest, 7, 200, rig.Keep());
+  rig.platform.clock.Advance(500);
+  QCOMPARE(rig.results.size(), std::size_t(1));
+  QCOMPARE(int(rig.results[0].status), int(CommMaster::Status::Ok));
+  QVERIFY2(rig.doneAt[0] <= 50 + CommMaster::kPromptPollMs, qPrintable(QString::number(rig.doneAt[0])));
 }
 
 QTEST_GUILESS_MAIN(TestCommMaster)

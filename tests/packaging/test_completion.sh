@@ -29,4 +29,7 @@ expect "tavrin-cli --par" "--parity"
 expect "tavrin-cli -P o" "odd"
 expect "tavrin-cli --lang " "en zh"
 expect "tavrin-cli read id " ""
+expect "tavrin-cli -a " "1 1-247"
+expect "tavrin-cli dump --stations " "1-247"
+expect "tavrin-cli --station 1-3 d" "detect dump"
 [ "$failures" -eq 0 ]

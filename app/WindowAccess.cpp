@@ -1,0 +1,26 @@
+#include "app/WindowAccess.h"
+
+#include "config/FrameAccess.h"
+
+void WindowAccess::Read(int station, const config::LineParams&, std::uint16_t reg, std::uint16_t count, Done done) {
+  Send(config::ReadFrame(station, reg, count), std::move(done));
+}
+
+void WindowAccess::Write(int station, const config::LineParams&, std::uint16_t reg, std::vector<std::uint16_t> words,
+                         Done done) {
+  Send(config::WriteFrame(station, reg, words), std::move(done));
+}
+
+void WindowAccess::Send(const ByteArray& frame, Done done) {
+  live_.SendPrompt(frame, timeoutMs_,
+                   [frame, done = std::move(done), generation = generation_,
+                    at = *generation_](const CommMaster::Result& r) {
+                     if (*generation != at) return;
+                     config::FrameReply reply;
+                     reply.bytes = r.reply;
+                     reply.status = r.status == CommMaster::Status::Ok          ? config::FrameReply::Status::Ok
+                                    : r.status == CommMaster::Status::Exception ? config::FrameReply::Status::Exception
+                                                                                : config::FrameReply::Status::NoAnswer;
+                     done(config::ReplyOf(frame, reply));
+                   });
+}
