@@ -509,7 +509,7 @@ void TestLiveScheduler::scanCreditsALateModule() {
   QCOMPARE(r.Requests().count(QStringLiteral("05 03 00 21 00 01")), 2);
 }
 
-// The command line's scan runs the same table (tst_cli_commands).
+// The command line's scan runs the same table (test_Commands).
 void TestLiveScheduler::scanClassifiesReplies_data() { scan_table::AddRows(); }
 
 void TestLiveScheduler::scanClassifiesReplies() {

@@ -1,0 +1,371 @@
+// The tavrin-cli program itself: exit codes, its streams, --demo, Ctrl-C
+// ending watch with its CSV file complete, a scan's wait, and any other wait
+// at once; output that cannot be written (a full disk, a removed CSV file)
+// ends it with exit 1 and leaves whole lines.
+
+#include "../TcpPeer.h"
+
+#include "TavrinVersion.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <functional>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
+#include <pty.h>
+#endif
+#endif
+
+class TestCliProgram : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void exitCodes_data();
+  void exitCodes();
+  void interruptEndsWatch();
+  void interruptEndsAWait_data();
+  void interruptEndsAWait();
+  void interruptEndsScan();
+  void outputLost_data();
+  void outputLost();
+  void csvFileGone_data();
+  void csvFileGone();
+};
+
+namespace {
+
+struct Result {
+  int exit = -1;
+  QString out, err;
+};
+
+Result RunProgram(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), args);
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+void TestCliProgram::exitCodes_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exit");
+  QTest::addColumn<QString>("out");  // a part of stdout
+  QTest::addColumn<QString>("err");  // a part of stderr
+
+  QTest::newRow("help") << QStringList{"--help"} << 0 << "Items that read takes:  temperature, resistance"
+                        << "";
+  QTest::newRow("usage") << QStringList{"frobnicate"} << 1 << ""
+                         << "tavrin-cli --help lists the commands";
+  QTest::newRow("rate of 1 bit/s") << QStringList{"--rates", "1", "--ports", "1", "detect"} << 1 << ""
+                                   << "--rates: not a rate: 1 (the serial layer takes 50, 75,";
+  QTest::newRow("no port") << QStringList{"--port", "/dev/tavrin-none", "read", "id"} << 4 << ""
+                           << "tavrin-cli: cannot open /dev/tavrin-none: no such device";
+  QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                  << "tavrin-cli: unknown option --bogus\ntavrin-cli: tavrin-cli --help lists";
+  QTest::newRow("-V") << QStringList{"-V"} << 0 << "tavrin-cli " TAVRIN_VERSION "\n"
+                      << "";
+  QTest::newRow("--version in --help") << QStringList{"-h"} << 0 << "  -V, --version" << "";
+#ifndef _WIN32
+  QTest::newRow("no serial device") << QStringList{"--port", "/dev/null", "read", "id"} << 4 << ""
+                                    << "tavrin-cli: cannot open /dev/null: not a serial device";
+#endif
+#ifndef _WIN32
+  QTest::newRow("demo read") << QStringList{"--demo", "read", "temperature", "--channel", "1"} << 0 << "25\n"
+                             << "";
+  QTest::newRow("demo trace") << QStringList{"--demo", "-v", "read", "id"} << 0 << "19229\n"
+                              << "ms TX 01 03 00 21 00 01 D4 00";
+  QTest::newRow("demo bus, station 3") << QStringList{"--demo-modules", "3", "--station", "3", "read", "id"} << 0
+                                       << "35207\n"
+                                       << "";
+  QTest::newRow("demo bus, station 0") << QStringList{"--demo-modules", "3", "--station", "0", "read", "id"} << 0
+                                       << "19229\n"
+                                       << "";
+  QTest::newRow("demo bus, CH1 of station 2")
+      << QStringList{"--demo-modules", "3", "--station", "2", "read", "temperature", "--channel", "1"} << 0 << "25.2\n"
+      << "";
+  QTest::newRow("demo bench") << QStringList{"--demo-bench", "3", "read", "id"} << 0 << "19229\n"
+                              << "";
+  QTest::newRow("live demo, CH2") << QStringList{"--demo-live", "read", "temperature", "--channel", "2"} << 0
+                                  << "21.8\n"
+                                  << "";
+  QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
+                                      << ""
+                                      << "tavrin-cli: no answer from station 3";
+  QTest::newRow("demo exception") << QStringList{"--demo", "write", "address", "0"} << 3 << ""
+                                  << "tavrin-cli: 异常响应: 功能码 06, 异常码 03 (非法数据值)";
+  QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
+                                << "tavrin-cli: 传感器B值设置: 请输入";
+  // The languages: values shown in the chosen one, taken in either.
+  QTest::newRow("zh list value") << QStringList{"--demo", "read", "sensor-type", "--channel", "2"} << 0
+                                 << "NTC负温系数\n"
+                                 << "";
+  QTest::newRow("en list value") << QStringList{"--demo", "--lang", "en", "read", "sensor-type", "--channel", "2"} << 0
+                                 << "NTC\n"
+                                 << "";
+  QTest::newRow("en enable") << QStringList{"--demo", "--lang", "en", "read", "enable", "--channel", "1"} << 0 << "On\n"
+                             << "";
+  QTest::newRow("en takes Chinese") << QStringList{"--demo", "--lang", "en",        "write",
+                                                   "enable", "使能",   "--channel", "1"}
+                                    << 0 << ""
+                                    << "";
+  QTest::newRow("zh takes English") << QStringList{"--demo", "write", "sensor-type", "ntc", "--channel", "1"} << 0 << ""
+                                    << "";
+  QTest::newRow("en refusal") << QStringList{"--demo", "--lang", "en", "write", "b-value", "1e6", "--channel", "1"} << 1
+                              << ""
+                              << "Sensor B value: enter a number from -32768 to 32767";
+  QTest::newRow("en exception") << QStringList{"--demo", "--lang", "en", "write", "address", "0"} << 3 << ""
+                                << "exception code 03 (illegal data value)";
+  QTest::newRow("en unsupported rate") << QStringList{"--demo", "--lang", "en", "write", "baud", "43000"} << 1 << ""
+                                       << "the PC side does not support 43000";
+#endif
+  QTest::newRow("unknown language") << QStringList{"--lang", "fr", "read", "id"} << 1 << ""
+                                    << "--lang: en or zh, not fr";
+}
+
+void TestCliProgram::exitCodes() {
+  QFETCH(QStringList, args);
+  QFETCH(int, exit);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  const Result r = RunProgram(args);
+  QCOMPARE(r.exit, exit);
+  QVERIFY2(r.out.contains(out), qPrintable(r.out));
+  QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCliProgram::interruptEndsWatch() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("watch.csv");
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo", "watch", "--interval", "50", "--csv", csv});
+  QVERIFY(p.waitForStarted());
+  QByteArray out;
+  // The header and two rows, then Ctrl-C.
+  while (out.count('\n') < 3 && p.waitForReadyRead(3000)) out += p.readAllStandardOutput();
+  QCOMPARE(out.count('\n') >= 3, true);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  QVERIFY(p.waitForFinished(3000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 130);
+  out += p.readAllStandardOutput();
+
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  QVERIFY(text.startsWith(QString::fromUtf8("time,CH1 temperature (°C),").toUtf8()));
+  QVERIFY(text.endsWith('\n'));
+  // Every row the program printed is in the file, each whole.
+  QCOMPARE(text.count('\n'), out.count('\n'));
+  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(','), 5);  // six columns, status last
+#endif
+}
+
+void TestCliProgram::interruptEndsAWait_data() {
+  QTest::addColumn<QStringList>("args");  // after --port PTY -v
+  QTest::addColumn<int>("signal");
+  QTest::addColumn<int>("exit");
+
+  QTest::newRow("read, SIGINT") << QStringList{"--timeout", "30000", "--retries", "100", "read", "id"} << SIGINT << 130;
+  QTest::newRow("read, SIGTERM") << QStringList{"--timeout", "30000", "read", "id"} << SIGTERM << 143;
+  QTest::newRow("read at 50 bit/s") << QStringList{"--baud", "50", "--timeout", "30000", "read", "id"} << SIGINT << 130;
+  QTest::newRow("detect") << QStringList{"--timeout", "30000", "--rates", "50,9600", "detect"} << SIGINT << 130;
+  QTest::newRow("watch") << QStringList{"--timeout", "30000", "--interval", "60000", "watch"} << SIGINT << 130;
+}
+
+// On a line where nobody answers, a signal ends the command long before its
+// time-out, whatever it was waiting for.
+void TestCliProgram::interruptEndsAWait() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  QFETCH(QStringList, args);
+  QFETCH(int, signal);
+  QFETCH(int, exit);
+  int master = -1, slave = -1;
+  char name[256] = {};
+  QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+  QProcess p;
+  p.setReadChannel(QProcess::StandardError);
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), QStringList{"--port", QString::fromLocal8Bit(name), "-v"} + args);
+  QVERIFY(p.waitForStarted());
+  // The request is out: the program waits for its reply.
+  QByteArray err;
+  while (!err.contains(" TX ") && p.waitForReadyRead(10000)) err += p.readAllStandardError();
+  if (err.contains(" TX ")) ::kill(static_cast<pid_t>(p.processId()), signal);
+  // Far less than the 30 s it would otherwise wait.
+  const bool ended = p.waitForFinished(5000);
+  if (!ended) p.kill();
+  p.waitForFinished();
+  ::close(master);
+  ::close(slave);
+  QVERIFY2(err.contains(" TX "), err.constData());
+  QVERIFY(ended);
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), exit);
+  err += p.readAllStandardError();
+  QVERIFY2(!err.contains("no answer"), err.constData());
+#endif
+}
+
+void TestCliProgram::interruptEndsScan() {
+#ifdef _WIN32
+  QSKIP("SIGINT is sent to a process on POSIX systems only");
+#else
+  TcpPeer silent({"--quirk", "silent"});
+  QVERIFY2(silent.ok(), qPrintable(silent.error()));
+  QProcess p;
+  p.setReadChannel(QProcess::StandardError);
+  // Ten minutes per station: the signal alone can end it within the bound below.
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--port", silent.Url(false), "--timeout", "600000", "-v", "scan"});
+  QVERIFY(p.waitForStarted());
+  QByteArray err;
+  while (!err.contains(" TX 01 03 00 21 00 01") && p.waitForReadyRead(10000)) err += p.readAllStandardError();
+  QVERIFY2(err.contains(" TX 01 03 00 21 00 01"), err.constData());
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  QVERIFY(p.waitForFinished(10000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 130);
+  err += p.readAllStandardError();
+  QVERIFY2(err.contains("scan interrupted"), err.constData());
+  QVERIFY(!err.contains("TX 02 03"));  // no station after the interrupt
+  QVERIFY(p.readAllStandardOutput().isEmpty());
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+
+// A disk that fills up: files the program writes end at `bytes`.
+std::function<void()> FileSizeLimit(rlim_t bytes) {
+  return [bytes] {
+    ::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+    rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+}  // namespace
+#endif
+
+void TestCliProgram::outputLost_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("out");  // where stdout goes: /dev/full, or a file of the temporary folder
+  QTest::addColumn<QString>("csv");  // --csv into the temporary folder; empty: none
+  QTest::addColumn<int>("limit");    // a file size limit; 0: none
+  QTest::addColumn<QString>("err");
+
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+  const QStringList watch{"--demo", "watch", "--interval", "20", "--count", "50"};
+  QTest::newRow("dump --json") << QStringList{"--demo", "--json", "dump"} << "/dev/full"
+                               << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("read") << QStringList{"--demo", "read", "id"} << "/dev/full"
+                        << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("--version") << QStringList{"--version"} << "/dev/full"
+                             << "" << 0 << "tavrin-cli: standard output: " + full;
+  QTest::newRow("watch into a filling file") << watch << "out.txt"
+                                             << "" << 300 << "tavrin-cli: standard output: " + tooLarge;
+  QTest::newRow("watch's CSV on a filling disk") << watch << "/dev/null"
+                                                 << "watch.csv" << 300 << "watch.csv: " + tooLarge;
+}
+
+// Nothing lost without a word: exit 1 with the system's reason, and the file
+// written ends in a whole line.
+void TestCliProgram::outputLost() {
+#ifdef _WIN32
+  QSKIP("/dev/full and file size limits are POSIX");
+#else
+  QFETCH(QStringList, args);
+  QFETCH(QString, out);
+  QFETCH(QString, csv);
+  QFETCH(int, limit);
+  QFETCH(QString, err);
+  QTemporaryDir dir;
+  const QString outPath = out.startsWith('/') ? out : dir.filePath(out);
+  if (!csv.isEmpty()) args << "--csv" << dir.filePath(csv);
+  QProcess p;
+  p.setStandardOutputFile(outPath);
+  if (limit > 0) p.setChildProcessModifier(FileSizeLimit(rlim_t(limit)));
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), args);
+  QVERIFY(p.waitForFinished(20000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+  QCOMPARE(p.exitCode(), 1);
+  QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+  const QString written = !csv.isEmpty() ? dir.filePath(csv) : out.startsWith('/') ? QString() : outPath;
+  if (written.isEmpty()) return;
+  const QByteArray text = ReadFile(written);
+  QVERIFY2(text.count('\n') >= 2, text.constData());  // the header and a row at least went out
+  QVERIFY2(text.endsWith('\n'), text.constData());
+  const char separator = csv.isEmpty() ? '\t' : ',';
+  for (const QByteArray& line : text.trimmed().split('\n')) QCOMPARE(line.count(separator), 5);
+#endif
+}
+
+void TestCliProgram::csvFileGone_data() {
+  QTest::addColumn<bool>("replaced");
+  QTest::newRow("removed") << false;
+  QTest::newRow("replaced") << true;
+}
+
+void TestCliProgram::csvFileGone() {
+#ifdef _WIN32
+  QSKIP("compares device and inode");
+#else
+  QFETCH(bool, replaced);
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("watch.csv");
+  QProcess p;
+  p.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo", "watch", "--interval", "50", "--csv", csv});
+  QVERIFY(p.waitForStarted());
+  QByteArray out;
+  while (out.count('\n') < 3 && p.waitForReadyRead(3000)) out += p.readAllStandardOutput();
+  QVERIFY(out.count('\n') >= 3);
+  if (replaced) {
+    QFile other(dir.filePath("other.csv"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("someone else's\n");
+    other.close();
+    QCOMPARE(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(csv).constData()), 0);
+  } else {
+    QVERIFY(QFile::remove(csv));
+  }
+  QVERIFY(p.waitForFinished(5000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 1);
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  const QString reason = replaced ? "the file was replaced by another" : "the file was removed";
+  QVERIFY2(err.contains(csv + ": " + reason), qPrintable(err));
+  if (replaced) QCOMPARE(ReadFile(csv), QByteArray("someone else's\n"));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCliProgram)
+#include "test_CliProgram.moc"

@@ -1,0 +1,94 @@
+// Reading a commissioning profile: the example file, and what is refused.
+
+#include "commission/Profile.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace commission;
+using config::Setting;
+
+class TestCommissionProfile : public QObject {
+  Q_OBJECT
+ private slots:
+  void exampleFile();
+  void addressPlans();
+  void refused_data();
+  void refused();
+};
+
+void TestCommissionProfile::exampleFile() {
+  QFile f(QStringLiteral(TAVRIN_SOURCE_DIR "/packaging/examples/profile.json"));
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const ProfileRead r = ReadProfile(f.readAll());
+  QVERIFY2(r.Ok(), qPrintable(r.error));
+  const Profile& p = r.profile;
+  QCOMPARE(p.batch, QStringLiteral("Panel 7, hall B"));
+  QCOMPARE(p.configuration.Get(Setting::Baud), std::optional<std::int32_t>(6));
+  QCOMPARE(p.configuration.Get(Setting::Parity), std::optional<std::int32_t>(2));
+  QCOMPARE(p.configuration.Get(Setting::SensorType, 1), std::optional<std::int32_t>(0));
+  QCOMPARE(p.configuration.Get(Setting::LineLoss, 0), std::optional<std::int32_t>(0));
+  QCOMPARE(p.configuration.Get(Setting::ErrorOutput, 0), std::optional<std::int32_t>(-2048));
+  QVERIFY(!p.configuration.Has(Setting::Address));
+  QCOMPARE(p.addresses.At(0), std::optional<int>(11));
+  QCOMPARE(p.search.station, 1);
+  QCOMPARE(p.search.rates, std::vector<std::int32_t>{9600});
+  QCOMPARE(p.checks[0]->tolerance.kind, ToleranceKind::ClassA);
+  QCOMPARE(p.checks[1]->quantity, Quantity::Resistance);
+  QCOMPARE(p.checks[1]->tolerance, (Tolerance{ToleranceKind::Percent, 1.0}));
+}
+
+void TestCommissionProfile::addressPlans() {
+  AddressPlan steps;
+  steps.first = 240;
+  steps.step = 5;
+  QCOMPARE(steps.At(0), std::optional<int>(240));
+  QCOMPARE(steps.At(1), std::optional<int>(245));
+  QCOMPARE(steps.At(2), std::nullopt);  // 250 is no station
+  AddressPlan list;
+  list.list = {20, 7};
+  QCOMPARE(list.At(1), std::optional<int>(7));
+  QCOMPARE(list.At(2), std::nullopt);
+}
+
+void TestCommissionProfile::refused_data() {
+  QTest::addColumn<QString>("json");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("no plan") << R"({"CH1": {"b-value": 3950}})"
+                           << "addresses: the profile names none";
+  QTest::newRow("station 0 in the plan") << R"({"addresses": [0]})"
+                                         << "addresses: a list of stations 1..247";
+  QTest::newRow("station 248 first") << R"({"addresses": {"first": 248}})"
+                                     << "addresses: a list";
+  QTest::newRow("bad setting") << R"({"CH1": {"b-value": 0}, "addresses": [1]})"
+                               << "CH1 b-value: 传感器B值设置: 请输入 1 到 32767 之间的数值";
+  QTest::newRow("43000") << R"({"module": {"baud": 43000}, "addresses": [1]})"
+                         << "baud: PC端不支持43000";
+  QTest::newRow("unknown section") << R"({"check": {}, "addresses": [1]})"
+                                   << "unknown section check";
+  QTest::newRow("rate as an index") << R"({"addresses": [1], "search": {"rates": [5]}})"
+                                    << "search rates: \"5\" is no rate";
+  QTest::newRow("two references")
+      << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25, "resistance": 100, "tolerance": 1}}})"
+      << "checks CH1: one reference";
+  QTest::newRow("class of a resistance")
+      << R"({"addresses": [1], "checks": {"CH2": {"resistance": 100, "tolerance": "B"}}})"
+      << "checks CH2 tolerance";
+  QTest::newRow("no tolerance") << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25}}})"
+                                << "checks CH1: no tolerance";
+  QTest::newRow("channel 3") << R"({"addresses": [1], "checks": {"CH3": {}}})"
+                             << "checks holds no channel CH3";
+  QTest::newRow("not json") << "addresses=1"
+                            << "not a profile";
+}
+
+void TestCommissionProfile::refused() {
+  QFETCH(QString, json);
+  QFETCH(QString, error);
+  const ProfileRead r = ReadProfile(json.toUtf8());
+  QVERIFY(!r.Ok());
+  QVERIFY2(r.error.contains(error), qPrintable(r.error));
+}
+
+QTEST_GUILESS_MAIN(TestCommissionProfile)
+#include "test_Profile.moc"
