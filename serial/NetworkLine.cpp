@@ -347,13 +347,22 @@ std::optional<NetworkAddress> ParseNetworkName(const QString& url, QString* erro
   const QString expected = QStringLiteral("expected HOST:PORT after the scheme");
   if (colon <= 0) return fail(expected);
   QString host = rest.left(colon);
-  if (host.startsWith(QLatin1Char('['))) {
+  const bool bracketed = host.startsWith(QLatin1Char('['));
+  if (bracketed) {
     if (!host.endsWith(QLatin1Char(']'))) return fail(expected);
     host = host.mid(1, host.size() - 2);
-    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return fail(expected);
   } else if (host.contains(QLatin1Char(':')) || host.contains(QLatin1Char('/'))) {
     return fail(expected);
   }
+  // The resolver and the socket layer take what they are given (Qt even an
+  // IPv6 zone of any bytes), and the name goes into messages and the
+  // monitor: a host is a name or an address, no more.
+  for (const QChar c : host) {
+    const bool v6 = bracketed && (c == QLatin1Char(':') || c == QLatin1Char('%'));
+    if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('_') && !v6)
+      return fail(QStringLiteral("a host holds letters, digits, '-', '.' and '_' only"));
+  }
+  if (bracketed && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return fail(expected);
   bool ok = false;
   const int port = rest.mid(colon + 1).toInt(&ok, 10);
   if (host.isEmpty() || !ok || port < 1 || port > 65535) return fail(QStringLiteral("the TCP port must be 1 to 65535"));
