@@ -60,6 +60,7 @@ class NetworkLine final : public ByteLine {
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
+  void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -93,6 +94,7 @@ class NetworkLine final : public ByteLine {
   std::uint16_t transaction_ = 0;
   mbap::AnswerReader answers_;
   std::function<bool()> interrupted_;
+  std::function<void()> arrived_;
 };
 
 OpenResult NetworkLine::Open() {
@@ -109,6 +111,9 @@ OpenResult NetworkLine::Open() {
   // whatever the reader takes: a peer that keeps sending would grow it without
   // end. Past the bound the kernel holds the rest and the peer waits.
   socket_->setReadBufferSize(kReadBufferBytes);
+  QObject::connect(socket_.get(), &QIODevice::readyRead, socket_.get(), [this] {
+    if (arrived_) arrived_();
+  });
 #ifndef _WIN32
   // Connected here rather than by QTcpSocket, whose wait gives the attempt up
   // when its time runs out and so cannot wait in slices for Ctrl-C.
