@@ -337,6 +337,9 @@ bool CommissionWindow::Start() {
   // The last run, if it has not gone yet, before the access it holds.
   run_.reset();
   access_ = std::make_unique<config::WorkerAccess>(s);
+  connect(access_.get(), &config::WorkerAccess::LineState, this, [this, device = s.device](bool open) {
+    detail_->setText(open ? tr("串口已恢复：%1").arg(device) : tr("串口已断开，查找时重新打开：%1").arg(device));
+  });
   running_ = true;
   showingResult_ = false;
   SetEditable(false);

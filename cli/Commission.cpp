@@ -56,10 +56,22 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   QtTickCounter ticks;
   CommissionRun* running = nullptr;
   bool interrupted = false;
+  bool lostSaid = false;
   // Each request at the line the run names; a Ctrl-C within a wait ends the
   // run there, so that the module being worked on gets no result.
   config::FrameAccess access([&](const config::LineParams& line, const ByteArray& frame, int expected) {
     config::FrameReply reply;
+    // An adapter pulled out on a bench is plugged in again: the run looks
+    // for it at every request (the run's own pace) and goes on.
+    if (!link.IsOpen()) {
+      if (!lostSaid)
+        err(QStringLiteral("tavrin-cli: %1: the device went away; opening it again at every look")
+                .arg(link.CurrentSettings().device));
+      lostSaid = true;
+      if (!link.Open().ok()) return reply;
+      err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link.CurrentSettings().device));
+      lostSaid = false;
+    }
     const RtuMaster::Settings& now = link.CurrentSettings();
     if ((now.baud != line.baud || now.parity != line.parity || now.stopBits != line.stopBits) &&
         !link.SetLine(line.baud, line.parity, line.stopBits)) {

@@ -31,6 +31,7 @@ void WorkerAccess::Open(std::function<void(const line::OpenResult&)> done) {
     master_->interrupted = [this] { return closing_ || busyGeneration_ != generation_; };
     busyGeneration_ = generation_.load();
     const line::OpenResult r = master_->Open();
+    lineOpen_ = r.ok();
     QMetaObject::invokeMethod(
         this, [r, done] { done(r); }, Qt::QueuedConnection);
   });
@@ -51,6 +52,7 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
   const unsigned generation = generation_;
   QMetaObject::invokeMethod(worker_, [this, frame = std::move(frame), line, done = std::move(done), generation] {
     FrameReply reply;
+    if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
     if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
       busyGeneration_ = generation;
       const RtuMaster::Settings& now = master_->CurrentSettings();
@@ -72,6 +74,16 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
         },
         Qt::QueuedConnection);
   });
+}
+
+void WorkerAccess::Reopen() {
+  const auto tell = [this](bool open) {
+    lineOpen_ = open;
+    QMetaObject::invokeMethod(
+        this, [this, open] { emit LineState(open); }, Qt::QueuedConnection);
+  };
+  if (lineOpen_) tell(false);
+  if (master_->Open().ok()) tell(true);
 }
 
 }  // namespace config

@@ -36,14 +36,22 @@ class WorkerAccess final : public QObject, public ModuleAccess {
   // Replies to the requests made so far are dropped; the one on the line is cut short.
   void Abandon() override;
 
+ signals:
+  // The opened line went away (false), or came back (true): a device that
+  // went away is opened again at each request, which meanwhile gets no answer.
+  void LineState(bool open);
+
  private:
   void Transact(ByteArray frame, LineParams line, Done done);
+  // On the worker: a line that went away is told, and opened again.
+  void Reopen();
 
   RtuMaster::Settings settings_;
   LineMaker makeLine_;
   QThread thread_;
   QObject* worker_ = nullptr;          // lives on thread_
   std::unique_ptr<RtuMaster> master_;  // made, used and closed on thread_
+  bool lineOpen_ = false;              // on thread_: as last told
   // Requests carry the generation they were made in; Abandon moves it on.
   std::atomic<unsigned> generation_{0};
   std::atomic<bool> closing_{false};

@@ -9,6 +9,7 @@
 #include "config/Transfer.h"
 #include "modbus/Protocol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,7 @@ class TestCliCommission : public QObject {
   void interruptMidModuleKeepsFinished();
   void moduleThatNoModuleCanBe();
   void continuedReportGoesOn();
+  void adapterPulledOutAndBack();
 };
 
 void TestCliCommission::benchOfThree() {
@@ -261,6 +263,48 @@ void TestCliCommission::continuedReportGoesOn() {
   const auto rows = files.Rows();
   QCOMPARE(rows.size(), std::size_t(2));
   QCOMPARE(rows[1].value(Column("station")), QStringLiteral("12"));
+}
+
+// The bench's adapter pulled out after the first module (its pty hangs up)
+// and plugged in again under the same name with the next module on it: said
+// once each way, and the run goes on with that module.
+void TestCliCommission::adapterPulledOutAndBack() {
+  QTemporaryDir dir;
+  const QString link = dir.filePath(QStringLiteral("ttyBench"));
+  auto sim = std::make_unique<SimLine>(Bench(1));
+  QVERIFY(QFile::link(sim->path, link));
+  const Files files(Profile(25.0));
+  enum { First, Gone, Back } phase = First;
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  QElapsedTimer clock;
+  clock.start();
+  io.stopRequested = [&] {
+    if (clock.elapsed() > 30000) return true;  // a run that never comes back: Ctrl-C
+    if (phase == First && r.out.size() == 1) {
+      sim->server->Stop();
+      phase = Gone;
+    } else if (phase == Gone && r.Err().contains(QStringLiteral("the device went away"))) {
+      sim::SimOptions next = Bench(1);
+      next.module.hardwareId = 0x1234;
+      sim = std::make_unique<SimLine>(next);
+      QFile::remove(link);
+      QFile::link(sim->path, link);
+      phase = Back;
+    }
+    return r.out.size() >= 2;
+  };
+  r.exit = RunCli(QStringList{"--port", link, "--timeout", "300"} + files.Args({"--count", "2"}), io);
+  QCOMPARE(phase, Back);
+  QCOMPARE(r.exit, int(kExitOk));
+  QCOMPARE(r.out.size(), 2);
+  QVERIFY2(r.out[0].startsWith(QStringLiteral("PASS")), qPrintable(r.out[0]));
+  QCOMPARE(r.out[1], QStringLiteral("PASS  ID %1 -> station 12  CH1 25.00 °C (ref 25.00 ± 0.20)").arg(0x1234));
+  QCOMPARE(int(r.Err().count(QStringLiteral("the device went away"))), 1);
+  QCOMPARE(int(r.Err().count(QStringLiteral("the device is back"))), 1);
+  QCOMPARE(files.Rows().size(), std::size_t(2));
 }
 
 QTEST_GUILESS_MAIN(TestCliCommission)

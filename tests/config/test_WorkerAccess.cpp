@@ -1,13 +1,16 @@
 // The worker thread's access against the simulated module on a pty: replies
 // come back as events, never within the call; the line follows each request's
-// settings; what is abandoned never answers.
+// settings; what is abandoned never answers; a device that went away is
+// opened again when it is back.
 
 #include "../cli/CliHarness.h"
 #include "config/ConfigJson.h"
 #include "config/ModuleConfig.h"
 #include "config/WorkerAccess.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -41,6 +44,7 @@ class TestWorkerAccess : public QObject {
   void repliesComeAsEvents();
   void lineFollowsEachRequest();
   void abandonedNeverAnswers();
+  void deviceBackIsOpenedAgain();
 };
 
 void TestWorkerAccess::repliesComeAsEvents() {
@@ -95,6 +99,42 @@ void TestWorkerAccess::abandonedNeverAnswers() {
   QCOMPARE(late->outcome, Outcome::Answered);
   QTest::qWait(300);  // past the abandoned time-out
   QCOMPARE(early, 0);
+}
+
+void TestWorkerAccess::deviceBackIsOpenedAgain() {
+  QTemporaryDir dir;
+  const QString link = dir.filePath(QStringLiteral("ttyBench"));
+  auto sim = std::make_unique<SimLine>();
+  QVERIFY(QFile::link(sim->path, link));
+  config::WorkerAccess access(On(link));
+  QVERIFY(Opened(access));
+  QSignalSpy told(&access, &config::WorkerAccess::LineState);
+  std::vector<AccessReply> got;
+  const auto keep = [&](const AccessReply& r) { got.push_back(r); };
+  const auto ask = [&] {
+    const std::size_t before = got.size();
+    access.Read(1, LineParams{}, kId, 1, keep);
+    return QTest::qWaitFor([&] { return got.size() > before; }, 5000);
+  };
+
+  sim->server->Stop();  // the pty hangs up
+  QVERIFY(ask());
+  QVERIFY(ask());
+  QCOMPARE(got[0].outcome, Outcome::NoAnswer);
+  QCOMPARE(got[1].outcome, Outcome::NoAnswer);
+  QVERIFY(QTest::qWaitFor([&] { return told.size() == 1; }, 2000));
+  QCOMPARE(told[0][0].toBool(), false);  // once, not at every request
+
+  sim::SimOptions o;
+  o.module.hardwareId = 0x2345;
+  sim = std::make_unique<SimLine>(o);
+  QFile::remove(link);
+  QVERIFY(QFile::link(sim->path, link));
+  QVERIFY(ask());
+  QCOMPARE(got.back().outcome, Outcome::Answered);
+  QCOMPARE(got.back().words, std::vector<std::uint16_t>{0x2345});
+  QVERIFY(QTest::qWaitFor([&] { return told.size() == 2; }, 2000));
+  QCOMPARE(told[1][0].toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestWorkerAccess)
