@@ -84,6 +84,8 @@ class FakeSerialLibrary final : public SerialLibrary {
   Pace LinePace(int port) const override;
   bool IsPinnedPort(int port) const override;
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
+  // Whether an open interrupt is set now (it is lent for one open at a time).
+  bool OpenInterruptSet() const { return static_cast<bool>(openInterrupt_); }
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
