@@ -7,10 +7,16 @@
 // - polling one register over modbus-tcp:// and tcp:// against the
 //   simulator's TCP server (no line time, no delay: it answers at once),
 //   beside a libmodbus TCP loop and a raw socket loop, and beside the link
-//   told a rate (--baud), which keeps the serial silences as before.
+//   told a rate (--baud), which keeps the serial silences as before;
+// - one live round of the bus view over ten modules on one pty, through the
+//   window's line (BusScheduler, WindowBusLine, the live scheduler's prompt
+//   exchanges, cComm, QtSerialLibrary), beside a strict line's time.
 
 #include "app/LiveScheduler.h"
+#include "app/WindowBusLine.h"
 #include "app/WindowExchange.h"
+#include "bus/BusScheduler.h"
+#include "bus/BusTable.h"
 #include "cli/Commands.h"
 #include "modbus/BusScan.h"
 #include "modbus/Codec.h"
@@ -308,6 +314,97 @@ BENCHMARK(BM_TavrinTcpPoll)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_TavrinTcpPollBaudNamed(benchmark::State& state) { TavrinPoll(state, false, true, "raw"); }
 BENCHMARK(BM_TavrinTcpPollBaudNamed)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// --- the bus view's live round: 10 stations x 2 requests on the window's line
+
+constexpr int kBusModules = 10;
+
+std::unique_ptr<sim::SimServer> StartTenModules(int baud) {
+  sim::SimOptions o;
+  o.module.comm.baudCode = BaudCode(baud);
+  o.module.comm.address = 1;
+  for (int i = 1; i < kBusModules; ++i) {
+    sim::ModuleOptions m = o.module;
+    m.comm.address = static_cast<std::uint16_t>(i + 1);
+    m.hardwareId = static_cast<std::uint16_t>(0x1000 + i);
+    o.more.push_back(m);
+  }
+  auto server = std::make_unique<sim::SimServer>(o);
+  if (server->Start().empty()) return nullptr;
+  return server;
+}
+
+// A strict line's time for a live round: each exchange's request and reply
+// at the line's byte time, the module's 3.5-character silence before it
+// answers (the simulator keeps it) and the master's before its next request.
+double StrictRoundSeconds(int baud) {
+  line::Settings s;
+  s.baud = baud;
+  double seconds = 0;
+  for (const bus::BusScheduler::Step& step : bus::BusScheduler::LiveSteps()) {
+    InputSnapshot in;
+    in.Slaveaddr = QStringLiteral("1");
+    in.temp_float = true;
+    in.float_R = true;
+    const ByteArray frame = FrameRequest(BuildRequest(*FindCommand(QString::fromLatin1(step.button)), in).request.text).bytes;
+    const int chars = static_cast<int>(frame.size()) + modbus::ExpectedReplyLength(frame);
+    seconds += line::LineTimeSeconds(baud, line::BitsPerChar(s), chars) + 2 * line::InterFrameGapMicros(s) / 1e6;
+  }
+  return seconds * kBusModules;
+}
+
+void BM_BusViewRound(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  auto server = StartTenModules(baud);
+  if (!server) return state.SkipWithError("no pty for the simulator");
+  QtTimerFactory timers;
+  QtTickCounter ticks;
+  FakeMessageBox messages;
+  FakeSettingsStore settings;
+  QtEventPump pump;
+  FakeShellOpen shell;
+  const Platform platform{timers, ticks, messages, settings, shell, pump};
+  PortTable ports;
+  ports.Pin(1, QString::fromStdString(server->Path()));
+  QtSerialLibrary lib(ports);
+  cComm comm(lib, ticks);
+  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
+  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
+  comm.InitObject(poll.get());
+  if (comm.OpenComm(1, baud, 0, 0) != 0) return state.SkipWithError("cannot open the pty");
+  FakeExchangeWindow window;
+  window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  MemoryMonitor monitor;
+  WindowExchange exchange(window, monitor, *timer1, platform, comm);
+  LiveScheduler live(exchange, window, platform);
+  WindowBusLine line(live, exchange);
+  bus::BusTable table;
+  std::vector<int> stations;
+  for (int n = 1; n <= kBusModules; ++n) stations.push_back(n);
+  table.SetStations(stations);
+  bus::BusScheduler rounds(table, line, timers, ticks);
+  double seconds = 0;
+  for (auto _ : state) {
+    QEventLoop loop;
+    const QMetaObject::Connection ended =
+        QObject::connect(&rounds, &bus::BusScheduler::RoundEnded, &loop, &QEventLoop::quit);
+    const double start = Now();
+    rounds.SetLive(true);
+    loop.exec();
+    seconds += Now() - start;
+    rounds.SetLive(false);
+    QObject::disconnect(ended);
+    for (int i = 0; i < table.RowCount(); ++i)
+      if (table.RowAt(i).status != bus::RowStatus::Ok) return state.SkipWithError("a station did not answer");
+  }
+  seconds /= double(state.iterations());
+  const double strict = StrictRoundSeconds(baud);
+  state.counters["round_ms"] = seconds * 1e3;
+  state.counters["strict_ms"] = strict * 1e3;
+  state.counters["x_strict"] = seconds / strict;
+  comm.CloseComm();
+}
+BENCHMARK(BM_BusViewRound)->Arg(9600)->Arg(115200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "serial/LineTiming.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,8 +31,10 @@ void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeou
   completion_.emplace(frame, expectedLength);
   Begin(timeoutMs, std::move(done));
   if (state_ == State::Idle) return;  // closed: already done
-  const int gap = GapMs();
-  const std::uint32_t since = Now() - lastFrameEnd_;
+  // Asked for from the `done` of a reply just seen, the wait starts at that
+  // reply's end itself: no tick's slack.
+  const int gap = endingNow_ ? std::max(0, GapMs() - kTickSlackMs) : GapMs();
+  const std::uint32_t since = endingNow_ ? 0 : Now() - lastFrameEnd_;
   if (lastFrameKnown_ && gap > 0 && since < static_cast<std::uint32_t>(gap)) {
     state_ = State::Gap;
     timer_->SetInterval(gap - static_cast<int>(since));
@@ -72,6 +75,20 @@ void CommMaster::Begin(int timeoutMs, Done done) {
     // Bounded: a babbling line cannot grow it without end.
     if (to.size() < 4 * rtu::kMaxFrame) to.insert(to.end(), bytes, bytes + n);
   });
+  oComm_.SetArrival([this] { Arrived(); });
+}
+
+void CommMaster::Arrived() {
+  // Told from inside a read too: the look is posted, once.
+  if (lookPosted_) return;
+  lookPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        lookPosted_ = false;
+        if (state_ == State::Awaiting) Tick();
+      },
+      Qt::QueuedConnection);
 }
 
 void CommMaster::Send() {
@@ -143,6 +160,7 @@ void CommMaster::Tick() {
 
 void CommMaster::Finish(Status status) {
   timer_->SetEnabled(false);
+  oComm_.SetArrival({});
   if (oComm_.HasSink()) oComm_.SetSink({});
   state_ = State::Idle;
   result_.status = status;
@@ -153,12 +171,17 @@ void CommMaster::Finish(Status status) {
   lastFrameKnown_ = true;
   Done done = std::move(done_);
   done_ = nullptr;
+  // A reply seen this moment ends the line's last frame now; after a time-out
+  // or a close the silence has passed or does not matter.
+  endingNow_ = status == Status::Ok || status == Status::Exception;
   if (done) done(result_);
+  endingNow_ = false;
 }
 
 void CommMaster::Abandon() {
   if (state_ == State::Idle) return;
   timer_->SetEnabled(false);
+  oComm_.SetArrival({});
   if (oComm_.HasSink()) oComm_.SetSink({});
   state_ = State::Idle;
   done_ = nullptr;

@@ -5,8 +5,8 @@
 // on oComm, ended by the shared completion rule (modbus::ReplyCompletion) as
 // soon as its reply is whole, or by its time-out, instead of by the 100 ms
 // silence and the 300 ms settle of the buttons' cycle. While an exchange is
-// under way it reads the port every kPromptPollMs on a timer of its own and
-// takes the bytes from oComm's reception (cComm::SetSink), so the cycle sees
+// under way it reads the port every kPromptPollMs on a timer of its own, and
+// at once when the line tells of bytes (cComm::SetArrival), and takes the bytes from oComm's reception (cComm::SetSink), so the cycle sees
 // none of them; between exchanges the timer stands still, and the window's
 // 50 ms poll is all that wakes.
 //
@@ -71,7 +71,8 @@ class CommMaster : public QObject {
   void Abandon();
 
   // The ticks that must lie between the line's last frame and a request on
-  // the open port: the 3.5-character silence rounded up, and the slack.
+  // the open port: the 3.5-character silence rounded up, and the slack. A
+  // request made from the `done` of a reply waits the silence alone.
   int GapMs() const;
 
  private:
@@ -79,6 +80,7 @@ class CommMaster : public QObject {
   void Begin(int timeoutMs, Done done);
   void Send();
   void Tick();
+  void Arrived();
   void Finish(Status status);
   std::uint32_t Now() const { return ticks_.GetTickCount(); }
 
@@ -95,6 +97,8 @@ class CommMaster : public QObject {
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
   std::size_t seen_ = 0;        // of result_.during, at the last tick
   bool lastFrameKnown_ = false;
+  bool endingNow_ = false;
+  bool lookPosted_ = false;  // a look at the port, asked for by the line's news of bytes  // within the `done` of a reply seen this moment
   Result result_;
   Done done_;
 };

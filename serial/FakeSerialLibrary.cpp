@@ -13,8 +13,20 @@ FakeSerialLibrary::PortScript& FakeSerialLibrary::AddPort(int port, int openResu
 void FakeSerialLibrary::Arrive(int port, std::uint64_t at, ByteArray bytes) {
   clock_.At(at, [this, port, bytes = std::move(bytes)] {
     PortState& st = state_[port];
-    if (st.open) st.input.insert(st.input.end(), bytes.begin(), bytes.end());
+    if (!st.open) return;
+    st.input.insert(st.input.end(), bytes.begin(), bytes.end());
+    if (st.arrived) st.arrived();
   });
+}
+
+void FakeSerialLibrary::SetArrival(int port, std::function<void()> arrived) {
+  auto it = state_.find(port);
+  if (it != state_.end() && it->second.open) it->second.arrived = std::move(arrived);
+}
+
+bool FakeSerialLibrary::TellsArrival(int port) const {
+  auto it = state_.find(port);
+  return it != state_.end() && static_cast<bool>(it->second.arrived);
 }
 
 void FakeSerialLibrary::Unplug(int port, std::uint64_t at) {
@@ -72,6 +84,7 @@ int FakeSerialLibrary::sio_close(int port) {
     it->second.open = false;
     it->second.hungUp = false;
     it->second.input.clear();
+    it->second.arrived = nullptr;
   }
   return Record(QStringLiteral("sio_close(%1)").arg(port), wasOpen ? sio::Ok : sio::NotOpen);
 }

@@ -86,6 +86,9 @@ class FakeSerialLibrary final : public SerialLibrary {
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
   // Whether an open interrupt is set now (it is lent for one open at a time).
   bool OpenInterruptSet() const { return static_cast<bool>(openInterrupt_); }
+  // Told as bytes arrive (Arrive), as a line on the event loop tells.
+  void SetArrival(int port, std::function<void()> arrived) override;
+  bool TellsArrival(int port) const;
 
   // The line settings of an open port, for tests that check what was set.
   int BaudCode(int port) const;
@@ -99,6 +102,7 @@ class FakeSerialLibrary final : public SerialLibrary {
     int mode = 3;
     std::int32_t writeTimeout = 0;
     std::deque<std::uint8_t> input;
+    std::function<void()> arrived;
   };
   int Record(const QString& call, int result);
   VirtualClock& clock_;

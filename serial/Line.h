@@ -124,6 +124,11 @@ class ByteLine {
   // Polled during a long wait inside Open (a network connect): when it says
   // so, Open gives up at once with OpenFailure::Other. Empty: never.
   virtual void SetInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
+  // Called from the thread's event loop when bytes have come, so that a
+  // reader waiting for a reply need not wait for its next poll. It may be
+  // called from within Read or WaitForBytes: post, never read, from there.
+  // Empty: none. A line that cannot tell leaves its reader to poll.
+  virtual void SetArrival(std::function<void()> arrived) { (void)arrived; }
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

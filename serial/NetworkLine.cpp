@@ -60,6 +60,7 @@ class NetworkLine final : public ByteLine {
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
+  void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -93,6 +94,7 @@ class NetworkLine final : public ByteLine {
   std::uint16_t transaction_ = 0;
   mbap::AnswerReader answers_;
   std::function<bool()> interrupted_;
+  std::function<void()> arrived_;
 };
 
 OpenResult NetworkLine::Open() {
@@ -109,6 +111,9 @@ OpenResult NetworkLine::Open() {
   // whatever the reader takes: a peer that keeps sending would grow it without
   // end. Past the bound the kernel holds the rest and the peer waits.
   socket_->setReadBufferSize(kReadBufferBytes);
+  QObject::connect(socket_.get(), &QIODevice::readyRead, socket_.get(), [this] {
+    if (arrived_) arrived_();
+  });
 #ifndef _WIN32
   // Connected here rather than by QTcpSocket, whose wait gives the attempt up
   // when its time runs out and so cannot wait in slices for Ctrl-C.
@@ -347,13 +352,22 @@ std::optional<NetworkAddress> ParseNetworkName(const QString& url, QString* erro
   const QString expected = QStringLiteral("expected HOST:PORT after the scheme");
   if (colon <= 0) return fail(expected);
   QString host = rest.left(colon);
-  if (host.startsWith(QLatin1Char('['))) {
+  const bool bracketed = host.startsWith(QLatin1Char('['));
+  if (bracketed) {
     if (!host.endsWith(QLatin1Char(']'))) return fail(expected);
     host = host.mid(1, host.size() - 2);
-    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return fail(expected);
   } else if (host.contains(QLatin1Char(':')) || host.contains(QLatin1Char('/'))) {
     return fail(expected);
   }
+  // The resolver and the socket layer take what they are given (Qt even an
+  // IPv6 zone of any bytes), and the name goes into messages and the
+  // monitor: a host is a name or an address, no more.
+  for (const QChar c : host) {
+    const bool v6 = bracketed && (c == QLatin1Char(':') || c == QLatin1Char('%'));
+    if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('_') && !v6)
+      return fail(QStringLiteral("a host holds letters, digits, '-', '.' and '_' only"));
+  }
+  if (bracketed && QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return fail(expected);
   bool ok = false;
   const int port = rest.mid(colon + 1).toInt(&ok, 10);
   if (host.isEmpty() || !ok || port < 1 || port > 65535) return fail(QStringLiteral("the TCP port must be 1 to 65535"));

@@ -121,6 +121,11 @@ int QtSerialLibrary::sio_DTR(int port, int mode) { return ModemLine(port, mode, 
 
 int QtSerialLibrary::sio_RTS(int port, int mode) { return ModemLine(port, mode, false); }
 
+void QtSerialLibrary::SetArrival(int port, std::function<void()> arrived) {
+  int r = sio::Ok;
+  if (line::ByteLine* l = Find(port, &r)) l->SetArrival(std::move(arrived));
+}
+
 int QtSerialLibrary::sio_getbaud(int port) {
   int r = sio::Ok;
   line::ByteLine* l = Find(port, &r);

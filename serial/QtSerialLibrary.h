@@ -47,6 +47,7 @@ class QtSerialLibrary final : public SerialLibrary {
   Pace LinePace(int port) const override;
   bool IsPinnedPort(int port) const override { return ports_.IsPinned(port); }
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
+  void SetArrival(int port, std::function<void()> arrived) override;
 
   bool IsOpen(int port) const { return open_.count(port) != 0; }
 

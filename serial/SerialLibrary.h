@@ -118,4 +118,9 @@ class SerialLibrary {
   // window pumps its events there, so that it stays responsive, and true
   // gives the open up at once (IoError). Empty: the open waits out its time.
   virtual void SetOpenInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
+  // The open port's line::ByteLine::SetArrival; ignored for a port not open.
+  virtual void SetArrival(int port, std::function<void()> arrived) {
+    (void)port;
+    (void)arrived;
+  }
 };

@@ -192,6 +192,7 @@ class SerialLine final : public ByteLine {
   QString Name() const override { return device_; }
   QString ErrorString() const override { return error_; }
   int ReceiveLatencyMs() const override { return latencyMs_; }
+  void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -211,6 +212,7 @@ class SerialLine final : public ByteLine {
   int latencyMs_ = kAdapterLatencyMs;
   bool hungUp_ = false;
   QString error_;
+  std::function<void()> arrived_;
 };
 
 OpenResult SerialLine::Open() {
@@ -223,6 +225,9 @@ OpenResult SerialLine::Open() {
   // loop whatever the reader takes: a flood would grow it without end. Past
   // the bound the driver holds the rest, and a pty's writer waits.
   port_->setReadBufferSize(kReadBufferBytes);
+  QObject::connect(port_.get(), &QIODevice::readyRead, port_.get(), [this] {
+    if (arrived_) arrived_();
+  });
 #ifndef _WIN32
   // Through a by-id link, the device itself: QSerialPort's lock file is
   // named after the path, and two names for one device must meet there.

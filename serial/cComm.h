@@ -90,6 +90,11 @@ class cComm : public QObject {
   bool HasSink() const { return static_cast<bool>(sink_); }
   // Reads what has arrived at once, between polls (into the sink, if any).
   void ReadNow();
+  // Told from the event loop when the open port has bytes to read, where its
+  // line can tell (line::ByteLine::SetArrival); forgotten when it closes.
+  void SetArrival(std::function<void()> arrived) {
+    if (portOpen_) lib_.SetArrival(port_, std::move(arrived));
+  }
 
  signals:
   void OnComm();

@@ -12,6 +12,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,6 +71,7 @@ class TestCommMaster : public QObject {
   void bytesBeforeTheRequestAreKeptApart();
   void replyTakenByTheWindowsPoll();
   void replyTakenByTheWindowsPollCounts();
+  void bytesToldEndTheExchangeAtOnce();
 };
 
 // The window's 50 ms poll may read the port between two of the exchange's
@@ -187,12 +189,22 @@ void TestCommMaster::silenceBeforeARequest() {
     sentAt.push_back(rig.platform.clock.Now());
     rig.lib.ArriveIn(port, 5, kReply);
   };
-  // The next request goes as soon as the last reply is in: after the silence alone.
+  // The next request goes as soon as the last reply is in: after the silence
+  // alone, counted from the reply seen that moment (no tick's slack).
   rig.master->Transact(kRequest, 7, 20,
                        [&](const CommMaster::Result&) { rig.master->Transact(kRequest, 7, 20, rig.Keep()); });
   rig.platform.clock.Advance(200);
   QCOMPARE(sentAt.size(), std::size_t(2));
-  QCOMPARE(sentAt[1] - (sentAt[0] + 5), std::uint64_t(gapMs));
+  QCOMPARE(sentAt[1] - (sentAt[0] + 5), std::uint64_t(std::max(0, gapMs - CommMaster::kTickSlackMs)));
+
+  // Asked for a tick later, it counts from the tick the reply was seen, with
+  // the slack (a network line sends at once, a tick after the reply).
+  sentAt.clear();
+  rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  rig.platform.clock.At(rig.platform.clock.Now() + 6, [&] { rig.master->Transact(kRequest, 7, 20, rig.Keep()); });
+  rig.platform.clock.Advance(200);
+  QCOMPARE(sentAt.size(), std::size_t(2));
+  QCOMPARE(sentAt[1] - (sentAt[0] + 5), std::uint64_t(std::max(gapMs, 1)));
 
   // After a wait in vain the line has been silent long enough: the next goes at once.
   sentAt.clear();
@@ -244,6 +256,34 @@ void TestCommMaster::replyTakenByTheWindowsPollCounts() {
   QCOMPARE(rig.results.size(), std::size_t(1));
   QCOMPARE(int(rig.results[0].status), int(CommMaster::Status::Ok));
   QVERIFY2(rig.doneAt[0] <= 50 + CommMaster::kPromptPollMs, qPrintable(QString::number(rig.doneAt[0])));
+}
+
+// A line that tells of its bytes ends the exchange within the event loop's
+// next turn, with no poll of the master's own; news while the silence before
+// a request runs sends nothing early, and after the exchange nobody listens.
+void TestCommMaster::bytesToldEndTheExchangeAtOnce() {
+  Rig rig;
+  rig.master->Transact(kRequest, 7, 100, rig.Keep());
+  QCOMPARE(rig.lib.writes.size(), std::size_t(1));
+  QVERIFY(rig.lib.TellsArrival(kPort));
+  rig.lib.ArriveIn(kPort, 0, kReply);
+  rig.platform.clock.Advance(0);
+  QCOMPARE(rig.prompt->TickCount(), 0);
+  QVERIFY(rig.results.empty());  // posted, not looked at from within the news
+  QCoreApplication::processEvents();
+  QCOMPARE(rig.results.size(), std::size_t(1));
+  QCOMPARE(int(rig.results[0].status), int(CommMaster::Status::Ok));
+  QCOMPARE(rig.doneAt[0], std::uint64_t(0));
+  QVERIFY(!rig.lib.TellsArrival(kPort));
+
+  rig.master->Transact(kRequest, 7, 100, rig.Keep());  // within the silence after that reply
+  QCOMPARE(rig.lib.writes.size(), std::size_t(1));
+  rig.lib.ArriveIn(kPort, 0, Framed("05 03 02 00 01"));
+  rig.platform.clock.Advance(0);
+  QCoreApplication::processEvents();
+  QCOMPARE(rig.lib.writes.size(), std::size_t(1));
+  rig.master->Abandon();
+  QVERIFY(!rig.lib.TellsArrival(kPort));
 }
 
 QTEST_GUILESS_MAIN(TestCommMaster)

@@ -109,6 +109,18 @@ void TestNetworkLine::parseNames_data() {
   QTest::newRow("a path behind the host") << "tcp://host/x:502"
                                           << ""
                                           << "expected HOST:PORT";
+  QTest::newRow("an IPv6 zone") << "tcp://[fe80::1%eth0]:502"
+                                << "rtu|fe80::1%eth0|502"
+                                << "";
+  QTest::newRow("a slash in an IPv6 zone") << "tcp://[::%a/]:8"
+                                           << ""
+                                           << "letters, digits";
+  QTest::newRow("a control character in the host") << "tcp://gw\f.local:502"
+                                                   << ""
+                                                   << "letters, digits";
+  QTest::newRow("a space in the host") << "modbus-tcp://gw local:502"
+                                       << ""
+                                       << "letters, digits";
   QTest::newRow("a device path") << "/dev/ttyUSB0"
                                  << ""
                                  << "not a network address";
