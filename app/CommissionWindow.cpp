@@ -318,6 +318,7 @@ bool CommissionWindow::Start() {
   info_.date = QDateTime::currentDateTime();
   info_.profileName = QFileInfo(profilePath_).fileName();
   info_.profileSha256 = commission::Sha256Hex(profileBytes_);
+  info_.chinese = chinese_;
   if (!report_.Open(csv, HtmlPath(), info_)) return refuse(tr("报告文件无法使用：%1").arg(report_.Error()));
   table_->setRowCount(0);
   passed_ = failed_ = 0;

@@ -36,7 +36,8 @@ class CommissionWindow : public QWidget {
   Q_OBJECT
  public:
   // `mainPortOpen` tells whether the main window holds a port; `chinese`
-  // gives the run's steps and reasons in Chinese.
+  // gives the run's steps and reasons, and the labels of the HTML and PDF
+  // report, in Chinese.
   CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen, bool chinese,
                    QWidget* parent = nullptr);
   ~CommissionWindow() override;

@@ -108,7 +108,6 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->SetEnabled(false);
   timer1_->SetInterval(RequestCycle::SettleMs);
 
-  serial_.SetOpenInterrupt([this] { return ConnectInterrupted(); });
   BuildControls();
   ApplyClassicGroupFrames(*this);
   ConnectControls();
@@ -116,10 +115,7 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   CentreOnScreen(*this);
 }
 
-frmMain::~frmMain() {
-  Unload();
-  serial_.SetOpenInterrupt({});
-}
+frmMain::~frmMain() { Unload(); }
 
 void frmMain::BuildControls() {
   const QPalette plain = QApplication::palette();
@@ -322,6 +318,8 @@ void frmMain::Load() {
   loaded_ = true;
   oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
   oComm_->InitObject(timerPCComm_.get());
+  // Every open of the window's port object, "打开"'s and a detection's alike.
+  oComm_->SetOpenInterrupt([this] { return ConnectInterrupted(); });
   connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
@@ -488,13 +486,14 @@ void frmMain::SetButtonState() {
 }
 
 bool frmMain::ConnectInterrupted() {
-  if (!connecting_) return false;
   platform_.pump.ProcessEvents();
-  return connectCancelled_ || unloaded_;
+  // A detection's connect ends with the window; "关闭" and Esc end "打开"'s.
+  return unloaded_ || (connecting_ && connectCancelled_);
 }
 
 void frmMain::OnOpenPortClicked() {
-  if (!oComm_ || connecting_) return;
+  // A detection's connect runs the window's events, clicks too.
+  if (!oComm_ || connecting_ || oComm_->Opening()) return;
   const QString entry = comboPort_->currentText();
   if (entry.isEmpty()) {
     Say(comboPort_->count() == 0 ? tr("没有可打开的串口") : tr("请先选择串口"));

@@ -160,8 +160,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ConnectControls();
   void OnOpenPortClicked();
   void OnClosePortClicked();
-  // Asked by the serial layer at every slice of a connect: runs the window's
-  // events, and says whether the attempt is to end ("关闭", Esc, a close).
+  // Asked at every slice of a connect ("打开"'s or a detection's): runs the
+  // window's events, and says whether the attempt is to end ("关闭" and Esc
+  // for "打开"'s, a close for both).
   bool ConnectInterrupted();
   // The open port's device went away: closed as "关闭" closes it, and said once.
   void OnPortLost();

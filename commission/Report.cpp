@@ -36,6 +36,41 @@ QString ToleranceCell(const Check& c) {
 
 QString Html(const QString& s) { return s.toHtmlEscaped(); }
 
+QString Say(bool chinese, const char* english, const char* inChinese) {
+  return QString::fromUtf8(chinese ? inChinese : english);
+}
+
+struct ChineseCaption {
+  const char* column;  // without its channel
+  const char* caption;
+};
+constexpr ChineseCaption kChineseCaptions[] = {
+    {"time", "时间"},       {"id", "硬件ID"},        {"station", "站地址"},     {"temperature", "温度"},
+    {"resistance", "电阻"}, {"reference", "参考值"}, {"tolerance", "允许误差"}, {"check", "检查"},
+    {"result", "结果"},     {"reason", "原因"},
+};
+
+// A column's caption on the page: its CSV name in English; in Chinese the
+// window's own words, a setting's its group caption ("CH1 传感器类型").
+QString Caption(const QString& column, bool chinese) {
+  if (!chinese) return column;
+  const bool perChannel = column.startsWith(QLatin1String("CH")) && column.indexOf(QLatin1Char(' ')) == 3;
+  const QString channel = perChannel ? column.left(4) : QString();
+  const QString name = perChannel ? column.mid(4) : column;
+  for (const ChineseCaption& c : kChineseCaptions)
+    if (name == QLatin1String(c.column)) return channel + QString::fromUtf8(c.caption);
+  if (const config::SettingInfo* s = config::FindSetting(name)) return channel + QString::fromUtf8(s->group);
+  return column;
+}
+
+// PASS and FAIL, in the result and check columns, as the window says them.
+QString CellText(const QString& column, const QString& cell, bool chinese) {
+  if (!chinese || (column != QLatin1String("result") && !column.endsWith(QLatin1String(" check")))) return cell;
+  if (cell == QLatin1String("PASS")) return QStringLiteral("合格");
+  if (cell == QLatin1String("FAIL")) return QStringLiteral("不合格");
+  return cell;
+}
+
 }  // namespace
 
 QString Sha256Hex(const QByteArray& bytes) {
@@ -81,9 +116,10 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
   int passed = 0;
   for (const QStringList& row : rows)
     passed += result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
+  const bool zh = info.chinese;
   QString h;
   h += QStringLiteral(
-           "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
+           "<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n<title>%2</title>\n<style>\n"
            "body { font-family: sans-serif; font-size: 10pt; }\n"
            "table { border-collapse: collapse; }\n"
            "th, td { border: 1px solid #888; padding: 2px 4px; white-space: nowrap; }\n"
@@ -93,24 +129,26 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            "td:last-child { white-space: normal; }\n"
            "@media print { @page { size: landscape; } body { font-size: 7pt; } }\n"
            "</style>\n</head>\n<body>\n")
-           .arg(Html(info.batch.isEmpty() ? QStringLiteral("Commissioning report") : info.batch));
+           .arg(zh ? QStringLiteral("zh-CN") : QStringLiteral("en"),
+                Html(info.batch.isEmpty() ? Say(zh, "Commissioning report", "批量调试报告") : info.batch));
   h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n")
            .arg(Html(info.batch));
   const auto field = [&](const QString& name, const QString& value) {
     h += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(Html(name), Html(value));
   };
-  field(QStringLiteral("Batch"), info.batch);
-  field(QStringLiteral("Date"), info.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-  field(QStringLiteral("Tool version"), info.toolVersion);
-  field(QStringLiteral("Profile"), info.profileName);
-  field(QStringLiteral("Profile SHA-256"), info.profileSha256);
-  field(
-      QStringLiteral("Modules"),
-      QStringLiteral("%1 (%2 passed, %3 failed)").arg(rows.size()).arg(passed).arg(rows.size() - std::size_t(passed)));
+  field(Say(zh, "Batch", "批次"), info.batch);
+  field(Say(zh, "Date", "日期"), info.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+  field(Say(zh, "Tool version", "软件版本"), info.toolVersion);
+  field(Say(zh, "Profile", "方案文件"), info.profileName);
+  field(Say(zh, "Profile SHA-256", "方案文件 SHA-256"), info.profileSha256);
+  field(Say(zh, "Modules", "模块"), Say(zh, "%1 (%2 passed, %3 failed)", "%1 个，合格 %2 个，不合格 %3 个")
+                                        .arg(rows.size())
+                                        .arg(passed)
+                                        .arg(rows.size() - std::size_t(passed)));
   // Table attributes as well as the style: Qt's rich text, which prints the page to PDF, reads those.
   h += QStringLiteral(
       "</table>\n<p></p>\n<table class=\"modules\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
-  for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(c));
+  for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(Caption(c, zh)));
   h += QStringLiteral("</tr>\n");
   for (const QStringList& row : rows) {
     const bool pass = result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
@@ -119,7 +157,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
       h += (i != result ? QStringLiteral("<td>%1</td>")
             : pass      ? QStringLiteral("<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>")
                         : QStringLiteral("<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>"))
-               .arg(Html(row[i]));
+               .arg(Html(CellText(columns.value(i), row[i], zh)));
     h += QStringLiteral("</tr>\n");
   }
   h += QStringLiteral("</table>\n</body>\n</html>\n");

@@ -23,6 +23,10 @@ struct BatchInfo {
   QString toolVersion = QStringLiteral(TAVRIN_VERSION);
   QString profileName;    // the profile file's name
   QString profileSha256;  // of its bytes, lower-case hex
+  // The page's labels (headings, column captions, PASS and FAIL, the count) in
+  // Chinese, for a window in Chinese; English otherwise. The CSV, which
+  // scripts read, is the same either way.
+  bool chinese = false;
 };
 
 // Lower-case hex SHA-256 of a profile file's bytes.
@@ -33,7 +37,9 @@ QString Sha256Hex(const QByteArray& bytes);
 QStringList ReportColumns();
 QStringList ReportCells(const ModuleResult& r);
 
-// The page: header fields and a table of `rows` (cells as ReportCells gives them).
+// The page: header fields and a table of `rows` (cells as ReportCells gives
+// them), labelled in the language `info` names; the cells are the CSV's but
+// for PASS and FAIL.
 QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows);
 
 // One CSV line's cells (quoted cells, doubled quotes), for reading a report back.

@@ -84,6 +84,8 @@ class FakeSerialLibrary final : public SerialLibrary {
   Pace LinePace(int port) const override;
   bool IsPinnedPort(int port) const override;
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
+  // Whether an open interrupt is set now (it is lent for one open at a time).
+  bool OpenInterruptSet() const { return static_cast<bool>(openInterrupt_); }
   // Told as bytes arrive (Arrive), as a line on the event loop tells.
   void SetArrival(int port, std::function<void()> arrived) override;
   bool TellsArrival(int port) const;

@@ -46,7 +46,7 @@ std::int32_t cComm::GetComPortList(std::vector<std::int32_t>& outComPortList) {
 }
 
 std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity) {
-  if (portOpen_) return 2;
+  if (portOpen_ || opening_) return 2;
   port_ = ComPort;
   PortSettings& s = settings_;
   s.BaudCode = BaudToCode(Baudrate);
@@ -58,7 +58,12 @@ std::int32_t cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::i
   if (Parity == 2) s.ParityCode = 24;
   if (s.BaudCode == -1) return 3;
   if (oTimer_) oTimer_->SetEnabled(false);
+  lib_.SetOpenInterrupt(openInterrupt_);
+  opening_ = true;
   openResult_ = lib_.sio_open(port_);
+  opening_ = false;
+  // Asked only while this open waits; its owner may be gone by the next.
+  lib_.SetOpenInterrupt({});
   if (openResult_ == sio::Ok && ConfigurePort()) {
     portOpen_ = true;
     lostRaised_ = false;

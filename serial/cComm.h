@@ -49,14 +49,22 @@ class cComm : public QObject {
   void InitObject(WindowTimer* oFrmTimer);
   // Replaces the list with 100 entries, the openable ports first; returns their count.
   std::int32_t GetComPortList(std::vector<std::int32_t>& outComPortList);
-  // 0 opened, 1 the port failed to open or to take a setting, 2 already open,
-  // 3 the rate is not in BaudTable.
+  // 0 opened, 1 the port failed to open or to take a setting, 2 already open
+  // (or an open under way, called from the events its connect runs), 3 the
+  // rate is not in BaudTable.
   std::int32_t OpenComm(std::int32_t ComPort, std::int32_t Baudrate, std::int32_t StopBit, std::int32_t Parity);
   void CloseComm();
+  // Lent to the library for the time of each OpenComm's sio_open, and taken
+  // back after (SerialLibrary::SetOpenInterrupt): whoever opens through this
+  // object, the window's "打开" or a detection, waits a network connect out in
+  // slices that run the owner's events. Empty: the open waits out its time.
+  void SetOpenInterrupt(std::function<bool()> interrupted) { openInterrupt_ = std::move(interrupted); }
   void SendData(ByteArray& arrData);
   ByteArray GetData();
   std::int32_t DataLen() const { return dataLen_; }
   bool PortOpen() const { return portOpen_; }
+  // An OpenComm is on the stack: its sio_open waits a connect out.
+  bool Opening() const { return opening_; }
 
   // Ports that the last GetComPortList found but could not open for lack of
   // permission (so "no port" can say why).
@@ -116,6 +124,7 @@ class cComm : public QObject {
   bool overflowed_ = false;
   bool lostRaised_ = false;
   bool portOpen_ = false;
+  bool opening_ = false;
   std::int32_t port_ = 1;
   PortSettings settings_;
   // Lent, not owned: if the window destroys it first, this forgets it.
@@ -123,5 +132,6 @@ class cComm : public QObject {
   QMetaObject::Connection tickConnection_;
   std::vector<std::int32_t> denied_;
   Sink sink_;
+  std::function<bool()> openInterrupt_;
   int openResult_ = sio::Ok;
 };

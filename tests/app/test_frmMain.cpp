@@ -98,6 +98,8 @@ class TestFrmMain : public QObject {
   void closingTheWindowInsideADetectionStep();
   void connectDoesNotHoldTheWindow_data();
   void connectDoesNotHoldTheWindow();
+  void detectionConnectDoesNotHoldTheWindow_data();
+  void detectionConnectDoesNotHoldTheWindow();
   void resolutionCheckBoxes_data();
   void resolutionCheckBoxes();
   void resolutionRuleIgnoresTheProgram();
@@ -422,6 +424,66 @@ void TestFrmMain::connectDoesNotHoldTheWindow() {
   // Pumped only while a connect waits.
   b.fake.clock.Advance(1000);
   QCOMPARE(pumps, slices);
+}
+
+void TestFrmMain::detectionConnectDoesNotHoldTheWindow_data() {
+  QTest::addColumn<QString>("action");  // what the user does on the third slice of the first connect
+  QTest::addColumn<bool>("closed");
+  QTest::newRow("nothing: every rate tried") << "" << false;
+  QTest::newRow("the close box") << "window" << true;
+  QTest::newRow("打开 does nothing") << "open" << false;
+}
+
+// F5 opens a network port at every rate, each a connect: the window's events
+// run at each of its slices, as at "打开", a close ends it at the next, and
+// the interrupt is the library's only while an open waits.
+void TestFrmMain::detectionConnectDoesNotHoldTheWindow() {
+  QFETCH(QString, action);
+  QFETCH(bool, closed);
+  constexpr int kSlices = 5;
+  Bench b({1});
+  b.serial.Script(1).network = true;
+  b.serial.Script(1).description = QStringLiteral("tcp://192.0.2.1:502");
+  b.serial.Script(1).connectSlices = kSlices;
+  b.Load();
+  QSignalSpy closedSpy(b.w.get(), &frmMain::Closed);
+  b.w->show();
+  int slices = 0;  // pumps from inside an open
+  int pumps = 0;
+  b.fake.pump.onPump = [&] {
+    ++pumps;
+    if (!b.serial.OpenInterruptSet()) return;
+    if (++slices != 3) return;
+    if (action == "window") b.w->close();
+    if (action == "open") Click(b.w->cmdOpenPort());
+  };
+  for (QShortcut* k : b.w->findChildren<QShortcut*>())
+    if (k->key() == QKeySequence(Qt::Key_F5)) emit k->activated();
+  b.fake.clock.Advance(60000);  // the scan, 300 ms after F5
+  QVERIFY(!b.serial.OpenInterruptSet());
+  const QStringList opens = b.serial.CallsOf(QStringLiteral("sio_open(1)"));
+  QCOMPARE(closedSpy.count(), closed ? 1 : 0);
+  if (closed) {
+    // Given up at the slice of the close; the port's other rates are not tried.
+    QCOMPARE(slices, 3);
+    QCOMPARE(opens, QStringList{QStringLiteral("sio_open(1)=%1").arg(sio::IoError)});
+    b.w.reset();
+    QVERIFY(!b.serial.IsOpen(1));
+    return;
+  }
+  // Every rate of the table connected, each pumped at all its slices.
+  QVERIFY(opens.size() > 1);
+  QCOMPARE(opens.count(QStringLiteral("sio_open(1)=0")), opens.size());
+  QCOMPARE(slices, kSlices * int(opens.size()));
+  QVERIFY(!b.w->Exchange()->Detecting());
+  QVERIFY(!b.serial.IsOpen(1));
+  // A detection's connect says nothing of its own, and "打开" clicked in it left no trace.
+  QVERIFY(!b.Monitor().contains(QStringLiteral("正在连接")));
+  QVERIFY(!b.HasStored(QStringLiteral("ComPort")));
+  // Pumped only while something waits.
+  const int before = pumps;
+  b.fake.clock.Advance(1000);
+  QCOMPARE(pumps, before);
 }
 
 void TestFrmMain::resolutionCheckBoxes_data() {

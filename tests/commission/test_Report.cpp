@@ -1,5 +1,5 @@
 // The report files: the CSV's columns and a row, continuing a batch, and the
-// printable page's header.
+// printable page's header and labels in either language.
 
 #include "TavrinVersion.h"
 #include "commission/Report.h"
@@ -48,9 +48,12 @@ class TestCommissionReport : public QObject {
  private slots:
   void columns();
   void rowCells();
+  void filesAfterEveryModule_data();
   void filesAfterEveryModule();
   void continuesABatch();
-  void pageHeader();
+  void profileChecksum();
+  void pageLabels_data();
+  void pageLabels();
 };
 
 void TestCommissionReport::columns() {
@@ -80,13 +83,26 @@ void TestCommissionReport::rowCells() {
   QCOMPARE(Cell(cells, "result"), QStringLiteral("PASS"));
 }
 
+void TestCommissionReport::filesAfterEveryModule_data() {
+  QTest::addColumn<bool>("chinese");
+  QTest::addColumn<QString>("caption");  // of the page's table
+  QTest::newRow("English") << false << "<th>CH1 check</th>";
+  QTest::newRow("Chinese") << true << "<th>CH1 检查</th>";
+}
+
+// The CSV is the same in either language; only the page's labels follow it.
 void TestCommissionReport::filesAfterEveryModule() {
+  QFETCH(bool, chinese);
+  QFETCH(QString, caption);
   QTemporaryDir dir;
   const QString csv = dir.filePath("batch.csv");
   const QString html = dir.filePath("batch.html");
   ReportFiles files;
-  QVERIFY(files.Open(csv, html, BatchInfo{"B", {}, "1", "p.json", "ab"}));
+  BatchInfo info{"B", {}, "1", "p.json", "ab"};
+  info.chinese = chinese;
+  QVERIFY(files.Open(csv, html, info));
   QCOMPARE(FileLines(csv), QStringList{ReportColumns().join(',')});
+  QVERIFY(FileLines(csv).front().startsWith("time,id,station,baud,parity,stop-bits,CH1 enable,"));
   ModuleResult failed = Passed(4660, 12);
   failed.pass = false;
   failed.reason = "no answer at \"read back address\", then \"x\"";
@@ -96,6 +112,9 @@ void TestCommissionReport::filesAfterEveryModule() {
   QVERIFY(files.Add(failed));
   const QStringList lines = FileLines(csv);
   QCOMPARE(lines.size(), 3);
+  QCOMPARE(SplitCsvLine(lines[1]), ReportCells(Passed(48879, 11)));
+  QCOMPARE(Cell(SplitCsvLine(lines[2]), "result"), QStringLiteral("FAIL"));
+  QVERIFY(FileLines(html).join('\n').contains(caption));
   // A reason with commas and quotes stays one cell.
   QCOMPARE(SplitCsvLine(lines[2]).last(), failed.reason);
   QCOMPARE(SplitCsvLine(lines[2]).size(), ReportColumns().size());
@@ -140,19 +159,62 @@ void TestCommissionReport::continuesABatch() {
   QVERIFY(refused.Error().contains("something else than a commissioning report"));
 }
 
-void TestCommissionReport::pageHeader() {
+void TestCommissionReport::profileChecksum() {
+  // FIPS 180-2's first example.
   QCOMPARE(Sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-  const BatchInfo info{"Panel <7>", QDateTime(QDate(2026, 12, 31), QTime(8, 15)), TAVRIN_VERSION, "profile.json",
-                       Sha256Hex("{}")};
-  const QString page = QString::fromUtf8(ReportHtml(info, ReportColumns(), {ReportCells(Passed(48879, 11))}));
-  QVERIFY(page.contains("<th>Batch</th><td>Panel &lt;7&gt;</td>"));
-  QVERIFY(page.contains("<th>Date</th><td>2026-12-31 08:15</td>"));
-  QVERIFY(page.contains(QStringLiteral("<th>Tool version</th><td>%1</td>").arg(TAVRIN_VERSION)));
-  QVERIFY(page.contains("<th>Profile</th><td>profile.json</td>"));
-  QVERIFY(page.contains("<th>Profile SHA-256</th><td>" + Sha256Hex("{}") + "</td>"));
-  QVERIFY(page.contains("<th>Modules</th><td>1 (1 passed, 0 failed)</td>"));
-  QVERIFY(page.contains("<th>CH1 tolerance</th>"));
+}
+
+void TestCommissionReport::pageLabels_data() {
+  QTest::addColumn<bool>("chinese");
+  QTest::addColumn<QString>("shown");
+  QTest::addColumn<QString>("other");  // the same label in the other language, not shown
+  const QString sha = Sha256Hex("{}");
+  const QString pass = "<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>";
+  const QString fail = "<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>";
+  const struct {
+    const char* what;
+    QString english, chinese;
+  } labels[] = {
+      {"batch", "<th>Batch</th><td>Panel &lt;7&gt;</td>", "<th>批次</th><td>Panel &lt;7&gt;</td>"},
+      {"date", "<th>Date</th><td>2026-12-31 08:15</td>", "<th>日期</th><td>2026-12-31 08:15</td>"},
+      {"version", QStringLiteral("<th>Tool version</th><td>%1</td>").arg(TAVRIN_VERSION),
+       QStringLiteral("<th>软件版本</th><td>%1</td>").arg(TAVRIN_VERSION)},
+      {"profile", "<th>Profile</th><td>profile.json</td>", "<th>方案文件</th><td>profile.json</td>"},
+      {"checksum", "<th>Profile SHA-256</th><td>" + sha + "</td>", "<th>方案文件 SHA-256</th><td>" + sha + "</td>"},
+      {"count", "<th>Modules</th><td>2 (1 passed, 1 failed)</td>",
+       "<th>模块</th><td>2 个，合格 1 个，不合格 1 个</td>"},
+      {"own column", "<th>station</th>", "<th>站地址</th>"},
+      {"line column", "<th>stop-bits</th>", "<th>停止位</th>"},
+      {"channel column", "<th>CH1 tolerance</th>", "<th>CH1 允许误差</th>"},
+      {"setting column", "<th>CH2 sensor-type</th>", "<th>CH2 传感器类型</th>"},
+      {"result column", "<th>result</th><th>reason</th>", "<th>结果</th><th>原因</th>"},
+      {"passed", pass.arg("PASS"), pass.arg("合格")},
+      {"failed", fail.arg("FAIL"), fail.arg("不合格")},
+      {"check", "<td>±0.20 °C (class A)</td><td>PASS</td>", "<td>±0.20 °C (class A)</td><td>合格</td>"},
+      {"language", "<html lang=\"en\">", "<html lang=\"zh-CN\">"},
+  };
+  for (const auto& l : labels) {
+    QTest::addRow("English %s", l.what) << false << l.english << l.chinese;
+    QTest::addRow("Chinese %s", l.what) << true << l.chinese << l.english;
+  }
+}
+
+void TestCommissionReport::pageLabels() {
+  QFETCH(bool, chinese);
+  QFETCH(QString, shown);
+  QFETCH(QString, other);
+  BatchInfo info{"Panel <7>", QDateTime(QDate(2026, 12, 31), QTime(8, 15)), TAVRIN_VERSION, "profile.json",
+                 Sha256Hex("{}")};
+  info.chinese = chinese;
+  ModuleResult failed = Passed(4660, 12);
+  failed.pass = false;
+  failed.reason = "x";
+  const QString page =
+      QString::fromUtf8(ReportHtml(info, ReportColumns(), {ReportCells(Passed(48879, 11)), ReportCells(failed)}));
+  QVERIFY2(page.contains(shown), qPrintable(page));
+  QVERIFY(!page.contains(other));
   QVERIFY(page.contains("<tr class=\"pass\">"));
+  QVERIFY(page.contains("<tr class=\"fail\">"));
 }
 
 QTEST_GUILESS_MAIN(TestCommissionReport)

@@ -1,6 +1,7 @@
 #include "detect/DetectController.h"
 
-#include "DetectRig.h"
+#include "tests/fakes/CommRig.h"
+#include "tests/fakes/FakePorts.h"
 #include "modbus/Codec.h"
 
 #include <QPointer>
@@ -10,14 +11,15 @@
 
 namespace {
 
-const QStringList kRates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                            "19200", "38400", "43000", "56000", "57600", "115200"};
-
 // The main window as the detection sees it: the connection group, and the
 // monitor that the window's request cycle writes to.
-class FakeWindow final : public PortChooser, public MonitorSink {
+class FakeWindow final : public FakePorts<PortChooser>, public MonitorSink {
  public:
-  explicit FakeWindow(VirtualClock& clock) : clock_(clock) {}
+  explicit FakeWindow(VirtualClock& clock) : clock_(clock) {
+    ports = {"COM1", "COM2", "COM3"};
+    portIndex = 0;
+    rateIndex = 7;
+  }
 
   void Append(const QString& text) override {
     lines << text;
@@ -25,16 +27,9 @@ class FakeWindow final : public PortChooser, public MonitorSink {
   }
   void SetText(const QString&) override {}
   QString Text() const override { return lines.join(QStringLiteral("\r\n")); }
-  QStringList PortEntries() const override { return ports; }
-  void ChoosePortEntry(int index) override { portIndex = index; }
-  QStringList RateEntries() const override { return kRates; }
-  void ChooseRateEntry(int index) override { rateIndex = index; }
 
   QStringList lines;
   std::vector<std::uint64_t> times;
-  QStringList ports = {"COM1", "COM2", "COM3"};
-  int portIndex = 0;
-  int rateIndex = 7;
 
  private:
   VirtualClock& clock_;
@@ -81,7 +76,7 @@ class ReplyCycle : public QObject {
 // The controller on the window's real request cycle; `starts` and `command1`
 // follow its Started and Finished.
 struct Session {
-  explicit Session(DetectRig& r)
+  explicit Session(CommRig& r)
       : rig(r),
         window(r.clock),
         cycle(*r.comm, *r.timer1, r.platform.messages, window, decoder),
@@ -95,7 +90,7 @@ struct Session {
   bool RunUntilDone(std::uint64_t limitMs) {
     return rig.clock.AdvanceUntil([&] { return !ctl.Detecting(); }, limitMs);
   }
-  DetectRig& rig;
+  CommRig& rig;
   FakeWindow window;
   CountingDecoder decoder;
   RequestCycle cycle;
@@ -132,7 +127,7 @@ class TestDetectController : public QObject {
 };
 
 void TestDetectController::startPreparesWindowAndDetector() {
-  DetectRig rig;
+  CommRig rig;
   rig.lib.AddPort(1);
   Session s(rig);
   QPointer<cAutoComm> idle = s.ctl.oAC();
@@ -159,7 +154,7 @@ void TestDetectController::startPreparesWindowAndDetector() {
 }
 
 void TestDetectController::noOpenablePortGivesTwoLinesEach() {
-  DetectRig rig;
+  CommRig rig;
   Session s(rig);
   s.window.portIndex = 1;
   s.ctl.StartDetection();
@@ -182,7 +177,7 @@ void TestDetectController::noOpenablePortGivesTwoLinesEach() {
 }
 
 void TestDetectController::answerAtCom3And600() {
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(3, 600);
   Session s(rig);
   s.ctl.StartDetection();
@@ -205,7 +200,7 @@ void TestDetectController::answerAtCom3And600() {
 }
 
 void TestDetectController::portMissingFromTheListKeepsItsChoice() {
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(3, 9600);
   Session s(rig);
   s.window.ports = {"COM1", "COM2"};
@@ -224,10 +219,10 @@ void TestDetectController::findEntries_data() {
   QTest::addColumn<int>("index");
   QTest::newRow("port COM1 after COM12") << QStringList{"COM12", "COM1"} << true << 1 << 1;
   QTest::newRow("port absent") << QStringList{"COM1", "COM2"} << true << 3 << -1;
-  QTest::newRow("rate 9600") << kRates << false << 9600 << 5;
-  QTest::newRow("rate 56000") << kRates << false << 56000 << 9;
-  QTest::newRow("rate 115200") << kRates << false << 115200 << 11;
-  QTest::newRow("rate absent") << kRates << false << 14400 << -1;
+  QTest::newRow("rate 9600") << kWindowRates << false << 9600 << 5;
+  QTest::newRow("rate 56000") << kWindowRates << false << 56000 << 9;
+  QTest::newRow("rate 115200") << kWindowRates << false << 115200 << 11;
+  QTest::newRow("rate absent") << kWindowRates << false << 14400 << -1;
   QTest::newRow("first of two equal entries") << QStringList{"600", "0600"} << false << 600 << 0;
   QTest::newRow("text read as a number") << QStringList{"abc", " 600"} << false << 600 << 1;
 }
@@ -261,7 +256,7 @@ void TestDetectController::windowCycleCannotCutTheScanShort() {
   QFETCH(bool, standsAside);
   QFETCH(bool, eventLoop);
   QFETCH(bool, completes);
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, 2400);
   Session s(rig);
   ReplyCycle cycle(s.cycle, *rig.comm, *rig.timer1, standsAside);
@@ -289,7 +284,7 @@ void TestDetectController::requestDuringDetection() {
   // The module on COM1 answers whatever is written at 9600. While the scan
   // tries 600, the user presses a read button: PendingCmd becomes 2, the
   // request goes out on the open port, and the window's cycle listens again.
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, 9600);
   Session s(rig);
   s.ctl.StartDetection();
@@ -320,7 +315,7 @@ void TestDetectController::requestDuringDetection() {
 }
 
 void TestDetectController::secondStartDuringAScanIsIgnored() {
-  DetectRig rig;
+  CommRig rig;
   Session s(rig);
   s.ctl.StartDetection();
   QPointer<cAutoComm> first = s.ctl.oAC();
@@ -342,7 +337,7 @@ void TestDetectController::secondStartDuringAScanIsIgnored() {
 }
 
 void TestDetectController::detectorReleasedAfterItsTick() {
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, 300);
   Session s(rig);
   s.ctl.StartDetection();

@@ -1,6 +1,6 @@
 #include "detect/cAutoComm.h"
 
-#include "DetectRig.h"
+#include "tests/fakes/CommRig.h"
 #include "modbus/Codec.h"
 
 #include <QTest>
@@ -52,7 +52,7 @@ struct Recorder {
 
 // A detector bound to the rig's cComm and Timer1, as the window's start binds it.
 struct Scan {
-  explicit Scan(DetectRig& rig) : ac(rig.platform.pump), rec(ac, rig.clock) {
+  explicit Scan(CommRig& rig) : ac(rig.platform.pump), rec(ac, rig.clock) {
     ac.InitComm(rig.comm.get(), rig.timer1.get(), kQuery);
   }
   cAutoComm ac;
@@ -110,7 +110,7 @@ void TestAutoComm::replyWait() {
 }
 
 void TestAutoComm::silentPortIsTriedAtEveryRate() {
-  DetectRig rig;
+  CommRig rig;
   rig.lib.AddPort(1);
   Scan scan(rig);
   scan.ac.StartAutoDetect();
@@ -171,7 +171,7 @@ void TestAutoComm::answerIsCreditedToItsOwnRate() {
   QFETCH(int, rate);
   QFETCH(int, delayMs);
   QFETCH(bool, timer1First);
-  DetectRig rig(timer1First);
+  CommRig rig(timer1First);
   rig.AnswerAt(1, rate, static_cast<std::uint64_t>(delayMs));
   Scan scan(rig);
   scan.ac.StartAutoDetect();
@@ -208,7 +208,7 @@ void TestAutoComm::portThatDoesNotOpenEndsItsScan_data() {
 void TestAutoComm::portThatDoesNotOpenEndsItsScan() {
   QFETCH(int, openResult);
   QFETCH(int, ioctlResult);
-  DetectRig rig;
+  CommRig rig;
   rig.lib.AddPort(1, openResult).ioctlResult = ioctlResult;
   rig.lib.AddPort(2);
   Scan scan(rig);
@@ -244,7 +244,7 @@ void TestAutoComm::continueGoesOnWithTheNextRate() {
   QFETCH(int, rate);
   QFETCH(int, nextPort);
   QFETCH(int, nextRate);
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, rate);
   rig.lib.AddPort(2);
   Scan scan(rig);
@@ -273,7 +273,7 @@ void TestAutoComm::continueGoesOnWithTheNextRate() {
 void TestAutoComm::unendingReceptionIsBounded() {
   // A line that never falls silent at 9600: a byte every 40 ms while the port
   // is open at that rate, so cComm never sees the 100 ms gap that ends a reply.
-  DetectRig rig;
+  CommRig rig;
   rig.lib.AddPort(1);
   std::function<void()> drip = [&] {
     if (!rig.lib.IsOpen(1) || rig.lib.BaudCode(1) != 12) return;
@@ -309,7 +309,7 @@ void TestAutoComm::unendingReceptionIsBounded() {
 void TestAutoComm::bytesLeftFromBeforeAreNoAnswer() {
   // A reply of the window's own exchange that nobody took is still in cComm
   // when the scan starts on a port that stays silent.
-  DetectRig rig;
+  CommRig rig;
   rig.lib.AddPort(1);
   QCOMPARE(rig.comm->OpenComm(1, 9600, 0, 0), 0);
   rig.lib.ArriveIn(1, 20, Answer15());
@@ -332,7 +332,7 @@ void TestAutoComm::listensOnlyWhileScanning_data() {
 
 void TestAutoComm::listensOnlyWhileScanning() {
   QFETCH(bool, afterScan);
-  DetectRig rig;
+  CommRig rig;
   Scan scan(rig);
   if (afterScan) {
     scan.ac.StartAutoDetect();
@@ -367,7 +367,7 @@ void TestAutoComm::pumpsBetweenCloseAndOpenAndAfterSending_data() {
 void TestAutoComm::pumpsBetweenCloseAndOpenAndAfterSending() {
   QFETCH(bool, opens);
   QFETCH(QStringList, pumps);
-  DetectRig rig;
+  CommRig rig;
   if (opens) rig.lib.AddPort(1);
   QStringList seen;
   rig.platform.pump.onPump = [&] {
@@ -399,7 +399,7 @@ void TestAutoComm::survivesAnotherListenerDisablingTheTimer() {
   // The same scan undisturbed, for its events and their times.
   std::vector<Event> reference;
   {
-    DetectRig rig;
+    CommRig rig;
     rig.AnswerAt(1, 2400);
     Scan scan(rig);
     scan.ac.StartAutoDetect();
@@ -407,7 +407,7 @@ void TestAutoComm::survivesAnotherListenerDisablingTheTimer() {
     reference = scan.rec.events;
   }
 
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, 2400);
   auto disable = [&] { rig.timer1->SetEnabled(false); };
   QObject dummy;
@@ -446,7 +446,7 @@ void TestAutoComm::gatewaySilenceIsNoAnswer_data() {
 void TestAutoComm::gatewaySilenceIsNoAnswer() {
   QFETCH(QString, reply);
   QFETCH(int, found);
-  DetectRig rig;
+  CommRig rig;
   rig.AnswerAt(1, 9600, 20, FrameRequest(reply).bytes);
   rig.AnswerAt(2, 9600);
   Scan scan(rig);

@@ -121,6 +121,11 @@ void TestCommissionWindow::benchOfThree() {
   const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   QCOMPARE(lines.size(), 4);
   for (int i = 0; i < 3; ++i) QVERIFY(page.contains(QString::number(rig.Id(i))));
+  // A window in Chinese labels its page in Chinese; the CSV keeps its names and words.
+  QVERIFY(page.contains(QStringLiteral("<th>批次</th><td>Bench</td>")));
+  QCOMPARE(page.count(QStringLiteral("bold\">合格</td>")), 3);
+  QCOMPARE(lines.front(), commission::ReportColumns().join(QLatin1Char(',')));
+  QVERIFY(lines.back().contains(QStringLiteral(",PASS,")));
   QVERIFY(rig.fake.messages.shown.empty());
   rig.window->Stop();
   QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));

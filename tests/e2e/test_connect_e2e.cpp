@@ -1,6 +1,6 @@
 // tavrin-tool itself during a network connect that is never answered (a
-// listener on 127.0.0.1 with a full queue): SIGTERM ends it at once, not when
-// the connect gives up.
+// listener on 127.0.0.1 with a full queue), "打开"'s or a detection's (F5):
+// SIGTERM ends it at once, not when the connect gives up.
 
 #include "../FullListener.h"
 
@@ -33,10 +33,18 @@ bool ConnectPending(quint16 port) {
 class TestConnectE2E : public QObject {
   Q_OBJECT
  private slots:
+  void terminatedWhileConnecting_data();
   void terminatedWhileConnecting();
 };
 
+void TestConnectE2E::terminatedWhileConnecting_data() {
+  QTest::addColumn<QString>("start");  // what begins the connect once the window is up
+  QTest::newRow("打开") << "--open";
+  QTest::newRow("F5") << "--detect";
+}
+
 void TestConnectE2E::terminatedWhileConnecting() {
+  QFETCH(QString, start);
   FullListener full;
   QVERIFY(full.port() != 0);
   QTemporaryDir home;
@@ -47,9 +55,9 @@ void TestConnectE2E::terminatedWhileConnecting() {
   QProcess tool;
   tool.setProcessEnvironment(env);
   tool.start(QStringLiteral(TAVRIN_TOOL_PATH),
-             {"--port", QStringLiteral("1=tcp://127.0.0.1:%1").arg(full.port()), "--open"});
+             {"--port", QStringLiteral("1=tcp://127.0.0.1:%1").arg(full.port()), start});
   QVERIFY(tool.waitForStarted());
-  // After the splash, "打开" is pressed and the connect begins.
+  // After the splash, "打开" or F5 is pressed and the connect begins.
   QElapsedTimer clock;
   clock.start();
   while (!ConnectPending(full.port()) && clock.elapsed() < 20000 && tool.state() == QProcess::Running) QTest::qWait(10);

@@ -6,11 +6,12 @@
 // "CH1~note" stale mark.
 
 #include "app/ExchangeWindow.h"
+#include "tests/fakes/FakePorts.h"
 
 #include <QMap>
 #include <QStringList>
 
-class FakeExchangeWindow final : public ExchangeWindow {
+class FakeExchangeWindow final : public FakePorts<ExchangeWindow> {
  public:
   explicit FakeExchangeWindow(QStringList* events = nullptr) : events_(events) {
     texts[Field::Slaveaddr] = QStringLiteral("0");
@@ -39,10 +40,6 @@ class FakeExchangeWindow final : public ExchangeWindow {
     colours[field] = colour;
     Record(FieldName(field) + (colour == TextColour::Red ? ":red" : ":button"));
   }
-  QStringList PortEntries() const override { return ports; }
-  void ChoosePortEntry(int index) override { portIndex = index; }
-  QStringList RateEntries() const override { return rates; }
-  void ChooseRateEntry(int index) override { rateIndex = index; }
   void SetCommand1Enabled(bool on) override { command1 = on; }
 
   QMap<Field, QString> texts;
@@ -50,11 +47,6 @@ class FakeExchangeWindow final : public ExchangeWindow {
   QMap<Field, TextColour> colours;
   QMap<Field, QString> stale;  // the note of each field marked stale
   FormatSwitches switches;
-  QStringList ports = {QStringLiteral("COM1")};
-  QStringList rates = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                       "19200", "38400", "43000", "56000", "57600", "115200"};
-  int portIndex = -1;
-  int rateIndex = -1;
   bool command1 = true;
 
  private:

@@ -2,7 +2,7 @@
 // whatever pieces they come, back to RTU frames; foreign, short and
 // malformed answers dropped.
 
-#include "HexBytes.h"
+#include "tests/fakes/HexBytes.h"
 #include "serial/Mbap.h"
 #include "serial/RtuFrame.h"
 

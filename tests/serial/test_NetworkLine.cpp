@@ -4,7 +4,7 @@
 
 #include "../FullListener.h"
 #include "../TcpPeer.h"
-#include "HexBytes.h"
+#include "tests/fakes/HexBytes.h"
 #include "modbus/Codec.h"
 #include "serial/Global.h"
 #include "serial/NetworkLine.h"

@@ -55,6 +55,8 @@ class TestcComm : public QObject {
   void openResults_data();
   void openResults();
   void secondOpenChangesNothing();
+  void openInterruptIsLentForTheOpen_data();
+  void openInterruptIsLentForTheOpen();
   void rateNotInTableOpensNothing_data();
   void rateNotInTableOpensNothing();
   void failedOpenAfterCloseStopsPolling();
@@ -246,6 +248,54 @@ void TestcComm::openResults() {
   // Polling runs every 50 ms after a good open, never after a failed one.
   r.clock().Advance(200);
   QCOMPARE(r.timer->TickCount(), opened ? 4 : 0);
+}
+
+void TestcComm::openInterruptIsLentForTheOpen_data() {
+  QTest::addColumn<int>("endAt");        // the ask that calls the connect off; 0: none
+  QTest::addColumn<bool>("openInside");  // each ask tries to open again (a click in the events it runs)
+  QTest::addColumn<int>("asks");
+  QTest::addColumn<int>("result");
+  QTest::newRow("connected") << 0 << false << 4 << 0;
+  QTest::newRow("called off") << 2 << false << 2 << 1;
+  QTest::newRow("an open from inside") << 0 << true << 4 << 0;
+}
+
+// A connect asks the owner's interrupt at every slice; it is the library's
+// only while the open waits, and an open asked for from inside it does nothing.
+void TestcComm::openInterruptIsLentForTheOpen() {
+  QFETCH(int, endAt);
+  QFETCH(bool, openInside);
+  QFETCH(int, asks);
+  QFETCH(int, result);
+  Rig r;
+  r.lib.AddPort(2).connectSlices = 4;
+  r.lib.Script(2).network = true;
+  r.lib.AddPort(5);
+  int asked = 0;
+  bool lentWhileAsked = true;
+  QList<int> inside;
+  r.comm->SetOpenInterrupt([&] {
+    ++asked;
+    lentWhileAsked = lentWhileAsked && r.lib.OpenInterruptSet() && r.comm->Opening();
+    if (openInside) inside << r.comm->OpenComm(5, 9600, 0, 0);
+    return asked == endAt;
+  });
+  QVERIFY(!r.lib.OpenInterruptSet());
+  QCOMPARE(r.comm->OpenComm(2, 9600, 0, 0), result);
+  QCOMPARE(asked, asks);
+  QVERIFY(lentWhileAsked);
+  QVERIFY(!r.lib.OpenInterruptSet());
+  QVERIFY(!r.comm->Opening());
+  QCOMPARE(r.comm->Port(), 2);
+  QCOMPARE(r.comm->PortOpen(), result == 0);
+  QCOMPARE(inside, openInside ? QList<int>(asks, 2) : QList<int>{});
+  QVERIFY(!r.lib.IsOpen(5));
+  // A serial device's open waits for nothing and asks nothing.
+  r.comm->CloseComm();
+  asked = 0;
+  QCOMPARE(r.comm->OpenComm(5, 9600, 0, 0), 0);
+  QCOMPARE(asked, 0);
+  QVERIFY(!r.lib.OpenInterruptSet());
 }
 
 void TestcComm::secondOpenChangesNothing() {

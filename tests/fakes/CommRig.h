@@ -1,32 +1,27 @@
 #pragma once
 
-// A detection's surroundings on the virtual clock: the fake serial library,
-// a real cComm polling on a 50 ms fake timer, the shared Timer1, and a
-// scriptable module behind the ports.
+// A port's surroundings as the window has them, on the virtual clock: the
+// fake serial library, a real cComm polling on a 50 ms fake timer, the shared
+// Timer1, and modules behind the ports that answer any write at their rate.
 
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 #include "serial/Global.h"
 #include "serial/cComm.h"
+#include "tests/fakes/HexBytes.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 
 #include <memory>
 #include <vector>
 
-inline ByteArray Bytes(const QByteArray& hex) {
-  const QByteArray raw = QByteArray::fromHex(hex);
-  return ByteArray(raw.begin(), raw.end());
-}
-
 // The module's answer to the query: 15 bytes, station 0, five registers.
 inline ByteArray Answer15() { return Bytes("00030a00fa00fb2710000000011088"); }
 
-struct DetectRig {
+struct CommRig {
   // timer1First: at equal virtual times Timer1 ticks before the poll timer
   // (the clock runs timers made earlier first); real timers keep no such order.
-  explicit DetectRig(bool timer1First = false) {
+  explicit CommRig(bool timer1First = false) {
     if (timer1First) {
       timer1 = std::make_unique<FakeTimer>(clock);
       poll = std::make_unique<FakeTimer>(clock);

@@ -1,18 +1,17 @@
 #pragma once
 
-// Bytes from and to "01 03 ..." text for the line tests, kept apart from the
-// frame codec so that the line layer is tested on its own.
+// Bytes from and to hex text ("01 03 ..." or "0103..."), kept apart from the
+// frame codec so that the layers below it are tested on their own.
 
 #include "platform/Bytes.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 inline ByteArray Bytes(const QString& hex) {
-  ByteArray out;
-  for (const QString& b : hex.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    out.push_back(static_cast<std::uint8_t>(b.toUInt(nullptr, 16)));
-  return out;
+  const QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+  return ByteArray(raw.begin(), raw.end());
 }
 
 inline QString Hex(const ByteArray& bytes) {
