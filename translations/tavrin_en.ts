@@ -434,6 +434,14 @@
         <source>方案的站地址计划已用完</source>
         <translation>The profile&apos;s address plan is used up</translation>
     </message>
+    <message>
+        <source>串口已恢复：%1</source>
+        <translation>The port is back: %1</translation>
+    </message>
+    <message>
+        <source>串口已断开，查找时重新打开：%1</source>
+        <translation>The port went away; opening it again at each look: %1</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFiles</name>
