@@ -462,6 +462,7 @@ void CommissionWindow::AddRow(const QStringList& cells) {
       text = QStringLiteral("%1 %2 %3")
                  .arg(text, cells.value(static_cast<int>(columns.indexOf(QStringLiteral("parity")))),
                       cells.value(static_cast<int>(columns.indexOf(QStringLiteral("stop-bits")))));
+    text = commission::ShownCell(name, text, chinese_);
     auto* item = new QTableWidgetItem(text);
     item->setToolTip(text);
     item->setBackground(pass ? QColor(220, 255, 220) : QColor(255, 225, 225));

@@ -63,14 +63,6 @@ QString Caption(const QString& column, bool chinese) {
   return column;
 }
 
-// PASS and FAIL, in the result and check columns, as the window says them.
-QString CellText(const QString& column, const QString& cell, bool chinese) {
-  if (!chinese || (column != QLatin1String("result") && !column.endsWith(QLatin1String(" check")))) return cell;
-  if (cell == QLatin1String("PASS")) return QStringLiteral("合格");
-  if (cell == QLatin1String("FAIL")) return QStringLiteral("不合格");
-  return cell;
-}
-
 }  // namespace
 
 QString Sha256Hex(const QByteArray& bytes) {
@@ -109,6 +101,13 @@ QStringList ReportCells(const ModuleResult& r) {
   }
   c << (r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.reason;
   return c;
+}
+
+QString ShownCell(const QString& column, const QString& cell, bool chinese) {
+  if (!chinese || (column != QLatin1String("result") && !column.endsWith(QLatin1String(" check")))) return cell;
+  if (cell == QLatin1String("PASS")) return QStringLiteral("合格");
+  if (cell == QLatin1String("FAIL")) return QStringLiteral("不合格");
+  return cell;
 }
 
 QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows) {
@@ -157,7 +156,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
       h += (i != result ? QStringLiteral("<td>%1</td>")
             : pass      ? QStringLiteral("<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>")
                         : QStringLiteral("<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>"))
-               .arg(Html(CellText(columns.value(i), row[i], zh)));
+               .arg(Html(ShownCell(columns.value(i), row[i], zh)));
     h += QStringLiteral("</tr>\n");
   }
   h += QStringLiteral("</table>\n</body>\n</html>\n");

@@ -37,6 +37,10 @@ QString Sha256Hex(const QByteArray& bytes);
 QStringList ReportColumns();
 QStringList ReportCells(const ModuleResult& r);
 
+// A report cell as a reader sees it: PASS and FAIL of the result and check
+// columns as 合格 and 不合格 in Chinese, every other cell as in the CSV.
+QString ShownCell(const QString& column, const QString& cell, bool chinese);
+
 // The page: header fields and a table of `rows` (cells as ReportCells gives
 // them), labelled in the language `info` names; the cells are the CSV's but
 // for PASS and FAIL.

@@ -103,7 +103,7 @@ void TestCommissionWindow::benchOfThree() {
     QCOMPARE(rig.Cell(i, 1), QString::number(rig.Id(i)));
     QCOMPARE(rig.Cell(i, 2), QString::number(11 + i));
     QCOMPARE(rig.Cell(i, 3), QStringLiteral("19200 EVEN 1"));
-    QCOMPARE(rig.Cell(i, 10), QStringLiteral("PASS"));
+    QCOMPARE(rig.Cell(i, 10), QStringLiteral("合格"));  // the window's words; the CSV keeps PASS
     QCOMPARE(rig.server->WithModule(std::size_t(i), [](sim::SimulatedModule& m) { return m.ConfiguredComm().address; }),
              std::uint16_t(11 + i));
   }
@@ -140,7 +140,7 @@ void TestCommissionWindow::failingCheckInRed() {
   // The run's own reason, in the window's language.
   QCOMPARE(rig.window->DetailText(), QStringLiteral("CH1 超出允许误差"));
   QCOMPARE(rig.Cell(0, 4), QStringLiteral("25.00"));
-  QCOMPARE(rig.Cell(0, 10), QStringLiteral("FAIL"));
+  QCOMPARE(rig.Cell(0, 10), QStringLiteral("不合格"));
   QCOMPARE(rig.window->CountText(), QStringLiteral("已完成 1 个，合格 0 个，不合格 1 个"));
 }
 
