@@ -75,9 +75,14 @@ void MakeLive(ModuleOptions& module) {
   module.channels[1] = ChannelOptions{21.5, SensorType::Ntc, true, 0, 0.3, 150.0};
 }
 
+void MakeBenchLive(ModuleOptions& module) {
+  module.channels[0] = ChannelOptions{25.0, SensorType::Pt100, true, 0, 0.03, 200.0};
+  module.channels[1] = ChannelOptions{25.0, SensorType::Ntc, true, 0, 0.04, 170.0};
+}
+
 SimOptions DemoOptions(int modules, int bench, bool live) {
   SimOptions o;
-  if (live) MakeLive(o.module);
+  if (live) (bench > 0 ? MakeBenchLive : MakeLive)(o.module);
   if (bench > 0) {
     o.bench.count = bench;
   } else if (modules > 1) {

@@ -23,10 +23,14 @@ struct SimCommandLine {
 // (so that a check of 25 +- 0.2 passes on it), CH2 an NTC near 21.5 wandering
 // by 0.3, each slowly (periods of minutes).
 void MakeLive(ModuleOptions& module);
+// A bench's module, live: both channels on the bench's reference resistors
+// (CH1 a PT100 at 25.00, CH2 a 10 kOhm NTC at 25.00 degrees), wandering by a
+// few hundredths, well within class A and 1 % of resistance.
+void MakeBenchLive(ModuleOptions& module);
 
 // The demo's line: one module at station 1 (as tavrin-sim without options),
 // `modules` > 1 of them at stations 1.., or a bench of `bench`; `live` makes
-// their readings wander as MakeLive's.
+// their readings wander as MakeLive's (a bench's as MakeBenchLive's).
 SimOptions DemoOptions(int modules, int bench, bool live);
 
 // The arguments after the program's name. False on a bad argument, with `error`

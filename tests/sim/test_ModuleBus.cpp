@@ -56,6 +56,7 @@ class TestModuleBus : public QObject {
   void benchPresentsModulesInTurn();
   void benchModuleResetToFactoryStays();
   void liveReadingsWanderWithinBounds();
+  void benchDemoPassesTheExampleChecks();
 };
 
 void TestModuleBus::stationsReachTheirModule_data() {
@@ -206,6 +207,23 @@ void TestModuleBus::liveReadingsWanderWithinBounds() {
   const double before = m.Temperature(1);
   line.now += 1000;
   QVERIFY(std::fabs(m.Temperature(1) - before) < 0.02);
+}
+
+// The window's demo bench: every module reads what the example profile's
+// checks ask for (CH1 25.00 within class A, CH2 10 kOhm within 1 %), and moves.
+void TestModuleBus::benchDemoPassesTheExampleChecks() {
+  const SimOptions o = DemoOptions(0, 3, true);
+  QCOMPARE(o.bench.count, 3);
+  Line line({o.module});
+  SimulatedModule& m = line.bus.Front();
+  std::set<std::int32_t> seen;
+  for (int second = 0; second <= 600; second += 3) {
+    line.now = 1000 + second * 1000;
+    QVERIFY2(std::fabs(m.Temperature(0) - 25.0) <= 0.05, qPrintable(QString::number(m.Temperature(0))));
+    QVERIFY2(std::fabs(m.Resistance(1) - 10000.0) <= 50.0, qPrintable(QString::number(m.Resistance(1))));
+    seen.insert(m.ExpectedHundredths(1));
+  }
+  QVERIFY(seen.size() >= 5);
 }
 
 QTEST_GUILESS_MAIN(TestModuleBus)
