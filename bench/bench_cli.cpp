@@ -27,6 +27,7 @@
 #include "modbus/Protocol.h"
 #include "modbus/RtuMaster.h"
 #include "sim/SimServer.h"
+#include "tests/fakes/ForwardingLine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,25 +128,17 @@ QStringList MbpollArgs(int baud, const QString& device) {
 
 // The device's line, with the master's silence measured from the last byte
 // read to the next request written.
-class GapMeter final : public line::ByteLine {
+class GapMeter final : public ForwardingLine {
  public:
-  explicit GapMeter(std::unique_ptr<line::ByteLine> inner) : inner_(std::move(inner)) {}
+  explicit GapMeter(std::unique_ptr<line::ByteLine> inner) : ForwardingLine(std::move(inner)) {}
   double MeanGapUs() const { return gaps_ > 0 ? gapSum_ / double(gaps_) * 1e6 : 0; }
   void Reset() {
     gapSum_ = 0;
     gaps_ = 0;
   }
 
-  line::OpenResult Open() override { return inner_->Open(); }
-  void Close() override { inner_->Close(); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  bool Configure(const line::Settings& s) override { return inner_->Configure(s); }
-  line::Settings CurrentSettings() const override { return inner_->CurrentSettings(); }
-  bool SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) override {
-    return inner_->SetModemLines(dtr, rts);
-  }
   std::int64_t Read(char* buf, std::int64_t max) override {
-    const std::int64_t n = inner_->Read(buf, max);
+    const std::int64_t n = Inner().Read(buf, max);
     if (n > 0) lastRead_ = Now();
     return n;
   }
@@ -154,16 +147,10 @@ class GapMeter final : public line::ByteLine {
       gapSum_ += Now() - lastRead_;
       ++gaps_;
     }
-    return inner_->Write(buf, len, timeoutMs);
+    return Inner().Write(buf, len, timeoutMs);
   }
-  bool WaitForBytes(int timeoutMs) override { return inner_->WaitForBytes(timeoutMs); }
-  bool HungUp() const override { return inner_->HungUp(); }
-  std::int64_t Buffered() const override { return inner_->Buffered(); }
-  QString Name() const override { return inner_->Name(); }
-  QString ErrorString() const override { return inner_->ErrorString(); }
 
  private:
-  std::unique_ptr<line::ByteLine> inner_;
   double lastRead_ = 0;
   double gapSum_ = 0;
   std::int64_t gaps_ = 0;

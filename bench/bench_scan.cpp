@@ -156,12 +156,9 @@ void BM_CliScanFiveModules(benchmark::State& state) {
 }
 BENCHMARK(BM_CliScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The window's F6 as the tool wires it: Qt timers and tick counter, the pty
-// through the PortTable and QtSerialLibrary, cComm polling every 50 ms.
-void BM_WindowScanFiveModules(benchmark::State& state) {
-  const int baud = static_cast<int>(state.range(0));
-  auto server = StartBus(baud);
-  if (!server) return state.SkipWithError("no pty for the simulator");
+// The window's exchange as the tool wires it: Qt timers and tick counter, the
+// pty through the PortTable and QtSerialLibrary, cComm polling every 50 ms.
+struct WindowRig {
   QtTimerFactory timers;
   QtTickCounter ticks;
   FakeMessageBox messages;
@@ -170,17 +167,31 @@ void BM_WindowScanFiveModules(benchmark::State& state) {
   FakeShellOpen shell;
   const Platform platform{timers, ticks, messages, settings, shell, pump};
   PortTable ports;
-  ports.Pin(1, QString::fromStdString(server->Path()));
-  QtSerialLibrary lib(ports);
-  cComm comm(lib, ticks);
+  QtSerialLibrary lib{ports};
+  cComm comm{lib, ticks};
   const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
   const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
-  comm.InitObject(poll.get());
-  if (comm.OpenComm(1, baud, 0, 0) != 0) return state.SkipWithError("cannot open the pty");
   FakeExchangeWindow window;
   MemoryMonitor monitor;
-  WindowExchange exchange(window, monitor, *timer1, platform, comm);
-  LiveScheduler live(exchange, window, platform);
+  WindowExchange exchange{window, monitor, *timer1, platform, comm};
+  LiveScheduler live{exchange, window, platform};
+
+  explicit WindowRig(const std::string& path) {
+    ports.Pin(1, QString::fromStdString(path));
+    comm.InitObject(poll.get());
+  }
+  ~WindowRig() { comm.CloseComm(); }
+  bool Open(int baud) { return comm.OpenComm(1, baud, 0, 0) == 0; }
+};
+
+// The window's F6 through that rig, beside the command line's scan.
+void BM_WindowScanFiveModules(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  auto server = StartBus(baud);
+  if (!server) return state.SkipWithError("no pty for the simulator");
+  WindowRig rig(server->Path());
+  if (!rig.Open(baud)) return state.SkipWithError("cannot open the pty");
+  LiveScheduler& live = rig.live;
   double seconds = 0;
   for (auto _ : state) {
     int found = -1;
@@ -199,7 +210,6 @@ void BM_WindowScanFiveModules(benchmark::State& state) {
   state.counters["scan_s"] = seconds;
   if (const auto it = CliBusSeconds().find(baud); it != CliBusSeconds().end())
     state.counters["x_cli"] = seconds / it->second;
-  comm.CloseComm();
 }
 BENCHMARK(BM_WindowScanFiveModules)
     ->Arg(9600)
@@ -346,7 +356,8 @@ double StrictRoundSeconds(int baud) {
     in.Slaveaddr = QStringLiteral("1");
     in.temp_float = true;
     in.float_R = true;
-    const ByteArray frame = FrameRequest(BuildRequest(*FindCommand(QString::fromLatin1(step.button)), in).request.text).bytes;
+    const ByteArray frame =
+        FrameRequest(BuildRequest(*FindCommand(QString::fromLatin1(step.button)), in).request.text).bytes;
     const int chars = static_cast<int>(frame.size()) + modbus::ExpectedReplyLength(frame);
     seconds += line::LineTimeSeconds(baud, line::BitsPerChar(s), chars) + 2 * line::InterFrameGapMicros(s) / 1e6;
   }
@@ -357,32 +368,15 @@ void BM_BusViewRound(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   auto server = StartTenModules(baud);
   if (!server) return state.SkipWithError("no pty for the simulator");
-  QtTimerFactory timers;
-  QtTickCounter ticks;
-  FakeMessageBox messages;
-  FakeSettingsStore settings;
-  QtEventPump pump;
-  FakeShellOpen shell;
-  const Platform platform{timers, ticks, messages, settings, shell, pump};
-  PortTable ports;
-  ports.Pin(1, QString::fromStdString(server->Path()));
-  QtSerialLibrary lib(ports);
-  cComm comm(lib, ticks);
-  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
-  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
-  comm.InitObject(poll.get());
-  if (comm.OpenComm(1, baud, 0, 0) != 0) return state.SkipWithError("cannot open the pty");
-  FakeExchangeWindow window;
-  window.texts[Field::Slaveaddr] = QStringLiteral("1");
-  MemoryMonitor monitor;
-  WindowExchange exchange(window, monitor, *timer1, platform, comm);
-  LiveScheduler live(exchange, window, platform);
-  WindowBusLine line(live, exchange);
+  WindowRig rig(server->Path());
+  if (!rig.Open(baud)) return state.SkipWithError("cannot open the pty");
+  rig.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  WindowBusLine line(rig.live, rig.exchange);
   bus::BusTable table;
   std::vector<int> stations;
   for (int n = 1; n <= kBusModules; ++n) stations.push_back(n);
   table.SetStations(stations);
-  bus::BusScheduler rounds(table, line, timers, ticks);
+  bus::BusScheduler rounds(table, line, rig.timers, rig.ticks);
   double seconds = 0;
   for (auto _ : state) {
     QEventLoop loop;
@@ -402,7 +396,6 @@ void BM_BusViewRound(benchmark::State& state) {
   state.counters["round_ms"] = seconds * 1e3;
   state.counters["strict_ms"] = strict * 1e3;
   state.counters["x_strict"] = seconds / strict;
-  comm.CloseComm();
 }
 BENCHMARK(BM_BusViewRound)->Arg(9600)->Arg(115200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "config/ModuleConfig.h"
 #include "config/Transfer.h"
 #include "modbus/Protocol.h"
+#include "tests/fakes/ForwardingLine.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,42 +61,29 @@ class SimModuleAccess final : public config::ModuleAccess {
 };
 
 // A line that hears nothing more after a write to `reg` has been answered.
-class DeafAfter final : public line::ByteLine {
+class DeafAfter final : public ForwardingLine {
  public:
-  DeafAfter(std::unique_ptr<line::ByteLine> inner, std::uint16_t reg) : inner_(std::move(inner)), reg_(reg) {}
-  line::OpenResult Open() override { return inner_->Open(); }
-  void Close() override { inner_->Close(); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  bool Configure(const line::Settings& s) override { return inner_->Configure(s); }
-  line::Settings CurrentSettings() const override { return inner_->CurrentSettings(); }
-  bool SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) override {
-    return inner_->SetModemLines(dtr, rts);
-  }
+  DeafAfter(std::unique_ptr<line::ByteLine> inner, std::uint16_t reg) : ForwardingLine(std::move(inner)), reg_(reg) {}
   std::int64_t Read(char* buf, std::int64_t max) override {
-    const std::int64_t n = inner_->Read(buf, max);
+    const std::int64_t n = Inner().Read(buf, max);
     return deaf_ && n > 0 ? 0 : n;
   }
   std::int64_t Write(const char* buf, std::int64_t len, int timeoutMs) override {
     deaf_ = deaf_ || written_;
     written_ = len >= 4 && (std::uint8_t(buf[2]) << 8 | std::uint8_t(buf[3])) == reg_ &&
                (buf[1] == modbus::kWriteSingle || buf[1] == modbus::kWriteMultiple);
-    return inner_->Write(buf, len, timeoutMs);
+    return Inner().Write(buf, len, timeoutMs);
   }
   bool WaitForBytes(int timeoutMs) override {
-    if (!deaf_) return inner_->WaitForBytes(timeoutMs);
+    if (!deaf_) return Inner().WaitForBytes(timeoutMs);
     char drop[256];
-    if (inner_->WaitForBytes(timeoutMs))
-      while (inner_->Read(drop, sizeof drop) > 0) {
+    if (Inner().WaitForBytes(timeoutMs))
+      while (Inner().Read(drop, sizeof drop) > 0) {
       }
     return false;
   }
-  bool HungUp() const override { return inner_->HungUp(); }
-  std::int64_t Buffered() const override { return inner_->Buffered(); }
-  QString Name() const override { return inner_->Name(); }
-  QString ErrorString() const override { return inner_->ErrorString(); }
 
  private:
-  std::unique_ptr<line::ByteLine> inner_;
   std::uint16_t reg_;
   bool written_ = false;
   bool deaf_ = false;
