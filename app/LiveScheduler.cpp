@@ -57,9 +57,13 @@ bool LiveScheduler::Busy() const {
   return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() || !prompts_.empty();
 }
 
-void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done) {
-  prompts_.push_back({std::move(frame), timeoutMs, std::move(done)});
+void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner) {
+  prompts_.push_back({std::move(frame), timeoutMs, std::move(done), owner});
   Step();
+}
+
+void LiveScheduler::DropPrompts(const void* owner) {
+  std::erase_if(prompts_, [owner](const Prompt& p) { return p.owner == owner; });
 }
 
 void LiveScheduler::SendPromptNow() {

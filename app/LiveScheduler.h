@@ -90,10 +90,12 @@ class LiveScheduler : public QObject {
   // and `done` runs once with its outcome: the reply as soon as it is whole
   // (Ok, Exception), or Timeout after `timeoutMs` of silence behind the
   // request, or NotOpen when the port is or goes closed. Nothing is logged.
-  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done);
+  // `owner` names the sender for DropPrompts.
+  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr);
   int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
-  // Prompts not yet sent are dropped, their `done` not called.
-  void DropPrompts() { prompts_.clear(); }
+  // The prompts of `owner` not yet sent are dropped, their `done` not
+  // called; other senders' still go.
+  void DropPrompts(const void* owner);
 
  signals:
   void RoundDone(const Round& round);
@@ -144,6 +146,7 @@ class LiveScheduler : public QObject {
     ByteArray frame;
     int timeoutMs;
     CommMaster::Done done;
+    const void* owner;
   };
   std::deque<Prompt> prompts_;
 

@@ -22,17 +22,18 @@ class WindowBusLine final : public bus::BusLine {
   void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
     // A request cancelled on the line still ends there, later: its `done`
     // may belong to something gone by then.
-    live_.SendPrompt(FrameRequest(request.text).bytes, timeoutMs,
-                     [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
-                       if (*epoch != mine) return;
-                       const bool replied =
-                           r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
-                       done(replied ? r.reply : ByteArray{});
-                     });
+    live_.SendPrompt(
+        FrameRequest(request.text).bytes, timeoutMs,
+        [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
+          if (*epoch != mine) return;
+          const bool replied = r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
+          done(replied ? r.reply : ByteArray{});
+        },
+        this);
   }
   void Cancel() override {
     ++*epoch_;
-    live_.DropPrompts();
+    live_.DropPrompts(this);
   }
 
  private:

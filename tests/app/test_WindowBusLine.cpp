@@ -105,6 +105,24 @@ class TestWindowBusLine : public QObject {
     QCOMPARE(r.window.texts.value(Field::random_ID), QStringLiteral("48879"));
   }
 
+  // The bus view going away takes its own requests with it, not those of
+  // another user of the line (a configuration being saved) waiting behind.
+  void goneKeepsAnotherUsersRequest() {
+    Rig r;
+    r.table.SetStations({1, 2});
+    r.rounds->ReadAll();
+    QCOMPARE(r.writes.size(), std::size_t(1));
+    std::vector<CommMaster::Status> got;
+    r.live->SendPrompt(FrameRequest(QStringLiteral("01 03 00 21 00 01")).bytes, 200,
+                       [&](const CommMaster::Result& result) { got.push_back(result.status); });
+    r.rounds.reset();
+    r.line.reset();
+    r.fake.clock.Advance(2000);
+    QCOMPARE(got, (std::vector<CommMaster::Status>{CommMaster::Status::Ok}));
+    QCOMPARE(r.Stations(), (std::vector<int>{1, 1}));
+    QCOMPARE(r.live->WaitingPrompts(), 0);
+  }
+
   void aClosedPortEndsWhatWaits() {
     Rig r;
     r.table.SetStations({1, 2});
