@@ -87,12 +87,8 @@ WindowExchange::Pressed WindowExchange::Press(const QString& buttonName, bool ro
   }
   // A round replaces what the fields show; it never blanks them.
   if (round) built.request.clears.clear();
-  SendRequest(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_, false}, buttonName, round);
+  SendRequest(built.request, ReplyWatch{CatalogueText(row->caption), replyTimeoutMs_}, buttonName, round);
   return Pressed::Sent;
-}
-
-void WindowExchange::Send(const Request& request, const ReplyWatch& watch, const QString& button) {
-  SendRequest(request, watch, button, false);
 }
 
 void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch, const QString& button, bool precise) {

@@ -54,9 +54,6 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   // Its reply, and a late one under the same code, fills the fields in the
   // forms the boxes choose when it comes; the result carries the singles.
   Pressed PressRound(const QString& buttonName);
-  // A request made elsewhere (a bus scan), sent as a button sends it;
-  // `button` names it in its result.
-  void Send(const Request& request, const ReplyWatch& watch, const QString& button = QString());
   // Nothing under way, so a request sent now has the line and the settle to
   // itself: no settle, no reply expected, no detection, no prompt exchange
   // (a cycle that stood aside for one that has ended is ready, and so is one

@@ -102,7 +102,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
     messages_.Show(PortClosed(), QString(), true);
     return HexParseError::None;
   }
-  const bool log = allowMonitor_ && !(watch && watch->quiet);
+  const bool log = allowMonitor_;
   // What was written, whatever a listener of OnSend does to the array.
   const QString dump = log ? GetHEXString(frame.bytes) : QString();
   const int station = frame.bytes[0];
@@ -116,7 +116,6 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   if (state_ == State::Idle || state_ == State::Draining) Drop();
   oComm_.SendData(frame.bytes);
   state_ = State::AwaitingReply;
-  quietReply_ = watch && watch->quiet;
   if (log) AddMonitorLine(Sent() + kLineEnd + dump);
   if (watch && watchTimer_) {
     watch_ = *watch;
@@ -186,7 +185,7 @@ void RequestCycle::Missing(const ByteArray& received) {
   const ReplyWatch watch = watch_;
   watching_ = false;
   if (state_ == State::AwaitingReply) state_ = State::Idle;
-  if (!watch.quiet) AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
+  AddMonitorLine(NoAnswerText(watch.caption, watchStation_));
   const ByteArray garbled = received;
   rejected_.clear();
   emit ReplyMissing(garbled);
@@ -220,7 +219,7 @@ void RequestCycle::ParseResponse() {
 void RequestCycle::Take(const ByteArray& reply, State after) {
   const std::int32_t code = pendingCmd_;
   recvBuf_ = reply;
-  const bool log = allowMonitor_ && !quietReply_;
+  const bool log = allowMonitor_;
   // Before the decoding, whose box may stand open past the time-out.
   StopWatch();
   ++decoding_;

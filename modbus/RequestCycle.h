@@ -22,8 +22,6 @@ struct ReplyWatch {
   QString caption;  // names the request in the notice: "读CH1"
   // After the send, on top of the line time of the expected reply.
   int timeoutMs = 1000;
-  // Neither the frames nor the notice are logged: a bus scan writes lines of its own.
-  bool quiet = false;
 };
 
 class RequestCycle : public QObject {
@@ -138,7 +136,6 @@ class RequestCycle : public QObject {
   // A watch runs from the send until an accepted reply or the notice.
   bool watching_ = false;
   ReplyWatch watch_;
-  bool quietReply_ = false;  // the last request was sent quiet
   int watchStation_ = 0;
   int expected_ = 0;    // bytes of the reply the last request asks for
   ByteArray rejected_;  // bytes the last request got that were no valid reply

@@ -108,7 +108,6 @@ class TestRequestCycle : public QObject {
   void noAnswerNotice();
   void watchCoversTheReplysLineTime_data();
   void watchCoversTheReplysLineTime();
-  void quietWatchLogsNothing();
   void newRequestSupersedesTheWatch();
   void rejectedReplyLeavesTheRequestAwaiting();
   void verdictOnALineThatNeverFallsSilent_data();
@@ -461,7 +460,7 @@ void TestRequestCycle::noAnswerNotice() {
     ++accepted;
   });
   rig.cycle.SetPendingCmd(2);
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   if (!reception.isEmpty()) rig.ArriveIn(std::uint64_t(arrivesAt), Bytes(reception));
   rig.Advance(5000);
 
@@ -509,45 +508,25 @@ void TestRequestCycle::watchCoversTheReplysLineTime() {
   Rig rig(/*open=*/false);
   QCOMPARE(rig.comm.OpenComm(kPort, rate, stopBit, parity), 0);
   rig.cycle.WatchReplies(rig.watch);
-  rig.cycle.SendCommand(request, ReplyWatch{QStringLiteral("x"), 1000, false});
+  rig.cycle.SendCommand(request, ReplyWatch{QStringLiteral("x"), 1000});
   QVERIFY(rig.watch.Enabled());
   QCOMPARE(rig.watch.Interval(), interval);
   QCOMPARE(rig.watch.Due(), rig.Now() + std::uint64_t(interval));
 }
 
-void TestRequestCycle::quietWatchLogsNothing() {
-  Rig rig;
-  rig.cycle.WatchReplies(rig.watch);
-  int missing = 0;
-  QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { ++missing; });
-  rig.cycle.SendCommand(QStringLiteral("07 03 00 21 00 01"), ReplyWatch{QStringLiteral("x"), 100, true});
-  QCOMPARE(rig.lib.writes.size(), std::size_t{1});
-  rig.Advance(107);
-  QCOMPARE(missing, 0);
-  rig.Advance(1);
-  QCOMPARE(missing, 1);
-  // A quiet answer is decoded but not logged, and is no missing one.
-  rig.ArriveIn(20, Bytes("070302BEEF0068"));
-  rig.cycle.SendCommand(QStringLiteral("07 03 00 21 00 01"), ReplyWatch{QStringLiteral("x"), 100, true});
-  rig.Advance(1000);
-  QCOMPARE(missing, 1);
-  QCOMPARE(rig.decoded.size(), std::size_t{1});
-  QCOMPARE(rig.monitor.Text(), kInitial);
-}
-
 void TestRequestCycle::newRequestSupersedesTheWatch() {
   Rig rig;
   rig.cycle.WatchReplies(rig.watch);
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   rig.Advance(600);
-  rig.cycle.SendCommand(QStringLiteral("02 03 00 29 00 01"), ReplyWatch{QStringLiteral("读CH2"), 1000, false});
+  rig.cycle.SendCommand(QStringLiteral("02 03 00 29 00 01"), ReplyWatch{QStringLiteral("读CH2"), 1000});
   rig.Advance(1007);
   QVERIFY(!rig.monitor.Text().contains(QStringLiteral("无应答")));
   rig.Advance(1);
   QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH2 (站地址 2)\r\n")));
   QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
   // A detection's traffic is not the answer, and its silence no notice.
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   rig.cycle.SetPendingCmd(RequestCycle::Detecting);
   rig.Advance(5000);
   QCOMPARE(rig.monitor.Text().count(QStringLiteral("无应答")), 1);
@@ -562,7 +541,7 @@ void TestRequestCycle::rejectedReplyLeavesTheRequestAwaiting() {
   std::vector<ByteArray> missing;
   QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&](const ByteArray& got) { missing.push_back(got); });
   rig.cycle.SetPendingCmd(2);
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   rig.ArriveIn(20, Bytes("01030200FA3808"));
   rig.Advance(400);
   QCOMPARE(rig.cycle.CurrentState(), State::Settling);
@@ -597,7 +576,7 @@ void TestRequestCycle::verdictOnALineThatNeverFallsSilent() {
   int missing = 0;
   QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { ++missing; });
   rig.cycle.SetPendingCmd(2);
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   if (!reply.isEmpty()) rig.ArriveIn(0, Bytes(reply));
   BabblingLine babble(rig.platform.clock, rig.lib, kPort);
   rig.Advance(1007);
@@ -610,7 +589,7 @@ void TestRequestCycle::verdictOnALineThatNeverFallsSilent() {
   QVERIFY(rig.cycle.LineFree());
   if (!answered) QVERIFY(rig.monitor.Text().endsWith(QStringLiteral("无应答: 读CH1 (站地址 1)\r\n")));
   // The next request goes out and is judged in its time as well.
-  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000, false});
+  rig.cycle.SendCommand(kReadCh1, ReplyWatch{QStringLiteral("读CH1"), 1000});
   rig.Advance(1008);
   QCOMPARE(missing, answered ? 1 : 2);
   QVERIFY(babble.Sent() > 400);
