@@ -1,6 +1,7 @@
 #include "app/LiveScheduler.h"
 
 #include "device/Catalogue.h"
+#include "device/Numbers.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 
@@ -54,7 +55,8 @@ void LiveScheduler::Press(const QString& buttonName) {
 }
 
 bool LiveScheduler::Busy() const {
-  return continuous_ || scanning_ || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() || !prompts_.empty();
+  return continuous_ || scan_.has_value() || roundStep_ >= 0 || sent_ != Sent::Nothing || !held_.isEmpty() ||
+         !prompts_.empty();
 }
 
 void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner) {
@@ -91,7 +93,7 @@ void LiveScheduler::Step() {
       exchange_.Press(held_.takeFirst());
     } else if (!exchange_.PortOpen()) {
       roundStep_ = -1;
-      if (scanning_) EndScan(true);
+      if (scan_.has_value()) EndScan(true);
       // Taken out first: a `done` may ask again.
       std::deque<Prompt> dropped;
       dropped.swap(prompts_);
@@ -101,7 +103,7 @@ void LiveScheduler::Step() {
         if (p.done) p.done(closed);
     } else if (!prompts_.empty()) {
       SendPromptNow();
-    } else if (scanning_) {
+    } else if (scan_.has_value()) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
@@ -130,7 +132,7 @@ void LiveScheduler::Conclude() {
 
 void LiveScheduler::Arm() {
   int wait = 0;
-  if (sent_ != Sent::Nothing || !held_.isEmpty() || scanning_ || roundStep_ >= 0 || !prompts_.empty()) {
+  if (sent_ != Sent::Nothing || !held_.isEmpty() || scan_.has_value() || roundStep_ >= 0 || !prompts_.empty()) {
     wait = kLookMs;
   } else if (continuous_) {
     const std::uint32_t elapsed = platform_.ticks.GetTickCount() - roundStartTick_;
@@ -205,7 +207,7 @@ void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {
   sent_ = Sent::Nothing;
-  if (scanning_ && scan_ && result.status != CommMaster::Status::NotOpen) {
+  if (scan_ && result.status != CommMaster::Status::NotOpen) {
     modbus::BusScan::Exchange e;
     e.before = result.before;
     e.during = result.during;
@@ -214,12 +216,10 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
     for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::ScanClass::Id) {
-        ++modules_;
         found_.push_back(f.station);
-        if (firstModule_ == 0) firstModule_ = f.station;
         Say(ScanFoundText(f.station, v.value));
       } else if (v.kind == modbus::ScanClass::Exception) {
-        Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(v.value, 2, 16, QLatin1Char('0')).toUpper());
+        Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(TwoDigitHex(v.value)));
       } else if (v.kind == modbus::ScanClass::Garbled) {
         Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(f.station).arg(GetHEXString(f.bytes)));
       }
@@ -238,12 +238,11 @@ QString LiveScheduler::ScanFoundText(int station, int id) {
 }
 
 void LiveScheduler::StartScan() {
-  if (scanning_ || exchange_.Detecting()) return;
+  if (scan_.has_value() || exchange_.Detecting()) return;
   if (!exchange_.PortOpen()) {
     platform_.messages.Show(tr("串口未打开!"), QString(), true);
     return;
   }
-  scanning_ = true;
   // A round split by a scan would be one reading of two moments: dropped.
   roundStep_ = -1;
   std::vector<int> stations;
@@ -258,15 +257,13 @@ void LiveScheduler::StartScan() {
                 modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs));
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
-  modules_ = 0;
-  firstModule_ = 0;
   found_.clear();
   Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }
 
 void LiveScheduler::StopScan() {
-  if (!scanning_) return;
+  if (!scan_.has_value()) return;
   if (sent_ == Sent::Scan) {
     exchange_.Prompt().Abandon();
     sent_ = Sent::Nothing;
@@ -276,7 +273,7 @@ void LiveScheduler::StopScan() {
 }
 
 void LiveScheduler::ToggleScan() {
-  if (scanning_)
+  if (scan_.has_value())
     StopScan();
   else
     StartScan();
@@ -299,14 +296,14 @@ void LiveScheduler::SendScanStation() {
 }
 
 void LiveScheduler::EndScan(bool stopped) {
-  scanning_ = false;
   scan_.reset();
-  if (firstModule_ != 0) window_.SetText(Field::Slaveaddr, QString::number(firstModule_));
-  // A late module is credited after those asked since.
+  // The first module credited; a late module is credited after those asked since.
+  if (!found_.empty()) window_.SetText(Field::Slaveaddr, QString::number(found_.front()));
   std::sort(found_.begin(), found_.end());
-  Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules_)
-              : tr("扫描: 结束, 找到 %1 个模块").arg(modules_));
-  emit ScanEnded(modules_);
+  const int modules = static_cast<int>(found_.size());
+  Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules)
+              : tr("扫描: 结束, 找到 %1 个模块").arg(modules));
+  emit ScanEnded(modules);
 }
 
 void LiveScheduler::Say(const QString& line) { exchange_.AddMonitorLine(line); }

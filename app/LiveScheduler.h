@@ -76,7 +76,7 @@ class LiveScheduler : public QObject {
   void StartScan();
   void StopScan();
   void ToggleScan();
-  bool Scanning() const { return scanning_; }
+  bool Scanning() const { return scan_.has_value(); }
   // The station asked last, or about to be asked.
   int ScanStation() const { return station_; }
   // The stations that answered with an ID in the last scan, ascending.
@@ -150,11 +150,8 @@ class LiveScheduler : public QObject {
   };
   std::deque<Prompt> prompts_;
 
-  bool scanning_ = false;
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
   std::vector<int> found_;
-  int modules_ = 0;
-  int firstModule_ = 0;
 };

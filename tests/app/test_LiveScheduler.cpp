@@ -3,6 +3,7 @@
 // it and the window's fields as plain values.
 
 #include "app/LiveScheduler.h"
+#include "device/Numbers.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
@@ -535,7 +536,7 @@ void TestLiveScheduler::scanClassifiesReplies() {
       expected << LiveScheduler::ScanFoundText(scan_table::kAsked, value);
       break;
     case modbus::ScanClass::Exception:
-      expected << station + QStringLiteral("异常响应, 异常码 %1").arg(value, 2, 16, QLatin1Char('0'));
+      expected << station + QStringLiteral("异常响应, 异常码 %1").arg(TwoDigitHex(value));
       break;
     case modbus::ScanClass::Garbled:
       expected << station + QStringLiteral("的应答无法识别: ") + GetHEXString(bytes);
