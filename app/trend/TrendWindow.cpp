@@ -406,30 +406,30 @@ void TrendWindow::DrawTimeAxis() {
   const double width = std::max(100.0, temperatures_.chart->plotArea().width());
   const double label = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
   const int most = std::max(2, static_cast<int>(width / (label * kTickRoom)));
-  ticks_ = TimeTicks(start, end, most, QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc());
+  const TrendTicks ticks = TimeTicks(start, end, most, QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc());
   constexpr qint64 kMinute = 60'000, kDay = 24 * 3600'000;
-  const QString format = ticks_.step >= kDay      ? QStringLiteral("MM-dd")
-                         : end - start > kDay     ? QStringLiteral("MM-dd HH:mm")
-                         : ticks_.step >= kMinute ? QStringLiteral("HH:mm")
-                                                  : QStringLiteral("HH:mm:ss");
-  const qint64 count = ticks_.step > 0 && ticks_.first <= end ? (end - ticks_.first) / ticks_.step + 1 : 0;
+  const QString format = ticks.step >= kDay      ? QStringLiteral("MM-dd")
+                         : end - start > kDay    ? QStringLiteral("MM-dd HH:mm")
+                         : ticks.step >= kMinute ? QStringLiteral("HH:mm")
+                                                 : QStringLiteral("HH:mm:ss");
+  const qint64 count = ticks.step > 0 && ticks.first <= end ? (end - ticks.first) / ticks.step + 1 : 0;
   // While following, the ticks stay for many rounds: labels made again cost
   // a layout of both charts. The axis's start bound stays left of the view.
-  const bool same = ticks_.first == drawnTicks_.first && ticks_.step == drawnTicks_.step && count == drawnTickCount_ &&
+  const bool same = ticks.first == drawnTicks_.first && ticks.step == drawnTicks_.step && count == drawnTickCount_ &&
                     format == drawnTickFormat_ && start >= drawnTimeStart_;
   for (Chart* c : {&temperatures_, &resistances_}) {
     if (!same) {
       for (const QString& l : c->time->categoriesLabels()) c->time->remove(l);
       c->time->setStartValue(static_cast<double>(start));
       for (qint64 k = 0; k < count; ++k) {
-        const qint64 t = ticks_.first + k * ticks_.step;
+        const qint64 t = ticks.first + k * ticks.step;
         c->time->append(QDateTime::fromMSecsSinceEpoch(t).toString(format), static_cast<double>(t));
       }
     }
     c->time->setRange(static_cast<double>(start), static_cast<double>(end));
   }
   if (!same) drawnTimeStart_ = start;
-  drawnTicks_ = ticks_;
+  drawnTicks_ = ticks;
   drawnTickCount_ = count;
   drawnTickFormat_ = format;
 }

@@ -69,7 +69,7 @@ class TrendWindow : public QWidget {
   void Redraw();
   std::size_t Redraws() const { return redraws_; }
   // The time axis's ticks as last drawn.
-  TrendTicks Ticks() const { return ticks_; }
+  TrendTicks Ticks() const { return drawnTicks_; }
   bool SaveImage(const QString& path, QString* error);
 
  protected:
@@ -111,7 +111,7 @@ class TrendWindow : public QWidget {
   TrendHistory history_;
   qint64 spanMs_ = kDefaultSpanMs;  // chosen; while following, shown once the rounds fill it
   qint64 viewStart_ = 0, viewEnd_ = 0;
-  TrendTicks ticks_, drawnTicks_;
+  TrendTicks drawnTicks_;
   qint64 drawnTickCount_ = -1, drawnTimeStart_ = 0;
   QString drawnTickFormat_;
   std::size_t redraws_ = 0;
