@@ -44,7 +44,6 @@ class BusView final : public QWidget {
   QLineEdit* StationsBox() const { return stations_; }
   QPushButton* ReadAllButton() const { return readAll_; }
   QCheckBox* LiveBox() const { return live_; }
-  QComboBox* ReferenceList() const { return reference_; }
   QLabel* Note() const { return note_; }
 
  signals:

@@ -228,8 +228,6 @@ bool CommissionWindow::ReadProfileFile(const QString& path, bool fillFields) {
 }
 
 void CommissionWindow::SetReportPath(const QString& path) { reportEdit_->setText(path); }
-void CommissionWindow::SetBatch(const QString& name) { batchEdit_->setText(name); }
-void CommissionWindow::SetNextAddress(int station) { nextAddress_->setValue(station); }
 int CommissionWindow::NextAddress() const { return nextAddress_->value(); }
 
 QString CommissionWindow::StatusText() const { return status_->text(); }

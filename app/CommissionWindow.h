@@ -55,8 +55,6 @@ class CommissionWindow : public QWidget {
   // name its own when none is typed. False, with a message, when refused.
   bool LoadProfile(const QString& path);
   void SetReportPath(const QString& path);
-  void SetBatch(const QString& name);
-  void SetNextAddress(int station);
 
   // Starts the run; false, with a message, when something is missing or the
   // main window's port is open. The port is opened on the worker, the run

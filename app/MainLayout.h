@@ -77,13 +77,12 @@ struct ControlSpec {
 std::vector<ControlSpec> MainWindowControls();
 
 // The strip below the monitor holds buttons of one size in slots from the
-// right of "记录" on: slot 0 the search (F5), 1 the bus scan (F6); 2 and 3 are
-// kept for a bus view and a commissioning window. "?" ends the strip at the
-// monitor's right edge.
+// right of "记录" on: slot 0 the search (F5), 1 the bus scan (F6), 2 the bus
+// view, 3 the commissioning window. "?" ends the strip at the monitor's right
+// edge.
 inline constexpr int kStripTop = 662;
 inline constexpr int kStripHeight = 25;
 inline constexpr int kStripSlotWidth = 57;  // as "读取": two characters, or "Read"
-inline constexpr int kStripSlots = 4;
 QRect StripSlot(int slot);
 
 // The live view's intervals, in list order, and the text an interval has

@@ -65,8 +65,18 @@ constexpr ResetRule kResets[] = {
     {"Command19", "ERRoutdata", -1, "-204.8"},
 };
 
-// "COM12" gives 12: every digit after "COM" counts.
-int PortNumberOf(const QString& entry) { return entry.mid(3).toInt(); }
+// "COM12" gives 12.
+int PortNumberOf(const QString& entry) {
+  const std::optional<QString> digits = ParsePortName(entry);
+  return digits ? digits->toInt() : 0;
+}
+
+// The system names a Documents folder even where there is none; a dialog
+// would then open in the current directory.
+QString DocumentsFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
 
 QStringList Entries(const QComboBox* c) {
   QStringList out;
@@ -335,9 +345,7 @@ void frmMain::Load() {
   configFiles_ = std::make_unique<ConfigFiles>(*exchange_, *live_, platform_);
   configFiles_->SetChoosers(
       [this](const QString& suggested) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-        return QFileDialog::getSaveFileName(this, tr("保存配置"), QDir(folder).filePath(suggested),
+        return QFileDialog::getSaveFileName(this, tr("保存配置"), QDir(DocumentsFolder()).filePath(suggested),
                                             tr("配置文件 (*.json)"));
       },
       [this] {
@@ -639,11 +647,7 @@ void frmMain::OnLogClicked() {
     return;
   }
   if (!chooseLogFile_) return;
-  // The system names a Documents folder even where there is none; the
-  // dialog would then open in the current directory.
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-  const QString path = chooseLogFile_(QDir(folder).filePath(DefaultLogName(QDateTime::currentDateTime())));
+  const QString path = chooseLogFile_(QDir(DocumentsFolder()).filePath(DefaultLogName(QDateTime::currentDateTime())));
   // The dialog has asked before replacing a file.
   if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
 }

@@ -71,8 +71,6 @@ class ModuleBus {
   std::size_t Count() const { return modules_.size(); }
   SimulatedModule& At(std::size_t i) { return modules_.at(i); }
   bool IsBench() const { return bench_.count > 0; }
-  // Bench: the module on the line now, or Count() when none is.
-  std::size_t Present() const { return present_; }
 
   // After `module` carried out an effect: a bench module restarted at new settings is due to leave.
   void Applied(const SimulatedModule& module, Effect effect);
