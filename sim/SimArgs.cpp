@@ -68,6 +68,14 @@ bool ToSlot(const std::string& text, BusSlot& slot) {
   return true;
 }
 
+// The line's modules from o.module as their pattern, one a slot: the first
+// stays o.module, the others go to o.more.
+void PutOnBus(SimOptions& o, const std::vector<BusSlot>& slots) {
+  const std::vector<ModuleOptions> all = BusOf(o.module, slots);
+  o.module = all.front();
+  o.more.assign(all.begin() + 1, all.end());
+}
+
 }  // namespace
 
 void MakeLive(ModuleOptions& module) {
@@ -86,9 +94,7 @@ SimOptions DemoOptions(int modules, int bench, bool live) {
   if (bench > 0) {
     o.bench.count = bench;
   } else if (modules > 1) {
-    const std::vector<ModuleOptions> all = BusOf(o.module, Stations(1, modules));
-    o.module = all.front();
-    o.more.assign(all.begin() + 1, all.end());
+    PutOnBus(o, Stations(1, modules));
   }
   return o;
 }
@@ -376,9 +382,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
           error = "station " + std::to_string(bus[i].station) + " twice on the line";
           return false;
         }
-    std::vector<ModuleOptions> all = BusOf(m, bus);
-    m = all.front();
-    o.more.assign(all.begin() + 1, all.end());
+    PutOnBus(o, bus);
   }
   return true;
 }
