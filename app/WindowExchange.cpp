@@ -39,6 +39,11 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
   connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnAccepted, Qt::DirectConnection);
   connect(cycle_.get(), &RequestCycle::ReplyMissing, this, &WindowExchange::OnMissing, Qt::DirectConnection);
   detect_ = std::make_unique<DetectController>(*cycle_, window_, platform_.pump, oComm, Timer1);
+  connect(detect_.get(), &DetectController::Started, this, [this] {
+    for (Field f : {Field::CH1, Field::just1, Field::fhGPRSaddr}) window_.SetText(f, QStringLiteral(" "));
+    window_.SetIndex(Field::bt, 0);
+    window_.SetCommand1Enabled(false);
+  });
   connect(detect_.get(), &DetectController::Finished, this, [this] { window_.SetCommand1Enabled(true); });
   prompt_ = std::make_unique<CommMaster>(oComm, platform_.timers, platform_.ticks);
 }
@@ -175,12 +180,4 @@ void WindowExchange::Apply(const FieldUpdate& update) {
   }
 }
 
-void WindowExchange::StartDetection() {
-  // "关闭" enables Command1 during a scan, and a second start would replace
-  // the detector in the middle of its own tick.
-  if (detect_->Detecting()) return;
-  for (Field f : {Field::CH1, Field::just1, Field::fhGPRSaddr}) window_.SetText(f, QStringLiteral(" "));
-  window_.SetIndex(Field::bt, 0);
-  window_.SetCommand1Enabled(false);
-  detect_->StartDetection();
-}
+void WindowExchange::StartDetection() { detect_->StartDetection(); }
