@@ -4,6 +4,7 @@
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
 #include "config/ConfigJson.h"
+#include "config/ModuleAccess.h"
 #include "detect/DetectQuery.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
@@ -54,10 +55,7 @@ QString Pad(const QString& text, int width) {
   return text + QString(std::max(0, width - columns), QLatin1Char(' '));
 }
 
-QString LineText(const RtuMaster::Settings& s) {
-  const char parity = s.parity == line::Parity::None ? 'N' : s.parity == line::Parity::Odd ? 'O' : 'E';
-  return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
-}
+QString LineText(const RtuMaster::Settings& s) { return config::LineText({s.baud, s.parity, s.stopBits}); }
 
 // A value as JSON: a number where the value is one, list entries too (a rate
 // of 9600, 1.5 stop bits), else the text ("PT100", "自动", "错误").
