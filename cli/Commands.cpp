@@ -196,7 +196,7 @@ int Runner::Run() {
     return kExitOk;
   }
   if (o_.command == QLatin1String("version")) {
-    Out(QStringLiteral("tavrin-cli " TAVRIN_VERSION));
+    Out(VersionLine());
     return kExitOk;
   }
   if (o_.demo) {
@@ -1102,6 +1102,8 @@ int Runner::CmdCommission() {
 }
 
 }  // namespace
+
+QString VersionLine() { return QStringLiteral("tavrin-cli " TAVRIN_VERSION); }
 
 QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
   if (failure == line::OpenFailure::None) return QString();
