@@ -866,13 +866,17 @@ int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPla
       // The window sends what its boxes hold; the module takes only what its
       // boxes' tips name (an address that is not 0, a line loss within
       // +-100 ohms), and a refusal after the first writes would leave it half set.
-      if (s.row->source == Field::fhGPRSaddr && !WholeFromText(s.value, 1, kFirstStation, kLastStation))
+      const auto within = [&](config::Setting setting) {
+        const config::SettingInfo& i = config::Info(setting);
+        return WholeFromText(s.value, i.scale, i.min, i.max).has_value();
+      };
+      if (s.row->source == Field::fhGPRSaddr && !within(config::Setting::Address))
         return Usage(QStringLiteral("%1: a station address is %2 to %3, not %4")
                          .arg(where)
                          .arg(kFirstStation)
                          .arg(kLastStation)
                          .arg(s.value));
-      if (s.row->source == Field::just1 && !WholeFromText(s.value, 100, -10000, 10000))
+      if (s.row->source == Field::just1 && !within(config::Setting::LineLoss))
         return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
       (item->comm ? commSteps : plan.steps).push_back(s);
     }

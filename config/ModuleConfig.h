@@ -1,11 +1,12 @@
 #pragma once
 
-// A module's configuration as a value: what `tavrin-cli dump` reads and
-// `apply` writes, by setting and channel, each value as the module holds it
+// A module's configuration as a value: the settings `tavrin-cli dump` shows
+// and `apply` writes, by setting and channel, each value as the module holds it
 // (a list index, or the register's whole number: hundredths of an ohm for the
 // line loss, tenths for the error output). Registers and list texts come from
 // the catalogue, so the window, the command line and the commissioning run
-// read and write the same registers.
+// read and write the same registers; the command line holds a value here only
+// for a bus file, and checks apply's address and line loss against Info.
 
 #include "device/Fields.h"
 
