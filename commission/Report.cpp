@@ -82,14 +82,12 @@ QStringList ReportColumns() {
 }
 
 QStringList ReportCells(const ModuleResult& r) {
-  QStringList c{r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                QString::number(r.id),
-                QString::number(r.station),
-                QString::number(r.line.baud),
-                r.line.parity == line::Parity::Odd    ? QStringLiteral("ODD")
-                : r.line.parity == line::Parity::Even ? QStringLiteral("EVEN")
-                                                      : QStringLiteral("NONE"),
-                r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
+  QStringList c{
+      r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QString::number(r.id), QString::number(r.station),
+      QString::number(r.line.baud),
+      // The list's source text: the report reads the same in every language.
+      QString::fromUtf8(ListItems(Field::usart_PS)[static_cast<std::size_t>(config::CodeOfParity(r.line.parity))]),
+      r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
   for (int ch = 0; ch < 2; ++ch) {
     const ChannelResult& x = r.channels[static_cast<std::size_t>(ch)];
     for (const Setting s : kChannelSettings) c << Given(r.given, s, ch);

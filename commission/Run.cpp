@@ -25,9 +25,8 @@ std::uint16_t Address(const Register& r) { return static_cast<std::uint16_t>(r.h
 LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
   LineParams p = otherwise;
   if (const auto b = c.Get(Setting::Baud)) p.baud = config::BaudOfCode(*b);
-  if (const auto v = c.Get(Setting::Parity))
-    p.parity = *v == 0 ? line::Parity::None : *v == 1 ? line::Parity::Odd : line::Parity::Even;
-  if (const auto v = c.Get(Setting::StopBits)) p.stopBits = *v == 2 ? line::StopBits::Two : line::StopBits::One;
+  if (const auto v = c.Get(Setting::Parity)) p.parity = config::ParityOfCode(*v);
+  if (const auto v = c.Get(Setting::StopBits)) p.stopBits = config::StopBitsOfCode(*v);
   return p;
 }
 

@@ -9,6 +9,7 @@
 // for a bus file, and checks apply's address and line loss against Info.
 
 #include "device/Fields.h"
+#include "serial/Line.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,13 @@ bool UsableBaudCode(int code);
 // bt's rate for a code (1200 for 2), 0 for none.
 std::int32_t BaudOfCode(int code);
 int CodeOfBaud(std::int32_t baud);
+// The parity of a usart_PS index (0 NONE, 1 ODD, 2 EVEN) and back; the PC
+// side's mark and space, which the module has not, give NONE.
+line::Parity ParityOfCode(int code);
+int CodeOfParity(line::Parity parity);
+// The stop bits of a usart_stop index: 2 ("2.0") is two, any other one, since
+// the PC side cannot use 1.5.
+line::StopBits StopBitsOfCode(int code);
 
 struct Key {
   Setting setting;
