@@ -15,16 +15,6 @@
 using commission::CommissionRun;
 using commission::ModuleResult;
 
-namespace {
-
-// REPORT.csv -> REPORT.html; a name without a suffix gets one.
-QString HtmlBeside(const QString& csv) {
-  const QString suffix = QFileInfo(csv).suffix();
-  return (suffix.isEmpty() ? csv : csv.chopped(suffix.size() + 1)) + QStringLiteral(".html");
-}
-
-}  // namespace
-
 CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMaster& link) {
   const auto err = [&io](const QString& line) {
     if (io.err) io.err(line);
@@ -48,7 +38,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   info.date = QDateTime::currentDateTime();
   info.profileName = QFileInfo(profilePath).fileName();
   info.profileSha256 = commission::Sha256Hex(bytes);
-  const QString htmlPath = o.html.isEmpty() ? HtmlBeside(o.report) : o.html;
+  const QString htmlPath = o.html.isEmpty() ? commission::ReportPathBeside(o.report, ".html") : o.html;
   commission::ReportFiles report;
   if (!report.Open(o.report, htmlPath, info)) return usage(report.Error());
 
@@ -168,7 +158,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
 
   const int passed = run.PassedCount();
   const int failed = run.FailedCount();
-  const QString files = htmlPath.isEmpty() ? o.report : o.report + QStringLiteral(", ") + htmlPath;
+  const QString files = o.report + QStringLiteral(", ") + htmlPath;
   if (!writeError.isEmpty()) {
     err(QStringLiteral("tavrin-cli: the report cannot be written: ") + writeError);
     return CommissionEnd::BadFile;

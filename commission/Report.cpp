@@ -69,6 +69,11 @@ QString Sha256Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+QString ReportPathBeside(const QString& csv, const char* suffix) {
+  const QString own = QFileInfo(csv).suffix();
+  return (own.isEmpty() ? csv : csv.chopped(own.size() + 1)) + QLatin1String(suffix);
+}
+
 QStringList ReportColumns() {
   QStringList c{QStringLiteral("time"), QStringLiteral("id"),     QStringLiteral("station"),
                 QStringLiteral("baud"), QStringLiteral("parity"), QStringLiteral("stop-bits")};
