@@ -310,11 +310,7 @@ bool CommissionWindow::Start() {
   while (profile_->addresses.At(index) && *profile_->addresses.At(index) != nextAddress_->value()) ++index;
   if (!profile_->addresses.At(index)) return refuse(tr("站地址 %1 不在方案的站地址计划中").arg(nextAddress_->value()));
 
-  info_ = commission::BatchInfo{};
-  info_.batch = batchEdit_->text().trimmed();
-  info_.date = QDateTime::currentDateTime();
-  info_.profileName = QFileInfo(profilePath_).fileName();
-  info_.profileSha256 = commission::Sha256Hex(profileBytes_);
+  info_ = commission::MakeBatchInfo(batchEdit_->text().trimmed(), profilePath_, profileBytes_);
   info_.chinese = chinese_;
   if (!report_.Open(csv, HtmlPath(), info_)) return refuse(tr("报告文件无法使用：%1").arg(report_.Error()));
   table_->setRowCount(0);

@@ -6,10 +6,8 @@
 #include "config/FrameAccess.h"
 #include "platform/QtPlatform.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 using commission::CommissionRun;
@@ -33,11 +31,8 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
 
-  commission::BatchInfo info;
-  info.batch = o.batch.isEmpty() ? read.profile.batch : o.batch;
-  info.date = QDateTime::currentDateTime();
-  info.profileName = QFileInfo(profilePath).fileName();
-  info.profileSha256 = commission::Sha256Hex(bytes);
+  const commission::BatchInfo info =
+      commission::MakeBatchInfo(o.batch.isEmpty() ? read.profile.batch : o.batch, profilePath, bytes);
   const QString htmlPath = o.html.isEmpty() ? commission::ReportPathBeside(o.report, ".html") : o.html;
   commission::ReportFiles report;
   if (!report.Open(o.report, htmlPath, info)) return usage(report.Error());

@@ -69,6 +69,15 @@ QString Sha256Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+BatchInfo MakeBatchInfo(const QString& batch, const QString& profilePath, const QByteArray& profileBytes) {
+  BatchInfo info;
+  info.batch = batch;
+  info.date = QDateTime::currentDateTime();
+  info.profileName = QFileInfo(profilePath).fileName();
+  info.profileSha256 = Sha256Hex(profileBytes);
+  return info;
+}
+
 QString ReportPathBeside(const QString& csv, const char* suffix) {
   const QString own = QFileInfo(csv).suffix();
   return (own.isEmpty() ? csv : csv.chopped(own.size() + 1)) + QLatin1String(suffix);
