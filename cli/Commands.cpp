@@ -64,17 +64,6 @@ QJsonValue JsonValueOf(const ItemValue& v) {
   return v.text;
 }
 
-bool NamesNumericEntry(Field list, double value) {
-  for (const char* entry : ListItems(list))
-    if (const auto n = ParseNumber(QString::fromUtf8(entry)); n && *n == value) return true;
-  return false;
-}
-
-QString TextOfJson(const QJsonValue& v) {
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-  return v.toString();
-}
-
 // The worse of two stations' exit codes: an interruption, a port, a refused
 // value, a difference, an exception, silence, success.
 int Worse(int a, int b) {
@@ -851,11 +840,12 @@ int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPla
         plan.skipped << item->name;
         continue;
       }
-      ApplyStep s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
+      ApplyStep s{item, channel, config::JsonText(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
       const QString where = channel < 0 ? item->name : section + QLatin1Char(' ') + item->name;
       // A number names a list entry by its value (a rate of 9600, 1.5 stop
       // bits), never by its index; old dumps hold the same as texts.
-      if (v.value().isDouble() && IsList(s.row->source) && !NamesNumericEntry(s.row->source, v.value().toDouble()))
+      if (v.value().isDouble() && IsList(s.row->source) &&
+          config::NumericEntryOf(s.row->source, v.value().toDouble()) < 0)
         return Usage(QStringLiteral("%1: %2 is none of %3")
                          .arg(where, s.value, ListItemTexts(s.row->source).join(QStringLiteral(", "))));
       if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
