@@ -33,6 +33,7 @@
 #include <QTranslator>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -736,19 +737,31 @@ int Runner::DumpStation(std::vector<DumpEntry>& entries) {
 
 int Runner::CmdDump() {
   std::vector<DumpEntry> entries;
-  const auto object = [&] {
-    QJsonObject root, module, ch[2];
+  // What was read, as the module holds it; a read that failed holds nothing.
+  const auto configOf = [&] {
+    config::ModuleConfig c;
     for (const DumpEntry& e : entries) {
-      const QJsonValue v = e.value ? JsonValueOf(*e.value) : QJsonValue(QJsonValue::Null);
-      (e.channel < 0 ? module : ch[e.channel]).insert(e.item->name, v);
+      const config::SettingInfo* info = config::FindSetting(e.item->name);
+      if (!info || !e.value) continue;
+      const ItemValue& v = *e.value;
+      if (info->list != Field::None) {
+        c.Set(info->setting, e.channel, v.index);
+        continue;
+      }
+      // The error value's number is its register's at scale (-204.8: -2048).
+      // A writable value is kept whatever it is, so that the dump shows it;
+      // a read-only one only within its register's range.
+      const std::optional<std::int64_t> whole =
+          v.errorValue && v.value ? std::optional<std::int64_t>(std::llround(*v.value * info->scale))
+          : info->writable        ? WholeFromText(v.text, info->scale, std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max())
+                                  : WholeFromText(v.text, info->scale, info->min, info->max);
+      if (whole) c.Set(info->setting, e.channel, static_cast<std::int32_t>(*whole));
     }
-    root.insert(QStringLiteral("module"), module);
-    root.insert(ChannelName(0), ch[0]);
-    root.insert(ChannelName(1), ch[1]);
-    return root;
+    return c;
   };
-  const auto printJson = [&](const QJsonDocument& doc) {
-    for (const QString& line : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).split('\n'))
+  const auto printJson = [&](const QByteArray& text) {
+    for (const QString& line : QString::fromUtf8(text).split('\n'))
       if (!line.isEmpty()) Out(line);
   };
   const auto printTable = [&] {
@@ -775,7 +788,7 @@ int Runner::CmdDump() {
     const int result = DumpStation(entries);
     if (result == kExitNoAnswer || result == kExitInterrupted) return result;
     if (o_.json)
-      printJson(QJsonDocument(object()));
+      printJson(config::ToJsonText(configOf()));
     else
       printTable();
     return result;
@@ -798,21 +811,15 @@ int Runner::CmdDump() {
     ++answered;
     result = Worse(result, rc);
     if (o_.json) {
-      // The bus file's element of the station, as the configuration library writes it.
-      const config::ReadResult read = config::FromJson(object());
-      if (!read.Ok()) {  // dump's own object: it always reads
-        Err(QStringLiteral("station %1: %2").arg(station).arg(read.error));
-        result = Worse(result, kExitUsage);
-        continue;
-      }
-      bus.push_back({station, read.config.Get(config::Setting::Id).value_or(-1), read.config});
+      const config::ModuleConfig c = configOf();
+      bus.push_back({station, c.Get(config::Setting::Id).value_or(-1), c});
       continue;
     }
     if (answered > 1) Out(QString());
     Out(StationHeading(station));
     printTable();
   }
-  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)));
+  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)).toJson(QJsonDocument::Indented));
   if (scanning && answered == 0) {
     Err(QStringLiteral("no station answered"));
     return Worse(result, kExitNoAnswer);
