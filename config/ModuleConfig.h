@@ -5,8 +5,8 @@
 // (a list index, or the register's whole number: hundredths of an ohm for the
 // line loss, tenths for the error output). Registers and list texts come from
 // the catalogue, so the window, the command line and the commissioning run
-// read and write the same registers; the command line holds a value here only
-// for a bus file, and checks apply's address and line loss against Info.
+// read and write the same registers. The command line's dump --json prints
+// what it read through one of these, and apply reads a bus file into them.
 
 #include "device/Fields.h"
 #include "serial/Line.h"
