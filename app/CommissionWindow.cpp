@@ -27,6 +27,7 @@
 
 using commission::CommissionRun;
 using commission::ModuleResult;
+using commission::ReportPathBeside;
 
 namespace {
 
@@ -38,11 +39,6 @@ const char* const kShownColumns[] = {
     "time",           "id",        "station",         "baud",           "CH1 temperature",
     "CH1 resistance", "CH1 check", "CH2 temperature", "CH2 resistance", "CH2 check",
     "result",         "reason"};
-
-QString Beside(const QString& csv, const char* suffix) {
-  const QString own = QFileInfo(csv).suffix();
-  return (own.isEmpty() ? csv : csv.chopped(own.size() + 1)) + QLatin1String(suffix);
-}
 
 QString Heading(int column) {
   switch (column) {
@@ -162,8 +158,9 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   connect(profileButton_, &QPushButton::clicked, this, &CommissionWindow::ChooseProfile);
   connect(reportButton_, &QPushButton::clicked, this, &CommissionWindow::ChooseReport);
   connect(reportEdit_, &QLineEdit::textChanged, this, [this](const QString& csv) {
-    printable_->setText(csv.isEmpty() ? QString() : QFileInfo(Beside(csv, ".pdf")).fileName());
-    printable_->setToolTip(csv.isEmpty() ? QString() : Beside(csv, ".pdf") + QLatin1Char('\n') + Beside(csv, ".html"));
+    printable_->setText(csv.isEmpty() ? QString() : QFileInfo(ReportPathBeside(csv, ".pdf")).fileName());
+    printable_->setToolTip(
+        csv.isEmpty() ? QString() : ReportPathBeside(csv, ".pdf") + QLatin1Char('\n') + ReportPathBeside(csv, ".html"));
   });
   connect(start_, &QPushButton::clicked, this, &CommissionWindow::Start);
   connect(stop_, &QPushButton::clicked, this, &CommissionWindow::Stop);
@@ -233,8 +230,8 @@ int CommissionWindow::NextAddress() const { return nextAddress_->value(); }
 QString CommissionWindow::StatusText() const { return status_->text(); }
 QString CommissionWindow::DetailText() const { return detail_->text(); }
 QString CommissionWindow::CountText() const { return counts_->text(); }
-QString CommissionWindow::PdfPath() const { return Beside(reportEdit_->text(), ".pdf"); }
-QString CommissionWindow::HtmlPath() const { return Beside(reportEdit_->text(), ".html"); }
+QString CommissionWindow::PdfPath() const { return ReportPathBeside(reportEdit_->text(), ".pdf"); }
+QString CommissionWindow::HtmlPath() const { return ReportPathBeside(reportEdit_->text(), ".html"); }
 
 void CommissionWindow::ChooseProfile() {
   if (!choose_) return;
@@ -311,11 +308,7 @@ bool CommissionWindow::Start() {
   while (profile_->addresses.At(index) && *profile_->addresses.At(index) != nextAddress_->value()) ++index;
   if (!profile_->addresses.At(index)) return refuse(tr("站地址 %1 不在方案的站地址计划中").arg(nextAddress_->value()));
 
-  info_ = commission::BatchInfo{};
-  info_.batch = batchEdit_->text().trimmed();
-  info_.date = QDateTime::currentDateTime();
-  info_.profileName = QFileInfo(profilePath_).fileName();
-  info_.profileSha256 = commission::Sha256Hex(profileBytes_);
+  info_ = commission::MakeBatchInfo(batchEdit_->text().trimmed(), profilePath_, profileBytes_);
   info_.chinese = chinese_;
   if (!report_.Open(csv, HtmlPath(), info_)) return refuse(tr("报告文件无法使用：%1").arg(report_.Error()));
   table_->setRowCount(0);

@@ -59,8 +59,6 @@ BusScheduler::~BusScheduler() {
   line_.Cancel();
 }
 
-int BusScheduler::Station() const { return state_ == State::Reading || state_ == State::Live ? station_ : 0; }
-
 void BusScheduler::ReadAll() {
   readWanted_ = true;
   Run();
@@ -187,14 +185,10 @@ void BusScheduler::SendNext() {
   in.CHx = job.channel;
   in.temp_float = kSwitches.temp_float;
   in.float_R = kSwitches.float_R;
-  BuildResult built = BuildRequest(*job.row, in);
-  Request request = built.request;
-  // Decoded here: the main window's fields keep what its user read.
-  request.code = 0;
-  request.clears.clear();
+  const BuildResult built = BuildRequest(*job.row, in);
   awaiting_ = true;
   const std::uint32_t generation = generation_;
-  line_.Exchange(request, timeoutMs_, [this, generation](const ByteArray& reply) { OnReply(generation, reply); });
+  line_.Exchange(built.request, timeoutMs_, [this, generation](const ByteArray& reply) { OnReply(generation, reply); });
 }
 
 void BusScheduler::OnReply(std::uint32_t generation, const ByteArray& reply) {

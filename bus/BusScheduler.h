@@ -62,10 +62,7 @@ class BusScheduler : public QObject {
   void Stop();
 
   bool Live() const { return live_; }
-  int IntervalMs() const { return intervalMs_; }
   State CurrentState() const { return state_; }
-  // The station asked last; 0 when idle.
-  int Station() const;
 
  signals:
   // A row's cells, status or time changed.

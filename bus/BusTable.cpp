@@ -45,6 +45,15 @@ const std::array<ColumnInfo, kColumnCount> kColumns = {{
 
 Column ColumnAt(int i) { return static_cast<Column>(i); }
 
+// A cell's value as the module holds it (a list index, or the number at its
+// setting's scale); none while it is not read.
+std::optional<std::int32_t> HeldValue(const Cell& cell, const config::Key& key) {
+  if (!cell.Read()) return std::nullopt;
+  if (cell.index >= 0) return cell.index;
+  if (cell.value) return static_cast<std::int32_t>(std::lround(*cell.value * config::Info(key.setting).scale));
+  return std::nullopt;
+}
+
 }  // namespace
 
 const ColumnInfo& InfoOf(Column column) { return kColumns[static_cast<std::size_t>(column)]; }
@@ -140,13 +149,8 @@ config::ModuleConfig BusTable::ConfigOf(int row) const {
   const Row& r = RowAt(row);
   for (int i = 0; i < kColumnCount; ++i) {
     const std::optional<config::Key> key = KeyOf(ColumnAt(i));
-    const Cell& cell = r.cells[static_cast<std::size_t>(i)];
-    if (!key || !cell.Read()) continue;
-    if (cell.index >= 0)
-      c.Set(key->setting, key->channel, cell.index);
-    else if (cell.value)
-      c.Set(key->setting, key->channel,
-            static_cast<std::int32_t>(std::lround(*cell.value * config::Info(key->setting).scale)));
+    if (!key) continue;
+    if (const auto v = HeldValue(r.cells[static_cast<std::size_t>(i)], *key)) c.Set(key->setting, key->channel, *v);
   }
   return c;
 }
@@ -155,9 +159,12 @@ bool BusTable::Differs(int row, Column column) const {
   const std::optional<config::Key> key = KeyOf(column);
   const int ref = RowOf(reference_);
   if (!key || ref < 0 || ref == row) return false;
-  for (const config::Difference& d : config::Differences(ConfigOf(row), ConfigOf(ref)))
-    if (d.key == *key) return d.module.has_value();
-  return false;
+  // What config::Differences says of this one key, each column having a key
+  // of its own and only writable ones: both cells read, the values unequal.
+  const auto i = static_cast<std::size_t>(column);
+  const std::optional<std::int32_t> mine = HeldValue(RowAt(row).cells[i], *key);
+  const std::optional<std::int32_t> theirs = HeldValue(RowAt(ref).cells[i], *key);
+  return mine && theirs && *mine != *theirs;
 }
 
 bool BusTable::RowDiffers(int row) const {

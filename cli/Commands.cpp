@@ -4,6 +4,7 @@
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
 #include "config/ConfigJson.h"
+#include "config/ModuleAccess.h"
 #include "detect/DetectQuery.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
@@ -32,6 +33,7 @@
 #include <QTranslator>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -54,27 +56,13 @@ QString Pad(const QString& text, int width) {
   return text + QString(std::max(0, width - columns), QLatin1Char(' '));
 }
 
-QString LineText(const RtuMaster::Settings& s) {
-  const char parity = s.parity == line::Parity::None ? 'N' : s.parity == line::Parity::Odd ? 'O' : 'E';
-  return QStringLiteral("%1 8%2%3").arg(s.baud).arg(QLatin1Char(parity)).arg(s.stopBits == line::StopBits::Two ? 2 : 1);
-}
+QString LineText(const RtuMaster::Settings& s) { return config::LineText({s.baud, s.parity, s.stopBits}); }
 
 // A value as JSON: a number where the value is one, list entries too (a rate
 // of 9600, 1.5 stop bits), else the text ("PT100", "自动", "错误").
 QJsonValue JsonValueOf(const ItemValue& v) {
   if (const auto n = ParseNumber(v.text)) return *n;
   return v.text;
-}
-
-bool NamesNumericEntry(Field list, double value) {
-  for (const char* entry : ListItems(list))
-    if (const auto n = ParseNumber(QString::fromUtf8(entry)); n && *n == value) return true;
-  return false;
-}
-
-QString TextOfJson(const QJsonValue& v) {
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-  return v.toString();
 }
 
 // The worse of two stations' exit codes: an interruption, a port, a refused
@@ -198,7 +186,7 @@ int Runner::Run() {
     return kExitOk;
   }
   if (o_.command == QLatin1String("version")) {
-    Out(QStringLiteral("tavrin-cli " TAVRIN_VERSION));
+    Out(VersionLine());
     return kExitOk;
   }
   if (o_.demo) {
@@ -749,19 +737,31 @@ int Runner::DumpStation(std::vector<DumpEntry>& entries) {
 
 int Runner::CmdDump() {
   std::vector<DumpEntry> entries;
-  const auto object = [&] {
-    QJsonObject root, module, ch[2];
+  // What was read, as the module holds it; a read that failed holds nothing.
+  const auto configOf = [&] {
+    config::ModuleConfig c;
     for (const DumpEntry& e : entries) {
-      const QJsonValue v = e.value ? JsonValueOf(*e.value) : QJsonValue(QJsonValue::Null);
-      (e.channel < 0 ? module : ch[e.channel]).insert(e.item->name, v);
+      const config::SettingInfo* info = config::FindSetting(e.item->name);
+      if (!info || !e.value) continue;
+      const ItemValue& v = *e.value;
+      if (info->list != Field::None) {
+        c.Set(info->setting, e.channel, v.index);
+        continue;
+      }
+      // The error value's number is its register's at scale (-204.8: -2048).
+      // A writable value is kept whatever it is, so that the dump shows it;
+      // a read-only one only within its register's range.
+      const std::optional<std::int64_t> whole =
+          v.errorValue && v.value ? std::optional<std::int64_t>(std::llround(*v.value * info->scale))
+          : info->writable        ? WholeFromText(v.text, info->scale, std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max())
+                                  : WholeFromText(v.text, info->scale, info->min, info->max);
+      if (whole) c.Set(info->setting, e.channel, static_cast<std::int32_t>(*whole));
     }
-    root.insert(QStringLiteral("module"), module);
-    root.insert(ChannelName(0), ch[0]);
-    root.insert(ChannelName(1), ch[1]);
-    return root;
+    return c;
   };
-  const auto printJson = [&](const QJsonDocument& doc) {
-    for (const QString& line : QString::fromUtf8(doc.toJson(QJsonDocument::Indented)).split('\n'))
+  const auto printJson = [&](const QByteArray& text) {
+    for (const QString& line : QString::fromUtf8(text).split('\n'))
       if (!line.isEmpty()) Out(line);
   };
   const auto printTable = [&] {
@@ -788,7 +788,7 @@ int Runner::CmdDump() {
     const int result = DumpStation(entries);
     if (result == kExitNoAnswer || result == kExitInterrupted) return result;
     if (o_.json)
-      printJson(QJsonDocument(object()));
+      printJson(config::ToJsonText(configOf()));
     else
       printTable();
     return result;
@@ -811,21 +811,15 @@ int Runner::CmdDump() {
     ++answered;
     result = Worse(result, rc);
     if (o_.json) {
-      // The bus file's element of the station, as the configuration library writes it.
-      const config::ReadResult read = config::FromJson(object());
-      if (!read.Ok()) {  // dump's own object: it always reads
-        Err(QStringLiteral("station %1: %2").arg(station).arg(read.error));
-        result = Worse(result, kExitUsage);
-        continue;
-      }
-      bus.push_back({station, read.config.Get(config::Setting::Id).value_or(-1), read.config});
+      const config::ModuleConfig c = configOf();
+      bus.push_back({station, c.Get(config::Setting::Id).value_or(-1), c});
       continue;
     }
     if (answered > 1) Out(QString());
     Out(StationHeading(station));
     printTable();
   }
-  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)));
+  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)).toJson(QJsonDocument::Indented));
   if (scanning && answered == 0) {
     Err(QStringLiteral("no station answered"));
     return Worse(result, kExitNoAnswer);
@@ -853,11 +847,12 @@ int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPla
         plan.skipped << item->name;
         continue;
       }
-      ApplyStep s{item, channel, TextOfJson(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
+      ApplyStep s{item, channel, config::JsonText(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
       const QString where = channel < 0 ? item->name : section + QLatin1Char(' ') + item->name;
       // A number names a list entry by its value (a rate of 9600, 1.5 stop
       // bits), never by its index; old dumps hold the same as texts.
-      if (v.value().isDouble() && IsList(s.row->source) && !NamesNumericEntry(s.row->source, v.value().toDouble()))
+      if (v.value().isDouble() && IsList(s.row->source) &&
+          config::NumericEntryOf(s.row->source, v.value().toDouble()) < 0)
         return Usage(QStringLiteral("%1: %2 is none of %3")
                          .arg(where, s.value, ListItemTexts(s.row->source).join(QStringLiteral(", "))));
       if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
@@ -868,13 +863,17 @@ int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPla
       // The window sends what its boxes hold; the module takes only what its
       // boxes' tips name (an address that is not 0, a line loss within
       // +-100 ohms), and a refusal after the first writes would leave it half set.
-      if (s.row->source == Field::fhGPRSaddr && !WholeFromText(s.value, 1, kFirstStation, kLastStation))
+      const auto within = [&](config::Setting setting) {
+        const config::SettingInfo& i = config::Info(setting);
+        return WholeFromText(s.value, i.scale, i.min, i.max).has_value();
+      };
+      if (s.row->source == Field::fhGPRSaddr && !within(config::Setting::Address))
         return Usage(QStringLiteral("%1: a station address is %2 to %3, not %4")
                          .arg(where)
                          .arg(kFirstStation)
                          .arg(kLastStation)
                          .arg(s.value));
-      if (s.row->source == Field::just1 && !WholeFromText(s.value, 100, -10000, 10000))
+      if (s.row->source == Field::just1 && !within(config::Setting::LineLoss))
         return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
       (item->comm ? commSteps : plan.steps).push_back(s);
     }
@@ -1104,6 +1103,8 @@ int Runner::CmdCommission() {
 }
 
 }  // namespace
+
+QString VersionLine() { return QStringLiteral("tavrin-cli " TAVRIN_VERSION); }
 
 QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
   if (failure == line::OpenFailure::None) return QString();

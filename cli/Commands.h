@@ -39,5 +39,9 @@ struct CliIo {
 int RunCli(const QStringList& arguments, const CliIo& io);
 int RunCommand(const CliOptions& options, const CliIo& io);
 
+// "tavrin-cli <version>": main prints it for --version before anything is set
+// up; RunCli prints it too, for tests and other callers.
+QString VersionLine();
+
 // What the user is told when a port does not open.
 QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason);

@@ -6,24 +6,12 @@
 #include "config/FrameAccess.h"
 #include "platform/QtPlatform.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
 
 using commission::CommissionRun;
 using commission::ModuleResult;
-
-namespace {
-
-// REPORT.csv -> REPORT.html; a name without a suffix gets one.
-QString HtmlBeside(const QString& csv) {
-  const QString suffix = QFileInfo(csv).suffix();
-  return (suffix.isEmpty() ? csv : csv.chopped(suffix.size() + 1)) + QStringLiteral(".html");
-}
-
-}  // namespace
 
 CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMaster& link) {
   const auto err = [&io](const QString& line) {
@@ -43,12 +31,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
 
-  commission::BatchInfo info;
-  info.batch = o.batch.isEmpty() ? read.profile.batch : o.batch;
-  info.date = QDateTime::currentDateTime();
-  info.profileName = QFileInfo(profilePath).fileName();
-  info.profileSha256 = commission::Sha256Hex(bytes);
-  const QString htmlPath = o.html.isEmpty() ? HtmlBeside(o.report) : o.html;
+  const commission::BatchInfo info =
+      commission::MakeBatchInfo(o.batch.isEmpty() ? read.profile.batch : o.batch, profilePath, bytes);
+  const QString htmlPath = o.html.isEmpty() ? commission::ReportPathBeside(o.report, ".html") : o.html;
   commission::ReportFiles report;
   if (!report.Open(o.report, htmlPath, info)) return usage(report.Error());
 
@@ -168,7 +153,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
 
   const int passed = run.PassedCount();
   const int failed = run.FailedCount();
-  const QString files = htmlPath.isEmpty() ? o.report : o.report + QStringLiteral(", ") + htmlPath;
+  const QString files = o.report + QStringLiteral(", ") + htmlPath;
   if (!writeError.isEmpty()) {
     err(QStringLiteral("tavrin-cli: the report cannot be written: ") + writeError);
     return CommissionEnd::BadFile;

@@ -4,8 +4,6 @@
 #include "cli/Commands.h"
 #include "cli/LineOutput.h"
 
-#include "TavrinVersion.h"
-
 #include <QCoreApplication>
 
 #include <atomic>
@@ -47,7 +45,7 @@ int main(int argc, char* argv[]) {
     return kExitUsage;
   };
   if (app.arguments().contains(QStringLiteral("--version"))) {
-    return out.Write(QStringLiteral("tavrin-cli " TAVRIN_VERSION)) ? 0 : lost();
+    return out.Write(VersionLine()) ? 0 : lost();
   }
 
   CliIo io;

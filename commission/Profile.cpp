@@ -77,11 +77,11 @@ QString ReadSearch(const QJsonValue& v, Search& search, const QTranslator* also)
     } else if (k == QLatin1String("parity")) {
       const int p = config::ListIndexOf(Field::usart_PS, it.value(), also);
       if (p < 0) return QStringLiteral("search parity: NONE, ODD or EVEN");
-      search.parity = p == 0 ? line::Parity::None : p == 1 ? line::Parity::Odd : line::Parity::Even;
+      search.parity = config::ParityOfCode(p);
     } else if (k == QLatin1String("stop-bits")) {
       const int s = config::ListIndexOf(Field::usart_stop, it.value(), also);
       if (s != 0 && s != 2) return QStringLiteral("search stop-bits: 1 or 2");
-      search.stopBits = s == 0 ? line::StopBits::One : line::StopBits::Two;
+      search.stopBits = config::StopBitsOfCode(s);
     } else {
       return QStringLiteral("search holds no item %1").arg(k);
     }

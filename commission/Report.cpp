@@ -69,6 +69,20 @@ QString Sha256Hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+BatchInfo MakeBatchInfo(const QString& batch, const QString& profilePath, const QByteArray& profileBytes) {
+  BatchInfo info;
+  info.batch = batch;
+  info.date = QDateTime::currentDateTime();
+  info.profileName = QFileInfo(profilePath).fileName();
+  info.profileSha256 = Sha256Hex(profileBytes);
+  return info;
+}
+
+QString ReportPathBeside(const QString& csv, const char* suffix) {
+  const QString own = QFileInfo(csv).suffix();
+  return (own.isEmpty() ? csv : csv.chopped(own.size() + 1)) + QLatin1String(suffix);
+}
+
 QStringList ReportColumns() {
   QStringList c{QStringLiteral("time"), QStringLiteral("id"),     QStringLiteral("station"),
                 QStringLiteral("baud"), QStringLiteral("parity"), QStringLiteral("stop-bits")};
@@ -82,14 +96,12 @@ QStringList ReportColumns() {
 }
 
 QStringList ReportCells(const ModuleResult& r) {
-  QStringList c{r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                QString::number(r.id),
-                QString::number(r.station),
-                QString::number(r.line.baud),
-                r.line.parity == line::Parity::Odd    ? QStringLiteral("ODD")
-                : r.line.parity == line::Parity::Even ? QStringLiteral("EVEN")
-                                                      : QStringLiteral("NONE"),
-                r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
+  QStringList c{
+      r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QString::number(r.id), QString::number(r.station),
+      QString::number(r.line.baud),
+      // The list's source text: the report reads the same in every language.
+      QString::fromUtf8(ListItems(Field::usart_PS)[static_cast<std::size_t>(config::CodeOfParity(r.line.parity))]),
+      r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
   for (int ch = 0; ch < 2; ++ch) {
     const ChannelResult& x = r.channels[static_cast<std::size_t>(ch)];
     for (const Setting s : kChannelSettings) c << Given(r.given, s, ch);

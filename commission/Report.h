@@ -32,6 +32,13 @@ struct BatchInfo {
 // Lower-case hex SHA-256 of a profile file's bytes.
 QString Sha256Hex(const QByteArray& bytes);
 
+// The header of a batch begun now with the profile file at `profilePath`.
+BatchInfo MakeBatchInfo(const QString& batch, const QString& profilePath, const QByteArray& profileBytes);
+
+// A file beside the CSV, its suffix in place of the CSV's: REPORT.csv with
+// ".html" gives REPORT.html; a name without a suffix gets one.
+QString ReportPathBeside(const QString& csv, const char* suffix);
+
 // time, id, station, baud, parity, stop-bits; per channel its settings given,
 // temperature, resistance, reference, tolerance and check; result, reason.
 QStringList ReportColumns();

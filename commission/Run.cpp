@@ -2,9 +2,9 @@
 
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
+#include "device/Numbers.h"
 #include "modbus/Protocol.h"
 
-#include <bit>
 #include <cmath>
 
 namespace commission {
@@ -12,8 +12,6 @@ namespace commission {
 namespace {
 
 using config::Setting;
-
-constexpr std::int32_t kErrorHundredths = -20480;
 
 // The two channels' readings the run takes: temperatures in hundredths
 // (signed 32, high word first) and resistances as singles (least significant
@@ -24,20 +22,11 @@ Register ReadingRegister(const char* quantity, Form form) {
 
 std::uint16_t Address(const Register& r) { return static_cast<std::uint16_t>(r.high << 8 | r.low); }
 
-float SingleOf(std::uint16_t first, std::uint16_t second) {
-  const std::uint32_t bits = std::uint32_t{static_cast<std::uint8_t>(second & 0xFF)} << 24 |
-                             std::uint32_t{static_cast<std::uint8_t>(second >> 8)} << 16 |
-                             std::uint32_t{static_cast<std::uint8_t>(first & 0xFF)} << 8 |
-                             static_cast<std::uint8_t>(first >> 8);
-  return std::bit_cast<float>(bits);
-}
-
 LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
   LineParams p = otherwise;
   if (const auto b = c.Get(Setting::Baud)) p.baud = config::BaudOfCode(*b);
-  if (const auto v = c.Get(Setting::Parity))
-    p.parity = *v == 0 ? line::Parity::None : *v == 1 ? line::Parity::Odd : line::Parity::Even;
-  if (const auto v = c.Get(Setting::StopBits)) p.stopBits = *v == 2 ? line::StopBits::Two : line::StopBits::One;
+  if (const auto v = c.Get(Setting::Parity)) p.parity = config::ParityOfCode(*v);
+  if (const auto v = c.Get(Setting::StopBits)) p.stopBits = config::StopBitsOfCode(*v);
   return p;
 }
 
@@ -437,7 +426,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
         return;
       }
       for (std::size_t ch = 0; ch < 2; ++ch) {
-        const float f = SingleOf(r.words[2 * ch], r.words[2 * ch + 1]);
+        const float f = SingleOfRegisters(r.words[2 * ch], r.words[2 * ch + 1]);
         if (std::isfinite(f)) current_.channels[ch].resistance = f;
       }
       break;

@@ -84,7 +84,6 @@ class CommissionRun : public QObject {
   void SetDoneIds(std::set<int> ids) { doneIds_ = std::move(ids); }
   // Where in the address plan the next module's address comes from (0: the first).
   void SetNextAddressIndex(int n) { nextIndex_ = n; }
-  int NextAddressIndex() const { return nextIndex_; }
   std::optional<int> NextAddress() const { return profile_.addresses.At(nextIndex_); }
   // The time of a result; empty: the system's clock.
   std::function<QDateTime()> now;

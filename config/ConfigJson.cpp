@@ -54,11 +54,6 @@ QString RangeMessage(const Key& key) {
   return KeyName(key) + QStringLiteral(": ") + NumberRangeText(CatalogueText(i.group), text(i.min), text(i.max));
 }
 
-QString JsonText(const QJsonValue& v) {
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-  return v.toString();
-}
-
 // One value of the file into `c`; an error text, or empty.
 QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v, const QTranslator* also) {
   const SettingInfo& i = Info(key.setting);
@@ -92,6 +87,19 @@ QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v, const QT
 
 }  // namespace
 
+QString JsonText(const QJsonValue& v) {
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+  return v.toString();
+}
+
+int NumericEntryOf(Field list, double value) {
+  const int size = ListSize(list);
+  for (int i = 0; i < size; ++i)
+    if (const auto e = ParseNumber(QString::fromUtf8(ListItems(list)[static_cast<std::size_t>(i)])); e && *e == value)
+      return i;
+  return -1;
+}
+
 int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAccept) {
   const int size = ListSize(list);
   const QString v = JsonText(value).trimmed();
@@ -101,9 +109,7 @@ int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAcce
   // "1" for "1.0": a number names the entry of the same value before an index,
   // so that a stop-bit count is never taken for the index of "1.5".
   if (const auto n = ParseNumber(v)) {
-    for (int i = 0; i < size; ++i)
-      if (const auto e = ParseNumber(QString::fromUtf8(ListItems(list)[static_cast<std::size_t>(i)])); e && *e == *n)
-        return i;
+    if (const int i = NumericEntryOf(list, *n); i >= 0) return i;
     if (const auto whole = WholeFromText(v, 1, 0, size - 1); whole && double(*whole) == *n)
       return static_cast<int>(*whole);
   }

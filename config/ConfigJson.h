@@ -66,6 +66,10 @@ ReadResult FromJson(const QJsonObject& root, const ReadOptions& options = {});
 
 // The list index a value names, -1 for none.
 int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAccept = nullptr);
+// The index of the list entry that is the number `value` (1.5 names "1.5"), -1 for none.
+int NumericEntryOf(Field list, double value);
+// A value as the text it is read as: a number to 15 significant digits, else its string.
+QString JsonText(const QJsonValue& v);
 
 // One module of a bus file.
 struct BusEntry {

@@ -106,6 +106,14 @@ int CodeOfBaud(std::int32_t baud) {
   return -1;
 }
 
+line::Parity ParityOfCode(int code) {
+  return code == 0 ? line::Parity::None : code == 1 ? line::Parity::Odd : line::Parity::Even;
+}
+
+int CodeOfParity(line::Parity parity) { return parity == line::Parity::Odd ? 1 : parity == line::Parity::Even ? 2 : 0; }
+
+line::StopBits StopBitsOfCode(int code) { return code == 2 ? line::StopBits::Two : line::StopBits::One; }
+
 std::vector<Key> ModuleConfig::Keys() const {
   std::vector<Key> keys;
   for (int ch = -1; ch < 2; ++ch)

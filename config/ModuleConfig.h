@@ -1,13 +1,15 @@
 #pragma once
 
-// A module's configuration as a value: what `tavrin-cli dump` reads and
-// `apply` writes, by setting and channel, each value as the module holds it
+// A module's configuration as a value: the settings `tavrin-cli dump` shows
+// and `apply` writes, by setting and channel, each value as the module holds it
 // (a list index, or the register's whole number: hundredths of an ohm for the
 // line loss, tenths for the error output). Registers and list texts come from
 // the catalogue, so the window, the command line and the commissioning run
-// read and write the same registers.
+// read and write the same registers. The command line's dump --json prints
+// what it read through one of these, and apply reads a bus file into them.
 
 #include "device/Fields.h"
+#include "serial/Line.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,6 +72,13 @@ bool UsableBaudCode(int code);
 // bt's rate for a code (1200 for 2), 0 for none.
 std::int32_t BaudOfCode(int code);
 int CodeOfBaud(std::int32_t baud);
+// The parity of a usart_PS index (0 NONE, 1 ODD, 2 EVEN) and back; the PC
+// side's mark and space, which the module has not, give NONE.
+line::Parity ParityOfCode(int code);
+int CodeOfParity(line::Parity parity);
+// The stop bits of a usart_stop index: 2 ("2.0") is two, any other one, since
+// the PC side cannot use 1.5.
+line::StopBits StopBitsOfCode(int code);
 
 struct Key {
   Setting setting;

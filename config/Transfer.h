@@ -1,8 +1,8 @@
 #pragma once
 
 // A configuration to and from a module over a ModuleAccess, one setting after
-// another: what the window's "保存配置" / "载入配置", the bus view and the
-// command line's dump and apply do on one station.
+// another: what the window's "保存配置" / "载入配置" do on one station. The
+// command line's dump and apply read and write through its own items.
 
 #include "config/ModuleAccess.h"
 #include "config/ModuleConfig.h"

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -99,3 +100,11 @@ QString SingleText(float value) {
 }
 
 QString WholeText(std::int64_t value) { return QString::number(value); }
+
+float SingleOfRegisters(std::uint16_t first, std::uint16_t second) {
+  const std::uint32_t bits = std::uint32_t{static_cast<std::uint8_t>(second & 0xFF)} << 24 |
+                             std::uint32_t{static_cast<std::uint8_t>(second >> 8)} << 16 |
+                             std::uint32_t{static_cast<std::uint8_t>(first & 0xFF)} << 8 |
+                             static_cast<std::uint8_t>(first >> 8);
+  return std::bit_cast<float>(bits);
+}

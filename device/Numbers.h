@@ -43,3 +43,10 @@ QString SingleText(float value);
 double SingleValue(float value);
 
 QString WholeText(std::int64_t value);
+
+// The module's error value, -204.80, in the two-register temperature reading's hundredths.
+inline constexpr std::int32_t kErrorHundredths = -20480;
+
+// A single the module sends least significant byte first, from the two
+// registers it fills as read (each high byte first).
+float SingleOfRegisters(std::uint16_t first, std::uint16_t second);

@@ -52,6 +52,9 @@ class TestCommissionReport : public QObject {
   void filesAfterEveryModule();
   void continuesABatch();
   void profileChecksum();
+  void batchInfo();
+  void pathBeside_data();
+  void pathBeside();
   void pageLabels_data();
   void pageLabels();
 };
@@ -162,6 +165,35 @@ void TestCommissionReport::continuesABatch() {
 void TestCommissionReport::profileChecksum() {
   // FIPS 180-2's first example.
   QCOMPARE(Sha256Hex("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+void TestCommissionReport::batchInfo() {
+  const QDateTime before = QDateTime::currentDateTime();
+  const BatchInfo info = MakeBatchInfo(QStringLiteral("B-17"), QStringLiteral("profiles/line 2.json"), "abc");
+  QCOMPARE(info.batch, QStringLiteral("B-17"));
+  QCOMPARE(info.profileName, QStringLiteral("line 2.json"));
+  QCOMPARE(info.profileSha256, Sha256Hex("abc"));
+  QVERIFY(info.date >= before && info.date <= QDateTime::currentDateTime());
+  QVERIFY(!info.chinese);
+}
+
+void TestCommissionReport::pathBeside_data() {
+  QTest::addColumn<QString>("csv");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("the CSV's suffix replaced") << "out/REPORT.csv"
+                                             << "out/REPORT.html";
+  QTest::newRow("no suffix: one added") << "REPORT"
+                                        << "REPORT.html";
+  QTest::newRow("a dot in the folder only") << "run.1/REPORT"
+                                            << "run.1/REPORT.html";
+  QTest::newRow("the last suffix only") << "REPORT.2026.csv"
+                                        << "REPORT.2026.html";
+}
+
+void TestCommissionReport::pathBeside() {
+  QFETCH(QString, csv);
+  QFETCH(QString, expected);
+  QCOMPARE(ReportPathBeside(csv, ".html"), expected);
 }
 
 void TestCommissionReport::pageLabels_data() {

@@ -56,6 +56,8 @@ class TestConfig : public QObject {
   void busFile();
   void busFileRefusals_data();
   void busFileRefusals();
+  void lineCodes_data();
+  void lineCodes();
 };
 
 void TestConfig::registers_data() {
@@ -311,6 +313,28 @@ void TestConfig::busFileRefusals() {
   const BusReadResult r = ReadConfigurationText(json.toUtf8());
   QVERIFY(!r.Ok());
   QVERIFY2(r.error.contains(error), qPrintable(r.error));
+}
+
+// The line settings' list indices against the serial layer's values.
+void TestConfig::lineCodes_data() {
+  QTest::addColumn<int>("code");
+  QTest::addColumn<line::Parity>("parity");
+  QTest::addColumn<line::StopBits>("stopBits");
+  QTest::newRow("0: NONE, 1.0") << 0 << line::Parity::None << line::StopBits::One;
+  QTest::newRow("1: ODD, 1.5 taken as one") << 1 << line::Parity::Odd << line::StopBits::One;
+  QTest::newRow("2: EVEN, 2.0") << 2 << line::Parity::Even << line::StopBits::Two;
+}
+
+void TestConfig::lineCodes() {
+  QFETCH(int, code);
+  QFETCH(line::Parity, parity);
+  QFETCH(line::StopBits, stopBits);
+  QCOMPARE(ParityOfCode(code), parity);
+  QCOMPARE(CodeOfParity(parity), code);
+  QCOMPARE(StopBitsOfCode(code), stopBits);
+  // The module has no mark or space parity: they read as none.
+  QCOMPARE(CodeOfParity(line::Parity::Mark), 0);
+  QCOMPARE(CodeOfParity(line::Parity::Space), 0);
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -14,6 +14,8 @@ class NumbersTest : public QObject {
   void byteForms();
   void singleText_data();
   void singleText();
+  void singleOfRegisters_data();
+  void singleOfRegisters();
 };
 
 void NumbersTest::wholeFromText_data() {
@@ -139,6 +141,25 @@ void NumbersTest::singleText() {
   QFETCH(float, value);
   QFETCH(QString, expected);
   QCOMPARE(SingleText(value), expected);
+}
+
+// The registers as read carry the single's bytes least significant first.
+void NumbersTest::singleOfRegisters_data() {
+  QTest::addColumn<quint16>("first");
+  QTest::addColumn<quint16>("second");
+  QTest::addColumn<float>("expected");
+
+  QTest::newRow("error value, bytes CD CC 4C C3") << quint16(0xCDCC) << quint16(0x4CC3) << -204.8f;
+  QTest::newRow("100 ohm, bytes 00 00 C8 42") << quint16(0x0000) << quint16(0xC842) << 100.0f;
+  QTest::newRow("1.1, bytes CD CC 8C 3F") << quint16(0xCDCC) << quint16(0x8C3F) << 1.1f;
+  QTest::newRow("zero") << quint16(0) << quint16(0) << 0.0f;
+}
+
+void NumbersTest::singleOfRegisters() {
+  QFETCH(quint16, first);
+  QFETCH(quint16, second);
+  QFETCH(float, expected);
+  QCOMPARE(SingleOfRegisters(first, second), expected);
 }
 
 QTEST_APPLESS_MAIN(NumbersTest)
