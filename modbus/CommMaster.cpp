@@ -3,7 +3,6 @@
 #include "serial/LineTiming.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 CommMaster::CommMaster(cComm& oComm, TimerFactory& timers, TickCounter& ticks, QObject* parent)
@@ -99,18 +98,13 @@ void CommMaster::Send() {
   seen_ = 0;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
-  const int wireMs = static_cast<int>(
-      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
-                                      static_cast<std::int64_t>(frame_.size())) *
-                1000.0));
+  const line::Settings lineSettings = oComm_.LineSettings();
+  const int wireMs = line::LineTimeMs(lineSettings, static_cast<std::int64_t>(frame_.size()));
   deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
   // A reply begun within the wait is whole after its own line time and one
   // more wait (an adapter holding its last bytes back): a line that never
   // falls silent gets its verdict then.
-  const int replyMs = static_cast<int>(
-      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
-                                      static_cast<std::int64_t>(completion_->NormalLength())) *
-                1000.0));
+  const int replyMs = line::LineTimeMs(lineSettings, static_cast<std::int64_t>(completion_->NormalLength()));
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(replyMs + timeoutMs_);
   // Until a byte comes, the request is the last frame on the line.
   lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);

@@ -1,14 +1,11 @@
 #include "modbus/RequestCycle.h"
 
 #include "modbus/Protocol.h"
-#include "serial/Global.h"
 #include "serial/LineTiming.h"
-#include "serial/SerialLibrary.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -17,18 +14,6 @@ const QString kLineEnd = QStringLiteral("\r\n");
 QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: "); }
 QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
 QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
-
-// Whole milliseconds, rounded up, that `bytes` characters take at the port's settings.
-int LineTimeMs(const cComm::PortSettings& p, int bytes) {
-  line::Settings s;
-  s.baud = CodeToBaud(p.BaudCode);
-  if (const std::optional<LineSettings> word = DecodeLineSettings(p.Mode())) {
-    s.dataBits = word->dataBits;
-    s.parity = word->parity;
-    s.stopBits = word->stopBits;
-  }
-  return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
-}
 
 bool WholeFrame(const ByteArray& bytes, std::size_t size) {
   return size >= 2 && bytes.size() >= size && rtu::CrcOk(bytes.data(), size);
@@ -121,7 +106,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   if (watch && watchTimer_) {
     watch_ = *watch;
     watchStation_ = station;
-    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + LineTimeMs(oComm_.Settings(), expected)));
+    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + line::LineTimeMs(oComm_.LineSettings(), expected)));
     watchTimer_->SetEnabled(true);
     watching_ = true;
   }

@@ -6,6 +6,7 @@
 
 #include "serial/Line.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace line {
@@ -27,6 +28,12 @@ constexpr double LineTimeSeconds(std::int32_t baud, int bitsPerChar, std::int64_
 // can have left at the earliest, and waits add their time-out on top.
 constexpr std::int64_t LineTimeNanos(const Settings& s, std::int64_t chars) {
   return s.baud <= 0 ? 0 : chars * BitsPerChar(s) * 1000000000LL / s.baud;
+}
+
+// The same in whole milliseconds, rounded up: a wait built on it must not
+// end before the last character is through.
+inline int LineTimeMs(const Settings& s, std::int64_t chars) {
+  return static_cast<int>(std::ceil(LineTimeSeconds(s.baud, BitsPerChar(s), chars) * 1000.0));
 }
 
 // The silence of 3.5 characters that ends a Modbus RTU frame, in

@@ -75,18 +75,23 @@ void TestLineTiming::lineTime_data() {
   QTest::addColumn<line::Settings>("line");
   QTest::addColumn<int>("chars");
   QTest::addColumn<qint64>("nanos");
-  QTest::newRow("8 bytes at 9600 8N1") << Line(9600) << 8 << qint64(8333333);
-  QTest::newRow("7 bytes at 9600 8E1") << Line(9600, line::Parity::Even) << 7 << qint64(8020833);
-  QTest::newRow("15 bytes at 115200") << Line(115200) << 15 << qint64(1302083);
-  QTest::newRow("one byte at 300 8N2") << Line(300, line::Parity::None, line::StopBits::Two) << 1 << qint64(36666666);
-  QTest::newRow("no rate") << Line(0) << 8 << qint64(0);
+  QTest::addColumn<int>("ms");  // rounded up
+  QTest::newRow("8 bytes at 9600 8N1") << Line(9600) << 8 << qint64(8333333) << 9;
+  QTest::newRow("7 bytes at 9600 8E1") << Line(9600, line::Parity::Even) << 7 << qint64(8020833) << 9;
+  QTest::newRow("15 bytes at 115200") << Line(115200) << 15 << qint64(1302083) << 2;
+  QTest::newRow("one byte at 300 8N2") << Line(300, line::Parity::None, line::StopBits::Two) << 1 << qint64(36666666)
+                                       << 37;
+  QTest::newRow("96 bytes at 9600: a whole 100 ms") << Line(9600) << 96 << qint64(100000000) << 100;
+  QTest::newRow("no rate") << Line(0) << 8 << qint64(0) << 0;
 }
 
 void TestLineTiming::lineTime() {
   QFETCH(line::Settings, line);
   QFETCH(int, chars);
   QFETCH(qint64, nanos);
+  QFETCH(int, ms);
   QCOMPARE(line::LineTimeNanos(line, chars), nanos);
+  QCOMPARE(line::LineTimeMs(line, chars), ms);
   const double seconds = line::LineTimeSeconds(line.baud, line::BitsPerChar(line), chars);
   QVERIFY2(std::abs(seconds * 1e9 - double(nanos)) < 1.0, qPrintable(QString::number(seconds, 'g', 17)));
 }
