@@ -15,19 +15,16 @@ QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: ");
 QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
 QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
 
-bool WholeFrame(const ByteArray& bytes, std::size_t size) {
-  return size >= 2 && bytes.size() >= size && rtu::CrcOk(bytes.data(), size);
-}
-
 // The reply at the start of a reception that has not ended: all of it, or
 // the reply the request asked for, or a Modbus exception, each with its CRC;
 // empty when none is there.
 ByteArray ReplyAtStart(const ByteArray& bytes, int expected) {
-  if (WholeFrame(bytes, bytes.size())) return bytes;
+  if (modbus::FrameCrcOk(bytes)) return bytes;
   const std::size_t asked = expected > 0 ? static_cast<std::size_t>(expected) : 0;
   for (const std::size_t size : {asked, modbus::kExceptionReplyLength}) {
     if (size == modbus::kExceptionReplyLength && !modbus::IsExceptionReply(bytes)) continue;
-    if (WholeFrame(bytes, size)) return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    if (CheckCRC(bytes, static_cast<int>(size)))
+      return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
   }
   return {};
 }
