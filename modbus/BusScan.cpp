@@ -74,7 +74,6 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   if (!asked_) return out;
   const Ask a = *asked_;
   asked_.reset();
-  lastStation_ = a.station;
   while (!silent_.empty() && nowNs - silent_.front().sentNs > std::int64_t(kLateReplyTimeoutMs) * 1000000)
     silent_.pop_front();
 
@@ -88,7 +87,6 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
     Ask again;
     again.station = s;
     again.timeoutMs = std::max(timeoutMs_, kLateReplyTimeoutMs);
-    again.again = true;
     queue_.push_back(again);
   }
 
@@ -97,9 +95,7 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   ScanVerdict v = exchange.reply.empty() ? ScanVerdict{} : ClassifyScanReply(a.station, exchange.reply);
   if (exchange.reply.empty() && !late.empty()) {
     // Its own reply may lie under the late one: asked again after them.
-    Ask again = a;
-    again.again = true;
-    queue_.push_back(again);
+    queue_.push_back(a);
     return out;
   }
   if (exchange.reply.empty()) v = ClassifyScanReply(a.station, exchange.during);
@@ -107,7 +103,6 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
     if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
     return out;
   }
-  if (v.kind == ScanClass::Id) ++found_;
   out.push_back({a.station, v, exchange.reply.empty() ? exchange.during : exchange.reply});
   return out;
 }

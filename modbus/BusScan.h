@@ -57,7 +57,6 @@ class BusScan {
     ByteArray frame;
     int expectedLength = 0;
     int timeoutMs = 0;
-    bool again = false;  // asked again for a late reply
   };
   // What a station answered (silent stations make none).
   struct Finding {
@@ -84,10 +83,6 @@ class BusScan {
   // this makes known.
   std::vector<Finding> Conclude(const Exchange& exchange, std::int64_t nowNs);
 
-  // The station asked last (0 before the first).
-  int Station() const { return asked_ ? asked_->station : lastStation_; }
-  int Found() const { return found_; }
-
  private:
   struct Silent {
     int station;
@@ -103,10 +98,8 @@ class BusScan {
   std::deque<Ask> queue_;  // asked again, before the next new station
   std::optional<Ask> asked_;
   std::int64_t askedNs_ = 0;
-  int lastStation_ = 0;
   std::deque<Silent> silent_;  // silent a moment ago, oldest first
   std::set<int> again_;        // asked again for a late reply already
-  int found_ = 0;
   bool listened_ = false;
 };
 
