@@ -7,6 +7,15 @@
 
 namespace modbus {
 
+namespace {
+
+// A late reply is credited to a silent station only this long after its request.
+bool Fresh(std::int64_t sentNs, std::int64_t nowNs) {
+  return nowNs - sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
+}
+
+}  // namespace
+
 int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
   return (line::InterFrameGapMicros(line) + 999) / 1000 + std::max(0, latencyMs);
 }
@@ -27,9 +36,8 @@ std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
   } else if (next_ < stations_.size()) {
     a.station = stations_[next_++];
     a.timeoutMs = timeoutMs_;
-  } else if (!listened_ && std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) {
-               return !again_.count(x.station) && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
-             })) {
+  } else if (!listened_ &&
+             std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) { return Fresh(x.sentNs, nowNs); })) {
     listened_ = true;
     a.timeoutMs = kTailListenMs;
     asked_ = a;
@@ -49,10 +57,11 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
   std::vector<int> late;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int s = bytes[i];
-    if (s == asked || again_.count(s) || std::find(late.begin(), late.end(), s) != late.end()) continue;
-    const auto silent = std::find_if(silent_.begin(), silent_.end(), [&](const Silent& x) {
-      return x.station == s && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
-    });
+    if (s == asked || std::find(late.begin(), late.end(), s) != late.end()) continue;
+    // Kept though Conclude has just dropped the stale ones from the front:
+    // that finds them all only while the driver's clock never goes back.
+    const auto silent = std::find_if(silent_.begin(), silent_.end(),
+                                     [&](const Silent& x) { return x.station == s && Fresh(x.sentNs, nowNs); });
     if (silent == silent_.end()) continue;
     // A whole ID reply or refusal of that station; a gateway's silence is none.
     for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
@@ -74,8 +83,7 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   if (!asked_) return out;
   const Ask a = *asked_;
   asked_.reset();
-  while (!silent_.empty() && nowNs - silent_.front().sentNs > std::int64_t(kLateReplyTimeoutMs) * 1000000)
-    silent_.pop_front();
+  while (!silent_.empty() && !Fresh(silent_.front().sentNs, nowNs)) silent_.pop_front();
 
   ByteArray seen = exchange.before;
   seen.insert(seen.end(), exchange.during.begin(), exchange.during.end());

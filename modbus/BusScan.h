@@ -98,8 +98,10 @@ class BusScan {
   std::deque<Ask> queue_;  // asked again, before the next new station
   std::optional<Ask> asked_;
   std::int64_t askedNs_ = 0;
-  std::deque<Silent> silent_;  // silent a moment ago, oldest first
-  std::set<int> again_;        // asked again for a late reply already
+  // Silent a moment ago, oldest first; never a station of again_, so a late
+  // reply is awaited once at most.
+  std::deque<Silent> silent_;
+  std::set<int> again_;  // asked again for a late reply already
   bool listened_ = false;
 };
 
