@@ -100,18 +100,19 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
 
   if (a.station == 0) return out;  // listened: nothing was asked
 
-  ScanVerdict v = exchange.reply.empty() ? ScanVerdict{} : ClassifyScanReply(a.station, exchange.reply);
   if (exchange.reply.empty() && !late.empty()) {
     // Its own reply may lie under the late one: asked again after them.
     queue_.push_back(a);
     return out;
   }
-  if (exchange.reply.empty()) v = ClassifyScanReply(a.station, exchange.during);
+  // Without a complete reply, all that came is judged.
+  const ByteArray& answer = exchange.reply.empty() ? exchange.during : exchange.reply;
+  const ScanVerdict v = ClassifyScanReply(a.station, answer);
   if (v.kind == ScanClass::Silent) {
     if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
     return out;
   }
-  out.push_back({a.station, v, exchange.reply.empty() ? exchange.during : exchange.reply});
+  out.push_back({a.station, v, answer});
   return out;
 }
 
