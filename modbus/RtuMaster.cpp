@@ -139,8 +139,7 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
     const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
-  reply_.garbled = !reply_.garbledBytes.empty();
-  if (reply_.garbled) {
+  if (reply_.Garbled()) {
     Trace("RX?", reply_.garbledBytes.data(), reply_.garbledBytes.size());
     lastFrameEndNs_ = clock_.NowNanos();
   }
@@ -151,7 +150,6 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
-  reply_.garbled = false;
   reply_.garbledBytes.clear();
   reply_.stale.clear();
   if (!IsOpen() || frame.size() < 2) return;
@@ -206,7 +204,6 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
   if (reply_.status == Status::Interrupted) return;
-  reply_.garbled = got > 0;
   if (got > 0) {
     reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
     Trace("RX?", rx_.data(), got);
