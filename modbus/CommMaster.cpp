@@ -50,7 +50,6 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   Begin(timeoutMs, std::move(done));
   if (state_ == State::Idle) return;
   state_ = State::Awaiting;
-  seen_ = 0;
   result_.sentTick = Now();
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
@@ -95,7 +94,6 @@ void CommMaster::Send() {
   oComm_.ReadNow();  // what waited is no part of this reply
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
-  seen_ = 0;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
   const line::Settings lineSettings = oComm_.LineSettings();
@@ -152,17 +150,21 @@ void CommMaster::Tick() {
   if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(Status::Timeout);
 }
 
-void CommMaster::Finish(Status status) {
+void CommMaster::Release() {
   timer_->SetEnabled(false);
   oComm_.SetArrival({});
   if (oComm_.HasSink()) oComm_.SetSink({});
   state_ = State::Idle;
+  lastFrameKnown_ = true;
+}
+
+void CommMaster::Finish(Status status) {
+  Release();
   result_.status = status;
   result_.endTick = Now();
   // The silence before the next request counts from the line's last frame:
   // after a wait in vain it has passed already.
   lastFrameEnd_ = status == Status::NotOpen ? result_.endTick : lastByte_;
-  lastFrameKnown_ = true;
   Done done = std::move(done_);
   done_ = nullptr;
   // A reply seen this moment ends the line's last frame now; after a time-out
@@ -174,11 +176,7 @@ void CommMaster::Finish(Status status) {
 
 void CommMaster::Abandon() {
   if (state_ == State::Idle) return;
-  timer_->SetEnabled(false);
-  oComm_.SetArrival({});
-  if (oComm_.HasSink()) oComm_.SetSink({});
-  state_ = State::Idle;
+  Release();
   done_ = nullptr;
   lastFrameEnd_ = Now();
-  lastFrameKnown_ = true;
 }
