@@ -31,9 +31,9 @@
 
 namespace modbus {
 
-// The bytes of a scan's request (function 03, one register) and of its reply.
+// The bytes of a scan's request (function 03, one register); its reply's
+// are kScanReplyLength.
 inline constexpr int kScanRequestLength = 8;
-inline constexpr std::size_t kScanReplyLength = 7;
 
 // How long a silent station is waited for after its request has left the
 // line, in whole milliseconds (rounded up): the module's 3.5-character
