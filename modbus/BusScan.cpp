@@ -17,7 +17,7 @@ bool Fresh(std::int64_t sentNs, std::int64_t nowNs) {
 }  // namespace
 
 int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
-  return (line::InterFrameGapMicros(line) + 999) / 1000 + std::max(0, latencyMs);
+  return line::InterFrameGapMs(line) + std::max(0, latencyMs);
 }
 
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {

@@ -16,12 +16,8 @@ CommMaster::~CommMaster() { Abandon(); }
 
 int CommMaster::GapMs() const {
   const SerialLibrary::Pace pace = oComm_.Pace();
-  line::Settings s = oComm_.LineSettings();
-  if (pace.farBaud)
-    s.baud = *pace.farBaud;
-  else if (pace.network)
-    return 0;  // the network paces the frames
-  return (line::InterFrameGapMicros(s) + 999) / 1000 + kTickSlackMs;
+  const std::optional<line::Settings> paced = line::PacedLine(oComm_.LineSettings(), pace.network, pace.farBaud);
+  return paced ? line::InterFrameGapMs(*paced) + kTickSlackMs : 0;
 }
 
 void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done) {

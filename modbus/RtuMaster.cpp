@@ -61,17 +61,10 @@ bool RtuMaster::SetLine(std::int32_t baud, line::Parity parity, line::StopBits s
 }
 
 void RtuMaster::LineChanged() {
-  line::Settings paced = settings_.Line();
-  // Over a network the next frame waits for nothing but the network, unless
-  // a serial line behind it needs its silence.
-  bool silent = true;
-  if (line_ && line_->IsNetwork()) {
-    if (const std::optional<std::int32_t> far = line_->FarLineBaud())
-      paced.baud = *far;
-    else
-      silent = settings_.baudNamed;
-  }
-  gapNs_ = silent ? std::int64_t(line::InterFrameGapMicros(paced)) * 1000 : 0;
+  const bool network = line_ && line_->IsNetwork();
+  const std::optional<line::Settings> paced =
+      line::PacedLine(settings_.Line(), network, network ? line_->FarLineBaud() : std::nullopt, settings_.baudNamed);
+  gapNs_ = paced ? std::int64_t(line::InterFrameGapMicros(*paced)) * 1000 : 0;
   lastFrameEndNs_ = -1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace line {
 
@@ -46,6 +47,24 @@ constexpr std::int32_t InterFrameGapMicros(const Settings& s) {
   const std::int64_t num = 35LL * BitsPerChar(s) * 1000000;
   const std::int64_t den = 10LL * s.baud;
   return static_cast<std::int32_t>((num + den - 1) / den);
+}
+
+// The same in whole milliseconds, rounded up.
+constexpr std::int32_t InterFrameGapMs(const Settings& s) { return (InterFrameGapMicros(s) + 999) / 1000; }
+
+// The line whose silence must pass between two frames, or none: a network
+// line's frames are paced by the network, unless a rate is named for the
+// serial line behind it: `farBaud` (the URL's "?baud="), or else the line's
+// own rate when the user named it. A far rate belongs to a network line only.
+constexpr std::optional<Settings> PacedLine(Settings line, bool network, std::optional<std::int32_t> farBaud,
+                                            bool rateNamed = false) {
+  if (!network) return line;
+  if (farBaud) {
+    line.baud = *farBaud;
+    return line;
+  }
+  if (rateNamed) return line;
+  return std::nullopt;
 }
 
 // Milliseconds per bit for the window's write time-outs, never below 1: the

@@ -26,6 +26,8 @@ class TestLineTiming : public QObject {
   void bitsPerChar();
   void interFrameGap_data();
   void interFrameGap();
+  void pacedLine_data();
+  void pacedLine();
   void lineTime_data();
   void lineTime();
   void msPerBit_data();
@@ -55,20 +57,51 @@ void TestLineTiming::bitsPerChar() {
 void TestLineTiming::interFrameGap_data() {
   QTest::addColumn<line::Settings>("line");
   QTest::addColumn<int>("micros");
+  QTest::addColumn<int>("ms");
   // 3.5 characters of 10 or 11 bits, rounded up.
-  QTest::newRow("9600 8N1") << Line(9600) << 3646;
-  QTest::newRow("9600 8E1") << Line(9600, line::Parity::Even) << 4011;
-  QTest::newRow("1200 8N2") << Line(1200, line::Parity::None, line::StopBits::Two) << 32084;
-  QTest::newRow("19200 8N1") << Line(19200) << 1823;
-  QTest::newRow("above 19200: fixed") << Line(38400) << 1750;
-  QTest::newRow("115200") << Line(115200, line::Parity::Odd, line::StopBits::Two) << 1750;
-  QTest::newRow("no rate") << Line(0) << 0;
+  QTest::newRow("9600 8N1") << Line(9600) << 3646 << 4;
+  QTest::newRow("9600 8E1") << Line(9600, line::Parity::Even) << 4011 << 5;
+  QTest::newRow("1200 8N2") << Line(1200, line::Parity::None, line::StopBits::Two) << 32084 << 33;
+  QTest::newRow("19200 8N1") << Line(19200) << 1823 << 2;
+  QTest::newRow("above 19200: fixed") << Line(38400) << 1750 << 2;
+  QTest::newRow("115200") << Line(115200, line::Parity::Odd, line::StopBits::Two) << 1750 << 2;
+  QTest::newRow("no rate") << Line(0) << 0 << 0;
 }
 
 void TestLineTiming::interFrameGap() {
   QFETCH(line::Settings, line);
   QFETCH(int, micros);
+  QFETCH(int, ms);
   QCOMPARE(line::InterFrameGapMicros(line), micros);
+  QCOMPARE(line::InterFrameGapMs(line), ms);
+}
+
+void TestLineTiming::pacedLine_data() {
+  QTest::addColumn<bool>("network");
+  QTest::addColumn<int>("farBaud");  // 0: none
+  QTest::addColumn<bool>("rateNamed");
+  QTest::addColumn<int>("pacedBaud");  // 0: no silence kept
+  QTest::newRow("serial line") << false << 0 << false << 9600;
+  QTest::newRow("serial line: a far rate is no part of it") << false << 115200 << false << 9600;
+  QTest::newRow("network line") << true << 0 << false << 0;
+  QTest::newRow("network line, rate named") << true << 0 << true << 9600;
+  QTest::newRow("network line, far rate") << true << 19200 << false << 19200;
+  QTest::newRow("network line, far rate beside a named one") << true << 115200 << true << 115200;
+}
+
+void TestLineTiming::pacedLine() {
+  QFETCH(bool, network);
+  QFETCH(int, farBaud);
+  QFETCH(bool, rateNamed);
+  QFETCH(int, pacedBaud);
+  const line::Settings own = Line(9600, line::Parity::Even, line::StopBits::Two);
+  const std::optional<line::Settings> paced =
+      line::PacedLine(own, network, farBaud ? std::optional<std::int32_t>(farBaud) : std::nullopt, rateNamed);
+  QCOMPARE(paced.has_value(), pacedBaud != 0);
+  if (!paced) return;
+  QCOMPARE(paced->baud, pacedBaud);
+  // Only the rate is the far line's: its character is the line's own.
+  QCOMPARE(line::BitsPerChar(*paced), line::BitsPerChar(own));
 }
 
 void TestLineTiming::lineTime_data() {
