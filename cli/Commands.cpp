@@ -316,7 +316,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       // A Modbus TCP server takes an RTU frame for a bad header: it closes the
       // connection before any answer, or answers in its own framing.
       const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
-      const bool mbapAnswer = r.garbled && line::mbap::LooksLikeAdu(r.garbledBytes.data(), r.garbledBytes.size());
+      const bool mbapAnswer = r.Garbled() && line::mbap::LooksLikeAdu(r.garbledBytes.data(), r.garbledBytes.size());
       const QString hint =
           rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_))
               ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")
@@ -328,7 +328,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
         break;
       }
       Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
-              .arg(r.garbled ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
+              .arg(r.Garbled() ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
               .arg(frame.bytes[0])
               .arg(s.device, LineText(s))
               .arg(s.timeoutMs)
@@ -519,8 +519,8 @@ int Runner::CmdDetect() {
                 .arg(rate)
                 .arg(gatewaySilence ? QStringLiteral("the gateway says no module answered (exception %1)")
                                           .arg(TwoDigitHex(r.exceptionCode))
-                     : r.garbled ? QStringLiteral("the port gave garbled bytes, no valid reply")
-                                 : QStringLiteral("no answer")));
+                     : r.Garbled() ? QStringLiteral("the port gave garbled bytes, no valid reply")
+                                   : QStringLiteral("no answer")));
       if (r.status == RtuMaster::Status::Timeout || gatewaySilence) continue;
       // Any other valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];

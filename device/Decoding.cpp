@@ -177,18 +177,13 @@ void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<
     return;
   }
   const float n = Nearest(v, scale);
-  FieldUpdate u = Single(f, n / scale);
-  u.value = SingleValue(v);
-  out.push_back(u);
+  out.push_back(Text(f, SingleText(n / scale), SingleValue(v), Precision::Single));
   if (shown == Form::Hundredths && colourBand) out.push_back(BandColour(f, n));
 }
 
 FieldUpdate ShowResistance(float v, Field f, Form shown) {
   if (shown == Form::Single || !(std::fabs(v) < 4294967296.0f)) return Single(f, v);
-  FieldUpdate u = Whole(f, static_cast<std::int64_t>(Nearest(v, 1.0)));
-  u.value = SingleValue(v);
-  u.precision = Precision::Single;
-  return u;
+  return Text(f, WholeText(static_cast<std::int64_t>(Nearest(v, 1.0))), SingleValue(v), Precision::Single);
 }
 
 }  // namespace

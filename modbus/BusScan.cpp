@@ -7,8 +7,17 @@
 
 namespace modbus {
 
+namespace {
+
+// A late reply is credited to a silent station only this long after its request.
+bool Fresh(std::int64_t sentNs, std::int64_t nowNs) {
+  return nowNs - sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
+}
+
+}  // namespace
+
 int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
-  return (line::InterFrameGapMicros(line) + 999) / 1000 + std::max(0, latencyMs);
+  return line::InterFrameGapMs(line) + std::max(0, latencyMs);
 }
 
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {
@@ -27,9 +36,8 @@ std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
   } else if (next_ < stations_.size()) {
     a.station = stations_[next_++];
     a.timeoutMs = timeoutMs_;
-  } else if (!listened_ && std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) {
-               return !again_.count(x.station) && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
-             })) {
+  } else if (!listened_ &&
+             std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) { return Fresh(x.sentNs, nowNs); })) {
     listened_ = true;
     a.timeoutMs = kTailListenMs;
     asked_ = a;
@@ -49,10 +57,11 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
   std::vector<int> late;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int s = bytes[i];
-    if (s == asked || again_.count(s) || std::find(late.begin(), late.end(), s) != late.end()) continue;
-    const auto silent = std::find_if(silent_.begin(), silent_.end(), [&](const Silent& x) {
-      return x.station == s && nowNs - x.sentNs <= std::int64_t(kLateReplyTimeoutMs) * 1000000;
-    });
+    if (s == asked || std::find(late.begin(), late.end(), s) != late.end()) continue;
+    // Kept though Conclude has just dropped the stale ones from the front:
+    // that finds them all only while the driver's clock never goes back.
+    const auto silent = std::find_if(silent_.begin(), silent_.end(),
+                                     [&](const Silent& x) { return x.station == s && Fresh(x.sentNs, nowNs); });
     if (silent == silent_.end()) continue;
     // A whole ID reply or refusal of that station; a gateway's silence is none.
     for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
@@ -74,9 +83,7 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   if (!asked_) return out;
   const Ask a = *asked_;
   asked_.reset();
-  lastStation_ = a.station;
-  while (!silent_.empty() && nowNs - silent_.front().sentNs > std::int64_t(kLateReplyTimeoutMs) * 1000000)
-    silent_.pop_front();
+  while (!silent_.empty() && !Fresh(silent_.front().sentNs, nowNs)) silent_.pop_front();
 
   ByteArray seen = exchange.before;
   seen.insert(seen.end(), exchange.during.begin(), exchange.during.end());
@@ -88,27 +95,24 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
     Ask again;
     again.station = s;
     again.timeoutMs = std::max(timeoutMs_, kLateReplyTimeoutMs);
-    again.again = true;
     queue_.push_back(again);
   }
 
   if (a.station == 0) return out;  // listened: nothing was asked
 
-  ScanVerdict v = exchange.reply.empty() ? ScanVerdict{} : ClassifyScanReply(a.station, exchange.reply);
   if (exchange.reply.empty() && !late.empty()) {
     // Its own reply may lie under the late one: asked again after them.
-    Ask again = a;
-    again.again = true;
-    queue_.push_back(again);
+    queue_.push_back(a);
     return out;
   }
-  if (exchange.reply.empty()) v = ClassifyScanReply(a.station, exchange.during);
+  // Without a complete reply, all that came is judged.
+  const ByteArray& answer = exchange.reply.empty() ? exchange.during : exchange.reply;
+  const ScanVerdict v = ClassifyScanReply(a.station, answer);
   if (v.kind == ScanClass::Silent) {
     if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
     return out;
   }
-  if (v.kind == ScanClass::Id) ++found_;
-  out.push_back({a.station, v, exchange.reply.empty() ? exchange.during : exchange.reply});
+  out.push_back({a.station, v, answer});
   return out;
 }
 

@@ -31,9 +31,9 @@
 
 namespace modbus {
 
-// The bytes of a scan's request (function 03, one register) and of its reply.
+// The bytes of a scan's request (function 03, one register); its reply's
+// are kScanReplyLength.
 inline constexpr int kScanRequestLength = 8;
-inline constexpr std::size_t kScanReplyLength = 7;
 
 // How long a silent station is waited for after its request has left the
 // line, in whole milliseconds (rounded up): the module's 3.5-character
@@ -57,7 +57,6 @@ class BusScan {
     ByteArray frame;
     int expectedLength = 0;
     int timeoutMs = 0;
-    bool again = false;  // asked again for a late reply
   };
   // What a station answered (silent stations make none).
   struct Finding {
@@ -84,10 +83,6 @@ class BusScan {
   // this makes known.
   std::vector<Finding> Conclude(const Exchange& exchange, std::int64_t nowNs);
 
-  // The station asked last (0 before the first).
-  int Station() const { return asked_ ? asked_->station : lastStation_; }
-  int Found() const { return found_; }
-
  private:
   struct Silent {
     int station;
@@ -103,10 +98,10 @@ class BusScan {
   std::deque<Ask> queue_;  // asked again, before the next new station
   std::optional<Ask> asked_;
   std::int64_t askedNs_ = 0;
-  int lastStation_ = 0;
-  std::deque<Silent> silent_;  // silent a moment ago, oldest first
-  std::set<int> again_;        // asked again for a late reply already
-  int found_ = 0;
+  // Silent a moment ago, oldest first; never a station of again_, so a late
+  // reply is awaited once at most.
+  std::deque<Silent> silent_;
+  std::set<int> again_;  // asked again for a late reply already
   bool listened_ = false;
 };
 

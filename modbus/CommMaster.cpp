@@ -3,7 +3,6 @@
 #include "serial/LineTiming.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 CommMaster::CommMaster(cComm& oComm, TimerFactory& timers, TickCounter& ticks, QObject* parent)
@@ -17,12 +16,8 @@ CommMaster::~CommMaster() { Abandon(); }
 
 int CommMaster::GapMs() const {
   const SerialLibrary::Pace pace = oComm_.Pace();
-  line::Settings s = oComm_.LineSettings();
-  if (pace.farBaud)
-    s.baud = *pace.farBaud;
-  else if (pace.network)
-    return 0;  // the network paces the frames
-  return (line::InterFrameGapMicros(s) + 999) / 1000 + kTickSlackMs;
+  const std::optional<line::Settings> paced = line::PacedLine(oComm_.LineSettings(), pace.network, pace.farBaud);
+  return paced ? line::InterFrameGapMs(*paced) + kTickSlackMs : 0;
 }
 
 void CommMaster::Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done) {
@@ -51,7 +46,6 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   Begin(timeoutMs, std::move(done));
   if (state_ == State::Idle) return;
   state_ = State::Awaiting;
-  seen_ = 0;
   result_.sentTick = Now();
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
@@ -96,21 +90,15 @@ void CommMaster::Send() {
   oComm_.ReadNow();  // what waited is no part of this reply
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
-  seen_ = 0;
   result_.sentTick = Now();
   // The request may still be on its way out: the time-out counts from its end.
-  const int wireMs = static_cast<int>(
-      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
-                                      static_cast<std::int64_t>(frame_.size())) *
-                1000.0));
+  const line::Settings lineSettings = oComm_.LineSettings();
+  const int wireMs = line::LineTimeMs(lineSettings, static_cast<std::int64_t>(frame_.size()));
   deadline_ = Now() + static_cast<std::uint32_t>(wireMs + timeoutMs_ + kTickSlackMs);
   // A reply begun within the wait is whole after its own line time and one
   // more wait (an adapter holding its last bytes back): a line that never
   // falls silent gets its verdict then.
-  const int replyMs = static_cast<int>(
-      std::ceil(line::LineTimeSeconds(oComm_.LineSettings().baud, line::BitsPerChar(oComm_.LineSettings()),
-                                      static_cast<std::int64_t>(completion_->NormalLength())) *
-                1000.0));
+  const int replyMs = line::LineTimeMs(lineSettings, static_cast<std::int64_t>(completion_->NormalLength()));
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(replyMs + timeoutMs_);
   // Until a byte comes, the request is the last frame on the line.
   lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);
@@ -158,17 +146,21 @@ void CommMaster::Tick() {
   if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(Status::Timeout);
 }
 
-void CommMaster::Finish(Status status) {
+void CommMaster::Release() {
   timer_->SetEnabled(false);
   oComm_.SetArrival({});
   if (oComm_.HasSink()) oComm_.SetSink({});
   state_ = State::Idle;
+  lastFrameKnown_ = true;
+}
+
+void CommMaster::Finish(Status status) {
+  Release();
   result_.status = status;
   result_.endTick = Now();
   // The silence before the next request counts from the line's last frame:
   // after a wait in vain it has passed already.
   lastFrameEnd_ = status == Status::NotOpen ? result_.endTick : lastByte_;
-  lastFrameKnown_ = true;
   Done done = std::move(done_);
   done_ = nullptr;
   // A reply seen this moment ends the line's last frame now; after a time-out
@@ -180,11 +172,7 @@ void CommMaster::Finish(Status status) {
 
 void CommMaster::Abandon() {
   if (state_ == State::Idle) return;
-  timer_->SetEnabled(false);
-  oComm_.SetArrival({});
-  if (oComm_.HasSink()) oComm_.SetSink({});
-  state_ = State::Idle;
+  Release();
   done_ = nullptr;
   lastFrameEnd_ = Now();
-  lastFrameKnown_ = true;
 }

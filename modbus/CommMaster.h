@@ -6,9 +6,10 @@
 // soon as its reply is whole, or by its time-out, instead of by the 100 ms
 // silence and the 300 ms settle of the buttons' cycle. While an exchange is
 // under way it reads the port every kPromptPollMs on a timer of its own, and
-// at once when the line tells of bytes (cComm::SetArrival), and takes the bytes from oComm's reception (cComm::SetSink), so the cycle sees
-// none of them; between exchanges the timer stands still, and the window's
-// 50 ms poll is all that wakes.
+// at once when the line tells of bytes (cComm::SetArrival), and takes the
+// bytes from oComm's reception (cComm::SetSink), so the cycle sees none of
+// them; between exchanges the timer stands still, and the window's 50 ms
+// poll is all that wakes.
 //
 // Its caller makes sure the line is free (LiveScheduler: never two exchanges
 // at once, a click first).
@@ -82,6 +83,9 @@ class CommMaster : public QObject {
   void Tick();
   void Arrived();
   void Finish(Status status);
+  // What Finish and Abandon share: the port's polling and reception go back
+  // to the window's cycle.
+  void Release();
   std::uint32_t Now() const { return ticks_.GetTickCount(); }
 
   cComm& oComm_;
@@ -97,8 +101,8 @@ class CommMaster : public QObject {
   std::uint32_t lastByte_ = 0;  // of the exchange under way: its last byte, or its request's end
   std::size_t seen_ = 0;        // of result_.during, at the last tick
   bool lastFrameKnown_ = false;
-  bool endingNow_ = false;
-  bool lookPosted_ = false;  // a look at the port, asked for by the line's news of bytes  // within the `done` of a reply seen this moment
+  bool endingNow_ = false;   // within the `done` of a reply seen this moment
+  bool lookPosted_ = false;  // a look at the port, asked for by the line's news of bytes
   Result result_;
   Done done_;
 };

@@ -73,8 +73,7 @@ ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
     if (IsGatewaySilence(bytes[2])) return {ScanClass::Silent, 0};
     return {ScanClass::Exception, bytes[2]};
   }
-  // Station, 03, byte count 2, the ID, CRC.
-  if (bytes.size() == 7 && bytes[1] == kReadHolding && bytes[2] == 2)
+  if (bytes.size() == kScanReplyLength && bytes[1] == kReadHolding && bytes[2] == 2)
     return {ScanClass::Id, (bytes[3] << 8) | bytes[4]};
   return {ScanClass::Garbled, 0};
 }

@@ -85,6 +85,10 @@ inline bool IsGatewaySilenceReply(const ByteArray& reply) {
 // Standard meaning of a Modbus exception code; "未知异常" for others.
 QString ExceptionMeaning(std::uint8_t exceptionCode);
 
+// The bytes of the ID reply to a bus scan's request: station, 03, byte
+// count 2, the ID, CRC.
+inline constexpr std::size_t kScanReplyLength = 7;
+
 // What a bus scan's identity request (function 03, one register) got back.
 enum class ScanClass {
   Id,         // the asked station answered with its hardware ID (`value`)

@@ -1,14 +1,11 @@
 #include "modbus/RequestCycle.h"
 
 #include "modbus/Protocol.h"
-#include "serial/Global.h"
 #include "serial/LineTiming.h"
-#include "serial/SerialLibrary.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -18,31 +15,16 @@ QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: ");
 QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
 QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
 
-// Whole milliseconds, rounded up, that `bytes` characters take at the port's settings.
-int LineTimeMs(const cComm::PortSettings& p, int bytes) {
-  line::Settings s;
-  s.baud = CodeToBaud(p.BaudCode);
-  if (const std::optional<LineSettings> word = DecodeLineSettings(p.Mode())) {
-    s.dataBits = word->dataBits;
-    s.parity = word->parity;
-    s.stopBits = word->stopBits;
-  }
-  return static_cast<int>(std::ceil(line::LineTimeSeconds(s.baud, line::BitsPerChar(s), bytes) * 1000.0));
-}
-
-bool WholeFrame(const ByteArray& bytes, std::size_t size) {
-  return size >= 2 && bytes.size() >= size && rtu::CrcOk(bytes.data(), size);
-}
-
 // The reply at the start of a reception that has not ended: all of it, or
 // the reply the request asked for, or a Modbus exception, each with its CRC;
 // empty when none is there.
 ByteArray ReplyAtStart(const ByteArray& bytes, int expected) {
-  if (WholeFrame(bytes, bytes.size())) return bytes;
+  if (modbus::FrameCrcOk(bytes)) return bytes;
   const std::size_t asked = expected > 0 ? static_cast<std::size_t>(expected) : 0;
   for (const std::size_t size : {asked, modbus::kExceptionReplyLength}) {
     if (size == modbus::kExceptionReplyLength && !modbus::IsExceptionReply(bytes)) continue;
-    if (WholeFrame(bytes, size)) return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    if (CheckCRC(bytes, static_cast<int>(size)))
+      return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
   }
   return {};
 }
@@ -120,7 +102,7 @@ HexParseError RequestCycle::Send(const QString& CmdText, const ReplyWatch* watch
   if (watch && watchTimer_) {
     watch_ = *watch;
     watchStation_ = station;
-    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + LineTimeMs(oComm_.Settings(), expected)));
+    watchTimer_->SetInterval(std::max(1, watch->timeoutMs + line::LineTimeMs(oComm_.LineSettings(), expected)));
     watchTimer_->SetEnabled(true);
     watching_ = true;
   }

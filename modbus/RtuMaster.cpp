@@ -61,17 +61,10 @@ bool RtuMaster::SetLine(std::int32_t baud, line::Parity parity, line::StopBits s
 }
 
 void RtuMaster::LineChanged() {
-  line::Settings paced = settings_.Line();
-  // Over a network the next frame waits for nothing but the network, unless
-  // a serial line behind it needs its silence.
-  bool silent = true;
-  if (line_ && line_->IsNetwork()) {
-    if (const std::optional<std::int32_t> far = line_->FarLineBaud())
-      paced.baud = *far;
-    else
-      silent = settings_.baudNamed;
-  }
-  gapNs_ = silent ? std::int64_t(line::InterFrameGapMicros(paced)) * 1000 : 0;
+  const bool network = line_ && line_->IsNetwork();
+  const std::optional<line::Settings> paced =
+      line::PacedLine(settings_.Line(), network, network ? line_->FarLineBaud() : std::nullopt, settings_.baudNamed);
+  gapNs_ = paced ? std::int64_t(line::InterFrameGapMicros(*paced)) * 1000 : 0;
   lastFrameEndNs_ = -1;
 }
 
@@ -139,8 +132,7 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
     const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
-  reply_.garbled = !reply_.garbledBytes.empty();
-  if (reply_.garbled) {
+  if (reply_.Garbled()) {
     Trace("RX?", reply_.garbledBytes.data(), reply_.garbledBytes.size());
     lastFrameEndNs_ = clock_.NowNanos();
   }
@@ -151,7 +143,6 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.status = Status::Timeout;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
-  reply_.garbled = false;
   reply_.garbledBytes.clear();
   reply_.stale.clear();
   if (!IsOpen() || frame.size() < 2) return;
@@ -206,7 +197,6 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
   if (reply_.status == Status::Interrupted) return;
-  reply_.garbled = got > 0;
   if (got > 0) {
     reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
     Trace("RX?", rx_.data(), got);

@@ -46,12 +46,13 @@ class RtuMaster {
     Status status = Status::Timeout;
     ByteArray bytes;         // the whole reply, CRC included
     int exceptionCode = 0;   // Exception only
-    bool garbled = false;    // Timeout: bytes came, but no valid reply among them
-    ByteArray garbledBytes;  // Timeout: those bytes
+    ByteArray garbledBytes;  // Timeout: bytes that came but made no valid reply
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
     std::int64_t sentNs = 0;  // on the link's clock, when the request was written
+    // Timeout: bytes came, but no valid reply among them.
+    bool Garbled() const { return !garbledBytes.empty(); }
   };
 
   // The line is made from the device name at the first Open unless given;

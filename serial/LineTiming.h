@@ -6,7 +6,9 @@
 
 #include "serial/Line.h"
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace line {
 
@@ -29,6 +31,12 @@ constexpr std::int64_t LineTimeNanos(const Settings& s, std::int64_t chars) {
   return s.baud <= 0 ? 0 : chars * BitsPerChar(s) * 1000000000LL / s.baud;
 }
 
+// The same in whole milliseconds, rounded up: a wait built on it must not
+// end before the last character is through.
+inline int LineTimeMs(const Settings& s, std::int64_t chars) {
+  return static_cast<int>(std::ceil(LineTimeSeconds(s.baud, BitsPerChar(s), chars) * 1000.0));
+}
+
 // The silence of 3.5 characters that ends a Modbus RTU frame, in
 // microseconds. Rounded up, as a gap a microsecond short may join two frames
 // at the slave; fixed at 1750 us above 19200 bit/s, where the Modbus line
@@ -39,6 +47,24 @@ constexpr std::int32_t InterFrameGapMicros(const Settings& s) {
   const std::int64_t num = 35LL * BitsPerChar(s) * 1000000;
   const std::int64_t den = 10LL * s.baud;
   return static_cast<std::int32_t>((num + den - 1) / den);
+}
+
+// The same in whole milliseconds, rounded up.
+constexpr std::int32_t InterFrameGapMs(const Settings& s) { return (InterFrameGapMicros(s) + 999) / 1000; }
+
+// The line whose silence must pass between two frames, or none: a network
+// line's frames are paced by the network, unless a rate is named for the
+// serial line behind it: `farBaud` (the URL's "?baud="), or else the line's
+// own rate when the user named it. A far rate belongs to a network line only.
+constexpr std::optional<Settings> PacedLine(Settings line, bool network, std::optional<std::int32_t> farBaud,
+                                            bool rateNamed = false) {
+  if (!network) return line;
+  if (farBaud) {
+    line.baud = *farBaud;
+    return line;
+  }
+  if (rateNamed) return line;
+  return std::nullopt;
 }
 
 // Milliseconds per bit for the window's write time-outs, never below 1: the

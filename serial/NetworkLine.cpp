@@ -30,9 +30,9 @@ const QLatin1String kModbusTcpScheme("modbus-tcp://");
 
 class NetworkLine final : public ByteLine {
  public:
-  NetworkLine(QString url, int connectTimeoutMs) : url_(std::move(url)), connectTimeoutMs_(connectTimeoutMs) {
-    if (const std::optional<NetworkAddress> a = ParseNetworkName(url_)) farBaud_ = a->farBaud;
-  }
+  // A name that does not parse is told at Open, as any other failure to open.
+  NetworkLine(QString url, int connectTimeoutMs)
+      : url_(std::move(url)), connectTimeoutMs_(connectTimeoutMs), address_(ParseNetworkName(url_, &addressError_)) {}
   ~NetworkLine() override { Close(); }
   NetworkLine(const NetworkLine&) = delete;
   NetworkLine& operator=(const NetworkLine&) = delete;
@@ -56,7 +56,7 @@ class NetworkLine final : public ByteLine {
     return (socket_ ? socket_->bytesAvailable() : 0) + static_cast<std::int64_t>(answers_.Pending() + answers_.Ready());
   }
   bool IsNetwork() const override { return true; }
-  std::optional<std::int32_t> FarLineBaud() const override { return farBaud_; }
+  std::optional<std::int32_t> FarLineBaud() const override { return address_ ? address_->farBaud : std::nullopt; }
   QString Name() const override { return url_; }
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
@@ -85,7 +85,8 @@ class NetworkLine final : public ByteLine {
 
   QString url_;
   int connectTimeoutMs_;
-  std::optional<std::int32_t> farBaud_;
+  QString addressError_;  // why url_ does not parse
+  std::optional<NetworkAddress> address_;
   bool modbusTcp_ = false;
   std::unique_ptr<QTcpSocket> socket_;
   Settings settings_;
@@ -102,10 +103,8 @@ OpenResult NetworkLine::Open() {
   hungUp_ = false;
   error_.clear();
   answers_.Clear();
-  QString why;
-  const std::optional<NetworkAddress> address = ParseNetworkName(url_, &why);
-  if (!address) return Fail(OpenFailure::Other, why);
-  modbusTcp_ = address->modbusTcp;
+  if (!address_) return Fail(OpenFailure::Other, addressError_);
+  modbusTcp_ = address_->modbusTcp;
   socket_ = std::make_unique<QTcpSocket>();
   // Unbounded by default, and filled by every wait and by the event loop
   // whatever the reader takes: a peer that keeps sending would grow it without
@@ -117,9 +116,9 @@ OpenResult NetworkLine::Open() {
 #ifndef _WIN32
   // Connected here rather than by QTcpSocket, whose wait gives the attempt up
   // when its time runs out and so cannot wait in slices for Ctrl-C.
-  if (const OpenResult r = ConnectNative(address->host, address->port); !r.ok()) return r;
+  if (const OpenResult r = ConnectNative(address_->host, address_->port); !r.ok()) return r;
 #else
-  socket_->connectToHost(address->host, address->port);
+  socket_->connectToHost(address_->host, address_->port);
   if (!socket_->waitForConnected(connectTimeoutMs_)) return QtFailure();
 #endif
   // Frames are small and each waits for its answer: no coalescing delay.

@@ -133,14 +133,10 @@ ByteArray cComm::SetSink(Sink sink) {
 
 void cComm::ReadNow() {
   if (!portOpen_) return;
-  int last = 0;
-  if (Read(&last) && !sink_) {
-    rxIdle_ = false;
-    lastRxTick_ = ticks_.GetTickCount();
-  }
+  Read();
 }
 
-bool cComm::Read(int* last) {
+int cComm::Read() {
   bool got = false;
   int n = 0;
   for (int reads = 0; reads < MaxReadsPerPoll; ++reads) {
@@ -167,17 +163,16 @@ bool cComm::Read(int* last) {
     if (take < n) overflowed_ = true;
     if (n < RxChunkSize) break;  // drained
   }
-  *last = n;
-  return got;
-}
-
-void cComm::PollTick() {
-  int n = 0;
-  const bool got = Read(&n);
+  // The reception's silence counts from here; a sink's bytes are no reception.
   if (got && !sink_) {
     rxIdle_ = false;
     lastRxTick_ = ticks_.GetTickCount();
   }
+  return n;
+}
+
+void cComm::PollTick() {
+  const int n = Read();
   if (!rxIdle_ && !sink_) {
     const std::uint32_t elapsed = ticks_.GetTickCount() - lastRxTick_;
     if (elapsed > static_cast<std::uint32_t>(rxGapMs_)) {

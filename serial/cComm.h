@@ -106,9 +106,8 @@ class cComm : public QObject {
  private:
   bool ConfigurePort();
   void PollTick();
-  // Reads into the reception or the sink; true when bytes came. `last`: the
-  // last read's result.
-  bool Read(int* last);
+  // Reads into the reception or the sink; returns the last read's result.
+  int Read();
 
   SerialLibrary& lib_;
   TickCounter& ticks_;

@@ -111,7 +111,7 @@ void TestRtuMaster::replyEndsAtItsLength() {
   const RtuMaster::Reply& r = rig.link->Transact(kRequest, modbus::ExpectedReplyLength(kRequest));
   QCOMPARE(r.status, RtuMaster::Status::Ok);
   QCOMPARE(r.bytes, kReply);
-  QVERIFY(!r.garbled);
+  QVERIFY(!r.Garbled());
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
   QCOMPARE(rig.fake->writes[0].bytes, kRequest);
   // No wait before the first request, none behind the reply's last byte.
@@ -245,7 +245,7 @@ void TestRtuMaster::receives() {
   const RtuMaster::Reply& r = rig.link->Transact(frame, modbus::ExpectedReplyLength(frame));
   QCOMPARE(int(r.status), status);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.bytes.data()), qsizetype(r.bytes.size())).toHex(), reply);
-  QCOMPARE(r.garbled, garbled);
+  QCOMPARE(r.Garbled(), garbled);
   if (status == int(RtuMaster::Status::Exception)) QCOMPARE(r.exceptionCode, 2);
   QCOMPARE(traced.size(), 2);
   QVERIFY(traced[0].contains(" TX "));
@@ -272,7 +272,7 @@ void TestRtuMaster::silenceEndsTheExchange() {
   const std::int64_t again = rig.fake->NowNanos();
   const RtuMaster::Reply& r = rig.link->Transact(kRequest, 7);
   QCOMPARE(r.status, RtuMaster::Status::Timeout);
-  QVERIFY(r.garbled);
+  QVERIFY(r.Garbled());
   const std::int64_t total = rig.fake->NowNanos() - again;
   QVERIFY2(total >= 100 * kMs && total < 102 * kMs + line::InterFrameGapMicros(s.Line()) * 1000,
            qPrintable(QString::number(total)));

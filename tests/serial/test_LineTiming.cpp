@@ -26,6 +26,8 @@ class TestLineTiming : public QObject {
   void bitsPerChar();
   void interFrameGap_data();
   void interFrameGap();
+  void pacedLine_data();
+  void pacedLine();
   void lineTime_data();
   void lineTime();
   void msPerBit_data();
@@ -55,38 +57,74 @@ void TestLineTiming::bitsPerChar() {
 void TestLineTiming::interFrameGap_data() {
   QTest::addColumn<line::Settings>("line");
   QTest::addColumn<int>("micros");
+  QTest::addColumn<int>("ms");
   // 3.5 characters of 10 or 11 bits, rounded up.
-  QTest::newRow("9600 8N1") << Line(9600) << 3646;
-  QTest::newRow("9600 8E1") << Line(9600, line::Parity::Even) << 4011;
-  QTest::newRow("1200 8N2") << Line(1200, line::Parity::None, line::StopBits::Two) << 32084;
-  QTest::newRow("19200 8N1") << Line(19200) << 1823;
-  QTest::newRow("above 19200: fixed") << Line(38400) << 1750;
-  QTest::newRow("115200") << Line(115200, line::Parity::Odd, line::StopBits::Two) << 1750;
-  QTest::newRow("no rate") << Line(0) << 0;
+  QTest::newRow("9600 8N1") << Line(9600) << 3646 << 4;
+  QTest::newRow("9600 8E1") << Line(9600, line::Parity::Even) << 4011 << 5;
+  QTest::newRow("1200 8N2") << Line(1200, line::Parity::None, line::StopBits::Two) << 32084 << 33;
+  QTest::newRow("19200 8N1") << Line(19200) << 1823 << 2;
+  QTest::newRow("above 19200: fixed") << Line(38400) << 1750 << 2;
+  QTest::newRow("115200") << Line(115200, line::Parity::Odd, line::StopBits::Two) << 1750 << 2;
+  QTest::newRow("no rate") << Line(0) << 0 << 0;
 }
 
 void TestLineTiming::interFrameGap() {
   QFETCH(line::Settings, line);
   QFETCH(int, micros);
+  QFETCH(int, ms);
   QCOMPARE(line::InterFrameGapMicros(line), micros);
+  QCOMPARE(line::InterFrameGapMs(line), ms);
+}
+
+void TestLineTiming::pacedLine_data() {
+  QTest::addColumn<bool>("network");
+  QTest::addColumn<int>("farBaud");  // 0: none
+  QTest::addColumn<bool>("rateNamed");
+  QTest::addColumn<int>("pacedBaud");  // 0: no silence kept
+  QTest::newRow("serial line") << false << 0 << false << 9600;
+  QTest::newRow("serial line: a far rate is no part of it") << false << 115200 << false << 9600;
+  QTest::newRow("network line") << true << 0 << false << 0;
+  QTest::newRow("network line, rate named") << true << 0 << true << 9600;
+  QTest::newRow("network line, far rate") << true << 19200 << false << 19200;
+  QTest::newRow("network line, far rate beside a named one") << true << 115200 << true << 115200;
+}
+
+void TestLineTiming::pacedLine() {
+  QFETCH(bool, network);
+  QFETCH(int, farBaud);
+  QFETCH(bool, rateNamed);
+  QFETCH(int, pacedBaud);
+  const line::Settings own = Line(9600, line::Parity::Even, line::StopBits::Two);
+  const std::optional<line::Settings> paced =
+      line::PacedLine(own, network, farBaud ? std::optional<std::int32_t>(farBaud) : std::nullopt, rateNamed);
+  QCOMPARE(paced.has_value(), pacedBaud != 0);
+  if (!paced) return;
+  QCOMPARE(paced->baud, pacedBaud);
+  // Only the rate is the far line's: its character is the line's own.
+  QCOMPARE(line::BitsPerChar(*paced), line::BitsPerChar(own));
 }
 
 void TestLineTiming::lineTime_data() {
   QTest::addColumn<line::Settings>("line");
   QTest::addColumn<int>("chars");
   QTest::addColumn<qint64>("nanos");
-  QTest::newRow("8 bytes at 9600 8N1") << Line(9600) << 8 << qint64(8333333);
-  QTest::newRow("7 bytes at 9600 8E1") << Line(9600, line::Parity::Even) << 7 << qint64(8020833);
-  QTest::newRow("15 bytes at 115200") << Line(115200) << 15 << qint64(1302083);
-  QTest::newRow("one byte at 300 8N2") << Line(300, line::Parity::None, line::StopBits::Two) << 1 << qint64(36666666);
-  QTest::newRow("no rate") << Line(0) << 8 << qint64(0);
+  QTest::addColumn<int>("ms");  // rounded up
+  QTest::newRow("8 bytes at 9600 8N1") << Line(9600) << 8 << qint64(8333333) << 9;
+  QTest::newRow("7 bytes at 9600 8E1") << Line(9600, line::Parity::Even) << 7 << qint64(8020833) << 9;
+  QTest::newRow("15 bytes at 115200") << Line(115200) << 15 << qint64(1302083) << 2;
+  QTest::newRow("one byte at 300 8N2") << Line(300, line::Parity::None, line::StopBits::Two) << 1 << qint64(36666666)
+                                       << 37;
+  QTest::newRow("96 bytes at 9600: a whole 100 ms") << Line(9600) << 96 << qint64(100000000) << 100;
+  QTest::newRow("no rate") << Line(0) << 8 << qint64(0) << 0;
 }
 
 void TestLineTiming::lineTime() {
   QFETCH(line::Settings, line);
   QFETCH(int, chars);
   QFETCH(qint64, nanos);
+  QFETCH(int, ms);
   QCOMPARE(line::LineTimeNanos(line, chars), nanos);
+  QCOMPARE(line::LineTimeMs(line, chars), ms);
   const double seconds = line::LineTimeSeconds(line.baud, line::BitsPerChar(line), chars);
   QVERIFY2(std::abs(seconds * 1e9 - double(nanos)) < 1.0, qPrintable(QString::number(seconds, 'g', 17)));
 }

@@ -4,13 +4,13 @@
 
 #include "../FullListener.h"
 #include "../TcpPeer.h"
-#include "tests/fakes/HexBytes.h"
 #include "modbus/Codec.h"
 #include "serial/Global.h"
 #include "serial/NetworkLine.h"
 #include "serial/PortTable.h"
 #include "serial/QtSerialLibrary.h"
 #include "sim/SimServer.h"
+#include "tests/fakes/HexBytes.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -272,6 +272,11 @@ void TestNetworkLine::refusedConnection() {
   const line::OpenResult b = bad->Open();
   QCOMPARE(b.failure, line::OpenFailure::Other);
   QVERIFY2(b.reason.contains(QLatin1String("HOST:PORT")), qPrintable(b.reason));
+  // Every open tells it again, in the same words.
+  const line::OpenResult again = bad->Open();
+  QCOMPARE(again.failure, line::OpenFailure::Other);
+  QCOMPARE(again.reason, b.reason);
+  QCOMPARE(bad->ErrorString(), b.reason);
 }
 
 // A listener whose queue is full never completes a connect: the wait ends at
