@@ -272,13 +272,14 @@ void TestCliCommission::adapterPulledOutAndBack() {
   io.stopRequested = [&] {
     if (clock.elapsed() > 30000) return true;  // a run that never comes back: Ctrl-C
     if (phase == First && r.out.size() == 1) {
+      // Its node goes too, as an adapter's: a pty's number may be another test's by now.
       sim->server->Stop();
+      QFile::remove(link);
       phase = Gone;
     } else if (phase == Gone && r.Err().contains(QStringLiteral("the device went away"))) {
       sim::SimOptions next = Bench(1);
       next.module.hardwareId = 0x1234;
       sim = std::make_unique<SimLine>(next);
-      QFile::remove(link);
       QFile::link(sim->path, link);
       phase = Back;
     }

@@ -117,7 +117,10 @@ void TestWorkerAccess::deviceBackIsOpenedAgain() {
     return QTest::qWaitFor([&] { return got.size() > before; }, 5000);
   };
 
-  sim->server->Stop();  // the pty hangs up
+  // The pty hangs up and its node goes, as an adapter's does when pulled out
+  // (a pty's number may meanwhile be another test's: never opened again here).
+  sim->server->Stop();
+  QVERIFY(QFile::remove(link));
   QVERIFY(ask());
   QVERIFY(ask());
   QCOMPARE(got[0].outcome, Outcome::NoAnswer);
@@ -128,7 +131,6 @@ void TestWorkerAccess::deviceBackIsOpenedAgain() {
   sim::SimOptions o;
   o.module.hardwareId = 0x2345;
   sim = std::make_unique<SimLine>(o);
-  QFile::remove(link);
   QVERIFY(QFile::link(sim->path, link));
   QVERIFY(ask());
   QCOMPARE(got.back().outcome, Outcome::Answered);
