@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -47,7 +46,6 @@ const std::array<DecodeRow, 20> kDecodeTable = {{
 
 // The error value -204.8 in each temperature form.
 constexpr float kErrorTenths = -2048.0f;
-constexpr float kErrorHundredths = -20480.0f;
 constexpr float kErrorSingle = -204.8f;  // bytes CD CC 4C C3 as received
 
 // The band in which the two-channel reading in hundredths shows normal: 24.95..25.05 degrees.
@@ -61,12 +59,7 @@ std::uint32_t Be32(const ByteArray& b, std::size_t k) {
          static_cast<std::uint32_t>(b[k + 2]) << 8 | b[k + 3];
 }
 
-// Least significant byte first, whatever the host's byte order.
-float Le32Single(const ByteArray& b, std::size_t k) {
-  const std::uint32_t bits = static_cast<std::uint32_t>(b[k + 3]) << 24 | static_cast<std::uint32_t>(b[k + 2]) << 16 |
-                             static_cast<std::uint32_t>(b[k + 1]) << 8 | b[k];
-  return std::bit_cast<float>(bits);
-}
+float Le32Single(const ByteArray& b, std::size_t k) { return SingleOfRegisters(Be16(b, k), Be16(b, k + 2)); }
 
 float Int16Single(const ByteArray& b, std::size_t k) {
   return static_cast<float>(static_cast<std::int16_t>(Be16(b, k)));
@@ -132,8 +125,9 @@ void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bo
                        std::vector<FieldUpdate>& out) {
   switch (form) {
     case Form::Hundredths: {
-      const float v = static_cast<float>(static_cast<std::int32_t>(Be32(b, k)));
-      if (v == kErrorHundredths) {
+      const std::int32_t hundredths = static_cast<std::int32_t>(Be32(b, k));
+      const float v = static_cast<float>(hundredths);
+      if (hundredths == kErrorHundredths) {
         out.push_back(ErrorValue(f, v / 100.0f, Precision::Hundredths));
         return;
       }
