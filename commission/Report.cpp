@@ -236,9 +236,25 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
 bool ReportFiles::Add(const ModuleResult& r) {
   const QStringList cells = ReportCells(r);
   QFile f(csvPath_);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(CsvLine(cells)) < 0 || !f.flush()) {
+  // Unbuffered, so that what reached the file is known: a row that fails
+  // half-way (a full disk) is cut off again, and the report ends in a whole
+  // row that a run continued later lines up with.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     error_ = QStringLiteral("%1: %2").arg(csvPath_, f.errorString());
     return false;
+  }
+  const qint64 start = f.size();
+  const QByteArray line = CsvLine(cells);
+  // A short write is no error to QFile: the rest is written again, so that
+  // the failure shows with its reason.
+  for (qsizetype done = 0; done < line.size();) {
+    const qint64 n = f.write(line.constData() + done, line.size() - done);
+    if (n <= 0) {
+      error_ = QStringLiteral("%1: %2").arg(csvPath_, f.errorString());
+      if (f.size() > start) f.resize(start);
+      return false;
+    }
+    done += n;
   }
   f.close();
   rows_.push_back(cells);

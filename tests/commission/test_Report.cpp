@@ -5,8 +5,17 @@
 #include "commission/Report.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace commission;
 
@@ -51,6 +60,7 @@ class TestCommissionReport : public QObject {
   void filesAfterEveryModule_data();
   void filesAfterEveryModule();
   void continuesABatch();
+  void rowThatCannotBeWritten();
   void profileChecksum();
   void batchInfo();
   void pathBeside_data();
@@ -160,6 +170,38 @@ void TestCommissionReport::continuesABatch() {
   ReportFiles refused;
   QVERIFY(!refused.Open(other.fileName(), QString(), BatchInfo{}));
   QVERIFY(refused.Error().contains("something else than a commissioning report"));
+}
+
+void TestCommissionReport::rowThatCannotBeWritten() {
+#ifndef Q_OS_UNIX
+  QSKIP("needs a file size limit");
+#else
+  // The disk fills up during a batch: a file size limit a little past the first module's row.
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("batch.csv");
+  ReportFiles files;
+  QVERIFY(files.Open(csv, QString(), BatchInfo{}));
+  QVERIFY(files.Add(Passed(48879, 11)));
+  const QStringList before = FileLines(csv);
+  rlimit old{};
+  QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(QFileInfo(csv).size() + 10);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // EFBIG instead of the signal
+  QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = files.Add(Passed(4660, 12));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  QVERIFY(!written);
+  QVERIFY2(files.Error().startsWith(csv + ": "), qPrintable(files.Error()));
+  QVERIFY2(files.Error().contains(QString::fromLocal8Bit(std::strerror(EFBIG)), Qt::CaseInsensitive),
+           qPrintable(files.Error()));
+  // The report ends in the last whole row, and goes on from there once there is room.
+  QCOMPARE(FileLines(csv), before);
+  QVERIFY(files.Add(Passed(4660, 12)));
+  QCOMPARE(FileLines(csv).size(), 3);
+  QCOMPARE(SplitCsvLine(FileLines(csv)[2]), ReportCells(Passed(4660, 12)));
+#endif
 }
 
 void TestCommissionReport::profileChecksum() {
