@@ -1,0 +1,414 @@
+#include "cli/Runner.h"
+
+#include "cli/Commission.h"
+#include "cli/DemoModule.h"
+#include "cli/Items.h"
+#include "config/ConfigJson.h"
+#include "config/ModuleAccess.h"
+#include "detect/DetectQuery.h"
+#include "device/Catalogue.h"
+#include "device/Decoding.h"
+#include "device/Fields.h"
+#include "device/Numbers.h"
+#include "log/CsvLog.h"
+#include "modbus/BusScan.h"
+#include "modbus/Codec.h"
+#include "modbus/Protocol.h"
+#include "serial/Line.h"
+#include "serial/Mbap.h"
+#include "serial/PortTable.h"
+
+#include "TavrinVersion.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QThread>
+#include <QTranslator>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace cli {
+
+QString Utf8(const char* s) { return QString::fromUtf8(s); }
+
+QString ChannelName(int channel) { return Utf8(ListItems(Field::CHx)[static_cast<std::size_t>(channel)]); }
+
+QString Pad(const QString& text, int width) {
+  int columns = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
+                      (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                      (u >= 0xFFE0 && u <= 0xFFE6);
+    columns += wide ? 2 : 1;
+  }
+  return text + QString(std::max(0, width - columns), QLatin1Char(' '));
+}
+
+QString LineText(const RtuMaster::Settings& s) { return config::LineText({s.baud, s.parity, s.stopBits}); }
+
+QJsonValue JsonValueOf(const ItemValue& v) {
+  if (const auto n = ParseNumber(v.text)) return *n;
+  return v.text;
+}
+
+int Worse(int a, int b) {
+  static constexpr int kOrder[] = {kExitInterrupted, kExitPort,     kExitUsage, kExitDifference,
+                                   kExitException,   kExitNoAnswer, kExitOk};
+  for (const int rc : kOrder)
+    if (a == rc || b == rc) return rc;
+  return a != kExitOk ? a : b;
+}
+
+QString StationHeading(int station) { return QStringLiteral("station %1").arg(station); }
+
+int Runner::Run() {
+  station_ = o_.station;
+  if (o_.command == QLatin1String("help")) {
+    for (const QString& line : CliUsage().split(QLatin1Char('\n'))) Out(line);
+    return kExitOk;
+  }
+  if (o_.command == QLatin1String("version")) {
+    Out(VersionLine());
+    return kExitOk;
+  }
+  if (o_.demo) {
+    QString error;
+    demoPath_ = demo_.Start(DemoChoice{o_.demoModules, o_.demoBench, o_.demoLive}, &error);
+    if (demoPath_.isEmpty()) {
+      Err(QStringLiteral("tavrin-cli: --demo: ") + error);
+      return kExitPort;
+    }
+    if (o_.verbose) Err(QStringLiteral("demo module on %1").arg(demoPath_));
+  }
+  if (const int rc = CheckPins(); rc != kExitOk) return rc;
+
+  const QString& c = o_.command;
+  if (c == QLatin1String("ports")) return CmdPorts();
+  if (c == QLatin1String("detect")) return CmdDetect();
+
+  QString device;
+  if (const int rc = ResolveDevice(&device); rc != kExitOk) return rc;
+  if (c == QLatin1String("scan")) return CmdScan(device);
+  if (const int rc = OpenLink(device); rc != kExitOk) return rc;
+  if (c == QLatin1String("read")) return CmdRead();
+  if (c == QLatin1String("write")) return CmdWrite();
+  if (c == QLatin1String("restart")) return CmdRestart();
+  if (c == QLatin1String("reset-comm")) return CmdResetComm();
+  if (c == QLatin1String("dump")) return CmdDump();
+  if (c == QLatin1String("apply")) return CmdApply();
+  if (c == QLatin1String("watch")) return CmdWatch();
+  if (c == QLatin1String("commission")) return CmdCommission();
+  return Usage(QStringLiteral("unknown command ") + c);
+}
+
+int Runner::CheckPins() {
+  for (const QString& pin : o_.pins)
+    if (const PortPinArgument p = ParsePortPin(pin); !p.ok)
+      return Usage(QStringLiteral("--port %1: %2").arg(pin, p.error));
+  return kExitOk;
+}
+
+PortTable& Runner::Table() {
+  if (table_) return *table_;
+  table_.emplace();
+  table_->Refresh();
+  for (const QString& pin : o_.pins) {
+    const PortPinArgument p = ParsePortPin(pin);
+    table_->Pin(p.number, p.path);
+  }
+  // The demo module's virtual port is reached by its number like any other.
+  if (!demoPath_.isEmpty() && table_->NumberOf(demoPath_) == 0) {
+    if (const int n = table_->LowestFreeNumber(); n > 0) table_->Pin(n, demoPath_, QStringLiteral("demo module"));
+  }
+  return *table_;
+}
+
+int Runner::ResolveDevice(QString* device) {
+  QString port = o_.port;
+  if (port.isEmpty()) {
+    if (!demoPath_.isEmpty()) {
+      *device = demoPath_;
+      return kExitOk;
+    }
+    port = PortName(1);
+  }
+  const std::optional<QString> digits = ParsePortName(port);
+  if (!digits) {
+    *device = port;
+    return kExitOk;
+  }
+  const int n = digits->toInt();
+  *device = n >= 1 && n <= PortTable::MaxPort ? Table().DevicePath(n) : QString();
+  if (device->isEmpty()) {
+    Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
+            .arg(*digits));
+    return kExitPort;
+  }
+  return kExitOk;
+}
+
+int Runner::OpenLink(const QString& device) {
+  RtuMaster::Settings s;
+  s.device = device;
+  s.baud = o_.baud;
+  s.baudNamed = o_.baudGiven;
+  s.parity = o_.parity;
+  s.stopBits = o_.stopBits;
+  s.timeoutMs = o_.command == QLatin1String("commission") && !o_.timeoutGiven ? kCommissionTimeoutMs : o_.timeoutMs;
+  // dump --stations asks the stations a scan asks, and waits as briefly.
+  if (o_.command == QLatin1String("dump") && !o_.stations.empty() && !o_.timeoutGiven) s.timeoutMs = 100;
+  s.retries = o_.retries;
+  link_ = std::make_unique<RtuMaster>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  if (o_.verbose) link_->trace = [this](const QString& line) { Trace(line); };
+  link_->interrupted = [this] { return StopRequested(); };
+  const line::OpenResult opened = link_->Open();
+  if (!opened.ok()) {
+    if (StopRequested()) return kExitInterrupted;  // Ctrl-C while connecting
+    Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(opened.failure, device, opened.reason));
+    link_.reset();
+    return kExitPort;
+  }
+  return kExitOk;
+}
+
+Runner::Exchange Runner::Send(const QString& requestText) {
+  Exchange x;
+  const HexParse frame = FrameRequest(requestText);
+  if (!frame.ok()) {  // the catalogue builds only well-formed texts
+    Err(QStringLiteral("tavrin-cli: bad request text ") + requestText);
+    x.exit = kExitUsage;
+    return x;
+  }
+  const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
+  x.reply = r.bytes;
+  if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
+  switch (r.status) {
+    case RtuMaster::Status::Ok:
+      break;
+    case RtuMaster::Status::Exception:
+      Err(ExceptionLine(r.bytes).value_or(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
+      x.exit = kExitException;
+      break;
+    case RtuMaster::Status::Interrupted:
+      x.exit = kExitInterrupted;
+      break;
+    case RtuMaster::Status::Timeout: {
+      x.exit = kExitNoAnswer;
+      const RtuMaster::Settings& s = link_->CurrentSettings();
+      // A Modbus TCP server takes an RTU frame for a bad header: it closes the
+      // connection before any answer, or answers in its own framing.
+      const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
+      const bool mbapAnswer = r.Garbled() && line::mbap::LooksLikeAdu(r.garbledBytes.data(), r.garbledBytes.size());
+      const QString hint =
+          rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_))
+              ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")
+                    .arg(mbapAnswer ? QStringLiteral("the answer is Modbus TCP framing: a") : QStringLiteral("a"),
+                         s.device.trimmed().mid(6))
+              : QString();
+      if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
+        SayLost(hint);
+        break;
+      }
+      Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
+              .arg(r.Garbled() ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
+              .arg(frame.bytes[0])
+              .arg(s.device, LineText(s))
+              .arg(s.timeoutMs)
+              .arg(hint));
+      break;
+    }
+  }
+  return x;
+}
+
+void Runner::SayLost(const QString& hint) {
+  if (lostSaid_) return;
+  lostSaid_ = true;
+  Err(QStringLiteral("tavrin-cli: %1: the device went away%2%3")
+          .arg(link_->CurrentSettings().device, hint,
+               o_.command == QLatin1String("watch") ? QStringLiteral("; opening it again at every poll") : QString()));
+}
+
+InputSnapshot Runner::Snapshot(int channel) const {
+  InputSnapshot in;
+  in.Slaveaddr = QString::number(station_);
+  in.CHx = channel;
+  if (o_.restartGuard) in.restartGuard = *o_.restartGuard;
+  if (o_.resetGuard) in.resetGuard = *o_.resetGuard;
+  return in;
+}
+
+// The check boxes from --format for a row of `kind`. `bothKinds`: watch reads
+// temperatures and resistances, and "float" ticks both boxes.
+std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds) {
+  FormatSwitches s;
+  const QString& f = o_.format;
+  if (f.isEmpty()) return s;
+  const bool temperature = kind == FormatSwitch::Temperature || bothKinds;
+  const bool resistance = kind == FormatSwitch::Resistance || bothKinds;
+  if (f == QLatin1String("float") && (temperature || resistance)) {
+    s.temp_float = temperature;
+    s.float_R = resistance;
+    return s;
+  }
+  if (f == QLatin1String("hundredths") && temperature) {
+    s.temp_High = true;
+    return s;
+  }
+  if ((f == QLatin1String("tenths") && temperature) || (f == QLatin1String("whole") && resistance)) return s;
+  Usage(QStringLiteral("--format %1 does not apply here (temperatures: tenths, hundredths, float; "
+                       "resistances: whole, float)")
+            .arg(f));
+  return std::nullopt;
+}
+
+int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches,
+                    std::vector<ItemValue>& values) {
+  InputSnapshot in = Snapshot(channel);
+  in.temp_High = switches.temp_High;
+  in.temp_float = switches.temp_float;
+  in.float_R = switches.float_R;
+  const BuildResult b = BuildRequest(row, in);
+  if (!b.Accepted()) {
+    Err(b.refusal->message.trimmed());
+    return kExitUsage;
+  }
+  const Exchange x = Send(b.request.text);
+  if (x.exit != kExitOk) return x.exit;
+  const Decoded d = DecodeReply(x.reply, b.request.code, switches, in.resetGuard);
+  std::vector<ItemValue> got = ValuesOf(row, channel, d);
+  int filled = 0;
+  for (Field f : row.fills) filled += f != Field::None;
+  if (static_cast<int>(got.size()) < filled) {
+    // A list code the list does not hold (rate code 12): the window keeps its
+    // old choice, which would show a value the module does not have.
+    Err(QStringLiteral("%1: the module holds %2, which is no entry of the list")
+            .arg(Utf8(row.quantity))
+            .arg(x.reply.size() > 4 ? x.reply[3] * 256 + x.reply[4] : -1));
+    return kExitUsage;
+  }
+  values.insert(values.end(), got.begin(), got.end());
+  return kExitOk;
+}
+
+int Runner::ReadItemValues(const CliItem& item, int channel, std::vector<ItemValue>& values) {
+  const CommandRow* row = ::ReadRow(item, channel);
+  if (!row && channel >= 0) return Usage(QStringLiteral("%1 has no channel; leave out --channel").arg(item.name));
+  if (!row) {
+    for (int ch = 0; ch < 2; ++ch)
+      if (const int rc = ReadItemValues(item, ch, values); rc != kExitOk) return rc;
+    return kExitOk;
+  }
+  const auto switches = Switches(row->format, false);
+  if (!switches) return kExitUsage;
+  return ReadRow(*row, channel, *switches, values);
+}
+
+int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange) {
+  const BuildResult b = BuildRequest(row, in);
+  if (!b.Accepted()) {
+    Err(b.refusal->message.trimmed() +
+        (row.channel == ChannelUse::Chosen && in.CHx < 0 ? QStringLiteral(" (--channel 1|2)") : QString()));
+    return kExitUsage;
+  }
+  Exchange x = Send(b.request.text);
+  if (x.exit == kExitOk) {
+    // 06 echoes the whole request, 10 its register and count; station 0 is
+    // echoed from the module's own address.
+    const HexParse request = FrameRequest(b.request.text);
+    const bool broadcast = request.bytes[0] == modbus::kBroadcastStation;
+    if ((!broadcast && x.reply[0] != request.bytes[0]) ||
+        !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.bytes.begin() + 1)) {
+      Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
+      x.exit = kExitNoAnswer;
+    } else if (broadcast && !answeredSaid_) {
+      // Once: apply writes many times to the same module.
+      answeredSaid_ = true;
+      Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
+    }
+  }
+  if (exchange) *exchange = x;
+  return x.exit;
+}
+
+}  // namespace cli
+
+using cli::Runner;
+
+QString VersionLine() { return QStringLiteral("tavrin-cli " TAVRIN_VERSION); }
+
+QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
+  if (failure == line::OpenFailure::None) return QString();
+  // The URL names the host; the system's reason says the rest.
+  if (line::IsNetworkName(device)) return QStringLiteral("cannot connect to %1: %2").arg(device, reason);
+  switch (failure) {
+    case line::OpenFailure::None:
+      return QString();
+    case line::OpenFailure::NoSuchDevice:
+      // A file that is there but answers no terminal call (/etc/passwd, /dev/null).
+      if (QFileInfo::exists(device)) return QStringLiteral("cannot open %1: not a serial device").arg(device);
+      return QStringLiteral("cannot open %1: no such device").arg(device);
+    case line::OpenFailure::AccessDenied:
+#ifdef _WIN32
+      return QStringLiteral("cannot open %1: access denied (%2)").arg(device, reason);
+#else
+      return line::AccessDeniedText(device);
+#endif
+    case line::OpenFailure::Busy:
+      return QStringLiteral("cannot open %1: it is in use by another program (%2)").arg(device, reason);
+    case line::OpenFailure::BadSettings:
+      return QStringLiteral("cannot set %1 to the line settings: %2").arg(device, reason);
+    case line::OpenFailure::StaleLock:
+    case line::OpenFailure::Refused:
+    case line::OpenFailure::Other:
+      break;
+  }
+  return QStringLiteral("cannot open %1: %2").arg(device, reason);
+}
+
+int RunCommand(const CliOptions& options, const CliIo& io) {
+  Runner runner(options, io);
+  return runner.Run();
+}
+
+int RunCli(const QStringList& arguments, const CliIo& io) {
+  const CliParse parse = ParseCliArguments(arguments);
+  if (!parse.options) {
+    if (io.err) {
+      io.err(QStringLiteral("tavrin-cli: ") + parse.error);
+      io.err(QStringLiteral("tavrin-cli: tavrin-cli --help lists the commands and options"));
+    }
+    return kExitUsage;
+  }
+  // Chinese is the texts as written; English is shown when asked for, and
+  // its list values are taken either way.
+  const QString programDir = QCoreApplication::applicationDirPath();
+  const QStringList dirs = !io.translationDirs.isEmpty()
+                               ? io.translationDirs
+                               : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
+                                             programDir + QStringLiteral("/../translations")};
+  QTranslator english;
+  bool loaded = false;
+  for (const QString& dir : dirs)
+    if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
+  const bool shown =
+      loaded && parse.options->language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
+  if (parse.options->language == QLatin1String("en") && !shown && io.err)
+    io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
+  AlsoAcceptListValuesFrom(loaded ? &english : nullptr);
+  const int rc = RunCommand(*parse.options, io);
+  AlsoAcceptListValuesFrom(nullptr);
+  if (shown) QCoreApplication::removeTranslator(&english);
+  return rc;
+}
