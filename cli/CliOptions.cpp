@@ -188,7 +188,10 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       }
       if (arg == QLatin1String("--port")) {
         if (v.isEmpty()) return fail(QStringLiteral("--port needs COMn, a number or a device path"));
-        if (v.contains(QLatin1Char('=')))
+        // N=PATH pins a number; a URL's "?baud=" or a path's own '=' is no pin.
+        const qsizetype eq = v.indexOf(QLatin1Char('='));
+        const QString left = v.left(eq);
+        if (eq >= 0 && !left.contains(QLatin1Char('/')) && !left.contains(QLatin1Char('?')))
           o.pins << v;
         else
           o.port = v;

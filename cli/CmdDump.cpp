@@ -127,28 +127,35 @@ int Runner::CmdDump() {
   const bool scanning = !o_.stations.empty();
   int result = kExitOk;
   int answered = 0;
-  std::vector<config::BusEntry> bus;
+  QJsonArray bus;
   for (const int station : o_.stationList) {
     station_ = station;
+    failure_ = {};
     const int rc = DumpStation(entries);
     if (rc == kExitInterrupted) return rc;
     if (rc == kExitNoAnswer) {
-      Err(QStringLiteral("station %1: no answer, left out").arg(station));
-      if (!scanning) result = Worse(result, rc);
+      if (scanning) {
+        Err(QStringLiteral("station %1: no answer, left out").arg(station));
+        continue;
+      }
+      // A station named is expected: the bus file says what became of it
+      // (an element that apply passes over, holding no settings).
+      result = Worse(result, rc);
+      if (o_.json) bus.append(FailureJson(station, rc));
       continue;
     }
     ++answered;
     result = Worse(result, rc);
     if (o_.json) {
       const config::ModuleConfig c = configOf();
-      bus.push_back({station, c.Get(config::Setting::Id).value_or(-1), c});
+      bus.append(config::ToBusJson({{station, c.Get(config::Setting::Id).value_or(-1), c}}).first());
       continue;
     }
     if (answered > 1) Out(QString());
     Out(StationHeading(station));
     printTable();
   }
-  if (o_.json) printJson(QJsonDocument(config::ToBusJson(bus)).toJson(QJsonDocument::Indented));
+  if (o_.json) printJson(QJsonDocument(bus).toJson(QJsonDocument::Indented));
   if (scanning && answered == 0) {
     Err(QStringLiteral("no station answered"));
     return Worse(result, kExitNoAnswer);

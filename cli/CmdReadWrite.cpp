@@ -67,11 +67,20 @@ int Runner::CmdRead() {
   QJsonArray all;
   for (const int station : o_.stationList) {
     station_ = station;
+    failure_ = {};
     std::vector<ItemValue> values;
     const int rc = ReadItemValues(*item, o_.channel - 1, values);
     result = Worse(result, rc);
     if (rc == kExitInterrupted) return rc;
-    if (rc != kExitOk) continue;
+    if (rc != kExitOk) {
+      // Every station asked has its element, so a script sees which failed and why.
+      if (o_.json) {
+        QJsonObject j = FailureJson(station, rc);
+        j.insert(QStringLiteral("item"), item->name);
+        all.append(j);
+      }
+      continue;
+    }
     if (o_.json) {
       QJsonObject j = json(values);
       j.insert(QStringLiteral("station"), station);

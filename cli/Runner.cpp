@@ -72,6 +72,18 @@ int Worse(int a, int b) {
 
 QString StationHeading(int station) { return QStringLiteral("station %1").arg(station); }
 
+QJsonObject Runner::FailureJson(int station, int exit) const {
+  QString what = failure_.what;
+  if (what.isEmpty())
+    what = exit == kExitNoAnswer   ? QStringLiteral("no-answer")
+           : exit == kExitException ? QStringLiteral("exception")
+           : exit == kExitPort      ? QStringLiteral("port")
+                                    : QStringLiteral("refused");
+  QJsonObject j{{"station", station}, {"error", what}};
+  if (what == QLatin1String("exception") && failure_.exception >= 0) j.insert(QStringLiteral("exception"), failure_.exception);
+  return j;
+}
+
 int Runner::Run() {
   station_ = o_.station;
   if (o_.command == QLatin1String("help")) {
@@ -197,6 +209,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
     case RtuMaster::Status::Ok:
       break;
     case RtuMaster::Status::Exception:
+      failure_ = {QStringLiteral("exception"), r.exceptionCode};
       Err(ExceptionLine(r.bytes).value_or(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitException;
       break;
@@ -216,7 +229,9 @@ Runner::Exchange Runner::Send(const QString& requestText) {
                     .arg(mbapAnswer ? QStringLiteral("the answer is Modbus TCP framing: a") : QStringLiteral("a"),
                          s.device.trimmed().mid(6))
               : QString();
+      failure_ = {r.Garbled() ? QStringLiteral("garbled") : QStringLiteral("no-answer"), -1};
       if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
+        failure_.what = QStringLiteral("device-gone");
         SayLost(hint);
         break;
       }
@@ -293,6 +308,7 @@ int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& sw
   if (static_cast<int>(got.size()) < filled) {
     // A list code the list does not hold (rate code 12): the window keeps its
     // old choice, which would show a value the module does not have.
+    failure_ = {QStringLiteral("not-a-list-entry"), -1};
     Err(QStringLiteral("%1: the module holds %2, which is no entry of the list")
             .arg(Utf8(row.quantity))
             .arg(x.reply.size() > 4 ? x.reply[3] * 256 + x.reply[4] : -1));

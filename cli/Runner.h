@@ -125,6 +125,9 @@ class Runner {
   int ExecuteApply(const ApplyPlan& plan);
   // Each station of the list in turn, with its heading; the worst exit code.
   bool Several() const { return !o_.stationList.empty(); }
+  // A station of a list that failed, as its JSON element says it: what
+  // happened ("no-answer", "garbled", "exception" with its code, ...).
+  QJsonObject FailureJson(int station, int exit) const;
 
   const CliOptions& o_;
   const CliIo& io_;
@@ -136,6 +139,11 @@ class Runner {
   bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
   int station_ = 1;            // the station asked now
+  // The last exchange's failure, named for scripts; cleared before a station.
+  struct Failure {
+    QString what;
+    int exception = -1;
+  } failure_;
 };
 
 }  // namespace cli

@@ -202,7 +202,13 @@ BusReadResult FromBusJson(const QJsonValue& root, const ReadOptions& options) {
       r.error = QStringLiteral("element %1 is not an object").arg(k + 1);
       return r;
     }
-    ReadResult one = FromJson(array[k].toObject(), options);
+    const QJsonObject element = array[k].toObject();
+    if (element.contains(QLatin1String("error")) && !element.contains(QLatin1String("module")) &&
+        element.value(QLatin1String("station")).isDouble()) {
+      r.unread.push_back(element.value(QLatin1String("station")).toInt());
+      continue;
+    }
+    ReadResult one = FromJson(element, options);
     if (!one.Ok()) {
       r.error = QStringLiteral("element %1: %2").arg(k + 1).arg(one.error);
       return r;

@@ -83,6 +83,10 @@ QJsonArray ToBusJson(const std::vector<BusEntry>& modules, const WriteOptions& o
 
 struct BusReadResult {
   std::vector<BusEntry> modules;
+  // Stations whose element says they could not be read (a dump of a list
+  // whose station was silent: {"station": 4, "error": "no-answer"}); they hold
+  // nothing to write.
+  std::vector<int> unread;
   QString error;
   bool Ok() const { return error.isEmpty(); }
 };

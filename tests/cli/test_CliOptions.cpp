@@ -119,6 +119,17 @@ void TestCliOptions::parse_data() {
   ok("help wins", {"read", "--help"}, "help|||9600|N|1|1|1000|0||");
   ok("a URL as the port", {"--port", "modbus-tcp://127.0.0.1:502", "read", "id"},
      "read|id|modbus-tcp://127.0.0.1:502|9600|N|1|1|1000|0||");
+  ok("a URL with the rate behind it is the port, not a pin",
+     {"--port", "tcp://127.0.0.1:15510?baud=9600", "read", "id"},
+     "read|id|tcp://127.0.0.1:15510?baud=9600|9600|N|1|1|1000|0||");
+  ok("a Modbus TCP URL with its rate, short and joined", {"-pmodbus-tcp://[::1]:502?baud=19200", "read", "id"},
+     "read|id|modbus-tcp://[::1]:502?baud=19200|9600|N|1|1|1000|0||");
+  ok("a URL with its rate, inline", {"--port=tcp://host:4001?baud=115200", "scan"},
+     "scan||tcp://host:4001?baud=115200|9600|N|1|1|1000|0||");
+  ok("a path holding '=' is the port", {"--port", "/dev/serial/by-path/a=b", "read", "id"},
+     "read|id|/dev/serial/by-path/a=b|9600|N|1|1|1000|0||");
+  ok("a URL with its rate pinned", {"--port", "3=tcp://192.0.2.10:4001?baud=9600", "-p3", "read", "id"},
+     "read|id|3|9600|N|1|1|1000|0||pins=3=tcp://192.0.2.10:4001?baud=9600");
   ok("a URL pinned", {"--port", "3=tcp://192.0.2.10:4001", "--port", "3", "scan"},
      "scan||3|9600|N|1|1|1000|0||pins=3=tcp://192.0.2.10:4001");
   ok("scan stations: a list, ranges, repeats, any order", {"scan", "--stations", "9, 3-5,4"},

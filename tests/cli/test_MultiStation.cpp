@@ -44,6 +44,9 @@ class TestCliStations : public QObject {
   void worstStationCounts_data();
   void worstStationCounts();
   void differenceOutranksSilence();
+  void jsonHasAnElementPerStation_data();
+  void jsonHasAnElementPerStation();
+  void unreadElementHoldsNothingToWrite();
 
  private:
   QString Write(const QString& name, const QByteArray& text) {
@@ -207,6 +210,51 @@ void TestCliStations::differenceOutranksSilence() {
     QVERIFY2(r.Err().contains("difference: CH1 b-value: wrote 3000, reads 3001"), qPrintable(r.Err()));
     QVERIFY2(r.Err().contains("CH1 b-value: not written"), qPrintable(r.Err()));  // station 4's
   }
+}
+
+void TestCliStations::jsonHasAnElementPerStation_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QList<int>>("stations");  // of the elements, in order
+  QTest::addColumn<int>("silent");           // the element of station 4
+
+  QTest::newRow("read id, 1-4") << QStringList{"-a", "1-4", "-j", "read", "id"} << QList<int>{1, 2, 3, 4} << 3;
+  QTest::newRow("read both channels, 4 first")
+      << QStringList{"-a", "2,4,3", "--json", "read", "temperature"} << QList<int>{2, 3, 4} << 2;
+  QTest::newRow("dump, a named station is expected")
+      << QStringList{"-a", "3-4", "-j", "dump"} << QList<int>{3, 4} << 1;
+}
+
+void TestCliStations::jsonHasAnElementPerStation() {
+  QFETCH(QStringList, args);
+  QFETCH(QList<int>, stations);
+  QFETCH(int, silent);
+  const CliRun r = line_->Run(args, 100);
+  QCOMPARE(r.exit, int(kExitNoAnswer));  // the exit code stays the worst station's
+  const QJsonArray all = ParseArray(r.Out());
+  QCOMPARE(all.size(), stations.size());
+  const bool dump = args.contains("dump");
+  for (int k = 0; k < all.size(); ++k) {
+    const QJsonObject e = all[k].toObject();
+    const int station = dump && k != silent ? e["module"].toObject()["address"].toInt() : e["station"].toInt();
+    QCOMPARE(station, stations[k]);
+    QCOMPARE(e.contains("error"), k == silent);
+  }
+  const QJsonObject failed = all[silent].toObject();
+  QCOMPARE(failed["error"].toString(), QStringLiteral("no-answer"));
+  QVERIFY(!failed.contains("exception"));
+  if (!dump) QCOMPARE(failed["item"].toString(), args.last());
+}
+
+void TestCliStations::unreadElementHoldsNothingToWrite() {
+  // The bus file of a dump with a silent station applies to the others.
+  const CliRun dump = line_->Run({"-a", "2-4", "-j", "dump"}, 100);
+  QCOMPARE(dump.exit, int(kExitNoAnswer));
+  const QString file = Write("with-silent.json", dump.Out().toUtf8());
+  QCOMPARE(line_->Run({"-a", "3", "write", "b-value", "3111", "-c", "1"}).exit, 0);
+  const CliRun apply = line_->Run({"apply", file}, 100);
+  QVERIFY2(apply.exit == 0, qPrintable(apply.Err()));
+  QCOMPARE(apply.out.filter(QRegularExpression("^station \\d+$")), (QStringList{"station 2", "station 3"}));
+  QCOMPARE(line_->Run({"-a", "3", "read", "b-value", "-c", "1"}).Out(), QStringLiteral("3950"));
 }
 
 QTEST_GUILESS_MAIN(TestCliStations)

@@ -64,36 +64,47 @@ class TestCliNetwork : public QObject {
   void detectClaimsNoRateOverTheNetwork();
   void tcpToModbusTcpSuggestsIt();
   void watchPairsLossesAndReturns();
+  void listJsonNamesTheException();
 };
 
 void TestCliNetwork::read_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QStringList>("peerOptions");
+  QTest::addColumn<QString>("query");  // after the URL: the rate of a serial line behind the server
   QTest::addColumn<QStringList>("args");
   QTest::addColumn<QString>("out");
 
   const QStringList ch1{"read", "temperature", "--channel", "1"};
   const QStringList id{"read", "id"};
-  QTest::newRow("RTU over TCP, the peer, CH1") << "peer" << QStringList{} << ch1 << "23.5";
-  QTest::newRow("Modbus TCP, the peer, id") << "peer" << QStringList{"--modbus-tcp"} << id << "48879";
-  QTest::newRow("Modbus TCP, the peer in pieces, both channels")
-      << "peer" << QStringList{"--modbus-tcp", "--quirk", "pieces", "--quirk", "foreign"}
-      << QStringList{"read", "temperature"} << "CH1: 23.5\nCH2: -1.2";
-  QTest::newRow("RTU over TCP, the simulator, CH1") << "sim-tcp" << QStringList{} << ch1 << "21.5";
-  QTest::newRow("Modbus TCP, the simulator, id") << "sim-mbap" << QStringList{} << id << "19229";
-  QTest::newRow("Modbus TCP, the simulator, a write read back")
-      << "sim-mbap" << QStringList{} << QStringList{"write", "b-value", "3435", "--channel", "2"} << "";
+  const auto row = [](const char* name, const char* kind, const QStringList& peer, const QStringList& args,
+                      const char* out, const char* query = "") {
+    QTest::newRow(name) << kind << peer << query << args << out;
+  };
+  row("RTU over TCP, the peer, CH1", "peer", {}, ch1, "23.5");
+  row("Modbus TCP, the peer, id", "peer", {"--modbus-tcp"}, id, "48879");
+  row("Modbus TCP, the peer in pieces, both channels", "peer", {"--modbus-tcp", "--quirk", "pieces", "--quirk", "foreign"},
+      {"read", "temperature"}, "CH1: 23.5\nCH2: -1.2");
+  row("RTU over TCP, the simulator, CH1", "sim-tcp", {}, ch1, "21.5");
+  row("Modbus TCP, the simulator, id", "sim-mbap", {}, id, "19229");
+  row("Modbus TCP, the simulator, a write read back", "sim-mbap", {}, {"write", "b-value", "3435", "--channel", "2"},
+      "");
+  // The forms the documentation shows: the rate of the line behind the server in the URL.
+  row("RTU over TCP with ?baud=9600, the simulator, id", "sim-tcp", {}, id, "19229", "?baud=9600");
+  row("Modbus TCP with ?baud=19200, the simulator, id", "sim-mbap", {}, id, "19229", "?baud=19200");
+  row("RTU over TCP with ?baud=115200, the peer, CH1", "peer", {}, ch1, "23.5", "?baud=115200");
 }
 
 void TestCliNetwork::read() {
   QFETCH(QString, kind);
   QFETCH(QStringList, peerOptions);
+  QFETCH(QString, query);
   QFETCH(QStringList, args);
   QFETCH(QString, out);
   Module m(kind, peerOptions, 1);
   QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
   // Line settings do not apply to a network line and do not stand in the way.
-  const CliRun r = RunCliCaptured(QStringList{"--port", m.port, "--timeout", "2000", "--baud", "19200"} + args);
+  const CliRun r =
+      RunCliCaptured(QStringList{"--port", m.port + query, "--timeout", "2000", "--baud", "19200"} + args);
   QVERIFY2(r.exit == kExitOk, qPrintable(r.Err()));
   QCOMPARE(r.Out(), out);
   if (m.server && args.first() == QLatin1String("write")) QCOMPARE(m.server->Register(0x05F1).value_or(0), 3435);
@@ -286,6 +297,20 @@ void TestCliNetwork::watchPairsLossesAndReturns() {
   // A peer that has answered is no Modbus TCP server.
   QVERIFY2(!r.Err().contains("modbus-tcp://"), qPrintable(r.Err()));
   QVERIFY2(back == lost || back == lost - 1, qPrintable(r.Err()));
+}
+
+void TestCliNetwork::listJsonNamesTheException() {
+  // The peer answers station 9 with exception 02; 8 and 10 stay silent.
+  Module m("peer", {"--exception", "2"}, 9);
+  QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+  const CliRun r = RunCliCaptured({"--port", m.port, "--timeout", "100", "-a", "8-10", "-j", "read", "id"});
+  QCOMPARE(r.exit, int(kExitException));
+  const QJsonArray all = QJsonDocument::fromJson(r.Out().toUtf8()).array();
+  QCOMPARE(all.size(), 3);
+  const QJsonObject expected[] = {{{"item", "id"}, {"station", 8}, {"error", "no-answer"}},
+                                  {{"item", "id"}, {"station", 9}, {"error", "exception"}, {"exception", 2}},
+                                  {{"item", "id"}, {"station", 10}, {"error", "no-answer"}}};
+  for (int k = 0; k < 3; ++k) QCOMPARE(all[k].toObject(), expected[k]);
 }
 
 QTEST_GUILESS_MAIN(TestCliNetwork)
