@@ -50,7 +50,7 @@ struct CliOptions {
   std::vector<int> stations;  // scan, dump: ascending, each once, 1 to 247; empty: all of them (scan)
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
-  QString language;  // "en" or "zh"; empty when not given (Chinese, the texts as written)
+  QString language;  // "en" or "zh"; empty when not given (the locale chooses)
 };
 
 struct CliParse {

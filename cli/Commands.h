@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 enum CliExit : int {
   kExitOk = 0,
@@ -33,7 +34,15 @@ struct CliIo {
   // Where tavrin_<language>.qm is looked for, first match wins; empty: beside
   // the program (share/tavrin-tool/translations, then the build's translations/).
   QStringList translationDirs;
+  // The user's locale as LC_ALL, LC_MESSAGES and LANG give it, in that
+  // order; unset: the process's environment. Chooses the language unless --lang does.
+  std::optional<QStringList> locale;
 };
+
+// The language of the messages and list values when --lang names none: the
+// first of LC_ALL, LC_MESSAGES and LANG that is set; "zh" for a Chinese
+// locale (zh, zh_CN.UTF-8, ...), "en" for any other, "C" and none too.
+QString LanguageOfLocale(const QStringList& lcAllMessagesLang);
 
 // Parses and runs; the exit code.
 int RunCli(const QStringList& arguments, const CliIo& io);

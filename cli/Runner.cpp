@@ -75,12 +75,13 @@ QString StationHeading(int station) { return QStringLiteral("station %1").arg(st
 QJsonObject Runner::FailureJson(int station, int exit) const {
   QString what = failure_.what;
   if (what.isEmpty())
-    what = exit == kExitNoAnswer   ? QStringLiteral("no-answer")
+    what = exit == kExitNoAnswer    ? QStringLiteral("no-answer")
            : exit == kExitException ? QStringLiteral("exception")
            : exit == kExitPort      ? QStringLiteral("port")
                                     : QStringLiteral("refused");
   QJsonObject j{{"station", station}, {"error", what}};
-  if (what == QLatin1String("exception") && failure_.exception >= 0) j.insert(QStringLiteral("exception"), failure_.exception);
+  if (what == QLatin1String("exception") && failure_.exception >= 0)
+    j.insert(QStringLiteral("exception"), failure_.exception);
   return j;
 }
 
@@ -393,6 +394,12 @@ QString OpenFailureText(line::OpenFailure failure, const QString& device, const 
   return QStringLiteral("cannot open %1: %2").arg(device, reason);
 }
 
+QString LanguageOfLocale(const QStringList& lcAllMessagesLang) {
+  for (const QString& value : lcAllMessagesLang)
+    if (!value.isEmpty()) return value.startsWith(QLatin1String("zh")) ? QStringLiteral("zh") : QStringLiteral("en");
+  return QStringLiteral("en");
+}
+
 int RunCommand(const CliOptions& options, const CliIo& io) {
   Runner runner(options, io);
   return runner.Run();
@@ -407,8 +414,13 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
     }
     return kExitUsage;
   }
-  // Chinese is the texts as written; English is shown when asked for, and
-  // its list values are taken either way.
+  // Chinese is the texts as written; English is shown when asked for or when
+  // the locale is not Chinese, and its list values are taken either way.
+  const QString language =
+      !parse.options->language.isEmpty()
+          ? parse.options->language
+          : LanguageOfLocale(io.locale.value_or(QStringList{
+                qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}));
   const QString programDir = QCoreApplication::applicationDirPath();
   const QStringList dirs = !io.translationDirs.isEmpty()
                                ? io.translationDirs
@@ -418,8 +430,7 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
   bool loaded = false;
   for (const QString& dir : dirs)
     if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
-  const bool shown =
-      loaded && parse.options->language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
+  const bool shown = loaded && language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
   if (parse.options->language == QLatin1String("en") && !shown && io.err)
     io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
   AlsoAcceptListValuesFrom(loaded ? &english : nullptr);

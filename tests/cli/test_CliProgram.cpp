@@ -34,6 +34,8 @@ class TestCliProgram : public QObject {
  private slots:
   void exitCodes_data();
   void exitCodes();
+  void languageFollowsTheLocale_data();
+  void languageFollowsTheLocale();
   void interruptEndsWatch();
   void interruptEndsAWait_data();
   void interruptEndsAWait();
@@ -51,8 +53,14 @@ struct Result {
   QString out, err;
 };
 
-Result RunProgram(const QStringList& args) {
+// `locale`: LC_ALL, LC_MESSAGES and LANG as "NAME=value" words; the rest of
+// the caller's locale is taken away, so that the test sees only these.
+Result RunProgram(const QStringList& args, const QStringList& locale = {"LANG=zh_CN.UTF-8"}) {
   QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) env.remove(QString::fromLatin1(name));
+  for (const QString& word : locale) env.insert(word.section('=', 0, 0), word.section('=', 1));
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral(TAVRIN_CLI_PATH), args);
   if (!p.waitForFinished(10000)) {
     p.kill();
@@ -83,7 +91,8 @@ void TestCliProgram::exitCodes_data() {
                                   << "tavrin-cli: unknown option --bogus\ntavrin-cli: tavrin-cli --help lists";
   QTest::newRow("-V") << QStringList{"-V"} << 0 << "tavrin-cli " TAVRIN_VERSION "\n"
                       << "";
-  QTest::newRow("--version in --help") << QStringList{"-h"} << 0 << "  -V, --version" << "";
+  QTest::newRow("--version in --help") << QStringList{"-h"} << 0 << "  -V, --version"
+                                       << "";
 #ifndef _WIN32
   QTest::newRow("no serial device") << QStringList{"--port", "/dev/null", "read", "id"} << 4 << ""
                                     << "tavrin-cli: cannot open /dev/null: not a serial device";
@@ -148,6 +157,49 @@ void TestCliProgram::exitCodes() {
   QFETCH(QString, err);
   const Result r = RunProgram(args);
   QCOMPARE(r.exit, exit);
+  QVERIFY2(r.out.contains(out), qPrintable(r.out));
+  QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCliProgram::languageFollowsTheLocale_data() {
+  QTest::addColumn<QStringList>("locale");
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("out");  // a part of stdout
+  QTest::addColumn<QString>("err");  // a part of stderr
+
+  const QStringList refusal{"--demo", "write", "b-value", "99999", "--channel", "1"};
+  const QStringList sensor{"--demo", "read", "sensor-type", "--channel", "2"};
+  const char* english = "tavrin-cli: Sensor B value: enter a number from -32768 to 32767";
+  const char* chinese = "tavrin-cli: 传感器B值设置: 请输入";
+  QTest::newRow("LANG=C") << QStringList{"LANG=C"} << refusal << "" << english;
+  QTest::newRow("LANG=zh_CN.UTF-8") << QStringList{"LANG=zh_CN.UTF-8"} << refusal << "" << chinese;
+  QTest::newRow("no locale at all") << QStringList{} << refusal << "" << english;
+  QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << sensor << "NTC\n"
+                         << "";
+  QTest::newRow("zh_TW") << QStringList{"LANG=zh_TW.UTF-8"} << sensor << "NTC负温系数\n"
+                         << "";
+  QTest::newRow("--lang en wins over a Chinese locale")
+      << QStringList{"LANG=zh_CN.UTF-8"} << QStringList{"--lang", "en"} + refusal << "" << english;
+  QTest::newRow("--lang zh wins over LANG=C")
+      << QStringList{"LANG=C"} << QStringList{"--lang", "zh"} + refusal << "" << chinese;
+  QTest::newRow("LC_ALL wins over LANG") << QStringList{"LC_ALL=zh_CN.UTF-8", "LANG=en_GB.UTF-8"} << refusal << ""
+                                         << chinese;
+  QTest::newRow("LC_MESSAGES wins over LANG")
+      << QStringList{"LC_MESSAGES=C", "LANG=zh_CN.UTF-8"} << refusal << "" << english;
+  QTest::newRow("LC_ALL wins over LC_MESSAGES")
+      << QStringList{"LC_ALL=C.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"} << refusal << "" << english;
+}
+
+void TestCliProgram::languageFollowsTheLocale() {
+#ifdef _WIN32
+  QSKIP("the demo module needs a pseudo-terminal");
+#endif
+  QFETCH(QStringList, locale);
+  QFETCH(QStringList, args);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  const Result r = RunProgram(args, locale);
+  QCOMPARE(r.exit, err.isEmpty() ? 0 : 1);
   QVERIFY2(r.out.contains(out), qPrintable(r.out));
   QVERIFY2(r.err.contains(err), qPrintable(r.err));
 }

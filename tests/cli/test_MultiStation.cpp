@@ -220,8 +220,7 @@ void TestCliStations::jsonHasAnElementPerStation_data() {
   QTest::newRow("read id, 1-4") << QStringList{"-a", "1-4", "-j", "read", "id"} << QList<int>{1, 2, 3, 4} << 3;
   QTest::newRow("read both channels, 4 first")
       << QStringList{"-a", "2,4,3", "--json", "read", "temperature"} << QList<int>{2, 3, 4} << 2;
-  QTest::newRow("dump, a named station is expected")
-      << QStringList{"-a", "3-4", "-j", "dump"} << QList<int>{3, 4} << 1;
+  QTest::newRow("dump, a named station is expected") << QStringList{"-a", "3-4", "-j", "dump"} << QList<int>{3, 4} << 1;
 }
 
 void TestCliStations::jsonHasAnElementPerStation() {

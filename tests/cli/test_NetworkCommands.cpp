@@ -77,13 +77,12 @@ void TestCliNetwork::read_data() {
   const QStringList ch1{"read", "temperature", "--channel", "1"};
   const QStringList id{"read", "id"};
   const auto row = [](const char* name, const char* kind, const QStringList& peer, const QStringList& args,
-                      const char* out, const char* query = "") {
-    QTest::newRow(name) << kind << peer << query << args << out;
-  };
+                      const char* out,
+                      const char* query = "") { QTest::newRow(name) << kind << peer << query << args << out; };
   row("RTU over TCP, the peer, CH1", "peer", {}, ch1, "23.5");
   row("Modbus TCP, the peer, id", "peer", {"--modbus-tcp"}, id, "48879");
-  row("Modbus TCP, the peer in pieces, both channels", "peer", {"--modbus-tcp", "--quirk", "pieces", "--quirk", "foreign"},
-      {"read", "temperature"}, "CH1: 23.5\nCH2: -1.2");
+  row("Modbus TCP, the peer in pieces, both channels", "peer",
+      {"--modbus-tcp", "--quirk", "pieces", "--quirk", "foreign"}, {"read", "temperature"}, "CH1: 23.5\nCH2: -1.2");
   row("RTU over TCP, the simulator, CH1", "sim-tcp", {}, ch1, "21.5");
   row("Modbus TCP, the simulator, id", "sim-mbap", {}, id, "19229");
   row("Modbus TCP, the simulator, a write read back", "sim-mbap", {}, {"write", "b-value", "3435", "--channel", "2"},
@@ -103,8 +102,7 @@ void TestCliNetwork::read() {
   Module m(kind, peerOptions, 1);
   QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
   // Line settings do not apply to a network line and do not stand in the way.
-  const CliRun r =
-      RunCliCaptured(QStringList{"--port", m.port + query, "--timeout", "2000", "--baud", "19200"} + args);
+  const CliRun r = RunCliCaptured(QStringList{"--port", m.port + query, "--timeout", "2000", "--baud", "19200"} + args);
   QVERIFY2(r.exit == kExitOk, qPrintable(r.Err()));
   QCOMPARE(r.Out(), out);
   if (m.server && args.first() == QLatin1String("write")) QCOMPARE(m.server->Register(0x05F1).value_or(0), 3435);
@@ -238,7 +236,6 @@ void TestCliNetwork::detectClaimsNoRateOverTheNetwork() {
   QCOMPARE(json.Out(), QStringLiteral(R"({"device":"%1","port":"%1","station":7})").arg(m.port));
 }
 
-
 // RTU frames sent to a Modbus TCP server: it hangs up on the bad header, or
 // answers in its own framing; either way the URL to use is named.
 void TestCliNetwork::tcpToModbusTcpSuggestsIt() {
@@ -257,7 +254,9 @@ void TestCliNetwork::tcpToModbusTcpSuggestsIt() {
     auto fake = std::make_unique<line::FakeLine>(url);
     line::FakeLine* f = fake.get();
     // An exception 01 in MBAP framing, transaction 0x0103 read from the RTU frame.
-    f->onWrite = [f](const ByteArray&) { f->ArriveIn(0, ByteArray{0x01, 0x03, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x01}); };
+    f->onWrite = [f](const ByteArray&) {
+      f->ArriveIn(0, ByteArray{0x01, 0x03, 0x00, 0x00, 0x00, 0x03, 0x01, 0x83, 0x01});
+    };
     return fake;
   };
   framed.exit = RunCli({"--port", "tcp://192.0.2.1:502", "--timeout", "20", "read", "id"}, io);
@@ -280,8 +279,8 @@ void TestCliNetwork::tcpToModbusTcpSuggestsIt() {
 void TestCliNetwork::watchPairsLossesAndReturns() {
   TcpPeer peer({"--quirk", "close"});
   QVERIFY2(peer.ok(), qPrintable(peer.error()));
-  const CliRun r = RunCliCaptured(
-      {"--port", peer.Url(false), "--timeout", "300", "watch", "--interval", "100", "--count", "8"});
+  const CliRun r =
+      RunCliCaptured({"--port", peer.Url(false), "--timeout", "300", "watch", "--interval", "100", "--count", "8"});
   QVERIFY2(r.exit == kExitNoAnswer, qPrintable(r.Err()));
   int lost = 0, back = 0;
   for (const QString& line : r.err) {
