@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Checks the Debian package without installing it: unpacks it into a
 # temporary folder and runs the programs from there.
-# Usage: scripts/check-package.sh [PACKAGE.deb]   (default: a fresh scripts/package.sh)
+# Usage: scripts/check-package.sh [PACKAGE.deb]
+#   default: the package scripts/package.sh built last (build-package/), and
+#   only when there is none, a fresh scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=${1:-}
-if [ -z "$deb" ]; then deb=$(scripts/package.sh | tail -n 1); fi
+if [ -z "$deb" ]; then
+  deb=$(ls -t build-package/tavrin-tool_*.deb 2>/dev/null | head -n 1 || true)
+  if [ -n "$deb" ]; then
+    echo "check-package: checking $deb (the last built; scripts/package.sh makes a fresh one)"
+  else
+    deb=$(scripts/package.sh | tail -n 1)
+  fi
+fi
 [ -f "$deb" ] || { echo "check-package: no package $deb" >&2; exit 1; }
 
 tmp=$(mktemp -d)
@@ -43,6 +52,27 @@ if out=$("$root/usr/bin/tavrin-cli" --demo read temperature 2>&1) &&
   pass "tavrin-cli --demo read temperature"
 else
   fail "tavrin-cli --demo read temperature: $out"
+fi
+
+# The documentation's examples start from the installed example files.
+examples=$root/usr/share/doc/tavrin-tool/examples
+for example in profile.json bus.json; do
+  if python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$examples/$example" 2>/dev/null; then
+    pass "example $example"
+  else
+    fail "no valid example $example in usr/share/doc/tavrin-tool/examples"
+  fi
+done
+if out=$(cd "$tmp" && "$root/usr/bin/tavrin-cli" --demo-bench 3 commission "$examples/profile.json" \
+  --report batch7.csv --count 3 2>&1) && [ "$(grep -c '^PASS  ID ' <<<"$out")" -eq 3 ] && [ -s "$tmp/batch7.html" ]; then
+  pass "the commissioning example on the installed profile"
+else
+  fail "the commissioning example on the installed profile: $out"
+fi
+if out=$("$root/usr/bin/tavrin-cli" --demo-modules 3 apply "$examples/bus.json" 2>&1); then
+  pass "the bus file example applies to the demo's three modules"
+else
+  fail "the bus file example: $out"
 fi
 
 desktop=$root/usr/share/applications/tavrin-tool.desktop
