@@ -11,7 +11,8 @@ for writers):
 - A block whose lines begin with "$ " is a transcript: each "$ " line is a
   command, the lines under it until the next are its output (stdout and
   stderr as one stream), compared line by line. A line "..." stands for any
-  number of lines; "..." within a line for any text. A command that exits
+  number of lines; "..." within a line for any text (and the line's
+  leading blanks do not count). A command that exits
   other than 0 fails the block unless the next command is "echo $?", which
   then shows the code.
 - Any other block is a list of commands (a trailing backslash continues one),
@@ -119,8 +120,9 @@ def steps_of(block):
 def line_matches(pattern, line):
     if "..." not in pattern:
         return pattern.rstrip() == line.rstrip()
-    parts = [re.escape(p) for p in pattern.rstrip().split("...")]
-    return re.fullmatch(".*".join(parts), line.rstrip(), re.S) is not None
+    # Where a part differs, so may its width: the blanks before it do not count.
+    parts = [re.escape(p) for p in pattern.strip().split("...")]
+    return re.fullmatch(".*".join(parts), line.strip(), re.S) is not None
 
 
 def output_matches(expected, seen):
