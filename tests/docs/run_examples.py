@@ -27,7 +27,8 @@ for writers):
   <!-- doc-test: sim OPTIONS -->, gives the simulators tavrin-sim's OPTIONS.
 - Each command has 60 s; whatever a block leaves running is ended with it.
 
-Every failing block is named by file and line with the command, the output
+Relative links must reach a file that is there, and a heading of it where
+they name one. Every failing block is named by file and line with the command, the output
 expected and the output seen; the exit status is 1 when one failed.
 """
 
@@ -264,6 +265,33 @@ def indent(text, n=4):
     return "\n".join(" " * n + l for l in text.split("\n"))
 
 
+def slug(heading):
+    """The anchor a Markdown renderer gives a heading (GitHub's rule)."""
+    text = re.sub(r"[`*_]", "", heading.strip().lower())
+    text = re.sub(r"[^\w\- ]", "", text)
+    return text.replace(" ", "-")
+
+
+def broken_links(path):
+    """Relative links to a file that is not there, or to a heading it lacks."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"```.*?```", "", text, flags=re.S)
+    problems = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"^[a-z]+:", target):
+            continue
+        file_part, _, anchor = target.partition("#")
+        linked = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) if file_part else path
+        if not os.path.exists(linked):
+            problems.append("a link to %s, which is not there" % target)
+            continue
+        if anchor and linked.endswith(".md"):
+            headings = re.findall(r"^#+\s+(.*)$", open(linked, encoding="utf-8").read(), flags=re.M)
+            if anchor not in [slug(h) for h in headings]:
+                problems.append("a link to %s, whose file has no such heading" % target)
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", action="append", default=[], help="a folder of the build's programs")
@@ -280,6 +308,12 @@ def main():
 
     failed = ran = 0
     for path in a.files:
+        links = broken_links(path)
+        if links:
+            failed += 1
+            print("FAIL %s: links" % path)
+            for p in links:
+                print("  " + p)
         for block in blocks_of(path):
             ran += 1
             problems = run_block(block, env, os.path.abspath(a.examples))
