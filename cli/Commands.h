@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 enum CliExit : int {
   kExitOk = 0,
@@ -34,9 +33,6 @@ struct CliIo {
   // Where tavrin_<language>.qm is looked for, first match wins; empty: beside
   // the program (share/tavrin-tool/translations, then the build's translations/).
   QStringList translationDirs;
-  // The user's locale as LC_ALL, LC_MESSAGES and LANG give it, in that
-  // order; unset: the process's environment. Chooses the language unless --lang does.
-  std::optional<QStringList> locale;
 };
 
 // The language of the messages and list values when --lang names none: the

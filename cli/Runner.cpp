@@ -419,8 +419,8 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
   const QString language =
       !parse.options->language.isEmpty()
           ? parse.options->language
-          : LanguageOfLocale(io.locale.value_or(QStringList{
-                qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}));
+          : LanguageOfLocale(QStringList{qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+                                         qEnvironmentVariable("LANG")});
   const QString programDir = QCoreApplication::applicationDirPath();
   const QStringList dirs = !io.translationDirs.isEmpty()
                                ? io.translationDirs
