@@ -240,7 +240,7 @@ def run_block(block, env, examples):
         if m and m.group(3) is not None:
             current, lines = int(m.group(3)), []
         elif m:
-            if lines and lines[-1] == "":
+            while lines and not lines[-1].strip():  # as the example's own trailing blank lines
                 lines.pop()
             seen[int(m.group(1))] = (lines, int(m.group(2)))
             current = None
