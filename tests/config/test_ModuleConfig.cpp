@@ -47,6 +47,7 @@ class TestConfig : public QObject {
   void readsOldAndNewForms_data();
   void readsOldAndNewForms();
   void readsEnglishListValues();
+  void listTextsAreTheTranslations();
   void readRefusals_data();
   void readRefusals();
   void validation_data();
@@ -146,19 +147,38 @@ void TestConfig::readsOldAndNewForms() {
   QCOMPARE(r.config.Keys().size(), std::size_t(1));
 }
 
+// Either language, whichever is shown: no translator is installed here.
 void TestConfig::readsEnglishListValues() {
-  QTranslator english;
-  if (!english.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)))
-    QSKIP("no English translations built");
-  const QJsonObject file = Json(R"({"CH1": {"enable": "Off", "sensor-type": "ntc", "range": ">10K"}})");
-  QVERIFY(!FromJson(file).Ok());  // not without them
-  ReadOptions o;
-  o.alsoAccept = &english;
-  const ReadResult r = FromJson(file, o);
+  const ReadResult r = FromJson(Json(R"({"CH1": {"enable": "Off", "sensor-type": "ntc", "range": ">10K"},
+                                         "CH2": {"enable": "使能", "sensor-type": "NTC负温系数", "range": "auto"}})"));
   QVERIFY2(r.Ok(), qPrintable(r.error));
   QCOMPARE(r.config.Get(Setting::Enable, 0), std::optional<std::int32_t>(0));
   QCOMPARE(r.config.Get(Setting::SensorType, 0), std::optional<std::int32_t>(0));
   QCOMPARE(r.config.Get(Setting::Range, 0), std::optional<std::int32_t>(6));
+  QCOMPARE(r.config.Get(Setting::Enable, 1), std::optional<std::int32_t>(1));
+  QCOMPARE(r.config.Get(Setting::SensorType, 1), std::optional<std::int32_t>(0));
+  QCOMPARE(r.config.Get(Setting::Range, 1), std::optional<std::int32_t>(0));
+}
+
+// The table's English is the translation's, and its Chinese the window's lists.
+void TestConfig::listTextsAreTheTranslations() {
+  QTranslator english;
+  QVERIFY(english.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)));
+  int entries = 0;
+  for (const Field list : {Field::CHx, Field::bt, Field::usart_PS, Field::usart_stop, Field::CH_Enable,
+                           Field::Meas_Range, Field::Array_type}) {
+    for (int i = 0; i < ListSize(list); ++i, ++entries) {
+      const ListEntry* e = ListEntryOf(list, i);
+      QVERIFY2(e, qPrintable(FieldName(list)));
+      const char* source = ListItems(list)[static_cast<std::size_t>(i)];
+      QCOMPARE(QString::fromUtf8(e->chinese), QString::fromUtf8(source));
+      const QString translated = english.translate("Fields", source);
+      QCOMPARE(QString::fromUtf8(e->english), translated.isEmpty() ? QString::fromUtf8(source) : translated);
+      QCOMPARE(ListIndexOfText(list, QString::fromUtf8(e->english).toLower()), list == Field::bt && i == 1 ? 0 : i);
+    }
+    QVERIFY(!ListEntryOf(list, ListSize(list)));
+  }
+  QCOMPARE(entries, 2 + 12 + 3 + 3 + 2 + 7 + 3);
 }
 
 void TestConfig::readRefusals_data() {
