@@ -134,6 +134,10 @@ void TestConfig::readsOldAndNewForms_data() {
   QTest::newRow("error output, tenths") << R"({"CH2": {"error-output": -204.8}})" << int(Setting::ErrorOutput) << 1
                                         << -2048;
   QTest::newRow("K value") << R"({"CH2": {"k-value": 2200}})" << int(Setting::KValue) << 1 << 2200;
+  QTest::newRow("ID") << R"({"module": {"id": 4660}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID as text") << R"({"module": {"id": "4660"}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID in hex") << R"({"module": {"id": "0x1234"}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID FFFF") << R"({"module": {"id": "0XFFFF"}})" << int(Setting::Id) << -1 << 65535;
 }
 
 void TestConfig::readsOldAndNewForms() {
@@ -200,6 +204,21 @@ void TestConfig::readRefusals_data() {
                              << "CH1 line-loss: 线损补偿设置（欧）";
   QTest::newRow("an array value") << R"({"CH1": {"b-value": [3950]}})"
                                   << "CH1 b-value: a number or a text";
+  // The rate and the stop bits by their value, never by their place.
+  QTest::newRow("rate code") << R"({"module": {"baud": 11}})"
+                             << "baud: \"11\" is none of";
+  QTest::newRow("rate code as text") << R"({"module": {"baud": "5"}})"
+                                     << "baud: \"5\" is none of";
+  QTest::newRow("stop-bit code") << R"({"module": {"stop-bits": 0}})"
+                                 << "stop-bits: \"0\" is none of";
+  QTest::newRow("ID beyond 16 bits") << R"({"module": {"id": 70000}})"
+                                     << "id: a hardware ID is 0 to 65535 (0x0000 to 0xFFFF), not 70000";
+  QTest::newRow("ID of letters") << R"({"module": {"id": "abc"}})"
+                                 << "id: a hardware ID is 0 to 65535";
+  QTest::newRow("ID negative") << R"({"module": {"id": "-1"}})"
+                               << "id: a hardware ID";
+  QTest::newRow("ID fraction") << R"({"module": {"id": 1.5}})"
+                               << "id: a hardware ID";
 }
 
 void TestConfig::readRefusals() {
@@ -321,6 +340,15 @@ void TestConfig::busFileRefusals_data() {
                               << "element 2 names no station";
   QTest::newRow("bad element") << R"([{"module": {"address": 3, "baud": "fast"}}])"
                                << "element 1: baud:";
+  // The station a write would go to: not 300 mod 256, not the broadcast 0.
+  QTest::newRow("station 300") << R"([{"module": {"address": 3}}, {"module": {"address": 300}}])"
+                               << "element 2: address: 站地址设置: 请输入 1 到 247 之间的数值";
+  QTest::newRow("station 0") << R"([{"module": {"address": 0}}])"
+                             << "element 1: address: 站地址设置";
+  QTest::newRow("station -1") << R"([{"module": {"address": -1}}])"
+                              << "element 1: address: 站地址设置";
+  QTest::newRow("ID that does not parse") << R"([{"module": {"address": 3, "id": "0x12G4"}}])"
+                                          << "element 1: id: a hardware ID";
   QTest::newRow("not json") << "["
                             << "not a configuration file";
   QTest::newRow("a number") << "5"
