@@ -1284,7 +1284,7 @@
     <name>config</name>
     <message>
         <source>模块中的值不在设置范围内, 保留不写</source>
-        <translation>the module holds a value that cannot be set; kept, not written</translation>
+        <translation>kept: a value that cannot be set</translation>
     </message>
 </context>
 <context>
