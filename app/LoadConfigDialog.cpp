@@ -41,7 +41,8 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
                            shown * table_->verticalHeader()->defaultSectionSize());
   layout->addWidget(table_);
-  const bool writes = std::any_of(plan.rows.begin(), plan.rows.end(), [](const config::LoadRow& r) { return r.Writes(); });
+  const bool writes =
+      std::any_of(plan.rows.begin(), plan.rows.end(), [](const config::LoadRow& r) { return r.Writes(); });
   if (plan.Writable() && !writes) heading->setText(tr("站地址 %1 的配置与 %2 相同, 无需写入").arg(station).arg(file));
   if (plan.rows.empty()) table_->hide();
 

@@ -40,9 +40,8 @@ QString KeyNames(const std::vector<config::Key>& keys) {
 class Runner::ApplyAccess final : public config::ModuleAccess {
  public:
   explicit ApplyAccess(Runner& runner)
-      : runner_(runner), frames_([this](const config::LineParams&, const ByteArray& frame, int) {
-          return Transact(frame);
-        }) {}
+      : runner_(runner),
+        frames_([this](const config::LineParams&, const ByteArray& frame, int) { return Transact(frame); }) {}
   void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override {
     frames_.Read(station, line, reg, count, std::move(done));
   }

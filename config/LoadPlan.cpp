@@ -27,9 +27,7 @@ StationFile ConfigurationForStation(const QByteArray& text, int station, const R
   return out;
 }
 
-QString KeptText() {
-  return QCoreApplication::translate("config", "模块中的值不在设置范围内, 保留不写");
-}
+QString KeptText() { return QCoreApplication::translate("config", "模块中的值不在设置范围内, 保留不写"); }
 
 QString LoadRow::Text() const {
   if (action == Action::Keep) return QStringLiteral("%1: %2 (%3)").arg(setting, module, KeptText());

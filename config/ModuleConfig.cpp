@@ -66,14 +66,22 @@ constexpr std::array<ListEntry, 2> kChannels = {{{"CH1", "CH1"}, {"CH2", "CH2"}}
 
 std::span<const ListEntry> EntriesOf(Field list) {
   switch (list) {
-    case Field::bt: return kRates;
-    case Field::usart_PS: return kParities;
-    case Field::usart_stop: return kStopBits;
-    case Field::CH_Enable: return kEnables;
-    case Field::Meas_Range: return kRanges;
-    case Field::Array_type: return kSensorTypes;
-    case Field::CHx: return kChannels;
-    default: return {};
+    case Field::bt:
+      return kRates;
+    case Field::usart_PS:
+      return kParities;
+    case Field::usart_stop:
+      return kStopBits;
+    case Field::CH_Enable:
+      return kEnables;
+    case Field::Meas_Range:
+      return kRanges;
+    case Field::Array_type:
+      return kSensorTypes;
+    case Field::CHx:
+      return kChannels;
+    default:
+      return {};
   }
 }
 
@@ -218,8 +226,8 @@ QString ValueProblem(const Key& key, std::int32_t v) {
   if (key.setting == StopBits && v == 1)
     return where + QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试");
   if (v >= i.min && v <= i.max) return {};
-  return where + NumberRangeText(CatalogueText(i.group), Number(double(i.min) / i.scale),
-                                 Number(double(i.max) / i.scale));
+  return where +
+         NumberRangeText(CatalogueText(i.group), Number(double(i.min) / i.scale), Number(double(i.max) / i.scale));
 }
 
 std::vector<Problem> Validate(const ModuleConfig& c) {

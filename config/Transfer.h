@@ -53,7 +53,6 @@ void ApplyPlan(ModuleAccess& access, const Station& at, const LoadPlan& plan, bo
 
 // PlanLoad(module, file, options), then ApplyPlan.
 void ApplyConfiguration(ModuleAccess& access, const Station& at, const ModuleConfig& module, const ModuleConfig& file,
-                        bool withLine, std::function<void(const ApplyOutcome&)> done,
-                        const PlanOptions& options = {});
+                        bool withLine, std::function<void(const ApplyOutcome&)> done, const PlanOptions& options = {});
 
 }  // namespace config

@@ -18,9 +18,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
-#include <cstring>
 
 namespace {
 
@@ -471,9 +471,9 @@ void TestCliCommands::applyChecksEverythingFirst_data() {
                                << "address: 站地址设置: 请输入 1 到 247 之间的数值" << true;
   QTest::newRow("address 0") << R"({"module": {"address": 0}, "CH1": {"b-value": 3000}})"
                              << "address: 站地址设置: 请输入 1 到 247 之间的数值" << true;
-  QTest::newRow("line loss beyond 100 ohms") << R"({"CH1": {"b-value": 3000}, "CH2": {"line-loss": 100.01}})"
-                                             << "CH2 line-loss: 线损补偿设置（欧）: 请输入 -100 到 100 之间的数值"
-                                             << true;
+  QTest::newRow("line loss beyond 100 ohms")
+      << R"({"CH1": {"b-value": 3000}, "CH2": {"line-loss": 100.01}})"
+      << "CH2 line-loss: 线损补偿设置（欧）: 请输入 -100 到 100 之间的数值" << true;
   QTest::newRow("K value 0") << R"({"CH1": {"b-value": 3000}, "CH2": {"k-value": 0}})"
                              << "CH2 k-value: 传感器K值设置(欧）: 请输入 1 到 2147483647 之间的数值" << true;
   QTest::newRow("B value -1") << R"({"CH1": {"b-value": -1}})"
@@ -579,8 +579,8 @@ void TestCliCommands::applyWritesOnlyWhatDiffers() {
   QVERIFY2(all.exit == 0, qPrintable(all.Err()));
   const QStringList writes = log.Take();
   QCOMPARE(writes.size(), 2 * 7 + 4);
-  QCOMPARE(writes.mid(14), (QStringList{"01 06 00 1E 00 01", "01 06 00 1F 00 05", "01 06 00 23 00 00",
-                                        "01 06 00 22 00 00"}));
+  QCOMPARE(writes.mid(14),
+           (QStringList{"01 06 00 1E 00 01", "01 06 00 1F 00 05", "01 06 00 23 00 00", "01 06 00 22 00 00"}));
   QVERIFY(all.out.contains("CH1 b-value: 3950 -> 3950"));
   QVERIFY(all.out.contains("baud: 9600 -> 9600"));
 

@@ -192,8 +192,8 @@ void TestCliStations::hardwareIdAsHexText() {
   const int realId = Section(bus, 1, "module")["id"].toInt();
   for (int k = 0; k < 2; ++k) {
     QJsonObject element = bus[k].toObject(), module = element["module"].toObject(), ch1 = element["CH1"].toObject();
-    module["id"] = k == 0 ? QStringLiteral("0x%1").arg(Section(bus, 0, "module")["id"].toInt(), 0, 16)
-                          : QStringLiteral("0x1234");
+    module["id"] =
+        k == 0 ? QStringLiteral("0x%1").arg(Section(bus, 0, "module")["id"].toInt(), 0, 16) : QStringLiteral("0x1234");
     ch1["b-value"] = 3000;
     element["module"] = module;
     element["CH1"] = ch1;
@@ -201,8 +201,8 @@ void TestCliStations::hardwareIdAsHexText() {
   }
   const CliRun r = line_->Run({"apply", Write("hex.json", QJsonDocument(bus).toJson())});
   QCOMPARE(r.exit, 1);
-  QVERIFY2(r.Err().contains(QStringLiteral("station 2: hardware ID %1, the file's element is for ID 4660; not written")
-                                .arg(realId)),
+  QVERIFY2(r.Err().contains(
+               QStringLiteral("station 2: hardware ID %1, the file's element is for ID 4660; not written").arg(realId)),
            qPrintable(r.Err()));
   QCOMPARE(line_->Run({"-a", "1-2", "read", "b-value", "-c", "1"}).out,
            (QStringList{"station 1", "3000", "station 2", "3950"}));

@@ -162,8 +162,7 @@ void TestConfigLoad::valueOutsideTheRangeIsKept_data() {
   QTest::newRow("held, kept with all") << std::optional<std::int32_t>(-1) << true
                                        << QStringList{"CH1 b-value: 3950 -> 3000", kept} << true;
   QTest::newRow("another module's K") << std::optional<std::int32_t>(10000) << false
-                                      << QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: 10000 -> -1"}
-                                      << false;
+                                      << QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: 10000 -> -1"} << false;
   QTest::newRow("not read") << std::optional<std::int32_t>() << false
                             << QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: - -> -1"} << false;
 }
