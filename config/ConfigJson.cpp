@@ -70,10 +70,13 @@ QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v) {
   }
   if (!v.isDouble() && !v.isString()) return KeyName(key) + QStringLiteral(": a number or a text");
   if (i.list != Field::None) {
-    const int index = ListIndexOf(i.list, v);
+    int index = ListIndexOf(i.list, v);
+    // A code beyond the list is what dump writes for a module that holds one
+    // ("range": "12"): taken as it is, for Validate to judge (kept where the
+    // module holds it). A code within the list is never taken by its number.
     if (index < 0)
-      return QStringLiteral("%1: \"%2\" is none of %3")
-          .arg(KeyName(key), JsonText(v), ListItemTexts(i.list).join(QStringLiteral(", ")));
+      if (const auto code = WholeFromText(JsonText(v), 1, ListSize(i.list), 0xFFFF)) index = static_cast<int>(*code);
+    if (index < 0) return ListProblem(key, JsonText(v));
     c.Set(key.setting, key.channel, index);
     return {};
   }

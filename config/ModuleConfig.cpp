@@ -226,8 +226,14 @@ QString ValueProblem(const Key& key, std::int32_t v) {
   if (key.setting == StopBits && v == 1)
     return where + QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试");
   if (v >= i.min && v <= i.max) return {};
+  if (i.list != Field::None && !ListEntryOf(i.list, v)) return ListProblem(key, WholeText(v));
   return where +
          NumberRangeText(CatalogueText(i.group), Number(double(i.min) / i.scale), Number(double(i.max) / i.scale));
+}
+
+QString ListProblem(const Key& key, const QString& value) {
+  return QStringLiteral("%1: \"%2\" is none of %3")
+      .arg(KeyName(key), value, ListItemTexts(Info(key.setting).list).join(QStringLiteral(", ")));
 }
 
 std::vector<Problem> Validate(const ModuleConfig& c) {

@@ -154,6 +154,8 @@ struct Problem {
 std::vector<Problem> Validate(const ModuleConfig& c);
 // The message for one value, empty when the module takes it.
 QString ValueProblem(const Key& key, std::int32_t value);
+// A list value that names no entry: `CH1 sensor-type: "PT500" is none of NTC负温系数, PT100, PT1000`.
+QString ListProblem(const Key& key, const QString& value);
 
 struct Difference {
   Key key;

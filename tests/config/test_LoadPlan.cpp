@@ -57,6 +57,7 @@ class TestConfigLoad : public QObject {
   void busFileGivesTheStationsElement();
   void valueOutsideTheRangeIsKept_data();
   void valueOutsideTheRangeIsKept();
+  void codeBeyondTheListIsKept();
 };
 
 void TestConfigLoad::savedOnOneLoadedOnAnother() {
@@ -192,6 +193,26 @@ void TestConfigLoad::valueOutsideTheRangeIsKept() {
   const std::vector<LoadRow> order = plan.WriteOrder(true);
   QCOMPARE(order.size(), std::size_t(writable ? 1 : 2));
   QCOMPARE(order.front().key, (Key{Setting::BValue, 0}));
+}
+
+// A module that holds a range code its list has not: its saved file loads,
+// the code kept; another module is not given it.
+void TestConfigLoad::codeBeyondTheListIsKept() {
+  ModuleConfig module;
+  module.Set(Setting::Range, 0, 12);
+  module.Set(Setting::BValue, 0, 3950);
+  const StationFile file = ConfigurationForStation(ToJsonText(module), 1);
+  QVERIFY2(file.Ok(), qPrintable(file.error));
+  const LoadPlan same = PlanLoad(module, file.config);
+  QVERIFY(same.Writable());
+  QCOMPARE(same.rows.size(), std::size_t(1));
+  QCOMPARE(same.rows[0].Text(), "CH1 range: 12 (" + KeptText() + ")");
+  ModuleConfig other = module;
+  other.Set(Setting::Range, 0, 0);
+  const LoadPlan refused = PlanLoad(other, file.config);
+  QCOMPARE(refused.problems.size(), std::size_t(1));
+  QCOMPARE(refused.problems[0].message,
+           QString::fromUtf8("CH1 range: \"12\" is none of 自动, 1K, 10K, 100K, 1M, 大于1K, 大于10K"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigLoad)

@@ -134,6 +134,8 @@ void TestConfig::readsOldAndNewForms_data() {
   QTest::newRow("error output, tenths") << R"({"CH2": {"error-output": -204.8}})" << int(Setting::ErrorOutput) << 1
                                         << -2048;
   QTest::newRow("K value") << R"({"CH2": {"k-value": 2200}})" << int(Setting::KValue) << 1 << 2200;
+  // What dump writes for a module holding a code its list does not have.
+  QTest::newRow("code beyond the list") << R"({"CH1": {"range": "12"}})" << int(Setting::Range) << 0 << 12;
   QTest::newRow("ID") << R"({"module": {"id": 4660}})" << int(Setting::Id) << -1 << 4660;
   QTest::newRow("ID as text") << R"({"module": {"id": "4660"}})" << int(Setting::Id) << -1 << 4660;
   QTest::newRow("ID in hex") << R"({"module": {"id": "0x1234"}})" << int(Setting::Id) << -1 << 4660;
@@ -198,8 +200,6 @@ void TestConfig::readRefusals_data() {
                                      << "CH1 is not an object";
   QTest::newRow("no list entry") << R"({"CH1": {"sensor-type": "PT500"}})"
                                  << "CH1 sensor-type: \"PT500\" is none of NTC负温系数, PT100, PT1000";
-  QTest::newRow("index beyond the list") << R"({"module": {"parity": 3}})"
-                                         << "parity: \"3\" is none of";
   QTest::newRow("no number") << R"({"CH1": {"line-loss": "abc"}})"
                              << "CH1 line-loss: 线损补偿设置（欧）";
   QTest::newRow("an array value") << R"({"CH1": {"b-value": [3950]}})"
@@ -250,7 +250,10 @@ void TestConfig::validation_data() {
   QTest::newRow("line loss -100") << int(Setting::LineLoss) << 0 << -10000 << "";
   QTest::newRow("error output -3276.9") << int(Setting::ErrorOutput) << 1 << -32769
                                         << "CH2 error-output: 错误输出值: 请输入 -3276.8 到 3276.7";
-  QTest::newRow("enable 2") << int(Setting::Enable) << 0 << 2 << "CH1 enable";
+  QTest::newRow("enable 2") << int(Setting::Enable) << 0 << 2 << "CH1 enable: \"2\" is none of 关闭, 使能";
+  // A file's number beyond the list is read as the module's code, and refused here.
+  QTest::newRow("parity beyond the list")
+      << int(Setting::Parity) << m << 3 << "parity: \"3\" is none of NONE, ODD, EVEN";
   QTest::newRow("ID is not checked") << int(Setting::Id) << m << 0 << "";
 }
 
