@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write",      "restart",
@@ -45,6 +47,12 @@ bool ToInt(const QString& text, int lo, int hi, int* out) {
   if (!ok || v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// A station is digits, alone as in a list: "+5" is none, "0005" is 5.
+bool Digits(const QString& text) {
+  const QString t = text.trimmed();
+  return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Only the rates of the serial layer's table: a line at 1 bit/s would spend
@@ -200,7 +208,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           if (!stations.Ok()) return fail(QStringLiteral("--station: ") + stations.error);
           o.stationList = stations.stations;
           o.station = o.stationList.front();
-        } else if (!ToInt(v, 0, 255, &o.station)) {
+        } else if (!Digits(v) || !ToInt(v, 0, 255, &o.station)) {
           return fail(QStringLiteral("--station: 0 to 255, or a list like 1-10,20, not %1").arg(v));
         }
       } else if (arg == QLatin1String("--timeout")) {

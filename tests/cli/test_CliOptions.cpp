@@ -144,6 +144,8 @@ void TestCliOptions::parse_data() {
   bad("a station list with a hole", {"--station", "1,,3", "dump"}, "--station: 站地址列表: 逗号之间缺少站地址");
   bad("a station list of words", {"-a", "1-x", "dump"}, "--station: 站地址列表: \"x\" 不是站地址");
   bad("a station list with a sign", {"-a", "+5,7", "dump"}, "--station: 站地址列表: \"+5\" 不是站地址");
+  bad("one station with a sign", {"-a", "+5", "dump"}, "--station: 0 to 255, or a list like 1-10,20, not +5");
+  ok("one station with leading zeros", {"-a", "0005", "dump"}, "dump|||9600|N|1|5|1000|0||");
   ok("a station list with leading zeros", {"-a", "0005,7", "dump"}, "dump|||9600|N|1|5|1000|0||station-list=5,7");
   bad("a station list for write", {"-a", "1-3", "write", "b-value", "3950", "-c", "1"},
       "--station: a list is for read, dump, watch and apply, not write");
