@@ -119,8 +119,9 @@ void ConfigFiles::Loaded(const QString& path, const config::ModuleConfig& file, 
     End();
     return;
   }
-  config::ApplyConfiguration(access_, {station, {}}, module.config, file, *withLine,
-                             [this, station](const config::ApplyOutcome& o) { Applied(station, o); });
+  // The plan the dialog showed is the one written.
+  config::ApplyPlan(access_, {station, {}}, plan, *withLine,
+                    [this, station](const config::ApplyOutcome& o) { Applied(station, o); });
 }
 
 void ConfigFiles::Applied(int station, const config::ApplyOutcome& o) {

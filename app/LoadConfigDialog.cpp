@@ -28,7 +28,10 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
     const config::LoadRow& row = plan.rows[static_cast<std::size_t>(r)];
     table_->setItem(r, 0, new QTableWidgetItem(row.setting));
     table_->setItem(r, 1, new QTableWidgetItem(row.module));
-    table_->setItem(r, 2, new QTableWidgetItem(row.file));
+    // A value the module holds outside what may be set stays as it is.
+    table_->setItem(r, 2, new QTableWidgetItem(row.Writes() ? row.file : config::KeptText()));
+    if (!row.Writes())
+      for (int c = 0; c < 3; ++c) table_->item(r, c)->setToolTip(config::KeptText());
   }
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
@@ -38,10 +41,10 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
                            shown * table_->verticalHeader()->defaultSectionSize());
   layout->addWidget(table_);
-  if (plan.rows.empty()) {
-    table_->hide();
-    heading->setText(tr("站地址 %1 的配置与 %2 相同, 无需写入").arg(station).arg(file));
-  }
+  const bool writes =
+      std::any_of(plan.rows.begin(), plan.rows.end(), [](const config::LoadRow& r) { return r.Writes(); });
+  if (plan.Writable() && !writes) heading->setText(tr("站地址 %1 的配置与 %2 相同, 无需写入").arg(station).arg(file));
+  if (plan.rows.empty()) table_->hide();
 
   withLine_ = new QCheckBox(tr("同时写入通信参数 (站地址、波特率、校验位、停止位; 最后写入, 模块重启后生效)"), this);
   withLine_->setObjectName(QStringLiteral("withLine"));
@@ -76,8 +79,8 @@ void LoadConfigDialog::ShowLineRows() {
   // The line settings are listed but greyed while they are not to be written.
   bool anything = false;
   for (int r = 0; r < table_->rowCount(); ++r) {
-    const bool line = plan_.rows[static_cast<std::size_t>(r)].line;
-    const bool goes = !line || WithLine();
+    const config::LoadRow& row = plan_.rows[static_cast<std::size_t>(r)];
+    const bool goes = row.Writes() && (!row.line || WithLine());
     anything = anything || goes;
     for (int c = 0; c < 3; ++c)
       if (QTableWidgetItem* item = table_->item(r, c))

@@ -11,7 +11,7 @@
 // line, for scripts/screenshot.sh to find the line in the picture.
 //   tavrin-shot --trend      the trend window after eight minutes of a module settling
 //   tavrin-shot --help-window  F1's help, on its own
-//   tavrin-shot --load-dialog  载入配置's review: three settings and the rate that would change
+//   tavrin-shot --load-dialog  载入配置's review: three settings and the rate that would change, a value kept
 //   tavrin-shot --load-dialog-bad  the same with two values the module would refuse
 
 #include "app/Fonts.h"
@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
     file.Set(Setting::BValue, 0, 3001);
     module.Set(Setting::LineLoss, 1, 0);
     file.Set(Setting::LineLoss, 1, -250);
+    // A fresh module's K value, which the saved file repeats: kept.
+    module.Set(Setting::KValue, 1, -1);
+    file.Set(Setting::KValue, 1, -1);
     if (mode == QLatin1String("--load-dialog-bad")) {
       file.Set(Setting::LineLoss, 0, 15000);
       file.Set(Setting::StopBits, 1);

@@ -17,17 +17,21 @@ StationList Fail(QString error) {
   return r;
 }
 
-// A station number, or -1 for a text that is none; 0 for one out of range.
+// A station number, or -1 for a text that is none or out of range. Digits
+// only: "+5" is no station, "0005" is station 5.
 int Station(QStringView text, QString& error) {
+  const QStringView t = text.trimmed();
+  const bool digits = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
   bool ok = false;
-  const int n = text.trimmed().toInt(&ok);
-  if (!ok) {
+  const int n = t.toInt(&ok);
+  if (!digits) {
     error = QCoreApplication::translate("bus", "站地址列表: \"%1\" 不是站地址").arg(text.trimmed());
     return -1;
   }
-  if (!modbus::IsStation(n)) {
+  // A run of digits beyond int is out of range too.
+  if (!ok || !modbus::IsStation(n)) {
     error = QCoreApplication::translate("bus", "站地址列表: 站地址 %1 超出 %2 到 %3")
-                .arg(n)
+                .arg(t)
                 .arg(modbus::kFirstStation)
                 .arg(modbus::kLastStation);
     return -1;

@@ -15,8 +15,10 @@ struct StationList {
   bool Ok() const { return error.isEmpty(); }
 };
 
-// Items separated by commas, each a station or a range "A-B" (A <= B), all
-// within 1..247; blanks around items are ignored, overlaps merged. An empty
+// The one parser of a station list, for the window's bus view and the
+// command line's --station and --stations. Items separated by commas, each a
+// station (decimal digits: "0005" is 5, "+5" is refused) or a range "A-B"
+// (A <= B), all within 1..247; blanks around items are ignored, overlaps merged. An empty
 // text, an empty item, a number out of range or a range that runs backwards
 // gives no stations and the reason.
 StationList ParseStationList(QStringView text);

@@ -1,10 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include "bus/StationList.h"
 #include "cli/Items.h"
 #include "device/Guards.h"
 #include "serial/Global.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -12,10 +15,10 @@ const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write"
                                "reset-comm", "dump",   "apply", "watch", "commission", "help"};
 
 // Options that take no value.
-enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm };
+enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm, All };
 const std::vector<std::pair<QString, Flag>> kFlags = {
     {"--help", Flag::Help}, {"--version", Flag::Version}, {"--verbose", Flag::Verbose},  {"--demo", Flag::Demo},
-    {"--json", Flag::Json}, {"--with-comm", Flag::WithComm}, {"--demo-live", Flag::DemoLive},
+    {"--json", Flag::Json}, {"--with-comm", Flag::WithComm}, {"--demo-live", Flag::DemoLive}, {"--all", Flag::All},
 };
 
 // Options that take a value.
@@ -44,6 +47,12 @@ bool ToInt(const QString& text, int lo, int hi, int* out) {
   if (!ok || v < lo || v > hi) return false;
   *out = v;
   return true;
+}
+
+// A station is digits, alone as in a list: "+5" is none, "0005" is 5.
+bool Digits(const QString& text) {
+  const QString t = text.trimmed();
+  return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Only the rates of the serial layer's table: a line at 1 bit/s would spend
@@ -79,33 +88,6 @@ QStringList ItemNames(bool writable) {
 }  // namespace
 
 std::vector<qint32> DefaultDetectRates() { return detect::BaudList(); }
-
-std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error) {
-  static const QRegularExpression kPart(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
-  const auto fail = [&](const QString& why) -> std::optional<std::vector<int>> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
-  std::vector<bool> chosen(kLastStation + 1, false);
-  const QStringList parts = text.split(QLatin1Char(','));
-  for (const QString& part : parts) {
-    const QRegularExpressionMatch m = kPart.match(part);
-    if (!m.hasMatch()) return fail(QStringLiteral("N, N-M or a list of them like 1-10,20, not %1").arg(text));
-    const QString last = m.captured(2).isEmpty() ? m.captured(1) : m.captured(2);
-    // Long digit runs would overflow toInt; anything over three digits is out of range anyway.
-    const int a = m.captured(1).size() > 3 ? 1000 : m.captured(1).toInt();
-    const int b = last.size() > 3 ? 1000 : last.toInt();
-    if (a == 0 || b == 0) return fail(QStringLiteral("station 0 is never scanned: every module answers it"));
-    if (a > kLastStation || b > kLastStation)
-      return fail(QStringLiteral("stations are %1 to %2, not %3").arg(kFirstStation).arg(kLastStation).arg(text));
-    if (b < a) return fail(QStringLiteral("%1: a range runs upwards").arg(part.trimmed()));
-    for (int n = a; n <= b; ++n) chosen[static_cast<std::size_t>(n)] = true;
-  }
-  std::vector<int> out;
-  for (int n = kFirstStation; n <= kLastStation; ++n)
-    if (chosen[static_cast<std::size_t>(n)]) out.push_back(n);
-  return out;
-}
 
 CliParse ParseCliArguments(const QStringList& arguments) {
   CliParse result;
@@ -172,6 +154,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         case Flag::WithComm:
           o.withComm = true;
           break;
+        case Flag::All:
+          o.writeAll = true;
+          break;
       }
       continue;
     }
@@ -222,12 +207,11 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         // One number keeps the single station's rule (0 and the byte's rest
         // are the user's to try); a list is of real stations only.
         if (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('-'))) {
-          QString why;
-          const auto stations = ParseStationList(v, &why);
-          if (!stations) return fail(QStringLiteral("--station: ") + why);
-          o.stationList = *stations;
+          const bus::StationList stations = bus::ParseStationList(v);
+          if (!stations.Ok()) return fail(QStringLiteral("--station: ") + stations.error);
+          o.stationList = stations.stations;
           o.station = o.stationList.front();
-        } else if (!ToInt(v, 0, 255, &o.station)) {
+        } else if (!Digits(v) || !ToInt(v, 0, 255, &o.station)) {
           return fail(QStringLiteral("--station: 0 to 255, or a list like 1-10,20, not %1").arg(v));
         }
       } else if (arg == QLatin1String("--timeout")) {
@@ -267,10 +251,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         o.firstPort = a;
         o.lastPort = b;
       } else if (arg == QLatin1String("--stations")) {
-        QString why;
-        const auto stations = ParseStationList(v, &why);
-        if (!stations) return fail(QStringLiteral("--stations: ") + why);
-        o.stations = *stations;
+        const bus::StationList stations = bus::ParseStationList(v);
+        if (!stations.Ok()) return fail(QStringLiteral("--stations: ") + stations.error);
+        o.stations = stations.stations;
       } else if (arg == QLatin1String("--rates")) {
         o.rates.clear();
         for (const QString& r : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -361,9 +344,10 @@ QString CliUsage() {
       "  reset-comm                 reset the line to 9600 8N1, station 1 (within 2 s of power-up)\n"
       "  dump                       every setting of the module and both channels (--json);\n"
       "                             with a list of stations a block each, --json a bus file\n"
-      "  apply FILE.json            write a dump file's settings and read each back\n"
-      "                             (--with-comm also writes address, baud, parity, stop-bits);\n"
-      "                             a bus file gives each station its own element\n"
+      "  apply FILE.json            write the settings of a dump file that the module does not\n"
+      "                             hold and read each back (--all writes every one; --with-comm\n"
+      "                             also address, baud, parity, stop-bits); a bus file gives each\n"
+      "                             station its own element\n"
       "  watch                      temperatures and resistances of both channels\n"
       "                             (--interval MS, --count N, --csv FILE; Ctrl-C ends it)\n"
       "  commission PROFILE.json    set up module after module from a profile and check each:\n"

@@ -39,6 +39,7 @@ struct CliOptions {
   QString format;   // tenths, hundredths, float, whole; empty when not given
   bool json = false;
   bool withComm = false;  // apply: also write address, rate, parity and stop bits
+  bool writeAll = false;  // apply: every value of the file, also those the module holds
   int intervalMs = 1000;
   int count = 0;  // watch: 0 runs until interrupted
   QString csv;
@@ -63,9 +64,6 @@ CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliUsage();
 
-// The stations scan asks: "1-247", "1-10,20", "7"; station 0 is refused (every
-// module answers it). Nothing, with `error` set, for a list it refuses.
-std::optional<std::vector<int>> ParseStationList(const QString& text, QString* error);
 using modbus::kFirstStation, modbus::kLastStation;
 
 // The rates detect tries unless --rates says otherwise: the window's detector's list.

@@ -1,229 +1,242 @@
 #include "cli/Runner.h"
 
-#include "cli/Commission.h"
-#include "cli/DemoModule.h"
-#include "cli/Items.h"
 #include "config/ConfigJson.h"
-#include "config/ModuleAccess.h"
-#include "detect/DetectQuery.h"
-#include "device/Catalogue.h"
-#include "device/Decoding.h"
-#include "device/Fields.h"
-#include "device/Numbers.h"
-#include "log/CsvLog.h"
-#include "modbus/BusScan.h"
+#include "config/FrameAccess.h"
+#include "config/LoadPlan.h"
+#include "config/Transfer.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
-#include "serial/Line.h"
-#include "serial/Mbap.h"
-#include "serial/PortTable.h"
 
-#include "TavrinVersion.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
-#include <QThread>
-#include <QTranslator>
 
-#include <cmath>
-#include <limits>
-#include <map>
-#include <memory>
+#include <algorithm>
 
 namespace cli {
 
-int Runner::PlanApply(const QString& fileName, const QJsonObject& root, ApplyPlan& plan) {
-  std::vector<ApplyStep> commSteps;
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    const QString section = it.key();
-    const int channel = section == ChannelName(0) ? 0 : section == ChannelName(1) ? 1 : -1;
-    if (channel < 0 && section != QLatin1String("module"))
-      return Usage(QStringLiteral("%1: unknown section %2 (module, CH1, CH2)").arg(fileName, section));
-    if (!it.value().isObject()) return Usage(QStringLiteral("%1: %2 is not an object").arg(fileName, section));
-    const QJsonObject values = it.value().toObject();
-    for (auto v = values.begin(); v != values.end(); ++v) {
-      const CliItem* item = FindCliItem(v.key());
-      if (!item || item->perChannel != (channel >= 0))
-        return Usage(QStringLiteral("%1: %2 holds no item %3").arg(fileName, section, v.key()));
-      if (!item->setting || v.value().isNull()) continue;  // what the module shows but takes no write for
-      if (!v.value().isDouble() && !v.value().isString())
-        return Usage(QStringLiteral("%1: %2 %3: a number or a text").arg(fileName, section, v.key()));
-      if (item->comm && !o_.withComm) {
-        plan.skipped << item->name;
-        continue;
+namespace {
+
+// The module's value as a read-back shows it; a list code that names no entry says so.
+QString ReadBackText(const config::Key& key, std::int32_t value) {
+  const config::SettingInfo& i = config::Info(key.setting);
+  if (i.list != Field::None && !config::ListEntryOf(i.list, value))
+    return QStringLiteral("no entry of the list (%1)").arg(value);
+  return config::ValueText(key.setting, value);
+}
+
+QString KeyNames(const std::vector<config::Key>& keys) {
+  QStringList names;
+  for (const config::Key& k : keys) names << config::KeyName(k);
+  names.removeDuplicates();
+  return names.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+// Every request of apply goes through the one module model's transfers; the
+// runner's exchange says what went wrong on the line, as for every command.
+class Runner::ApplyAccess final : public config::ModuleAccess {
+ public:
+  explicit ApplyAccess(Runner& runner)
+      : runner_(runner),
+        frames_([this](const config::LineParams&, const ByteArray& frame, int) { return Transact(frame); }) {}
+  void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override {
+    frames_.Read(station, line, reg, count, std::move(done));
+  }
+  void Write(int station, const config::LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
+             Done done) override {
+    frames_.Write(station, line, reg, std::move(words), std::move(done));
+  }
+  // The exit code of the last request that failed.
+  int exit = kExitOk;
+  bool Interrupted() const { return exit == kExitInterrupted; }
+
+ private:
+  config::FrameReply Transact(const ByteArray& frame) {
+    config::FrameReply reply;
+    if (Interrupted()) return reply;
+    const Exchange x = runner_.SendFrame(frame);
+    if (x.exit != kExitOk && x.exit != kExitException) {
+      exit = x.exit;
+      return reply;
+    }
+    reply.bytes = x.reply;
+    reply.status = x.exit == kExitOk ? config::FrameReply::Status::Ok : config::FrameReply::Status::Exception;
+    if (x.exit == kExitException) exit = kExitException;
+    const bool write = frame[1] != modbus::kReadHolding;
+    if (x.exit == kExitOk && write) {
+      if (!modbus::WriteEchoMatches(frame, x.reply)) {
+        runner_.Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
+        exit = kExitNoAnswer;
+      } else if (frame[0] == modbus::kBroadcastStation && !runner_.answeredSaid_) {
+        runner_.answeredSaid_ = true;
+        runner_.Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
       }
-      ApplyStep s{item, channel, config::JsonText(v.value()), ::WriteRow(*item, channel), Snapshot(channel)};
-      const QString where = channel < 0 ? item->name : section + QLatin1Char(' ') + item->name;
-      // A number names a list entry by its value (a rate of 9600, 1.5 stop
-      // bits), never by its index; old dumps hold the same as texts.
-      if (v.value().isDouble() && IsList(s.row->source) &&
-          config::NumericEntryOf(s.row->source, v.value().toDouble()) < 0)
-        return Usage(QStringLiteral("%1: %2 is none of %3")
-                         .arg(where, s.value, ListItemTexts(s.row->source).join(QStringLiteral(", "))));
-      if (const auto error = SetWriteValue(s.in, *s.row, s.value)) return Usage(*error);
-      // Every value is checked before the first write, so that a typo does
-      // not leave a module half set.
-      if (const BuildResult b = BuildRequest(*s.row, s.in); !b.Accepted())
-        return Usage(QStringLiteral("%1 %2: %3").arg(section, item->name, b.refusal->message.trimmed()));
-      // The window sends what its boxes hold; the module takes only what its
-      // boxes' tips name (an address that is not 0, a line loss within
-      // +-100 ohms), and a refusal after the first writes would leave it half set.
-      const auto within = [&](config::Setting setting) {
-        const config::SettingInfo& i = config::Info(setting);
-        return WholeFromText(s.value, i.scale, i.min, i.max).has_value();
-      };
-      if (s.row->source == Field::fhGPRSaddr && !within(config::Setting::Address))
-        return Usage(QStringLiteral("%1: a station address is %2 to %3, not %4")
-                         .arg(where)
-                         .arg(kFirstStation)
-                         .arg(kLastStation)
-                         .arg(s.value));
-      if (s.row->source == Field::just1 && !within(config::Setting::LineLoss))
-        return Usage(QStringLiteral("%1: the module takes -100.00 to +100.00 ohms, not %2").arg(where, s.value));
-      (item->comm ? commSteps : plan.steps).push_back(s);
+    }
+    return reply;
+  }
+
+  Runner& runner_;
+  config::FrameAccess frames_;
+};
+
+int Runner::ReadForApply(ApplyAccess& access, ApplyTarget& t) {
+  const config::ModuleConfig& file = t.element->config;
+  const config::Station at{t.station, {}};
+  // A file of another module at this station (a module swapped since the
+  // dump) is not written: its channels may hold other sensors.
+  if (t.checkId && t.element->id >= 0) {
+    std::optional<config::ReadOutcome> id;
+    config::ReadConfiguration(access, at, {{config::Setting::Id, -1}}, [&id](const config::ReadOutcome& o) { id = o; });
+    if (access.Interrupted()) return kExitInterrupted;
+    const std::optional<std::int32_t> got = id->config.Get(config::Setting::Id);
+    if (!got) {
+      Err(QStringLiteral("station %1: hardware ID not read; not written").arg(t.station));
+      return access.exit != kExitOk ? access.exit : kExitNoAnswer;
+    }
+    if (*got != t.element->id) {
+      Err(QStringLiteral("station %1: hardware ID %2, the file's element is for ID %3; not written")
+              .arg(t.station)
+              .arg(*got)
+              .arg(t.element->id));
+      return kExitUsage;
     }
   }
-  // Channel settings first; the line settings last, as they change nothing
-  // before the module's restart.
-  const auto order = [](const ApplyStep& a, const ApplyStep& b) { return a.channel < b.channel; };
-  std::stable_sort(plan.steps.begin(), plan.steps.end(), order);
-  plan.comm = !commSteps.empty();
-  plan.steps.insert(plan.steps.end(), commSteps.begin(), commSteps.end());
+  std::vector<config::Key> keys;
+  for (const config::Key& k : file.Keys())
+    if (config::Info(k.setting).writable) keys.push_back(k);
+  if (keys.empty()) return kExitOk;
+  std::optional<config::ReadOutcome> read;
+  config::ReadConfiguration(access, at, keys, [&read](const config::ReadOutcome& o) { read = o; });
+  if (access.Interrupted()) return kExitInterrupted;
+  if (read->silentAt) {
+    Err(QStringLiteral("%1: not written").arg(config::KeyName(*read->silentAt)));
+    return access.exit != kExitOk ? access.exit : kExitNoAnswer;
+  }
+  // A value the module refused to show is written, as one that differs.
+  t.module = read->config;
   return kExitOk;
 }
 
-int Runner::ExecuteApply(const ApplyPlan& plan) {
-  int differences = 0;
-  for (ApplyStep s : plan.steps) {
-    s.in.Slaveaddr = QString::number(station_);
-    const QString where = s.channel < 0 ? s.item->name : ChannelName(s.channel) + QLatin1Char(' ') + s.item->name;
-    if (const int rc = WriteRow(*s.row, s.in); rc != kExitOk) {
-      if (rc == kExitInterrupted) return rc;
-      Err(QStringLiteral("%1: not written").arg(where));
-      return rc;
+int Runner::WritePlan(ApplyAccess& access, const ApplyTarget& t) {
+  for (const config::LoadRow& row : t.plan.rows)
+    if (!row.Writes()) Out(row.Text());
+  const std::vector<config::LoadRow> order = t.plan.WriteOrder(o_.withComm);
+  if (order.empty()) {
+    Out(QStringLiteral("no change: the module holds the file's values; nothing written"));
+    return kExitOk;
+  }
+  access.exit = kExitOk;
+  std::optional<config::ApplyOutcome> outcome;
+  config::ApplyPlan(access, {t.station, {}}, t.plan, o_.withComm,
+                    [&outcome](const config::ApplyOutcome& o) { outcome = o; });
+  if (access.Interrupted()) return kExitInterrupted;
+  int rc = kExitOk;
+  for (const config::LoadRow& row : order) {
+    const config::Key& key = row.key;
+    if (std::find(outcome->written.begin(), outcome->written.end(), key) != outcome->written.end()) {
+      Out(row.Text());
+      continue;
     }
-    std::vector<ItemValue> back;
-    if (const int rc = ReadItemValues(*s.item, s.channel, back); rc != kExitOk) {
-      if (rc == kExitInterrupted) return rc;
-      if (rc == kExitUsage) {  // a code that is no list entry: the module holds something else
-        Err(QStringLiteral("difference: %1: wrote %2, reads no entry of the list").arg(where, s.value));
-        ++differences;
-        continue;
-      }
-      Err(QStringLiteral("%1: written, but not read back").arg(where));
-      return rc;
+    const auto differ = std::find_if(outcome->differ.begin(), outcome->differ.end(),
+                                     [&key](const config::Difference& d) { return d.key == key; });
+    if (differ != outcome->differ.end()) {
+      Err(QStringLiteral("difference: %1: wrote %2, reads %3")
+              .arg(row.setting, row.file, ReadBackText(key, differ->module.value_or(0))));
+      rc = Worse(rc, kExitDifference);
+      continue;
     }
-    const QString got = back.front().text;
-    if (ScaledValue(*s.row, s.value) != ScaledValue(*s.row, got)) {
-      Err(QStringLiteral("difference: %1: wrote %2, reads %3").arg(where, s.value, got));
-      ++differences;
-    } else {
-      Out(QStringLiteral("%1: %2").arg(where, got));
+    if (outcome->failedAt == key) {
+      Err(QStringLiteral("%1: not written").arg(row.setting));
+      return Worse(rc, access.exit != kExitOk ? access.exit : kExitNoAnswer);
     }
   }
-  if (plan.comm) Err(QStringLiteral("the module takes the new line settings at its next restart"));
-  return differences > 0 ? kExitDifference : kExitOk;
+  if (std::any_of(order.begin(), order.end(), [](const config::LoadRow& r) { return r.line; }))
+    Err(QStringLiteral("the module takes the new line settings at its next restart"));
+  return rc;
 }
 
 int Runner::CmdApply() {
   const QString& fileName = o_.args[0];
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-  const QByteArray text = file.readAll();
   QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
-  const auto sayNotWritten = [&](QStringList skipped) {
-    skipped.removeDuplicates();
-    if (!skipped.isEmpty())
-      Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(skipped.join(QStringLiteral(", "))));
-  };
-
-  if (doc.isObject()) {
-    ApplyPlan plan;
-    if (const int rc = PlanApply(fileName, doc.object(), plan); rc != kExitOk) return rc;
-    sayNotWritten(plan.skipped);
-    if (!Several()) return ExecuteApply(plan);
-    int result = kExitOk;
-    for (const int station : o_.stationList) {
-      station_ = station;
-      Out(StationHeading(station));
-      const int rc = ExecuteApply(plan);
-      if (rc == kExitInterrupted) return rc;
-      result = Worse(result, rc);
-    }
-    return result;
-  }
-  if (!doc.isArray())
-    return Usage(QStringLiteral("%1: not a dump file: %2")
-                     .arg(fileName, parseError.error != QJsonParseError::NoError
-                                        ? parseError.errorString()
-                                        : QStringLiteral("the JSON is not an object with the dump's keys "
-                                                         "(module, CH1, CH2)")));
-
-  // A bus file: each station its own element, all of them checked before the first write.
-  const config::BusReadResult bus = config::FromBusJson(doc.array());
-  if (!bus.Ok())
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+  if (!doc.isObject() && !doc.isArray())
+    return Usage(QStringLiteral("%1: not a dump file: %2").arg(fileName, parseError.errorString()));
+  const config::BusReadResult bus =
+      config::FromBusJson(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
+  if (!bus.Ok()) {
+    if (doc.isObject()) return Usage(QStringLiteral("%1: %2").arg(fileName, bus.error));
     return Usage(QStringLiteral("%1: not a dump file: the JSON is not an object with the dump's keys "
                                 "(module, CH1, CH2), nor a bus file: %2")
                      .arg(fileName, bus.error));
-  std::vector<int> targets = o_.stationList;
-  if (targets.empty() && o_.stationGiven) targets = {o_.station};
-  if (targets.empty())
-    for (const config::BusEntry& e : bus.modules) targets.push_back(e.station);
-  std::vector<std::pair<int, ApplyPlan>> plans;  // element index, its plan
-  QStringList skipped;
-  for (const int station : targets) {
-    const auto it = std::find_if(bus.modules.begin(), bus.modules.end(),
-                                 [station](const config::BusEntry& e) { return e.station == station; });
-    if (it == bus.modules.end())
-      return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
-    const int index = static_cast<int>(it - bus.modules.begin());
-    ApplyPlan plan;
-    station_ = station;
-    const QString where = QStringLiteral("%1, station %2").arg(fileName).arg(station);
-    if (const int rc = PlanApply(where, doc.array()[index].toObject(), plan); rc != kExitOk) {
-      Err(QStringLiteral("%1: station %2's element is refused; nothing written").arg(fileName).arg(station));
-      return rc;
-    }
-    skipped += plan.skipped;
-    plans.emplace_back(index, std::move(plan));
   }
-  sayNotWritten(skipped);
 
-  const CliItem& idItem = *FindCliItem(QStringLiteral("id"));
-  int result = kExitOk;
-  for (std::size_t k = 0; k < targets.size(); ++k) {
-    station_ = targets[k];
-    const config::BusEntry& element = bus.modules[static_cast<std::size_t>(plans[k].first)];
-    Out(StationHeading(station_));
-    // A file of another module at this station (a module swapped since the
-    // dump) is not written: its channels may hold other sensors.
-    if (element.id >= 0) {
-      std::vector<ItemValue> id;
-      const int rc = ReadItemValues(idItem, -1, id);
-      if (rc == kExitInterrupted) return rc;
-      if (rc != kExitOk) {
-        Err(QStringLiteral("station %1: hardware ID not read; not written").arg(station_));
-        result = Worse(result, rc);
-        continue;
-      }
-      if (!id.front().value || *id.front().value != element.id) {
-        Err(QStringLiteral("station %1: hardware ID %2, the file's element is for ID %3; not written")
-                .arg(station_)
-                .arg(id.front().text)
-                .arg(element.id));
-        result = Worse(result, kExitUsage);
-        continue;
-      }
+  // The stations and the file's element for each: a module's file to each
+  // station named, a bus file's elements to their stations.
+  std::vector<ApplyTarget> targets;
+  const bool busFile = doc.isArray();
+  if (!busFile) {
+    for (const int station : Several() ? o_.stationList : std::vector<int>{station_})
+      targets.push_back({.station = station, .element = &bus.modules.front(), .checkId = false});
+  } else {
+    std::vector<int> stations = o_.stationList;
+    if (stations.empty() && o_.stationGiven) stations = {o_.station};
+    if (stations.empty())
+      for (const config::BusEntry& e : bus.modules) stations.push_back(e.station);
+    for (const int station : stations) {
+      const auto it = std::find_if(bus.modules.begin(), bus.modules.end(),
+                                   [station](const config::BusEntry& e) { return e.station == station; });
+      if (it == bus.modules.end())
+        return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
+      targets.push_back({.station = station, .element = &*it, .checkId = true});
     }
-    const int rc = ExecuteApply(plans[k].second);
+  }
+  const bool headings = busFile || Several();
+
+  // Read every station, then judge every value, before the first write
+  // anywhere: one bad value and no station is written.
+  ApplyAccess access(*this);
+  for (ApplyTarget& t : targets) {
+    station_ = t.station;
+    access.exit = kExitOk;
+    t.exit = ReadForApply(access, t);
+    if (t.exit == kExitInterrupted) return t.exit;
+    // A station left out is judged by its file alone.
+    t.plan = config::PlanLoad(t.exit == kExitOk ? t.module : config::ModuleConfig{}, t.element->config,
+                              {.all = o_.writeAll});
+  }
+  bool refused = false;
+  for (const ApplyTarget& t : targets) {
+    if (t.plan.Writable()) continue;
+    refused = true;
+    for (const config::Problem& p : t.plan.problems)
+      Err(headings ? QStringLiteral("station %1: %2").arg(t.station).arg(p.message) : p.message);
+    if (busFile)
+      Err(QStringLiteral("%1: station %2's element is refused; nothing written").arg(fileName).arg(t.station));
+  }
+  if (refused) {
+    if (!busFile) Err(QStringLiteral("%1: nothing written").arg(fileName));
+    return kExitUsage;
+  }
+
+  std::vector<config::Key> left;
+  for (const ApplyTarget& t : targets)
+    for (const config::Key& k : t.plan.LineLeft(o_.withComm)) left.push_back(k);
+  if (!left.empty()) Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(KeyNames(left)));
+
+  int result = kExitOk;
+  for (const ApplyTarget& t : targets) {
+    station_ = t.station;
+    if (headings) Out(StationHeading(t.station));
+    if (t.exit != kExitOk) {
+      result = Worse(result, t.exit);
+      continue;
+    }
+    const int rc = WritePlan(access, t);
     if (rc == kExitInterrupted) return rc;
     result = Worse(result, rc);
   }

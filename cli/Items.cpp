@@ -91,8 +91,6 @@ void SetIndex(InputSnapshot& in, Field f, int v) {
   }
 }
 
-const QTranslator* gAlsoAccepted = nullptr;
-
 // The entries in the sources' language, whatever language is shown.
 QStringList EntryTexts(Field list) {
   QStringList out;
@@ -117,11 +115,9 @@ const CommandRow* ReadRow(const CliItem& item, int channel) { return FindCommand
 
 const CommandRow* WriteRow(const CliItem& item, int channel) { return FindCommand(item.name, Access::Write, channel); }
 
-void AlsoAcceptListValuesFrom(const QTranslator* translator) { gAlsoAccepted = translator; }
-
 int ListIndexFor(Field list, const QString& value) {
   // The configuration files' rule, so that a value typed and a value in a file name the same entry.
-  return config::ListIndexOf(list, QJsonValue(value), gAlsoAccepted);
+  return config::ListIndexOf(list, QJsonValue(value), config::ListNumbers::IndexToo);
 }
 
 std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, const QString& value) {

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTranslator>
 
 #include <optional>
 #include <vector>
@@ -32,13 +31,9 @@ const CliItem* FindCliItem(const QString& name);
 const CommandRow* ReadRow(const CliItem& item, int channel);
 const CommandRow* WriteRow(const CliItem& item, int channel);
 
-// A list value may also be given in the language of `translator`, which need
-// not be installed (nullptr: the sources' and the shown language only). Set
-// for the length of a command line's run.
-void AlsoAcceptListValuesFrom(const QTranslator* translator);
-
-// A list entry named by its text (either case, in the sources', the shown or the accepted language), by a number equal
-// to a numeric entry ("1" is "1.0", "9600" is "9600"), or else by its index. -1 when none fits.
+// A list entry named by its text (either case, in Chinese or English), by a
+// number equal to a numeric entry ("1" is "1.0", "9600" is "9600"), or else
+// by its index, as the window's list index. -1 when none fits.
 int ListIndexFor(Field list, const QString& value);
 
 // Puts the written value into the snapshot where `row` takes it from. An error

@@ -196,14 +196,19 @@ int Runner::OpenLink(const QString& device) {
 }
 
 Runner::Exchange Runner::Send(const QString& requestText) {
-  Exchange x;
   const HexParse frame = FrameRequest(requestText);
   if (!frame.ok()) {  // the catalogue builds only well-formed texts
     Err(QStringLiteral("tavrin-cli: bad request text ") + requestText);
+    Exchange x;
     x.exit = kExitUsage;
     return x;
   }
-  const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
+  return SendFrame(frame.bytes);
+}
+
+Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
+  Exchange x;
+  const RtuMaster::Reply& r = link_->Transact(frame, modbus::ExpectedReplyLength(frame));
   x.reply = r.bytes;
   if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
   switch (r.status) {
@@ -238,7 +243,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       }
       Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
               .arg(r.Garbled() ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
-              .arg(frame.bytes[0])
+              .arg(frame[0])
               .arg(s.device, LineText(s))
               .arg(s.timeoutMs)
               .arg(hint));
@@ -341,12 +346,9 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
   }
   Exchange x = Send(b.request.text);
   if (x.exit == kExitOk) {
-    // 06 echoes the whole request, 10 its register and count; station 0 is
-    // echoed from the module's own address.
     const HexParse request = FrameRequest(b.request.text);
     const bool broadcast = request.bytes[0] == modbus::kBroadcastStation;
-    if ((!broadcast && x.reply[0] != request.bytes[0]) ||
-        !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.bytes.begin() + 1)) {
+    if (!modbus::WriteEchoMatches(request.bytes, x.reply)) {
       Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
     } else if (broadcast && !answeredSaid_) {
@@ -433,9 +435,7 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
   const bool shown = loaded && language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
   if (parse.options->language == QLatin1String("en") && !shown && io.err)
     io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
-  AlsoAcceptListValuesFrom(loaded ? &english : nullptr);
   const int rc = RunCommand(*parse.options, io);
-  AlsoAcceptListValuesFrom(nullptr);
   if (shown) QCoreApplication::removeTranslator(&english);
   return rc;
 }

@@ -6,6 +6,8 @@
 #include "cli/Commands.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
+#include "config/ConfigJson.h"
+#include "config/LoadPlan.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Fields.h"
@@ -77,6 +79,7 @@ class Runner {
   void SayLost(const QString& hint = QString());
   // Frames the request text, sends it and waits; reports a failure.
   Exchange Send(const QString& requestText);
+  Exchange SendFrame(const ByteArray& frame);
   InputSnapshot Snapshot(int channel) const;
   std::optional<FormatSwitches> Switches(FormatSwitch kind, bool bothKinds);
 
@@ -107,22 +110,20 @@ class Runner {
   };
   // Reads every entry dump shows from the current station.
   int DumpStation(std::vector<DumpEntry>& entries);
-  struct ApplyStep {
-    const CliItem* item;
-    int channel;
-    QString value;
-    const CommandRow* row;
-    InputSnapshot in;
+  // One station of apply: its file, the module's values as read, the plan.
+  struct ApplyTarget {
+    int station = 0;
+    const config::BusEntry* element = nullptr;
+    bool checkId = false;  // a bus file's element is for the module of its ID only
+    config::ModuleConfig module{};
+    config::LoadPlan plan{};
+    int exit = kExitOk;  // not kExitOk: left out (not read, another module), nothing written there
   };
-  struct ApplyPlan {
-    std::vector<ApplyStep> steps;  // channel settings, then the line's
-    bool comm = false;             // line settings among them
-    QStringList skipped;           // line settings left for --with-comm
-  };
-  // Checks every value of a dump object; nothing is sent.
-  int PlanApply(const QString& fileName, const QJsonObject& root, ApplyPlan& plan);
-  // Writes the plan to the current station, reading each back.
-  int ExecuteApply(const ApplyPlan& plan);
+  class ApplyAccess;
+  // The module's values that the file names, its ID first where it is checked.
+  int ReadForApply(ApplyAccess& access, ApplyTarget& target);
+  // Writes the target's plan, a line each `before -> after`.
+  int WritePlan(ApplyAccess& access, const ApplyTarget& target);
   // Each station of the list in turn, with its heading; the worst exit code.
   bool Several() const { return !o_.stationList.empty(); }
   // A station of a list that failed, as its JSON element says it: what

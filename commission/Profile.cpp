@@ -51,7 +51,7 @@ QString ReadAddresses(const QJsonValue& v, AddressPlan& plan) {
   return {};
 }
 
-QString ReadSearch(const QJsonValue& v, Search& search, const QTranslator* also) {
+QString ReadSearch(const QJsonValue& v, Search& search) {
   if (!v.isObject()) return QStringLiteral("search: an object (station, rates, parity, stop-bits)");
   const QJsonObject o = v.toObject();
   for (auto it = o.begin(); it != o.end(); ++it) {
@@ -75,11 +75,11 @@ QString ReadSearch(const QJsonValue& v, Search& search, const QTranslator* also)
       }
       if (search.rates.empty()) return QStringLiteral("search rates: at least one");
     } else if (k == QLatin1String("parity")) {
-      const int p = config::ListIndexOf(Field::usart_PS, it.value(), also);
+      const int p = config::ListIndexOf(Field::usart_PS, it.value());
       if (p < 0) return QStringLiteral("search parity: NONE, ODD or EVEN");
       search.parity = config::ParityOfCode(p);
     } else if (k == QLatin1String("stop-bits")) {
-      const int s = config::ListIndexOf(Field::usart_stop, it.value(), also);
+      const int s = config::ListIndexOf(Field::usart_stop, it.value());
       if (s != 0 && s != 2) return QStringLiteral("search stop-bits: 1 or 2");
       search.stopBits = config::StopBitsOfCode(s);
     } else {
@@ -131,7 +131,7 @@ std::optional<int> AddressPlan::At(int n) const {
   return static_cast<int>(a);
 }
 
-ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept) {
+ProfileRead ReadProfile(const QByteArray& text) {
   ProfileRead r;
   QJsonParseError e;
   const QJsonDocument doc = QJsonDocument::fromJson(text, &e);
@@ -145,7 +145,6 @@ ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept) {
   }
   const QJsonObject root = doc.object();
   config::ReadOptions options;
-  options.alsoAccept = alsoAccept;
   options.otherSections = {kAddresses, kSearch, kChecks, kBatch};
   config::ReadResult c = config::FromJson(root, options);
   if (!c.Ok()) {
@@ -169,7 +168,7 @@ ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept) {
     return r;
   }
   if (root.contains(kSearch))
-    if (QString err = ReadSearch(root.value(kSearch), r.profile.search, alsoAccept); !err.isEmpty()) {
+    if (QString err = ReadSearch(root.value(kSearch), r.profile.search); !err.isEmpty()) {
       r.error = err;
       return r;
     }

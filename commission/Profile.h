@@ -17,7 +17,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTranslator>
 
 #include <array>
 #include <optional>
@@ -65,6 +64,7 @@ struct ProfileRead {
 
 // The profile in `text`: refused for any fault of its JSON, a section or value
 // that is not understood, or a setting the module would not take (Validate).
-ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept = nullptr);
+// List values in Chinese or English, as in every configuration file.
+ProfileRead ReadProfile(const QByteArray& text);
 
 }  // namespace commission

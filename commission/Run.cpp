@@ -1,5 +1,6 @@
 #include "commission/Run.h"
 
+#include "config/LoadPlan.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Numbers.h"
@@ -293,10 +294,10 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   // Channel settings first, then the address and the line settings, which the
   // module takes only at its restart; the restart only if all of it read back.
   actions_.clear();
-  for (const config::Key& key : config::WriteOrder(current_.given, true)) {
-    const std::int32_t v = *current_.given.Get(key.setting, key.channel);
-    actions_.push_back({Action::Kind::Write, key, v});
-    actions_.push_back({Action::Kind::ReadBack, key, v});
+  // Every value is written, whatever the module held: the one plan, told to write all.
+  for (const config::LoadRow& row : config::PlanLoad({}, current_.given, {.all = true}).WriteOrder(true)) {
+    actions_.push_back({Action::Kind::Write, row.key, row.fileValue});
+    actions_.push_back({Action::Kind::ReadBack, row.key, row.fileValue});
   }
   for (const Action::Kind k : {Action::Kind::Restart, Action::Kind::AwaitRestart, Action::Kind::Verify,
                                Action::Kind::Temperatures, Action::Kind::Resistances})

@@ -3,6 +3,7 @@
 #include "device/Catalogue.h"
 #include "device/Decoding.h"
 #include "device/Numbers.h"
+#include "modbus/Protocol.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -39,15 +40,6 @@ QJsonValue JsonOf(Setting s, std::int32_t value, NumberTyping typing) {
   return text;
 }
 
-bool NamesEntry(Field list, int i, const QString& v, const QTranslator* also) {
-  const char* source = ListItems(list)[static_cast<std::size_t>(i)];
-  if (QString::fromUtf8(source).compare(v, Qt::CaseInsensitive) == 0) return true;
-  if (ListItemText(list, i).compare(v, Qt::CaseInsensitive) == 0) return true;
-  if (!also) return false;
-  const QString other = also->translate("Fields", source);
-  return !other.isEmpty() && other.compare(v, Qt::CaseInsensitive) == 0;
-}
-
 QString RangeMessage(const Key& key) {
   const SettingInfo& i = Info(key.setting);
   const auto text = [&](std::int64_t v) { return QString::number(double(v) / i.scale, 'g', 12); };
@@ -55,9 +47,17 @@ QString RangeMessage(const Key& key) {
 }
 
 // One value of the file into `c`; an error text, or empty.
-QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v, const QTranslator* also) {
+QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v) {
   const SettingInfo& i = Info(key.setting);
   if (v.isNull()) return {};
+  if (key.setting == Setting::Id) {
+    // A bus file's element is written only to the module of this ID: one
+    // that does not parse must not skip that check.
+    const std::optional<int> id = HardwareIdOf(v);
+    if (!id) return QStringLiteral("id: a hardware ID is 0 to 65535 (0x0000 to 0xFFFF), not %1").arg(JsonText(v));
+    c.Set(key.setting, key.channel, *id);
+    return {};
+  }
   if (!i.writable) {
     // What the module showed: kept where it is a number, for the bus file's keys.
     if (key.setting == Setting::ModuleTemperature && v.toString() == ErrorValueText()) {
@@ -70,10 +70,13 @@ QString ReadValue(ModuleConfig& c, const Key& key, const QJsonValue& v, const QT
   }
   if (!v.isDouble() && !v.isString()) return KeyName(key) + QStringLiteral(": a number or a text");
   if (i.list != Field::None) {
-    const int index = ListIndexOf(i.list, v, also);
+    int index = ListIndexOf(i.list, v);
+    // A code beyond the list is what dump writes for a module that holds one
+    // ("range": "12"): taken as it is, for Validate to judge (kept where the
+    // module holds it). A code within the list is never taken by its number.
     if (index < 0)
-      return QStringLiteral("%1: \"%2\" is none of %3")
-          .arg(KeyName(key), JsonText(v), ListItemTexts(i.list).join(QStringLiteral(", ")));
+      if (const auto code = WholeFromText(JsonText(v), 1, ListSize(i.list), 0xFFFF)) index = static_cast<int>(*code);
+    if (index < 0) return ListProblem(key, JsonText(v));
     c.Set(key.setting, key.channel, index);
     return {};
   }
@@ -100,20 +103,36 @@ int NumericEntryOf(Field list, double value) {
   return -1;
 }
 
-int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAccept) {
+int ListIndexOf(Field list, const QJsonValue& value, ListNumbers numbers) {
   const int size = ListSize(list);
   const QString v = JsonText(value).trimmed();
   if (value.isString())
-    for (int i = 0; i < size; ++i)
-      if (NamesEntry(list, i, v, alsoAccept)) return i;
+    if (const int i = ListIndexOfText(list, v); i >= 0) return i;
   // "1" for "1.0": a number names the entry of the same value before an index,
   // so that a stop-bit count is never taken for the index of "1.5".
   if (const auto n = ParseNumber(v)) {
     if (const int i = NumericEntryOf(list, *n); i >= 0) return i;
+    if (NumericList(list) && numbers == ListNumbers::ValuesOnly) return -1;
     if (const auto whole = WholeFromText(v, 1, 0, size - 1); whole && double(*whole) == *n)
       return static_cast<int>(*whole);
   }
   return -1;
+}
+
+std::optional<int> HardwareIdOf(const QJsonValue& value) {
+  if (value.isDouble()) {
+    const double d = value.toDouble();
+    if (d >= 0 && d <= 0xFFFF && d == double(int(d))) return int(d);
+    return std::nullopt;
+  }
+  if (!value.isString()) return std::nullopt;
+  const QString t = value.toString().trimmed();
+  bool ok = false;
+  const bool hex = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+  const uint n = hex ? t.mid(2).toUInt(&ok, 16) : t.toUInt(&ok, 10);
+  // Digits only: toUInt takes a sign, which no ID has.
+  if (!ok || n > 0xFFFF || t.contains(QLatin1Char('+')) || t.contains(QLatin1Char('-'))) return std::nullopt;
+  return int(n);
 }
 
 QJsonObject ToJson(const ModuleConfig& c, const WriteOptions& options) {
@@ -157,7 +176,7 @@ ReadResult FromJson(const QJsonObject& root, const ReadOptions& options) {
         r.error = QStringLiteral("%1 holds no item %2").arg(section, v.key());
         return r;
       }
-      if (QString e = ReadValue(r.config, {info->setting, channel}, v.value(), options.alsoAccept); !e.isEmpty()) {
+      if (QString e = ReadValue(r.config, {info->setting, channel}, v.value()); !e.isEmpty()) {
         r.error = e;
         return r;
       }
@@ -216,6 +235,11 @@ BusReadResult FromBusJson(const QJsonValue& root, const ReadOptions& options) {
     const std::optional<std::int32_t> station = one.config.Get(Setting::Address);
     if (!station) {
       r.error = QStringLiteral("element %1 names no station (module address)").arg(k + 1);
+      return r;
+    }
+    // The station a write goes to: 300 is not station 44, 0 is no broadcast.
+    if (!modbus::IsStation(*station)) {
+      r.error = QStringLiteral("element %1: %2").arg(k + 1).arg(ValueProblem({Setting::Address, -1}, *station));
       return r;
     }
     if (const auto [it, fresh] = seen.emplace(*station, k + 1); !fresh) {

@@ -8,7 +8,7 @@
 //    "CH2": {...}}
 // and the bus file, an array of them, each with its station and hardware ID
 // in its "module" section. List entries are written by their text in the
-// installed language and read in either language; the rate and the stop bits
+// installed language and read in either language (ListEntryOf); the rate and the stop bits
 // are numbers (older files hold them as text, "9600" and "1.0", and are read
 // as well).
 
@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <QTranslator>
 
 #include <optional>
 #include <vector>
@@ -43,9 +42,6 @@ QJsonObject ToJson(const ModuleConfig& c, const WriteOptions& options = {});
 QByteArray ToJsonText(const ModuleConfig& c, const WriteOptions& options = {});
 
 struct ReadOptions {
-  // Also take list texts in this translator's language (not installed); the
-  // sources' and the installed language are always taken.
-  const QTranslator* alsoAccept = nullptr;
   // Keys of the root object besides module, CH1 and CH2 that are left alone
   // (a commissioning profile's own sections).
   QStringList otherSections;
@@ -57,15 +53,23 @@ struct ReadResult {
   bool Ok() const { return error.isEmpty(); }
 };
 
-// A dump object. Null values are left out; read-only items are read where
-// they are numbers and otherwise skipped. Values are not validated here (see
-// Validate): a number is taken at its setting's scale to the nearest whole
-// register value, a list value by its text, by a number equal to a numeric
-// entry ("1" is "1.0"), or by its index.
+// A dump object. Null values are left out; the module temperature is read
+// where it is a number and otherwise skipped; an `id` must be a hardware ID
+// (HardwareIdOf). Values are not validated here (see Validate): a number is
+// taken at its setting's scale to the nearest whole register value, a list
+// value by its text in either language, by a number equal to a numeric entry
+// ("1" is "1.0"), or, in the lists of texts, by its index.
 ReadResult FromJson(const QJsonObject& root, const ReadOptions& options = {});
 
+enum class ListNumbers : std::uint8_t {
+  ValuesOnly,  // files: a number in the rate or stop-bit list is its value, never an index
+  IndexToo,    // a value typed for `write`, as the window's list index: "5" is 9600
+};
 // The list index a value names, -1 for none.
-int ListIndexOf(Field list, const QJsonValue& value, const QTranslator* alsoAccept = nullptr);
+int ListIndexOf(Field list, const QJsonValue& value, ListNumbers numbers = ListNumbers::ValuesOnly);
+// A hardware ID as a file holds it: 0 to 65535, a number, its decimal text or
+// "0x" and hex digits ("0x1234"); nothing for anything else (70000, "abc").
+std::optional<int> HardwareIdOf(const QJsonValue& value);
 // The index of the list entry that is the number `value` (1.5 names "1.5"), -1 for none.
 int NumericEntryOf(Field list, double value);
 // A value as the text it is read as: a number to 15 significant digits, else its string.
@@ -91,8 +95,8 @@ struct BusReadResult {
   bool Ok() const { return error.isEmpty(); }
 };
 
-// A bus file: an array whose elements each name their station ("address");
-// two elements of one station are refused. A single dump object is read as a
+// A bus file: an array whose elements each name their station ("address",
+// 1 to 247); two elements of one station are refused. A single dump object is read as a
 // bus of one module.
 BusReadResult FromBusJson(const QJsonValue& root, const ReadOptions& options = {});
 

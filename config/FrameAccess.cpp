@@ -52,7 +52,7 @@ AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
     if (b[2] != 2 * count) return r;
     for (std::size_t i = 0; i < count; ++i)
       r.words.push_back(static_cast<std::uint16_t>(b[3 + 2 * i] << 8 | b[4 + 2 * i]));
-  } else if (!std::equal(b.begin() + 2, b.begin() + 6, request.begin() + 2)) {
+  } else if (!modbus::WriteEchoMatches(request, b)) {
     return r;
   }
   r.outcome = Outcome::Answered;

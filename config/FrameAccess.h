@@ -22,8 +22,8 @@ ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count);
 ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint16_t>& words);
 
 // What a reply to `request` says: a read's words when its byte count fits,
-// a write's echo when it repeats the request's register and value (06) or
-// register and count (0x10); any other reply is no valid answer.
+// a write's echo as modbus::WriteEchoMatches takes it; any other reply is no
+// valid answer.
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply);
 
 class FrameAccess final : public ModuleAccess {

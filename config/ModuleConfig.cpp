@@ -47,6 +47,44 @@ static_assert(InOrder(), "kSettings is indexed by Setting");
 
 constexpr std::int32_t kErrorTenths = -2048;
 
+// clang-format off
+// In list order, as device/Fields holds the Chinese; the English is the
+// translation's (a test holds the two together).
+constexpr std::array<ListEntry, 12> kRates = {{
+    {"不支持", "n/a"}, {"不支持", "n/a"}, {"1200", "1200"}, {"2400", "2400"}, {"4800", "4800"}, {"9600", "9600"},
+    {"19200", "19200"}, {"38400", "38400"}, {"43000", "43000"}, {"56000", "56000"}, {"57600", "57600"},
+    {"115200", "115200"}}};
+constexpr std::array<ListEntry, 3> kParities = {{{"NONE", "NONE"}, {"ODD", "ODD"}, {"EVEN", "EVEN"}}};
+constexpr std::array<ListEntry, 3> kStopBits = {{{"1.0", "1.0"}, {"1.5", "1.5"}, {"2.0", "2.0"}}};
+constexpr std::array<ListEntry, 2> kEnables = {{{"关闭", "Off"}, {"使能", "On"}}};
+constexpr std::array<ListEntry, 7> kRanges = {{
+    {"自动", "Auto"}, {"1K", "1K"}, {"10K", "10K"}, {"100K", "100K"}, {"1M", "1M"}, {"大于1K", ">1K"},
+    {"大于10K", ">10K"}}};
+constexpr std::array<ListEntry, 3> kSensorTypes = {{{"NTC负温系数", "NTC"}, {"PT100", "PT100"}, {"PT1000", "PT1000"}}};
+constexpr std::array<ListEntry, 2> kChannels = {{{"CH1", "CH1"}, {"CH2", "CH2"}}};
+// clang-format on
+
+std::span<const ListEntry> EntriesOf(Field list) {
+  switch (list) {
+    case Field::bt:
+      return kRates;
+    case Field::usart_PS:
+      return kParities;
+    case Field::usart_stop:
+      return kStopBits;
+    case Field::CH_Enable:
+      return kEnables;
+    case Field::Meas_Range:
+      return kRanges;
+    case Field::Array_type:
+      return kSensorTypes;
+    case Field::CHx:
+      return kChannels;
+    default:
+      return {};
+  }
+}
+
 const CommandRow& ReadRowOf(Setting s, int channel) {
   const SettingInfo& i = Info(s);
   const CommandRow* row =
@@ -114,6 +152,24 @@ int CodeOfParity(line::Parity parity) { return parity == line::Parity::Odd ? 1 :
 
 line::StopBits StopBitsOfCode(int code) { return code == 2 ? line::StopBits::Two : line::StopBits::One; }
 
+const ListEntry* ListEntryOf(Field list, int index) {
+  const std::span<const ListEntry> entries = EntriesOf(list);
+  if (index < 0 || static_cast<std::size_t>(index) >= entries.size()) return nullptr;
+  return &entries[static_cast<std::size_t>(index)];
+}
+
+int ListIndexOfText(Field list, const QString& text) {
+  const QString t = text.trimmed();
+  const std::span<const ListEntry> entries = EntriesOf(list);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (t.compare(QString::fromUtf8(entries[i].chinese), Qt::CaseInsensitive) == 0 ||
+        t.compare(QString::fromUtf8(entries[i].english), Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool NumericList(Field list) { return list == Field::bt || list == Field::usart_stop; }
+
 std::vector<Key> ModuleConfig::Keys() const {
   std::vector<Key> keys;
   for (int ch = -1; ch < 2; ++ch)
@@ -159,26 +215,32 @@ QString ValueText(Setting s, std::int32_t value) {
   return SingleText(static_cast<float>(value) / static_cast<float>(i.scale));
 }
 
+QString ValueProblem(const Key& key, std::int32_t v) {
+  const SettingInfo& i = Info(key.setting);
+  if (!i.writable) return {};
+  const QString where = KeyName(key) + QStringLiteral(": ");
+  // The module holds the code of 43000 and 1.5 stop bits, but the PC side
+  // could not follow it there.
+  if (key.setting == Baud && v == kUnsupportedRateIndex)
+    return where + QCoreApplication::translate("Items", "PC端不支持43000");
+  if (key.setting == StopBits && v == 1)
+    return where + QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试");
+  if (v >= i.min && v <= i.max) return {};
+  if (i.list != Field::None && !ListEntryOf(i.list, v)) return ListProblem(key, WholeText(v));
+  return where +
+         NumberRangeText(CatalogueText(i.group), Number(double(i.min) / i.scale), Number(double(i.max) / i.scale));
+}
+
+QString ListProblem(const Key& key, const QString& value) {
+  return QStringLiteral("%1: \"%2\" is none of %3")
+      .arg(KeyName(key), value, ListItemTexts(Info(key.setting).list).join(QStringLiteral(", ")));
+}
+
 std::vector<Problem> Validate(const ModuleConfig& c) {
   std::vector<Problem> problems;
-  for (const Key& key : c.Keys()) {
-    const SettingInfo& i = Info(key.setting);
-    if (!i.writable) continue;
-    const std::int32_t v = *c.Get(key.setting, key.channel);
-    const QString where = KeyName(key) + QStringLiteral(": ");
-    const QString group = CatalogueText(i.group);
-    if (key.setting == Baud && v == kUnsupportedRateIndex) {
-      problems.push_back({key, where + QCoreApplication::translate("Items", "PC端不支持43000")});
-      continue;
-    }
-    if (key.setting == StopBits && v == 1) {
-      problems.push_back({key, where + QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试")});
-      continue;
-    }
-    if (v < i.min || v > i.max)
-      problems.push_back(
-          {key, where + NumberRangeText(group, Number(double(i.min) / i.scale), Number(double(i.max) / i.scale))});
-  }
+  for (const Key& key : c.Keys())
+    if (QString m = ValueProblem(key, *c.Get(key.setting, key.channel)); !m.isEmpty())
+      problems.push_back({key, std::move(m)});
   return problems;
 }
 

@@ -80,6 +80,22 @@ int CodeOfParity(line::Parity parity);
 // the PC side cannot use 1.5.
 line::StopBits StopBitsOfCode(int code);
 
+// A list entry in both languages the tool speaks, whichever is shown: the
+// Chinese of the window ("使能", "NTC负温系数") and the English of its
+// translation ("On", "NTC"). Files, profiles, the command line and the window
+// take either, so that a file saved in one language loads in the other.
+struct ListEntry {
+  const char* chinese;  // the sources' text (device/Fields)
+  const char* english;
+};
+// The entry at `index` of `list`; nullptr beyond the list or for a text box.
+const ListEntry* ListEntryOf(Field list, int index);
+// The index of the entry `text` names in either language, any case; -1 for none.
+int ListIndexOfText(Field list, const QString& text);
+// Lists whose entries are numbers (the rate, the stop bits): a number names
+// the entry of that value, never an index ("baud": 11 is no rate).
+bool NumericList(Field list);
+
 struct Key {
   Setting setting;
   int channel = -1;  // 0, 1; -1 for the module's own
@@ -133,8 +149,13 @@ struct Problem {
 // Every value of `c` checked against what the module takes (the station
 // 1..247, a rate the tool can follow, 1 or 2 stop bits, a positive B and K
 // value, a line loss within +-100 ohm, ...). Read-only values are not checked.
-// Empty: every value may be written.
+// Empty: every value may be written. The one judge of a value: the window,
+// the command line, profiles and bus files all show these messages.
 std::vector<Problem> Validate(const ModuleConfig& c);
+// The message for one value, empty when the module takes it.
+QString ValueProblem(const Key& key, std::int32_t value);
+// A list value that names no entry: `CH1 sensor-type: "PT500" is none of NTC负温系数, PT100, PT1000`.
+QString ListProblem(const Key& key, const QString& value);
 
 struct Difference {
   Key key;

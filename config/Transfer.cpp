@@ -1,6 +1,5 @@
 #include "config/Transfer.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace config {
@@ -50,8 +49,7 @@ struct Reading : std::enable_shared_from_this<Reading> {
 struct Applying : std::enable_shared_from_this<Applying> {
   ModuleAccess* access;
   Station at;
-  ModuleConfig file;
-  std::vector<Key> keys;
+  std::vector<LoadRow> rows;
   std::size_t next = 0;
   ApplyOutcome outcome;
   std::function<void(const ApplyOutcome&)> done;
@@ -65,12 +63,12 @@ struct Applying : std::enable_shared_from_this<Applying> {
   }
 
   void Step() {
-    if (next >= keys.size()) {
+    if (next >= rows.size()) {
       done(outcome);
       return;
     }
-    const Key key = keys[next];
-    const std::int32_t value = *file.Get(key.setting, key.channel);
+    const Key key = rows[next].key;
+    const std::int32_t value = rows[next].fileValue;
     const std::uint16_t reg = RegisterOf(key.setting, key.channel);
     access->Write(at.station, at.line, reg, RegisterWords(key.setting, value),
                   [self = shared_from_this(), key, value, reg](const AccessReply& w) {
@@ -102,25 +100,24 @@ void ReadConfiguration(ModuleAccess& access, const Station& at, std::vector<Key>
   chain->Step();
 }
 
-void ApplyConfiguration(ModuleAccess& access, const Station& at, const ModuleConfig& module, const ModuleConfig& file,
-                        bool withLine, std::function<void(const ApplyOutcome&)> done) {
+void ApplyPlan(ModuleAccess& access, const Station& at, const LoadPlan& plan, bool withLine,
+               std::function<void(const ApplyOutcome&)> done) {
   auto chain = std::make_shared<Applying>();
   chain->access = &access;
   chain->at = at;
-  chain->file = file;
   chain->done = std::move(done);
-  // What is written is checked, whether the module holds it already or not;
-  // line settings left out are not.
-  const std::vector<Key> order = WriteOrder(file, withLine);
-  for (const Problem& p : Validate(file))
-    if (std::find(order.begin(), order.end(), p.key) != order.end()) chain->outcome.problems.push_back(p);
-  if (!chain->outcome.problems.empty()) {
+  chain->outcome.problems = plan.problems;
+  if (!plan.Writable()) {
     chain->done(chain->outcome);
     return;
   }
-  for (const Key& key : order)
-    if (module.Get(key.setting, key.channel) != file.Get(key.setting, key.channel)) chain->keys.push_back(key);
+  chain->rows = plan.WriteOrder(withLine);
   chain->Step();
+}
+
+void ApplyConfiguration(ModuleAccess& access, const Station& at, const ModuleConfig& module, const ModuleConfig& file,
+                        bool withLine, std::function<void(const ApplyOutcome&)> done, const PlanOptions& options) {
+  ApplyPlan(access, at, PlanLoad(module, file, options), withLine, std::move(done));
 }
 
 }  // namespace config

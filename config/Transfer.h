@@ -1,9 +1,10 @@
 #pragma once
 
 // A configuration to and from a module over a ModuleAccess, one setting after
-// another: what the window's "保存配置" / "载入配置" do on one station. The
-// command line's dump and apply read and write through its own items.
+// another: what the window's "保存配置" / "载入配置" and the command line's
+// apply do on one station, by the one plan of config/LoadPlan.
 
+#include "config/LoadPlan.h"
 #include "config/ModuleAccess.h"
 #include "config/ModuleConfig.h"
 
@@ -36,7 +37,7 @@ void ReadConfiguration(ModuleAccess& access, const Station& at, std::vector<Key>
 
 struct ApplyOutcome {
   std::vector<Problem> problems;   // of the file: nothing was written
-  std::vector<Key> written;        // read back as the file says
+  std::vector<Key> written;        // read back as the file says, compared by register value
   std::vector<Difference> differ;  // written, but reading back otherwise (`module` is what it reads)
   // Where it stopped: an exception or silence to a write or its read-back.
   std::optional<Key> failedAt;
@@ -44,11 +45,14 @@ struct ApplyOutcome {
   bool Ok() const { return problems.empty() && differ.empty() && !failedAt; }
 };
 
-// Writes the values of `file` that `module` (as read) does not hold, in
-// WriteOrder (the line settings only with `withLine`, last), each read back.
-// Every value of the file is checked first: with one bad, nothing is written.
+// Writes the plan's rows in its WriteOrder (the line settings only with
+// `withLine`, last), each read back. A plan with problems writes nothing.
 // Stops at the first write or read-back that is refused or unanswered.
+void ApplyPlan(ModuleAccess& access, const Station& at, const LoadPlan& plan, bool withLine,
+               std::function<void(const ApplyOutcome&)> done);
+
+// PlanLoad(module, file, options), then ApplyPlan.
 void ApplyConfiguration(ModuleAccess& access, const Station& at, const ModuleConfig& module, const ModuleConfig& file,
-                        bool withLine, std::function<void(const ApplyOutcome&)> done);
+                        bool withLine, std::function<void(const ApplyOutcome&)> done, const PlanOptions& options = {});
 
 }  // namespace config

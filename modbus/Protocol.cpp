@@ -19,6 +19,12 @@ int ExpectedReplyLength(const ByteArray& request) {
   return pdu == 0 ? -1 : static_cast<int>(rtu::kFrameOverhead + pdu);
 }
 
+bool WriteEchoMatches(const ByteArray& request, const ByteArray& reply) {
+  if (request.size() < 6 || reply.size() < 6) return false;
+  if (request[0] != kBroadcastStation && reply[0] != request[0]) return false;
+  return std::equal(reply.begin() + 1, reply.begin() + 6, request.begin() + 1);
+}
+
 ReplyCompletion::ReplyCompletion(const ByteArray& request, int expectedLength)
     : station_(request.empty() ? 0 : request[0]),
       function_(request.size() < 2 ? 0 : request[1]),

@@ -43,6 +43,12 @@ inline constexpr bool IsGatewaySilence(std::uint8_t code) {
 // CRC included; -1 when the request is none of those or too short to say.
 int ExpectedReplyLength(const ByteArray& request);
 
+// A write's echo (06 repeats the request's register and value, 10 its
+// register and count): the same function and bytes 2 to 5, and the same
+// station unless the request went to station 0, which the module answers
+// from its own address. The CRC is the caller's to have checked.
+bool WriteEchoMatches(const ByteArray& request, const ByteArray& reply);
+
 // True when all bytes of `frame` end in the CRC of the bytes before it.
 inline bool FrameCrcOk(const ByteArray& frame) { return rtu::CrcOk(frame.data(), frame.size()); }
 

@@ -163,6 +163,7 @@ SimulatedModule::SimulatedModule(const ModuleOptions& options, Clock clock)
   for (int ch = 0; ch < kChannels; ++ch) {
     channels_[ch].sensorType = static_cast<std::uint16_t>(options.channels[ch].sensor);
     channels_[ch].enabled = options.channels[ch].enabled ? 1 : 0;
+    channels_[ch].kValue = options.channels[ch].kValue;
     temperature_[ch] = options.channels[ch].temperature;
   }
   poweredAt_ = clock_();

@@ -33,6 +33,9 @@ struct ChannelOptions {
   // A slow sine of its own on this channel (0: the module's drift, if any).
   double drift = 0.0;
   double driftPeriodSeconds = 0.0;  // 0: the module's period
+  // The K value it starts with; a module fresh from the maker may hold one
+  // that no write could set (-1 on CH2).
+  std::int32_t kValue = 10000;
 };
 
 struct ModuleOptions {

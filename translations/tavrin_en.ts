@@ -1281,6 +1281,13 @@
     </message>
 </context>
 <context>
+    <name>config</name>
+    <message>
+        <source>模块中的值不在设置范围内, 保留不写</source>
+        <translation>kept: a value that cannot be set</translation>
+    </message>
+</context>
+<context>
     <name>frmMain</name>
     <message>
         <source>警告</source>

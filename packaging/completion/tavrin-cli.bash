@@ -17,7 +17,7 @@ _tavrin_cli() {
   local commands="ports detect scan read write restart reset-comm dump apply watch commission help"
   local read_items="temperature resistance id module-temperature address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local write_items="address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
-  local flags="--help --version --verbose --demo --demo-live --json --with-comm -h -V -v -j"
+  local flags="--help --version --verbose --demo --demo-live --json --with-comm --all -h -V -v -j"
   local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --batch -p -b -P -s -a -o -c"
 
   case $prev in

@@ -17,9 +17,12 @@
 #include "tests/fakes/ExchangeRig.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 #include <optional>
@@ -56,9 +59,10 @@ ByteArray Answer(sim::SimulatedModule& m, const ByteArray& req) {
 }
 
 struct Rig : ExchangeRig {
-  explicit Rig(std::uint16_t id, bool open = true) {
+  explicit Rig(std::uint16_t id, bool open = true, std::int32_t ch2K = 10000) {
     sim::ModuleOptions o;
     o.hardwareId = id;
+    o.channels[1].kValue = ch2K;
     module = std::make_unique<sim::SimulatedModule>(o, [this] { return static_cast<std::int64_t>(fake.clock.Now()); });
     window.texts[Field::Slaveaddr] = QStringLiteral("1");
     serial.onWrite = [this](int port, const ByteArray& bytes) {
@@ -127,6 +131,9 @@ class TestWindowAccess : public QObject {
   void windowSavesAndLoads();
   void badValueWritesNothing();
   void readBackMismatchIsReported();
+  void freshModuleLoadsItsOwnFile();
+  void listTextsInEitherLanguage_data();
+  void listTextsInEitherLanguage();
 };
 
 void TestWindowAccess::savedOnOneLoadedOnAnother() {
@@ -292,6 +299,84 @@ void TestWindowAccess::readBackMismatchIsReported() {
   QVERIFY2(r.monitor.Text().contains(QString::fromUtf8("载入配置: CH1 b-value: 写入 3000, 读回 3001")),
            qPrintable(r.monitor.Text()));
   QVERIFY(r.fake.messages.shown.back().text.contains(QString::fromUtf8("1 项读回不同")));
+}
+
+// A fresh module reads K -1 on CH2: its own saved file, with one value
+// changed, writes that value alone and leaves the -1 as it is.
+void TestWindowAccess::freshModuleLoadsItsOwnFile() {
+  QTemporaryDir dir;
+  Rig r(0x2002, true, -1);
+  const QString path = dir.filePath("fresh.json");
+  r.files->SetChoosers([&](const QString&) { return path; }, [&] { return path; });
+  r.Run(&ConfigFiles::Save);
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object();
+  f.close();
+  QCOMPARE(saved["CH2"].toObject()["k-value"], QJsonValue(-1));
+  QJsonObject ch1 = saved["CH1"].toObject();
+  ch1["b-value"] = 3000;
+  saved["CH1"] = ch1;
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QJsonDocument(saved).toJson());
+  f.close();
+
+  std::optional<LoadPlan> plan;
+  r.files->SetReviewer([&](const ConfigFiles::Review& review) -> std::optional<bool> {
+    plan = review.plan;
+    return true;  // the line settings too: the module holds them already
+  });
+  r.requests.clear();
+  r.Run(&ConfigFiles::Load);
+  QVERIFY(plan && plan->Writable());
+  QStringList rows;
+  for (const LoadRow& row : plan->rows) rows << row.Text();
+  QCOMPARE(rows, (QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: -1 (" + KeptText() + ")"}));
+  QCOMPARE(r.requests.filter(QRegularExpression("^01 (06|10) ")), QStringList{"01 06 05 F0 0B B8"});
+  QVERIFY2(r.fake.messages.shown.back().text.contains(QString::fromUtf8("写入 1 项, 全部读回一致")),
+           qPrintable(r.fake.messages.shown.back().text));
+  QCOMPARE(r.Read().config.Get(Setting::KValue, 1), std::optional<std::int32_t>(-1));
+}
+
+void TestWindowAccess::listTextsInEitherLanguage_data() {
+  QTest::addColumn<bool>("english");
+  QTest::newRow("Chinese window") << false;
+  QTest::newRow("English window") << true;
+}
+
+// "On", "NTC" and "使能" in one file, whichever language the window shows.
+void TestWindowAccess::listTextsInEitherLanguage() {
+  QFETCH(bool, english);
+  QTranslator translator;
+  if (english) {
+    QVERIFY(translator.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)));
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+  }
+  QTemporaryDir dir;
+  Rig r(0x2002);
+  r.module->Write(RegisterOf(Setting::Enable, 0), {0});
+  r.module->Write(RegisterOf(Setting::Enable, 1), {0});
+  r.module->Write(RegisterOf(Setting::SensorType, 0), {1});
+  const QString path = dir.filePath("words.json");
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"CH1": {"enable": "On", "sensor-type": "NTC"}, "CH2": {"enable": "使能"}})");
+  f.close();
+  std::optional<LoadPlan> plan;
+  r.files->SetChoosers({}, [&] { return path; });
+  r.files->SetReviewer([&](const ConfigFiles::Review& review) -> std::optional<bool> {
+    plan = review.plan;
+    return false;
+  });
+  r.Run(&ConfigFiles::Load);
+  if (english) QCoreApplication::removeTranslator(&translator);
+  QVERIFY2(plan.has_value(), qPrintable(r.fake.messages.shown.empty() ? QString() : r.fake.messages.shown.back().text));
+  QVERIFY(plan->Writable());
+  const ModuleConfig after = r.Read().config;
+  QCOMPARE(after.Get(Setting::Enable, 0), std::optional<std::int32_t>(1));
+  QCOMPARE(after.Get(Setting::Enable, 1), std::optional<std::int32_t>(1));
+  QCOMPARE(after.Get(Setting::SensorType, 0), std::optional<std::int32_t>(0));
+  QCOMPARE(r.Writes(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestWindowAccess)

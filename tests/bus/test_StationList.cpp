@@ -59,6 +59,16 @@ class TestStationList : public QObject {
     QTest::newRow("negative") << "-1"
                               << ""
                               << "不是站地址";
+    // Digits only, as the command line types them too.
+    QTest::newRow("a sign") << "+5"
+                            << ""
+                            << "\"+5\" 不是站地址";
+    QTest::newRow("leading zeros") << "0005,007-9"
+                                   << "5,7-9"
+                                   << "";
+    QTest::newRow("digits beyond int") << "99999999999"
+                                       << ""
+                                       << "99999999999 超出";
   }
   void parses() {
     QFETCH(QString, text);

@@ -26,6 +26,7 @@ QString Describe(const CliOptions& o) {
   if (o.demoLive) extra << "demo-live";
   if (o.json) extra << "json";
   if (o.withComm) extra << "with-comm";
+  if (o.writeAll) extra << "all";
   if (o.timeoutGiven) extra << "timeout-given";
   if (o.retries) extra << QStringLiteral("retries=%1").arg(o.retries);
   if (o.count) extra << QStringLiteral("count=%1").arg(o.count);
@@ -99,8 +100,8 @@ void TestCliOptions::parse_data() {
      "detect|||921600|N|1|1|1000|0||rates=50,7200,230400");
   ok("port pin beside a port", {"--port", "9=/dev/pts/4", "--port", "COM9", "ports"},
      "ports||COM9|9600|N|1|1|1000|0||pins=9=/dev/pts/4");
-  ok("flags", {"-v", "--demo", "--json", "--with-comm", "apply", "f.json"},
-     "apply|f.json||9600|N|1|1|1000|0||verbose demo json with-comm");
+  ok("flags", {"-v", "--demo", "--json", "--with-comm", "--all", "apply", "f.json"},
+     "apply|f.json||9600|N|1|1|1000|0||verbose demo json with-comm all");
   ok("a demo bus", {"--demo-modules", "3", "read", "id"}, "read|id||9600|N|1|1|1000|0||demo demo-modules=3");
   ok("a commissioning run",
      {"commission", "p.json", "--report", "r.csv", "--html=r.htm", "--batch", "Panel 7", "--count", "3"},
@@ -147,11 +148,16 @@ void TestCliOptions::parse_data() {
   ok("the later --station wins", {"-a", "1-3", "-a", "200", "read", "id"}, "read|id||9600|N|1|200|1000|0||");
   ok("dump takes --stations as the list", {"dump", "--stations", "1-3"},
      "dump|||9600|N|1|1|1000|0||stations=1,2,3 station-list=1,2,3");
-  bad("a station list of 0", {"--station", "0-3", "dump"}, "--station: station 0 is never");
-  bad("a station list beyond 247", {"--station", "240-250", "dump"}, "--station: stations are 1 to 247");
-  bad("a station list downwards", {"--station", "9-3", "dump"}, "--station: 9-3: a range runs upwards");
-  bad("a station list with a hole", {"--station", "1,,3", "dump"}, "--station: N, N-M or a list");
-  bad("a station list of words", {"-a", "1-x", "dump"}, "--station: N, N-M or a list");
+  // The bus view's parser and its messages.
+  bad("a station list of 0", {"--station", "0-3", "dump"}, "--station: 站地址列表: 站地址 0 超出 1 到 247");
+  bad("a station list beyond 247", {"--station", "240-250", "dump"}, "--station: 站地址列表: 站地址 250 超出");
+  bad("a station list downwards", {"--station", "9-3", "dump"}, "--station: 站地址列表: 范围 9-3 应从小到大");
+  bad("a station list with a hole", {"--station", "1,,3", "dump"}, "--station: 站地址列表: 逗号之间缺少站地址");
+  bad("a station list of words", {"-a", "1-x", "dump"}, "--station: 站地址列表: \"x\" 不是站地址");
+  bad("a station list with a sign", {"-a", "+5,7", "dump"}, "--station: 站地址列表: \"+5\" 不是站地址");
+  bad("one station with a sign", {"-a", "+5", "dump"}, "--station: 0 to 255, or a list like 1-10,20, not +5");
+  ok("one station with leading zeros", {"-a", "0005", "dump"}, "dump|||9600|N|1|5|1000|0||");
+  ok("a station list with leading zeros", {"-a", "0005,7", "dump"}, "dump|||9600|N|1|5|1000|0||station-list=5,7");
   bad("a station list for write", {"-a", "1-3", "write", "b-value", "3950", "-c", "1"},
       "--station: a list is for read, dump, watch and apply, not write");
   bad("a station list for scan", {"-a", "1,2", "scan"}, "a list is for read, dump, watch and apply, not scan");
@@ -175,12 +181,12 @@ void TestCliOptions::parse_data() {
   bad("demo bus and bench", {"--demo-modules", "2", "--demo-bench", "2", "read", "id"},
       "--demo-modules and --demo-bench exclude each other");
   bad("demo-live takes no value", {"--demo-live=1", "read", "id"}, "--demo-live takes no value");
-  bad("scan station 0 in a range", {"scan", "--stations", "0-10"}, "--stations: station 0 is never scanned");
-  bad("scan station 0 in a list", {"scan", "--stations", "5,000"}, "--stations: station 0 is never scanned");
-  bad("scan station 248", {"scan", "--stations", "1-248"}, "--stations: stations are 1 to 247");
-  bad("scan a range downwards", {"scan", "--stations", "10-3"}, "--stations: 10-3: a range runs upwards");
-  bad("scan a word", {"scan", "--stations", "all"}, "--stations: N, N-M or a list");
-  bad("scan an empty list item", {"scan", "--stations", "1,,3"}, "--stations: N, N-M or a list");
+  bad("scan station 0 in a range", {"scan", "--stations", "0-10"}, "--stations: 站地址列表: 站地址 0 超出 1 到 247");
+  bad("scan station 0 in a list", {"scan", "--stations", "5,000"}, "--stations: 站地址列表: 站地址 000 超出");
+  bad("scan station 248", {"scan", "--stations", "1-248"}, "--stations: 站地址列表: 站地址 248 超出 1 到 247");
+  bad("scan a range downwards", {"scan", "--stations", "10-3"}, "--stations: 站地址列表: 范围 10-3 应从小到大");
+  bad("scan a word", {"scan", "--stations", "all"}, "--stations: 站地址列表: \"all\" 不是站地址");
+  bad("scan an empty list item", {"scan", "--stations", "1,,3"}, "--stations: 站地址列表: 逗号之间缺少站地址");
   bad("scan takes no argument", {"scan", "7"}, "scan takes 0 argument(s), not 1");
   bad("unknown command", {"frobnicate"}, "unknown command frobnicate");
   bad("unknown option", {"--speed", "9600", "dump"}, "unknown option --speed");

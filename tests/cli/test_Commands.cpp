@@ -9,8 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,8 +27,6 @@ sim::SimOptions Module() {
   o.module.channels[1].sensor = sim::SensorType::Ntc;
   return o;
 }
-
-QJsonObject ParseJson(const QString& text) { return QJsonDocument::fromJson(text.toUtf8()).object(); }
 
 }  // namespace
 
@@ -55,14 +51,6 @@ class TestCliCommands : public QObject {
   void portCannotOpen();
   void restartTakesNewRate();
   void resetComm();
-  void dumpApplyRoundTrip();
-  void applyCommSettingsOnlyWhenAsked();
-  void applyTakesOldAndNewFiles_data();
-  void applyTakesOldAndNewFiles();
-  void applyReadBackNoEntry();
-  void applyReportsDifference();
-  void applyChecksEverythingFirst_data();
-  void applyChecksEverythingFirst();
   void watchWritesCsv();
   void watchStopsCleanly();
   void watchWithoutAnswer();
@@ -291,188 +279,6 @@ void TestCliCommands::resetComm() {
   const CliRun late = line_->Run({"reset-comm"});
   QCOMPARE(late.exit, 3);
   QVERIFY2(late.Err().contains("within 2 s of power-up"), qPrintable(late.Err()));
-}
-
-void TestCliCommands::dumpApplyRoundTrip() {
-  const CliRun dump = line_->Run({"--json", "dump"});
-  QCOMPARE(dump.exit, 0);
-  const QJsonObject saved = ParseJson(dump.Out());
-  QCOMPARE(saved["module"].toObject()["id"].toInt(), 19229);
-  // A value that is a number is a JSON number, list entries too.
-  QCOMPARE(saved["module"].toObject()["baud"], QJsonValue(9600));
-  QCOMPARE(saved["module"].toObject()["stop-bits"], QJsonValue(1));
-  QCOMPARE(saved["module"].toObject()["parity"], QJsonValue("NONE"));
-  QCOMPARE(saved["CH1"].toObject()["b-value"], QJsonValue(3950));
-  QCOMPARE(saved["CH1"].toObject()["sensor-type"].toString(), QStringLiteral("PT100"));
-  QCOMPARE(saved["CH2"].toObject()["sensor-type"].toString(), QStringLiteral("NTC负温系数"));
-  QCOMPARE(saved["CH2"].toObject()["error-output"].toDouble(), -204.8);
-  QCOMPARE(saved["CH1"].toObject().keys(),
-           (QStringList{"b-value", "enable", "error-output", "k-value", "line-loss", "range", "sensor-type"}));
-  const QString file = dir_.filePath("module.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(dump.Out().toUtf8());
-  }
-
-  for (const QStringList& change : {QStringList{"write", "b-value", "3000", "--channel", "1"},
-                                    QStringList{"write", "sensor-type", "PT1000", "--channel", "2"},
-                                    QStringList{"write", "line-loss", "-2.5", "--channel", "2"},
-                                    QStringList{"write", "error-output", "999", "--channel", "1"}})
-    QCOMPARE(line_->Run(change).exit, 0);
-  QVERIFY(ParseJson(line_->Run({"--json", "dump"}).Out()) != saved);
-
-  const CliRun apply = line_->Run({"apply", file});
-  QVERIFY2(apply.exit == 0, qPrintable(apply.Err()));
-  QVERIFY(apply.out.contains(QStringLiteral("CH1 b-value: 3950")));
-  QVERIFY(apply.out.contains(QStringLiteral("CH2 sensor-type: NTC负温系数")));
-  QCOMPARE(ParseJson(line_->Run({"--json", "dump"}).Out()), saved);
-
-  // The table form shows the same values.
-  const CliRun table = line_->Run({"dump"});
-  QCOMPARE(table.exit, 0);
-  QVERIFY(table.out.contains(QStringLiteral("id                  19229")));
-  QVERIFY2(table.out.contains(QStringLiteral("sensor-type         PT100         NTC负温系数")),
-           qPrintable(table.Out()));
-}
-
-void TestCliCommands::applyCommSettingsOnlyWhenAsked() {
-  const QString file = dir_.filePath("comm.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"module": {"id": 1, "address": 9, "parity": "EVEN"}, "CH1": {"b-value": 3470}})");
-  }
-  const CliRun plain = line_->Run({"apply", file});
-  QCOMPARE(plain.exit, 0);
-  QVERIFY2(plain.Err().contains("not written: address, parity (--with-comm writes them)"), qPrintable(plain.Err()));
-  QCOMPARE(line_->server->ConfiguredComm().address, std::uint16_t(1));
-  QCOMPARE(line_->server->WithModule([](sim::SimulatedModule& m) { return m.Channel(0).ntcB; }), std::int16_t(3470));
-
-  const CliRun comm = line_->Run({"--with-comm", "apply", file});
-  QVERIFY2(comm.exit == 0, qPrintable(comm.Err()));
-  QCOMPARE(line_->server->ConfiguredComm().address, std::uint16_t(9));
-  QCOMPARE(line_->server->ConfiguredComm().parityCode, sim::kParityEven);
-  QCOMPARE(line_->server->ActiveComm().address, std::uint16_t(1));  // until the restart
-  QVERIFY(comm.Err().contains("at its next restart"));
-}
-
-// Files from before numbers were numbers hold list entries as texts ("9600",
-// "1.0"); both forms name the same entries, and a number is never an index.
-void TestCliCommands::applyTakesOldAndNewFiles_data() {
-  QTest::addColumn<QString>("json");
-  QTest::addColumn<int>("baudCode");
-  QTest::addColumn<int>("stopCode");
-  QTest::newRow("texts") << R"({"module": {"baud": "19200", "stop-bits": "2.0"}})" << 6 << 2;
-  QTest::newRow("numbers") << R"({"module": {"baud": 19200, "stop-bits": 2}})" << 6 << 2;
-  QTest::newRow("a rate of 9600 is no index") << R"({"module": {"baud": 9600, "stop-bits": 1}})" << 5 << 0;
-}
-
-void TestCliCommands::applyTakesOldAndNewFiles() {
-  QFETCH(QString, json);
-  QFETCH(int, baudCode);
-  QFETCH(int, stopCode);
-  const QString file = dir_.filePath("line.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(json.toUtf8());
-  }
-  const CliRun r = line_->Run({"--with-comm", "apply", file});
-  QVERIFY2(r.exit == 0, qPrintable(r.Err()));
-  QCOMPARE(int(line_->server->ConfiguredComm().baudCode), baudCode);
-  QCOMPARE(int(line_->server->ConfiguredComm().stopCode), stopCode);
-}
-
-// A code the list does not hold (the module keeps a range of its own) is a
-// difference, not a usage error.
-void TestCliCommands::applyReadBackNoEntry() {
-  CliRun r;
-  CliIo io;
-  io.out = [&r](const QString& line) { r.out << line; };
-  io.err = [&r](const QString& line) { r.err << line; };
-  io.makeLine = [](const QString& device) -> std::unique_ptr<line::ByteLine> {
-    auto fake = std::make_unique<line::FakeLine>(device);
-    line::FakeLine* f = fake.get();
-    f->onWrite = [f](const ByteArray& request) {
-      ByteArray reply = request;  // 06 echoes the request
-      if (request[1] == 0x03) {
-        reply = {request[0], 0x03, 0x02, 0x00, 0x0C};
-        AppendCrc(reply);
-      }
-      f->ArriveIn(0, reply);
-    };
-    return fake;
-  };
-  const QString file = dir_.filePath("range.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"CH1": {"range": "1K"}})");
-  }
-  r.exit = RunCli({"--port", "/fake/range", "--timeout", "50", "apply", file}, io);
-  QCOMPARE(r.exit, int(kExitDifference));
-  QVERIFY2(r.Err().contains("difference: CH1 range: wrote 1K, reads no entry of the list"), qPrintable(r.Err()));
-}
-
-void TestCliCommands::applyReportsDifference() {
-  // A module that keeps a B value of its own: the read-back tells.
-  line_ = std::make_unique<SimLine>(Module(), [this](const sim::Exchange& x) {
-    if (x.kind == sim::Exchange::Kind::Reply && x.bytes.size() >= 4 && x.bytes[1] == 0x06 && x.bytes[2] == 0x05 &&
-        x.bytes[3] == 0xF0)
-      line_->server->WithModule([](sim::SimulatedModule& m) { return m.Write(0x05F0, {3001}); });
-  });
-  const QString file = dir_.filePath("diff.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"CH1": {"b-value": 3000, "k-value": 2200}})");
-  }
-  const CliRun r = line_->Run({"apply", file});
-  QCOMPARE(r.exit, 5);
-  QVERIFY2(r.Err().contains("difference: CH1 b-value: wrote 3000, reads 3001"), qPrintable(r.Err()));
-  QVERIFY(r.out.contains("CH1 k-value: 2200"));
-}
-
-void TestCliCommands::applyChecksEverythingFirst_data() {
-  QTest::addColumn<QString>("json");
-  QTest::addColumn<QString>("error");
-  QTest::newRow("bad value last") << R"({"CH1": {"b-value": 3000, "line-loss": "abc"}})"
-                                  << "CH1 line-loss: 线损补偿设置（欧）";
-  QTest::newRow("unknown item") << R"({"CH1": {"b-value": 3000, "colour": "red"}})"
-                                << "CH1 holds no item colour";
-  QTest::newRow("channel item in module") << R"({"module": {"b-value": 3000}})"
-                                          << "module holds no item b-value";
-  QTest::newRow("unknown section") << R"({"CH3": {}})"
-                                   << "unknown section CH3";
-  QTest::newRow("not json") << "b-value=3000"
-                            << "not a dump file";
-  QTest::newRow("json array") << R"([{"CH1": {"b-value": 3000}}])"
-                              << "not a dump file: the JSON is not an object with the dump's keys (module, CH1, CH2)";
-  // What the module would refuse once the channels are written.
-  QTest::newRow("address 300") << R"({"module": {"address": 300}, "CH1": {"b-value": 3000}})"
-                               << "address: a station address is 1 to 247, not 300";
-  QTest::newRow("address 0") << R"({"module": {"address": 0}, "CH1": {"b-value": 3000}})"
-                             << "address: a station address is 1 to 247, not 0";
-  QTest::newRow("line loss beyond 100 ohms") << R"({"CH1": {"b-value": 3000}, "CH2": {"line-loss": 100.01}})"
-                                             << "CH2 line-loss: the module takes -100.00 to +100.00 ohms, not 100.01";
-  QTest::newRow("a number that is no rate") << R"({"module": {"baud": 5}, "CH1": {"b-value": 3000}})"
-                                            << "baud: 5 is none of";
-}
-
-void TestCliCommands::applyChecksEverythingFirst() {
-  QFETCH(QString, json);
-  QFETCH(QString, error);
-  const QString file = dir_.filePath("bad.json");
-  {
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(json.toUtf8());
-  }
-  const CliRun r = line_->Run({"--with-comm", "apply", file});
-  QCOMPARE(r.exit, 1);
-  QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
-  QCOMPARE(line_->server->Stats().frames, 0u);
 }
 
 void TestCliCommands::watchWritesCsv() {

@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 sim::SimOptions Bus() {
@@ -39,6 +42,10 @@ class TestCliStations : public QObject {
   void cleanup();
   void busDumpAppliesBackPerStation();
   void applyRefusesAnotherModulesElement();
+  void busFileRefusedBeforeAnyWrite_data();
+  void busFileRefusedBeforeAnyWrite();
+  void hardwareIdAsHexText();
+  void listTextsInEitherLanguage();
   void oneFileToEachStation();
   void watchRowsCarryTheStation();
   void worstStationCounts_data();
@@ -57,11 +64,15 @@ class TestCliStations : public QObject {
     return path;
   }
   std::unique_ptr<SimLine> line_;
+  std::shared_ptr<std::atomic<int>> writes_;  // function 06 and 10 requests the modules received
   QTemporaryDir dir_;
 };
 
 void TestCliStations::init() {
-  line_ = std::make_unique<SimLine>(Bus());
+  writes_ = std::make_shared<std::atomic<int>>(0);
+  line_ = std::make_unique<SimLine>(Bus(), [writes = writes_](const sim::Exchange& x) {
+    if (x.kind == sim::Exchange::Kind::Request && x.bytes.size() > 1 && x.bytes[1] != 0x03) ++*writes;
+  });
   QVERIFY2(!line_->path.isEmpty(), line_->server->Error().c_str());
 }
 
@@ -90,8 +101,9 @@ void TestCliStations::busDumpAppliesBackPerStation() {
   QVERIFY2(apply.exit == 0, qPrintable(apply.Err()));
   const qsizetype at2 = apply.out.indexOf("station 2"), at3 = apply.out.indexOf("station 3");
   QVERIFY(apply.out.indexOf("station 1") == 0 && at2 > 0 && at3 > at2);
-  QCOMPARE(apply.out.indexOf("CH1 b-value: 3950", at2) < at3, true);
-  QVERIFY(apply.out.indexOf(QString::fromUtf8("CH2 sensor-type: NTC负温系数"), at3) > at3);
+  QCOMPARE(apply.out.indexOf("no change: the module holds the file's values; nothing written"), 1);
+  QCOMPARE(apply.out.indexOf("CH1 b-value: 3000 -> 3950", at2) < at3, true);
+  QVERIFY(apply.out.indexOf(QString::fromUtf8("CH2 sensor-type: PT1000 -> NTC负温系数"), at3) > at3);
   QCOMPARE(ParseArray(line_->Run({"-a", "1-3", "-j", "dump"}).Out()), saved);
 
   // The text form: a heading per station.
@@ -129,11 +141,95 @@ void TestCliStations::applyRefusesAnotherModulesElement() {
   third["CH1"] = ch1;
   bus[2] = third;
   const QString bad = Write("bad.json", QJsonDocument(bus).toJson());
-  const std::uint64_t before = line_->server->Stats().frames;
+  writes_->store(0);
   const CliRun refused = line_->Run({"apply", bad});
   QCOMPARE(refused.exit, 1);
   QVERIFY2(refused.Err().contains("station 3's element is refused; nothing written"), qPrintable(refused.Err()));
-  QCOMPARE(line_->server->Stats().frames, before);
+  QCOMPARE(writes_->load(), 0);  // the modules are read first, none written
+}
+
+void TestCliStations::busFileRefusedBeforeAnyWrite_data() {
+  QTest::addColumn<QString>("key");  // of the third element's module section
+  QTest::addColumn<QJsonValue>("value");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("station 300") << "address" << QJsonValue(300) << "element 3: address: 站地址设置: 请输入 1 到 247";
+  QTest::newRow("station 0") << "address" << QJsonValue(0) << "element 3: address: 站地址设置";
+  QTest::newRow("station -1") << "address" << QJsonValue(-1) << "element 3: address: 站地址设置";
+  QTest::newRow("ID 70000") << "id" << QJsonValue(70000)
+                            << "element 3: id: a hardware ID is 0 to 65535 (0x0000 to 0xFFFF), not 70000";
+  QTest::newRow("ID abc") << "id" << QJsonValue("abc") << "element 3: id: a hardware ID is 0 to 65535";
+  QTest::newRow("ID 0x10000") << "id" << QJsonValue("0x10000") << "element 3: id: a hardware ID";
+}
+
+// One bad element, the last: no station is written, not even the first two.
+void TestCliStations::busFileRefusedBeforeAnyWrite() {
+  QFETCH(QString, key);
+  QFETCH(QJsonValue, value);
+  QFETCH(QString, error);
+  QJsonArray bus = ParseArray(line_->Run({"-a", "1-3", "-j", "dump"}).Out());
+  for (int k = 0; k < 3; ++k) {
+    QJsonObject element = bus[k].toObject(), ch1 = element["CH1"].toObject();
+    ch1["b-value"] = 3000;  // every station would get a write
+    element["CH1"] = ch1;
+    bus[k] = element;
+  }
+  QJsonObject third = bus[2].toObject(), module = third["module"].toObject();
+  module[key] = value;
+  third["module"] = module;
+  bus[2] = third;
+  const QString file = Write("bad.json", QJsonDocument(bus).toJson());
+  writes_->store(0);
+  for (const QStringList& args : {QStringList{"apply", file}, QStringList{"-a", "1,2", "apply", file}}) {
+    const CliRun r = line_->Run(args);
+    QCOMPARE(r.exit, 1);
+    QVERIFY2(r.Err().contains(error), qPrintable(r.Err()));
+  }
+  QCOMPARE(writes_->load(), 0);
+  QCOMPARE(line_->Run({"-a", "1-2", "read", "b-value", "-c", "1"}).out,
+           (QStringList{"station 1", "3950", "station 2", "3950"}));
+}
+
+// An ID as hex text is an ID: the element of another module is still refused.
+void TestCliStations::hardwareIdAsHexText() {
+  QJsonArray bus = ParseArray(line_->Run({"-a", "1-2", "-j", "dump"}).Out());
+  const int realId = Section(bus, 1, "module")["id"].toInt();
+  for (int k = 0; k < 2; ++k) {
+    QJsonObject element = bus[k].toObject(), module = element["module"].toObject(), ch1 = element["CH1"].toObject();
+    module["id"] =
+        k == 0 ? QStringLiteral("0x%1").arg(Section(bus, 0, "module")["id"].toInt(), 0, 16) : QStringLiteral("0x1234");
+    ch1["b-value"] = 3000;
+    element["module"] = module;
+    element["CH1"] = ch1;
+    bus[k] = element;
+  }
+  const CliRun r = line_->Run({"apply", Write("hex.json", QJsonDocument(bus).toJson())});
+  QCOMPARE(r.exit, 1);
+  QVERIFY2(r.Err().contains(
+               QStringLiteral("station 2: hardware ID %1, the file's element is for ID 4660; not written").arg(realId)),
+           qPrintable(r.Err()));
+  QCOMPARE(line_->Run({"-a", "1-2", "read", "b-value", "-c", "1"}).out,
+           (QStringList{"station 1", "3000", "station 2", "3950"}));
+}
+
+// "On", "NTC" and "使能" in a bus file, with either language shown.
+void TestCliStations::listTextsInEitherLanguage() {
+  QCOMPARE(line_->Run({"-a", "1", "write", "enable", "关闭", "-c", "1"}).exit, 0);
+  QCOMPARE(line_->Run({"-a", "2", "write", "enable", "关闭", "-c", "2"}).exit, 0);
+  const QString file = Write("words.json", R"([
+    {"module": {"address": 1}, "CH1": {"enable": "On", "sensor-type": "NTC"}},
+    {"module": {"address": 2}, "CH2": {"enable": "使能", "sensor-type": "ntc"}}])");
+  for (const QStringList& lang : {QStringList{}, QStringList{"--lang", "en"}}) {
+    const CliRun r = line_->Run(lang + QStringList{"apply", file});
+    QVERIFY2(r.exit == 0, qPrintable(r.Err()));
+    QCOMPARE(line_->Run({"-a", "1-2", "read", "enable"}).out,
+             (QStringList{"station 1", QString::fromUtf8("CH1: 使能"), QString::fromUtf8("CH2: 使能"), "station 2",
+                          QString::fromUtf8("CH1: 使能"), QString::fromUtf8("CH2: 使能")}));
+    QCOMPARE(line_->Run({"-a", "1-2", "read", "sensor-type"}).out,
+             (QStringList{"station 1", QString::fromUtf8("CH1: NTC负温系数"), QString::fromUtf8("CH2: NTC负温系数"),
+                          "station 2", QString::fromUtf8("CH1: PT100"), QString::fromUtf8("CH2: NTC负温系数")}));
+    QCOMPARE(line_->Run({"-a", "1", "write", "sensor-type", "PT100", "-c", "1"}).exit, 0);
+    QCOMPARE(line_->Run({"-a", "1", "write", "enable", "Off", "-c", "1"}).exit, 0);
+  }
 }
 
 void TestCliStations::oneFileToEachStation() {
@@ -142,7 +238,7 @@ void TestCliStations::oneFileToEachStation() {
   const QString file = Write("one.json", dump.Out().toUtf8());
   const CliRun apply = line_->Run({"-a", "2-3", "apply", file});
   QVERIFY2(apply.exit == 0, qPrintable(apply.Err()));
-  QCOMPARE(apply.out.filter("CH1 b-value: 3333").size(), 2);
+  QCOMPARE(apply.out.filter("CH1 b-value: 3950 -> 3333").size(), 2);
   QCOMPARE(line_->Run({"-a", "1-3", "read", "b-value", "-c", "1"}).out,
            (QStringList{"station 1", "3333", "station 2", "3333", "station 3", "3333"}));
 }

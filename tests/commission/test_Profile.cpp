@@ -13,6 +13,7 @@ class TestCommissionProfile : public QObject {
  private slots:
   void exampleFile();
   void addressPlans();
+  void listTextsInEitherLanguage();
   void refused_data();
   void refused();
 };
@@ -51,6 +52,21 @@ void TestCommissionProfile::addressPlans() {
   QCOMPARE(list.At(2), std::nullopt);
 }
 
+// As every configuration file: list texts in Chinese or English, no translator installed.
+void TestCommissionProfile::listTextsInEitherLanguage() {
+  const ProfileRead r = ReadProfile(R"({"addresses": [1], "module": {"parity": "even", "stop-bits": 2},
+                                        "CH1": {"enable": "On", "sensor-type": "NTC", "range": ">1K"},
+                                        "CH2": {"enable": "使能", "sensor-type": "NTC负温系数"}})");
+  QVERIFY2(r.Ok(), qPrintable(r.error));
+  const config::ModuleConfig& c = r.profile.configuration;
+  QCOMPARE(c.Get(Setting::StopBits), std::optional<std::int32_t>(2));
+  QCOMPARE(c.Get(Setting::Enable, 0), std::optional<std::int32_t>(1));
+  QCOMPARE(c.Get(Setting::SensorType, 0), std::optional<std::int32_t>(0));
+  QCOMPARE(c.Get(Setting::Range, 0), std::optional<std::int32_t>(5));
+  QCOMPARE(c.Get(Setting::Enable, 1), std::optional<std::int32_t>(1));
+  QCOMPARE(c.Get(Setting::SensorType, 1), std::optional<std::int32_t>(0));
+}
+
 void TestCommissionProfile::refused_data() {
   QTest::addColumn<QString>("json");
   QTest::addColumn<QString>("error");
@@ -64,6 +80,11 @@ void TestCommissionProfile::refused_data() {
                                << "CH1 b-value: 传感器B值设置: 请输入 1 到 32767 之间的数值";
   QTest::newRow("43000") << R"({"module": {"baud": 43000}, "addresses": [1]})"
                          << "baud: PC端不支持43000";
+  // A rate by its value, never by its place in the list (11 would be 115200).
+  QTest::newRow("a rate code") << R"({"module": {"baud": 11}, "addresses": [1]})"
+                               << "baud: \"11\" is none of";
+  QTest::newRow("K value 0") << R"({"CH2": {"k-value": 0}, "addresses": [1]})"
+                             << "CH2 k-value: 传感器K值设置(欧）: 请输入 1 到 2147483647 之间的数值";
   QTest::newRow("unknown section") << R"({"check": {}, "addresses": [1]})"
                                    << "unknown section check";
   QTest::newRow("rate as an index") << R"({"addresses": [1], "search": {"rates": [5]}})"

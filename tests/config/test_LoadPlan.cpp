@@ -55,6 +55,9 @@ class TestConfigLoad : public QObject {
   void badValueWritesNothing();
   void readBackMismatchIsReported();
   void busFileGivesTheStationsElement();
+  void valueOutsideTheRangeIsKept_data();
+  void valueOutsideTheRangeIsKept();
+  void codeBeyondTheListIsKept();
 };
 
 void TestConfigLoad::savedOnOneLoadedOnAnother() {
@@ -147,6 +150,69 @@ void TestConfigLoad::busFileGivesTheStationsElement() {
   QCOMPARE(got.config.Get(Setting::Id), std::optional<std::int32_t>(0x2002));
   QCOMPARE(ConfigurationForStation(bus, 3).error, QStringLiteral("the bus file has no element for station 3"));
   QVERIFY(!ConfigurationForStation("{\"CH1\": {\"b-value\": \"x\"}}", 1).Ok());
+}
+
+void TestConfigLoad::valueOutsideTheRangeIsKept_data() {
+  QTest::addColumn<std::optional<std::int32_t>>("held");  // the module's CH2 K value
+  QTest::addColumn<bool>("all");
+  QTest::addColumn<QStringList>("rows");
+  QTest::addColumn<bool>("writable");
+  const QString kept = "CH2 k-value: -1 (" + KeptText() + ")";
+  QTest::newRow("held, kept") << std::optional<std::int32_t>(-1) << false
+                              << QStringList{"CH1 b-value: 3950 -> 3000", kept} << true;
+  QTest::newRow("held, kept with all") << std::optional<std::int32_t>(-1) << true
+                                       << QStringList{"CH1 b-value: 3950 -> 3000", kept} << true;
+  QTest::newRow("another module's K") << std::optional<std::int32_t>(10000) << false
+                                      << QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: 10000 -> -1"} << false;
+  QTest::newRow("not read") << std::optional<std::int32_t>() << false
+                            << QStringList{"CH1 b-value: 3950 -> 3000", "CH2 k-value: - -> -1"} << false;
+}
+
+// A fresh module's CH2 K value of -1 in its own saved file: shown, never
+// written, and no reason to refuse the rest.
+void TestConfigLoad::valueOutsideTheRangeIsKept() {
+  QFETCH(std::optional<std::int32_t>, held);
+  QFETCH(bool, all);
+  QFETCH(QStringList, rows);
+  QFETCH(bool, writable);
+  ModuleConfig module, file;
+  module.Set(Setting::BValue, 0, 3950);
+  file.Set(Setting::BValue, 0, 3000);
+  if (held) module.Set(Setting::KValue, 1, *held);
+  file.Set(Setting::KValue, 1, -1);
+  const LoadPlan plan = PlanLoad(module, file, {.all = all});
+  QStringList got;
+  for (const LoadRow& r : plan.rows) got << r.Text();
+  QCOMPARE(got, rows);
+  QCOMPARE(plan.Writable(), writable);
+  if (!writable) {
+    QCOMPARE(plan.problems.size(), std::size_t(1));
+    QVERIFY(plan.problems[0].message.startsWith("CH2 k-value: "));
+  }
+  // What would be written: the B value alone where the -1 is kept.
+  const std::vector<LoadRow> order = plan.WriteOrder(true);
+  QCOMPARE(order.size(), std::size_t(writable ? 1 : 2));
+  QCOMPARE(order.front().key, (Key{Setting::BValue, 0}));
+}
+
+// A module that holds a range code its list has not: its saved file loads,
+// the code kept; another module is not given it.
+void TestConfigLoad::codeBeyondTheListIsKept() {
+  ModuleConfig module;
+  module.Set(Setting::Range, 0, 12);
+  module.Set(Setting::BValue, 0, 3950);
+  const StationFile file = ConfigurationForStation(ToJsonText(module), 1);
+  QVERIFY2(file.Ok(), qPrintable(file.error));
+  const LoadPlan same = PlanLoad(module, file.config);
+  QVERIFY(same.Writable());
+  QCOMPARE(same.rows.size(), std::size_t(1));
+  QCOMPARE(same.rows[0].Text(), "CH1 range: 12 (" + KeptText() + ")");
+  ModuleConfig other = module;
+  other.Set(Setting::Range, 0, 0);
+  const LoadPlan refused = PlanLoad(other, file.config);
+  QCOMPARE(refused.problems.size(), std::size_t(1));
+  QCOMPARE(refused.problems[0].message,
+           QString::fromUtf8("CH1 range: \"12\" is none of 自动, 1K, 10K, 100K, 1M, 大于1K, 大于10K"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigLoad)

@@ -47,6 +47,7 @@ class TestConfig : public QObject {
   void readsOldAndNewForms_data();
   void readsOldAndNewForms();
   void readsEnglishListValues();
+  void listTextsAreTheTranslations();
   void readRefusals_data();
   void readRefusals();
   void validation_data();
@@ -133,6 +134,12 @@ void TestConfig::readsOldAndNewForms_data() {
   QTest::newRow("error output, tenths") << R"({"CH2": {"error-output": -204.8}})" << int(Setting::ErrorOutput) << 1
                                         << -2048;
   QTest::newRow("K value") << R"({"CH2": {"k-value": 2200}})" << int(Setting::KValue) << 1 << 2200;
+  // What dump writes for a module holding a code its list does not have.
+  QTest::newRow("code beyond the list") << R"({"CH1": {"range": "12"}})" << int(Setting::Range) << 0 << 12;
+  QTest::newRow("ID") << R"({"module": {"id": 4660}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID as text") << R"({"module": {"id": "4660"}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID in hex") << R"({"module": {"id": "0x1234"}})" << int(Setting::Id) << -1 << 4660;
+  QTest::newRow("ID FFFF") << R"({"module": {"id": "0XFFFF"}})" << int(Setting::Id) << -1 << 65535;
 }
 
 void TestConfig::readsOldAndNewForms() {
@@ -146,19 +153,38 @@ void TestConfig::readsOldAndNewForms() {
   QCOMPARE(r.config.Keys().size(), std::size_t(1));
 }
 
+// Either language, whichever is shown: no translator is installed here.
 void TestConfig::readsEnglishListValues() {
-  QTranslator english;
-  if (!english.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)))
-    QSKIP("no English translations built");
-  const QJsonObject file = Json(R"({"CH1": {"enable": "Off", "sensor-type": "ntc", "range": ">10K"}})");
-  QVERIFY(!FromJson(file).Ok());  // not without them
-  ReadOptions o;
-  o.alsoAccept = &english;
-  const ReadResult r = FromJson(file, o);
+  const ReadResult r = FromJson(Json(R"({"CH1": {"enable": "Off", "sensor-type": "ntc", "range": ">10K"},
+                                         "CH2": {"enable": "使能", "sensor-type": "NTC负温系数", "range": "auto"}})"));
   QVERIFY2(r.Ok(), qPrintable(r.error));
   QCOMPARE(r.config.Get(Setting::Enable, 0), std::optional<std::int32_t>(0));
   QCOMPARE(r.config.Get(Setting::SensorType, 0), std::optional<std::int32_t>(0));
   QCOMPARE(r.config.Get(Setting::Range, 0), std::optional<std::int32_t>(6));
+  QCOMPARE(r.config.Get(Setting::Enable, 1), std::optional<std::int32_t>(1));
+  QCOMPARE(r.config.Get(Setting::SensorType, 1), std::optional<std::int32_t>(0));
+  QCOMPARE(r.config.Get(Setting::Range, 1), std::optional<std::int32_t>(0));
+}
+
+// The table's English is the translation's, and its Chinese the window's lists.
+void TestConfig::listTextsAreTheTranslations() {
+  QTranslator english;
+  QVERIFY(english.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)));
+  int entries = 0;
+  for (const Field list : {Field::CHx, Field::bt, Field::usart_PS, Field::usart_stop, Field::CH_Enable,
+                           Field::Meas_Range, Field::Array_type}) {
+    for (int i = 0; i < ListSize(list); ++i, ++entries) {
+      const ListEntry* e = ListEntryOf(list, i);
+      QVERIFY2(e, qPrintable(FieldName(list)));
+      const char* source = ListItems(list)[static_cast<std::size_t>(i)];
+      QCOMPARE(QString::fromUtf8(e->chinese), QString::fromUtf8(source));
+      const QString translated = english.translate("Fields", source);
+      QCOMPARE(QString::fromUtf8(e->english), translated.isEmpty() ? QString::fromUtf8(source) : translated);
+      QCOMPARE(ListIndexOfText(list, QString::fromUtf8(e->english).toLower()), list == Field::bt && i == 1 ? 0 : i);
+    }
+    QVERIFY(!ListEntryOf(list, ListSize(list)));
+  }
+  QCOMPARE(entries, 2 + 12 + 3 + 3 + 2 + 7 + 3);
 }
 
 void TestConfig::readRefusals_data() {
@@ -174,12 +200,25 @@ void TestConfig::readRefusals_data() {
                                      << "CH1 is not an object";
   QTest::newRow("no list entry") << R"({"CH1": {"sensor-type": "PT500"}})"
                                  << "CH1 sensor-type: \"PT500\" is none of NTC负温系数, PT100, PT1000";
-  QTest::newRow("index beyond the list") << R"({"module": {"parity": 3}})"
-                                         << "parity: \"3\" is none of";
   QTest::newRow("no number") << R"({"CH1": {"line-loss": "abc"}})"
                              << "CH1 line-loss: 线损补偿设置（欧）";
   QTest::newRow("an array value") << R"({"CH1": {"b-value": [3950]}})"
                                   << "CH1 b-value: a number or a text";
+  // The rate and the stop bits by their value, never by their place.
+  QTest::newRow("rate code") << R"({"module": {"baud": 11}})"
+                             << "baud: \"11\" is none of";
+  QTest::newRow("rate code as text") << R"({"module": {"baud": "5"}})"
+                                     << "baud: \"5\" is none of";
+  QTest::newRow("stop-bit code") << R"({"module": {"stop-bits": 0}})"
+                                 << "stop-bits: \"0\" is none of";
+  QTest::newRow("ID beyond 16 bits") << R"({"module": {"id": 70000}})"
+                                     << "id: a hardware ID is 0 to 65535 (0x0000 to 0xFFFF), not 70000";
+  QTest::newRow("ID of letters") << R"({"module": {"id": "abc"}})"
+                                 << "id: a hardware ID is 0 to 65535";
+  QTest::newRow("ID negative") << R"({"module": {"id": "-1"}})"
+                               << "id: a hardware ID";
+  QTest::newRow("ID fraction") << R"({"module": {"id": 1.5}})"
+                               << "id: a hardware ID";
 }
 
 void TestConfig::readRefusals() {
@@ -211,7 +250,10 @@ void TestConfig::validation_data() {
   QTest::newRow("line loss -100") << int(Setting::LineLoss) << 0 << -10000 << "";
   QTest::newRow("error output -3276.9") << int(Setting::ErrorOutput) << 1 << -32769
                                         << "CH2 error-output: 错误输出值: 请输入 -3276.8 到 3276.7";
-  QTest::newRow("enable 2") << int(Setting::Enable) << 0 << 2 << "CH1 enable";
+  QTest::newRow("enable 2") << int(Setting::Enable) << 0 << 2 << "CH1 enable: \"2\" is none of 关闭, 使能";
+  // A file's number beyond the list is read as the module's code, and refused here.
+  QTest::newRow("parity beyond the list")
+      << int(Setting::Parity) << m << 3 << "parity: \"3\" is none of NONE, ODD, EVEN";
   QTest::newRow("ID is not checked") << int(Setting::Id) << m << 0 << "";
 }
 
@@ -301,6 +343,15 @@ void TestConfig::busFileRefusals_data() {
                               << "element 2 names no station";
   QTest::newRow("bad element") << R"([{"module": {"address": 3, "baud": "fast"}}])"
                                << "element 1: baud:";
+  // The station a write would go to: not 300 mod 256, not the broadcast 0.
+  QTest::newRow("station 300") << R"([{"module": {"address": 3}}, {"module": {"address": 300}}])"
+                               << "element 2: address: 站地址设置: 请输入 1 到 247 之间的数值";
+  QTest::newRow("station 0") << R"([{"module": {"address": 0}}])"
+                             << "element 1: address: 站地址设置";
+  QTest::newRow("station -1") << R"([{"module": {"address": -1}}])"
+                              << "element 1: address: 站地址设置";
+  QTest::newRow("ID that does not parse") << R"([{"module": {"address": 3, "id": "0x12G4"}}])"
+                                          << "element 1: id: a hardware ID";
   QTest::newRow("not json") << "["
                             << "not a configuration file";
   QTest::newRow("a number") << "5"

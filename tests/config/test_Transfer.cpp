@@ -116,11 +116,12 @@ void TestConfigTransfer::oneBadValueWritesNothing() {
   ModuleConfig file = module;
   file.Set(Setting::SensorType, 0, 2);
   file.Set(Setting::BValue, 1, 0);
-  file.Set(Setting::Address, 0);  // left out without withLine: not checked
+  file.Set(Setting::Address, 0);  // checked though not written: a file with a bad value is a bad file
   rig.bench.log.clear();
   const ApplyOutcome a = rig.Apply(module, file, false);
-  QCOMPARE(a.problems.size(), std::size_t(1));
-  QCOMPARE(a.problems[0].key, (Key{Setting::BValue, 1}));
+  QCOMPARE(a.problems.size(), std::size_t(2));
+  QCOMPARE(a.problems[0].key, (Key{Setting::Address, -1}));
+  QCOMPARE(a.problems[1].key, (Key{Setting::BValue, 1}));
   QVERIFY(rig.bench.log.empty());
   QCOMPARE(rig.Apply(module, file, true).problems.size(), std::size_t(2));
 }
