@@ -1,6 +1,7 @@
 #include "app/CommissionWindow.h"
 
 #include "app/Fonts.h"
+#include "app/Placement.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
 #include "serial/PortTable.h"
@@ -170,6 +171,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   Show(Look::Idle, tr("未开始"), tr("选择方案文件和报告文件，接上第一个模块，按“开始”"));
   counts_->setText(tr("已完成 %1 个，合格 %2 个，不合格 %3 个").arg(0).arg(0).arg(0));
   resize(960, 620);
+  KeepOnScreen(*this);
 }
 
 CommissionWindow::~CommissionWindow() {

@@ -74,8 +74,9 @@ void LiveScheduler::SendPromptNow() {
   sent_ = Sent::Prompt;
   const int expected = modbus::ExpectedReplyLength(p.frame);
   exchange_.Prompt().Transact(p.frame, expected, p.timeoutMs,
-                              [this, done = std::move(p.done)](const CommMaster::Result& r) {
+                              [this, frame = p.frame, owner = p.owner, done = std::move(p.done)](const CommMaster::Result& r) {
                                 sent_ = Sent::Nothing;
+                                if (tap_) tap_(owner, frame, r);
                                 if (done) done(r);
                                 Step();
                               });
@@ -287,8 +288,11 @@ void LiveScheduler::SendScanStation() {
   }
   if (ask->station != 0) station_ = ask->station;
   sent_ = Sent::Scan;
-  const auto done = [this](const CommMaster::Result& r) { Scanned(r); };
-  // The frames are not logged: the scan writes lines of its own.
+  const auto done = [this, frame = ask->frame](const CommMaster::Result& r) {
+    if (tap_) tap_(this, frame, r);
+    Scanned(r);
+  };
+  // The frames go to the tap alone: the scan writes lines of its own.
   if (ask->frame.empty())
     exchange_.Prompt().Listen(ask->timeoutMs, done);
   else

@@ -96,6 +96,11 @@ class LiveScheduler : public QObject {
   // The prompts of `owner` not yet sent are dropped, their `done` not
   // called; other senders' still go.
   void DropPrompts(const void* owner);
+  // Every prompt exchange and scan request as it ends, before its `done`,
+  // for the monitor: its owner (the scheduler itself for the scan), the
+  // frame sent (empty for a wait without one) and what came back.
+  using PromptTap = std::function<void(const void* owner, const ByteArray& frame, const CommMaster::Result&)>;
+  void SetPromptTap(PromptTap tap) { tap_ = std::move(tap); }
 
  signals:
   void RoundDone(const Round& round);
@@ -149,6 +154,7 @@ class LiveScheduler : public QObject {
     const void* owner;
   };
   std::deque<Prompt> prompts_;
+  PromptTap tap_;
 
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;

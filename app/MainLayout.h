@@ -43,6 +43,8 @@ enum class Role {
   Help,        // F1: the keys, the window options and the version
   Commission,  // shows the commissioning window
   Bus,         // shows the bus view
+  SaveConfig,  // Ctrl+S: "保存配置"
+  LoadConfig,  // Ctrl+O: "载入配置"
 };
 
 struct ControlSpec {
@@ -84,6 +86,11 @@ inline constexpr int kStripTop = 662;
 inline constexpr int kStripHeight = 25;
 inline constexpr int kStripSlotWidth = 57;  // as "读取": two characters, or "Read"
 QRect StripSlot(int slot);
+// Below the strip, "保存配置" under slots 0 and 1, "载入配置" under 2 and 3,
+// as high as "连续读取", with the band's last pixels to spare.
+inline constexpr int kConfigTop = 690;
+inline constexpr int kConfigHeight = 19;
+QRect ConfigSlot(int slot);
 
 // The live view's intervals, in list order, and the text an interval has
 // in the list ("1 秒", "1.5 秒").

@@ -17,7 +17,10 @@
 #include "app/Maker.h"
 #include "app/Placement.h"
 #include "app/SavedSettings.h"
+#include "app/monitor/MonitorFeed.h"
+#include "app/monitor/MonitorMenu.h"
 #include "app/monitor/PlainTextMonitor.h"
+#include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
@@ -262,6 +265,12 @@ void frmMain::ConnectControls() {
       case Role::Bus:
         connect(b, &QPushButton::clicked, this, &frmMain::ShowBusView);
         break;
+      case Role::SaveConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::SaveConfiguration);
+        break;
+      case Role::LoadConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::LoadConfiguration);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -299,12 +308,15 @@ void frmMain::ConnectControls() {
   command1_->installEventFilter(this);
   connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
-  // The strip's slots are taken: the configuration files are in the window's
-  // context menu, and on the keys every program saves and opens with.
+  // The configuration files on the keys every program saves and opens with,
+  // under their buttons and in the window's context menu; the bus view and
+  // the commissioning window beside F5 and F6.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
           &frmMain::SaveConfiguration);
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
           &frmMain::LoadConfiguration);
+  connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &frmMain::ShowBusView);
+  connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this, &frmMain::CommissionPressed);
   client_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(client_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
@@ -332,8 +344,22 @@ void frmMain::Load() {
   oComm_->SetOpenInterrupt([this] { return ConnectInterrupted(); });
   connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
-  exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
+  feed_ = std::make_unique<MonitorFeed>(*monitor_);
+  exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
   live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  live_->SetPromptTap([this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
+    ShowPrompt(owner, frame, r);
+  });
+  monitorMenu_ = new MonitorMenu(
+      *txtMonitor_, *feed_,
+      [this] {
+        if (exchange_) exchange_->ClearMonitor();
+      },
+      [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr("保存监视窗"), QDir(DocumentsFolder()).filePath(suggested),
+                                            tr("文本文件 (*.txt)"));
+      },
+      platform_.messages);
   // Clicks go through the scheduler, which lets them wait for a round's exchange.
   connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
   connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
@@ -454,6 +480,9 @@ void frmMain::Unload() {
   configFiles_.reset();
   live_.reset();
   exchange_.reset();
+  delete monitorMenu_;
+  monitorMenu_ = nullptr;
+  feed_.reset();
   monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
@@ -469,14 +498,13 @@ bool frmMain::event(QEvent* event) {
 }
 
 void frmMain::FitToScreen() {
-  QScreen* screen = this->screen();
-  if (!screen || !client_) return;
-  const QSize frame = frameGeometry().size() - size();
+  if (!screen() || !client_) return;
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-  const QSize fitted = ScrollingWindowSize(client_->size(), screen->availableGeometry().size() - frame, bar);
+  const QSize fitted = ScrollingWindowSize(client_->size(), ClientRoom(*this), bar);
   if (fitted == size()) return;
   setFixedSize(fitted);
   CentreOnScreen(*this);
+  ::FitToScreen(*this);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -727,6 +755,23 @@ void frmMain::OnRound(const Round& round) {
   StopLogging();
   // Not modal: an unattended run goes on reading.
   platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+}
+
+void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
+  if (!feed_ || r.status == CommMaster::Status::NotOpen) return;
+  const QString mark = owner == live_.get()                           ? tr("[扫描]")
+                       : owner == busLine_.get()                      ? tr("[总线]")
+                       : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
+                                                                      : tr("[其他]");
+  const QString lineBreak = QStringLiteral("\r\n");
+  if (!frame.empty())
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame));
+  if (r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception)
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
+  else if (!r.during.empty())
+    feed_->AppendFrom(mark, tr("无完整应答: ") + lineBreak + GetHEXString(r.during));
+  else if (owner != live_.get())  // a scan's silent stations are most of them
+    feed_->AppendFrom(mark, tr("无应答"));
 }
 
 void frmMain::GuardBaudList() {

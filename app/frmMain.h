@@ -3,6 +3,7 @@
 #include "app/ExchangeWindow.h"
 #include "bus/BusTable.h"
 #include "log/CsvLog.h"
+#include "modbus/CommMaster.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -34,6 +35,8 @@ class BusScheduler;
 }
 struct Round;
 class PlainTextMonitor;
+class MonitorFeed;
+class MonitorMenu;
 class TrendWindow;
 class WindowExchange;
 
@@ -86,6 +89,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   WindowTimer& Timer1() const { return *timer1_; }
   // The serial port object; null before the load and after the unload.
   cComm* oComm() const { return oComm_.get(); }
+  // The monitor's marks, stamps, pause and filter; null before the load and after the unload.
+  MonitorFeed* Monitor() const { return feed_.get(); }
+  MonitorMenu* MonitorActions() const { return monitorMenu_; }
   // Requests, replies and the auto-detector; null before the load and after the unload.
   WindowExchange* Exchange() const { return exchange_.get(); }
   bool Loaded() const { return loaded_; }
@@ -184,6 +190,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ShowScanState();
   BusView& BusViewMade();
   void OnScanEnded(int modules);
+  // A prompt exchange or a scan request, in the monitor under its sender's mark.
+  void ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& result);
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -208,6 +216,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<cComm> oComm_;
   // The exchange writes to the monitor until it goes, so it goes first.
   std::unique_ptr<PlainTextMonitor> monitor_;
+  std::unique_ptr<MonitorFeed> feed_;  // over monitor_: what every sender writes to
+  MonitorMenu* monitorMenu_ = nullptr;  // txtMonitor's child, while feed_ is there
   std::unique_ptr<WindowExchange> exchange_;
   // Sends through the exchange: goes before it.
   std::unique_ptr<LiveScheduler> live_;

@@ -1,4 +1,5 @@
 #include "app/trend/TrendWindow.h"
+#include "app/Placement.h"
 
 #include "app/Fonts.h"
 #include "platform/Platform.h"
@@ -69,6 +70,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   setWindowTitle(tr("曲线 - ") + ApplicationTitle());
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
+  KeepOnScreen(*this);
   // The main window's faces; the chart's texts (units, Latin) drawn in full.
   const QFont face =
       WithVisibleGlyphs(SongTi(9), tr("温度 (°C)") + tr("CH1 电阻 (Ω)") + QStringLiteral("0123456789:-."));
