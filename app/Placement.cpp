@@ -68,10 +68,15 @@ QSize ScrollingWindowSize(QSize client, QSize room, int bar) {
 
 QRect WholePixelArea(QRect area, double dpr) {
   if (dpr <= 0) return area;
-  // A few parts in a million over a whole pixel are the ratio's rounding, not a pixel short.
+  // The screen's device size is not given: a side that is no whole number
+  // of device pixels was rounded from one, of the fewest pixels that round
+  // to it. A few parts in a million are the ratio's own rounding.
+  constexpr double kSlack = 1e-6;
   const auto whole = [dpr](int logical) {
-    const double device = std::floor(logical * dpr + 1e-6);
-    return static_cast<int>(std::floor(device / dpr + 1e-6));
+    const double exact = logical * dpr;
+    if (std::abs(exact - std::round(exact)) < kSlack) return logical;
+    const double device = std::ceil((logical - 0.5) * dpr - kSlack);
+    return static_cast<int>(std::floor(device / dpr + kSlack));
   };
   return QRect(area.topLeft(), QSize(whole(area.width()), whole(area.height())));
 }

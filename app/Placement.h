@@ -17,9 +17,9 @@ void CentreOnScreen(QWidget& window);
 QSize ScrollingWindowSize(QSize client, QSize room, int bar);
 
 // The part of a screen's available area `area` (in the windows' pixels)
-// that whole device pixels at the ratio `dpr` cover: at 1.5 a screen 1024
-// device pixels high is 682.67 of the windows' pixels, which the screen's
-// geometry rounds to 683, one device pixel more than there is.
+// that whole device pixels at the ratio `dpr` surely cover: at 1.5 a screen
+// 1024 device pixels high is 682.67 of the windows' pixels, which the
+// screen's geometry rounds to 683, one device pixel more than there is.
 QRect WholePixelArea(QRect area, double dpr);
 
 // `frame` brought inside `area`: a side longer than the area's becomes as
