@@ -6,6 +6,7 @@
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "app/frmMain.h"
+#include "app/monitor/MonitorFeed.h"
 #include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTableView>
@@ -58,6 +60,12 @@ QStringList Items(const QComboBox* c) {
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
 
 ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
+
+QPushButton* ButtonCaptioned(const QWidget& window, const QString& text) {
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
 
 // Loads with COM3 open at 9600; the module answers each write with `reply`,
 // 20 ms later.
@@ -124,6 +132,8 @@ class TestFrmMain : public QObject {
   void stripButtonsDoWhatTheKeysDo();
   void helpByKeyAndButton();
   void busViewFromTheStripAndTheScan();
+  void keysAndButtonsOfTheOtherWindows();
+  void otherSendersFramesInTheMonitor();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -1004,6 +1014,64 @@ void TestFrmMain::busViewFromTheStripAndTheScan() {
   QCOMPARE(b.Shown(QStringLiteral("Slaveaddr")), QStringLiteral("5"));
   Click(w.Button(QStringLiteral("cmdBus")));
   QCOMPARE(w.Bus(), view);  // the same window again
+}
+
+void TestFrmMain::keysAndButtonsOfTheOtherWindows() {
+  Wired b;
+  frmMain& w = *b.w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_F7);
+  QVERIFY(w.Bus() && w.Bus()->isVisible());
+  w.Bus()->close();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QSignalSpy commission(&w, &frmMain::CommissionPressed);
+  QTest::keyClick(&w, Qt::Key_F8);
+  QCOMPARE(commission.count(), 1);
+  Click(w.Button(QStringLiteral("cmdCommission")));
+  QCOMPARE(commission.count(), 2);
+  // "保存配置" and "载入配置" under the strip: each runs its own check of the
+  // station first, which an empty address fails with its box.
+  w.TextBox(QStringLiteral("Slaveaddr"))->clear();
+  for (const char* name : {"cmdSaveConfig", "cmdLoadConfig"}) {
+    b.fake.messages.shown.clear();
+    Click(w.Button(QString::fromLatin1(name)));
+    QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+    QVERIFY2(b.fake.messages.shown[0].text.startsWith(QStringLiteral("地址: 请输入")), name);
+  }
+}
+
+void TestFrmMain::otherSendersFramesInTheMonitor() {
+  Wired b;  // COM3 open
+  ScriptedModule bus;
+  bus.stations = {2, 5};
+  b.serial.onWrite = [&](int port, const ByteArray& bytes) { bus.Answer(b.serial, port, bytes); };
+  frmMain& w = *b.w;
+  // The scan's frames, each under its mark; station 2's question and answer among them.
+  Click(w.Button(QStringLiteral("cmdScan")));
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
+  const QString scanned = b.Monitor();
+  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 发送: \n[扫描] 02 03 ")));
+  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 接收: \n[扫描] 02 03 02 ")));
+  // The bus view's, with time stamps to the millisecond.
+  w.Monitor()->SetTimeStamps(true);
+  w.ShowBusView();
+  BusView* view = w.Bus();
+  const int start = int(b.Monitor().size());
+  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.Monitor().mid(start).contains(QStringLiteral("[总线] 接收")); }, 20000));
+  const QStringList lines = b.Monitor().mid(start).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[总线\\] "));
+  for (const QString& line : lines) QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+  QVERIFY(lines.size() >= 4);
+  // Only the main window's: the bus view's frames are left out, a click's still shown.
+  w.Monitor()->SetSenders(MonitorFeed::Senders::MainWindowOnly);
+  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
+  const int later = int(b.Monitor().size());
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->WaitingPrompts(); }, 20000));
+  b.fake.clock.Advance(2000);
+  QVERIFY(!b.Monitor().mid(later).contains(QStringLiteral("[总线]")));
 }
 
 void TestFrmMain::helpByKeyAndButton() {
