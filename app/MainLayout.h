@@ -102,5 +102,8 @@ QFont FontOf(Face face);
 // Pure blue and pure red, as the captions and the check boxes use them.
 inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};
+// A reading a round could not renew: grey, yet 5:1 against the white of a
+// text box (a disabled box's grey is hardly 2:1).
+inline const QColor kStaleGrey{0x6E, 0x6E, 0x6E};
 
 }  // namespace layout

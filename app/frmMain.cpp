@@ -560,9 +560,11 @@ void frmMain::OnOpenPortClicked() {
     return;
   }
   SetButtonState();
-  platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
-  platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
-  platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  if (port != unsavedPort_) {
+    platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+    platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
+    platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  }
   command1_->setEnabled(false);
   if (result == 1 && oComm_->LastOpenResult() == sio::NoSuchPort) {
     const QString device = oComm_->PortDescription(port);
@@ -823,8 +825,8 @@ void frmMain::ShowTextColour(Field field) {
   QLineEdit* e = TextBoxOf(field);
   const auto i = static_cast<std::size_t>(field);
   QPalette p = e->palette();
-  // Grey as a disabled box's text, so that an old reading does not pass for a new one.
-  p.setColor(QPalette::Text, stale_[i]                   ? palette().color(QPalette::Disabled, QPalette::Text)
+  // Grey, so that an old reading does not pass for a new one, and readable.
+  p.setColor(QPalette::Text, stale_[i]                   ? layout::kStaleGrey
                              : textColours_[i].isValid() ? textColours_[i]
                                                          : palette().color(QPalette::Text));
   e->setPalette(p);

@@ -58,6 +58,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The entry of port `number` is the one chosen at the load, over the saved
   // one (a port pinned on the command line, the demo's). Before the load.
   void PreferPort(int number) { preferredPort_ = number; }
+  // Port `number` is not remembered when opened (the demo's virtual port):
+  // the next plain start chooses the real one used last.
+  void KeepPortUnsaved(int number) { unsavedPort_ = number; }
   // The window's unload: closes the port and releases oComm (while a detection
   // runs, only at destruction). Runs when the window closes, or at destruction
   // if it has not run by then.
@@ -228,6 +231,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   CsvLog log_;
   FileChooser chooseLogFile_;
   int preferredPort_ = 0;
+  int unsavedPort_ = 0;
   bool loaded_ = false;
   bool unloaded_ = false;
   // A network port's connect is under way (OpenComm on the stack, events

@@ -133,6 +133,7 @@ class TestFrmMain : public QObject {
   void helpByKeyAndButton();
   void busViewFromTheStripAndTheScan();
   void keysAndButtonsOfTheOtherWindows();
+  void demoPortIsNotRemembered();
   void otherSendersFramesInTheMonitor();
 };
 
@@ -881,6 +882,40 @@ void TestFrmMain::portMeantAtStart() {
   QVERIFY(b.serial.IsOpen(chosen.mid(3).toInt()));
   QCOMPARE(b.Stored(QStringLiteral("ComPortName")), chosen);
   QCOMPARE(b.Stored(QStringLiteral("ComPort")), QString::number(w.ComboPort()->currentIndex()));
+}
+
+void TestFrmMain::demoPortIsNotRemembered() {
+  // A real COM2 used last at 19200; the demo's virtual port is COM5.
+  Bench b({2, 5});
+  b.Store(QStringLiteral("ComPort"), QStringLiteral("0"));
+  b.Store(QStringLiteral("ComPortName"), QStringLiteral("COM2"));
+  b.Store(QStringLiteral("Baudrate"), QStringLiteral("7"));
+  b.preferred = 5;
+  {
+    frmMain& w = b.Load();
+    w.KeepPortUnsaved(5);
+    QCOMPARE(w.ComboPort()->currentText(), QStringLiteral("COM5"));
+    w.Combt()->setCurrentIndex(w.Combt()->findText(QStringLiteral("9600")));
+    Click(w.cmdOpenPort());
+    QVERIFY(b.serial.IsOpen(5));
+    QCOMPARE(b.Stored(QStringLiteral("ComPortName")), QStringLiteral("COM2"));
+    QCOMPARE(b.Stored(QStringLiteral("ComPort")), QStringLiteral("0"));
+    QCOMPARE(b.Stored(QStringLiteral("Baudrate")), QStringLiteral("7"));
+    // A real port opened in the same run is remembered as always.
+    Click(w.cmdClosePort());
+    w.ComboPort()->setCurrentIndex(w.ComboPort()->findText(QStringLiteral("COM2")));
+    Click(w.cmdOpenPort());
+    QVERIFY(b.serial.IsOpen(2));
+    QCOMPARE(b.Stored(QStringLiteral("ComPortName")), QStringLiteral("COM2"));
+    QCOMPARE(b.Stored(QStringLiteral("Baudrate")), QString::number(w.Combt()->findText(QStringLiteral("9600"))));
+    Click(w.cmdClosePort());
+  }
+  // The next plain start chooses the real port, without a word about it.
+  b.preferred = 0;
+  b.Store(QStringLiteral("Baudrate"), QStringLiteral("7"));
+  frmMain& next = b.Load();
+  QCOMPARE(next.ComboPort()->currentText(), QStringLiteral("COM2"));
+  QVERIFY(!b.Monitor().contains(QStringLiteral("不在列表中")));
 }
 
 void TestFrmMain::absentPinnedDevice() {
