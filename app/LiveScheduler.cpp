@@ -218,6 +218,7 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::ScanClass::Id) {
         found_.push_back(f.station);
+        foundIds_[f.station] = v.value;
         Say(ScanFoundText(f.station, v.value));
       } else if (v.kind == modbus::ScanClass::Exception) {
         Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(TwoDigitHex(v.value)));
@@ -259,6 +260,7 @@ void LiveScheduler::StartScan() {
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   found_.clear();
+  foundIds_.clear();
   Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,11 @@ class LiveScheduler : public QObject {
   int ScanStation() const { return station_; }
   // The stations that answered with an ID in the last scan, ascending.
   const std::vector<int>& FoundStations() const { return found_; }
+  // The hardware ID `station` answered with in the last scan.
+  std::optional<int> FoundId(int station) const {
+    const auto at = foundIds_.find(station);
+    return at == foundIds_.end() ? std::nullopt : std::optional<int>(at->second);
+  }
 
   static QString ScanFoundText(int station, int id);
 
@@ -160,4 +166,5 @@ class LiveScheduler : public QObject {
   std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
   std::vector<int> found_;
+  std::map<int, int> foundIds_;
 };

@@ -735,7 +735,17 @@ void frmMain::ShowBusView() {
 
 void frmMain::OnScanEnded(int modules) {
   if (modules <= 0 || !busRounds_) return;
-  BusViewMade().SetStations(live_->FoundStations());
+  // The IDs the scan read are the rows' own until a round reads them again.
+  BusView& view = BusViewMade();
+  view.SetStations(live_->FoundStations());
+  for (int station : live_->FoundStations()) {
+    const std::optional<int> id = live_->FoundId(station);
+    const int row = busTable_.RowOf(station);
+    if (!id || row < 0) continue;
+    busTable_.RowAt(row).cells[static_cast<std::size_t>(bus::Column::Id)] =
+        bus::Cell{QString::number(*id), double(*id), -1, false};
+    view.Model().RowChanged(station);
+  }
   Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
 }
 

@@ -1043,6 +1043,10 @@ void TestFrmMain::busViewFromTheStripAndTheScan() {
   QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
   QCOMPARE(view->Model().Table().Stations(), (std::vector<int>{2, 5}));
   QCOMPARE(view->StationsBox()->text(), QStringLiteral("2,5"));
+  // With the IDs the scan read, before any round of the view's.
+  for (int station : {2, 5})
+    QCOMPARE(view->Model().Table().CellText(view->Model().Table().RowOf(station), bus::Column::Id),
+             QString::number(bus.id));
   QVERIFY(b.Monitor().contains(QStringLiteral("已列入总线视图")));
   // A row chosen in the view is the main window's station.
   view->View()->selectRow(1);
