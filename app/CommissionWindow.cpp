@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QTextDocument>
 
+#include <algorithm>
+
 using commission::CommissionRun;
 using commission::ModuleResult;
 using commission::ReportPathBeside;
@@ -114,6 +116,13 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   printable_ = new QLabel;
   printable_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(printable_, row, 3, 1, 2);
+
+  // The fields and their "选择..." buttons in one height, the tallest's.
+  const std::initializer_list<QWidget*> fields = {port_,      profileEdit_,  profileButton_, nextAddress_,
+                                                  reportEdit_, reportButton_, batchEdit_};
+  int fieldHeight = 0;
+  for (QWidget* w : fields) fieldHeight = std::max(fieldHeight, w->sizeHint().height());
+  for (QWidget* w : fields) w->setFixedHeight(fieldHeight);
 
   ++row;
   status_ = new QLabel;
