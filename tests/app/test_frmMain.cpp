@@ -7,6 +7,7 @@
 #include "app/WindowExchange.h"
 #include "app/frmMain.h"
 #include "app/monitor/MonitorFeed.h"
+#include "app/monitor/MonitorMenu.h"
 #include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -135,6 +137,7 @@ class TestFrmMain : public QObject {
   void keysAndButtonsOfTheOtherWindows();
   void demoPortIsNotRemembered();
   void otherSendersFramesInTheMonitor();
+  void monitorMenu();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -1111,6 +1114,39 @@ void TestFrmMain::otherSendersFramesInTheMonitor() {
   QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->WaitingPrompts(); }, 20000));
   b.fake.clock.Advance(2000);
   QVERIFY(!b.Monitor().mid(later).contains(QStringLiteral("[总线]")));
+}
+
+void TestFrmMain::monitorMenu() {
+  Wired b;
+  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
+  frmMain& w = *b.w;
+  const auto action = [&](const char* name) {
+    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
+    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+    if (a) a->trigger();
+    return a != nullptr;
+  };
+  QVERIFY(action("monitorStamps"));
+  QVERIFY(w.Monitor()->TimeStamps());
+  QVERIFY(action("monitorPause"));
+  QVERIFY(w.Monitor()->Paused());
+  const QString before = b.Monitor();
+  Click(w.Button(QStringLiteral("Command8")));  // 读CH1
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.Monitor(), before);  // held
+  QCOMPARE(w.Monitor()->HeldLines(), 4);
+  {
+    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("monitorPause"))->text().contains(QLatin1Char('4')));
+  }
+  QVERIFY(action("monitorPause"));
+  QVERIFY(!w.Monitor()->Paused());
+  const QStringList shown = b.Monitor().mid(before.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QCOMPARE(shown.size(), 5);
+  QCOMPARE(shown[0], MonitorFeed::HeldText(4, 0));
+  QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 发送: $")).match(shown[1]).hasMatch());
+  QVERIFY(action("monitorClear"));
+  QCOMPARE(b.Monitor(), QStringLiteral(" "));
 }
 
 void TestFrmMain::helpByKeyAndButton() {
