@@ -118,7 +118,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   grid->addWidget(printable_, row, 3, 1, 2);
 
   // The fields and their "选择..." buttons in one height, the tallest's.
-  const std::initializer_list<QWidget*> fields = {port_,      profileEdit_,  profileButton_, nextAddress_,
+  const std::initializer_list<QWidget*> fields = {port_,       profileEdit_,  profileButton_, nextAddress_,
                                                   reportEdit_, reportButton_, batchEdit_};
   int fieldHeight = 0;
   for (QWidget* w : fields) fieldHeight = std::max(fieldHeight, w->sizeHint().height());

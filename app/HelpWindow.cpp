@@ -29,7 +29,8 @@ struct KeyRow {
 };
 constexpr KeyRow kKeys[] = {
     {"F1", "?", QT_TRANSLATE_NOOP("HelpWindow", "本帮助")},
-    {"F5", QT_TRANSLATE_NOOP("MainLayout", "查找"), QT_TRANSLATE_NOOP("HelpWindow", "自动查找串口和波特率；串口须关闭")},
+    {"F5", QT_TRANSLATE_NOOP("MainLayout", "查找"),
+     QT_TRANSLATE_NOOP("HelpWindow", "自动查找串口和波特率；串口须关闭")},
     {"F6", QT_TRANSLATE_NOOP("MainLayout", "扫描"),
      QT_TRANSLATE_NOOP("HelpWindow", "扫描总线: 依次读取站地址 1 到 247 的硬件ID；串口须打开，再按一次停止")},
     {"Esc", "", QT_TRANSLATE_NOOP("HelpWindow", "停止扫描")},
@@ -44,10 +45,12 @@ constexpr KeyRow kKeys[] = {
 };
 // The monitor's own menu (right click).
 constexpr Row kMonitor[] = {
-    {QT_TRANSLATE_NOOP("MonitorMenu", "时间戳 (毫秒)"), QT_TRANSLATE_NOOP("HelpWindow", "每一行前加上时间，精确到毫秒")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "时间戳 (毫秒)"),
+     QT_TRANSLATE_NOOP("HelpWindow", "每一行前加上时间，精确到毫秒")},
     {QT_TRANSLATE_NOOP("MonitorMenu", "暂停"),
      QT_TRANSLATE_NOOP("HelpWindow", "暂停期间的行先保留，继续时一并显示，并说明保留了多少行")},
-    {QT_TRANSLATE_NOOP("MonitorMenu", "保存到文件..."), QT_TRANSLATE_NOOP("HelpWindow", "把监视窗的全部内容存为文本文件")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "保存到文件..."),
+     QT_TRANSLATE_NOOP("HelpWindow", "把监视窗的全部内容存为文本文件")},
     {QT_TRANSLATE_NOOP("MonitorMenu", "清除"), QT_TRANSLATE_NOOP("HelpWindow", "同 \"CLR\"")},
     {QT_TRANSLATE_NOOP("MonitorMenu", "只显示主窗口的帧"),
      QT_TRANSLATE_NOOP("HelpWindow", "扫描、总线视图和配置文件的帧标有 [扫描] [总线] [配置]；勾选后不再显示它们")},
@@ -85,10 +88,11 @@ QString KeyTable() {
 QString Table(const Row* rows, std::size_t count, const char* keyContext = nullptr) {
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
   for (std::size_t i = 0; i < count; ++i)
-    html += QStringLiteral("<tr><td><tt>%1</tt>&nbsp;&nbsp;</td><td>%2</td></tr>")
-                .arg((keyContext ? QCoreApplication::translate(keyContext, rows[i].key) : QString::fromLatin1(rows[i].key))
-                         .toHtmlEscaped(),
-                     QCoreApplication::translate("HelpWindow", rows[i].what).toHtmlEscaped());
+    html +=
+        QStringLiteral("<tr><td><tt>%1</tt>&nbsp;&nbsp;</td><td>%2</td></tr>")
+            .arg((keyContext ? QCoreApplication::translate(keyContext, rows[i].key) : QString::fromLatin1(rows[i].key))
+                     .toHtmlEscaped(),
+                 QCoreApplication::translate("HelpWindow", rows[i].what).toHtmlEscaped());
   return html + QStringLiteral("</table>");
 }
 
@@ -132,7 +136,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
   constexpr int kTextWidth = 620;
   const QMargins m = column->contentsMargins();
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  resize(kTextWidth + bar + m.left() + m.right(), text->heightForWidth(kTextWidth) + column->spacing() +
-                                                      buttons->sizeHint().height() + m.top() + m.bottom());
+  resize(kTextWidth + bar + m.left() + m.right(),
+         text->heightForWidth(kTextWidth) + column->spacing() + buttons->sizeHint().height() + m.top() + m.bottom());
   KeepOnScreen(*this);
 }

@@ -73,13 +73,14 @@ void LiveScheduler::SendPromptNow() {
   prompts_.pop_front();
   sent_ = Sent::Prompt;
   const int expected = modbus::ExpectedReplyLength(p.frame);
-  exchange_.Prompt().Transact(p.frame, expected, p.timeoutMs,
-                              [this, frame = p.frame, owner = p.owner, done = std::move(p.done)](const CommMaster::Result& r) {
-                                sent_ = Sent::Nothing;
-                                if (tap_) tap_(owner, frame, r);
-                                if (done) done(r);
-                                Step();
-                              });
+  exchange_.Prompt().Transact(
+      p.frame, expected, p.timeoutMs,
+      [this, frame = p.frame, owner = p.owner, done = std::move(p.done)](const CommMaster::Result& r) {
+        sent_ = Sent::Nothing;
+        if (tap_) tap_(owner, frame, r);
+        if (done) done(r);
+        Step();
+      });
 }
 
 void LiveScheduler::Step() {

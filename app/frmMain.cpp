@@ -347,9 +347,8 @@ void frmMain::Load() {
   feed_ = std::make_unique<MonitorFeed>(*monitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
   live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
-  live_->SetPromptTap([this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
-    ShowPrompt(owner, frame, r);
-  });
+  live_->SetPromptTap(
+      [this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) { ShowPrompt(owner, frame, r); });
   monitorMenu_ = new MonitorMenu(
       *txtMonitor_, *feed_,
       [this] {
@@ -771,10 +770,10 @@ void frmMain::OnRound(const Round& round) {
 
 void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
   if (!feed_ || r.status == CommMaster::Status::NotOpen) return;
-  const QString mark = owner == live_.get()                           ? tr("[扫描]")
-                       : owner == busLine_.get()                      ? tr("[总线]")
+  const QString mark = owner == live_.get()                              ? tr("[扫描]")
+                       : owner == busLine_.get()                         ? tr("[总线]")
                        : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
-                                                                      : tr("[其他]");
+                                                                         : tr("[其他]");
   const QString lineBreak = QStringLiteral("\r\n");
   if (!frame.empty())
     feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame));

@@ -219,7 +219,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<cComm> oComm_;
   // The exchange writes to the monitor until it goes, so it goes first.
   std::unique_ptr<PlainTextMonitor> monitor_;
-  std::unique_ptr<MonitorFeed> feed_;  // over monitor_: what every sender writes to
+  std::unique_ptr<MonitorFeed> feed_;   // over monitor_: what every sender writes to
   MonitorMenu* monitorMenu_ = nullptr;  // txtMonitor's child, while feed_ is there
   std::unique_ptr<WindowExchange> exchange_;
   // Sends through the exchange: goes before it.

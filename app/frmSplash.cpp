@@ -80,8 +80,7 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
 
 void frmSplash::FitScreen() {
   const QSize room = ClientRoom(*this);
-  const double scale =
-      std::min({1.0, double(room.width()) / kWidth, double(room.height()) / kHeight});
+  const double scale = std::min({1.0, double(room.width()) / kWidth, double(room.height()) / kHeight});
   if (room.isEmpty() || scale == scale_) {
     CentreOnScreen(*this);
     return;

@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
     if (demoPort > 0) {
       w->PreferPort(demoPort);
       w->KeepPortUnsaved(demoPort);
-    }
-    else if (!live.pins.isEmpty())
+    } else if (!live.pins.isEmpty())
       w->PreferPort(live.pins.first().number);
     if (demoPort > 0)
       // A demo starts at the simulated module's rate, whatever the last run chose.

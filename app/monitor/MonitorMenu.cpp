@@ -9,7 +9,11 @@
 
 MonitorMenu::MonitorMenu(QPlainTextEdit& edit, MonitorFeed& feed, std::function<void()> clear, FileChooser choose,
                          MessageBoxService& messages)
-    : QObject(&edit), edit_(edit), feed_(feed), clear_(std::move(clear)), choose_(std::move(choose)),
+    : QObject(&edit),
+      edit_(edit),
+      feed_(feed),
+      clear_(std::move(clear)),
+      choose_(std::move(choose)),
       messages_(messages) {
   edit_.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&edit_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -38,9 +42,8 @@ QMenu* MonitorMenu::Build(QWidget* parent) {
   mainOnly->setObjectName(QStringLiteral("monitorMainOnly"));
   mainOnly->setCheckable(true);
   mainOnly->setChecked(feed_.ShownSenders() == MonitorFeed::Senders::MainWindowOnly);
-  connect(mainOnly, &QAction::toggled, this, [this](bool on) {
-    feed_.SetSenders(on ? MonitorFeed::Senders::MainWindowOnly : MonitorFeed::Senders::All);
-  });
+  connect(mainOnly, &QAction::toggled, this,
+          [this](bool on) { feed_.SetSenders(on ? MonitorFeed::Senders::MainWindowOnly : MonitorFeed::Senders::All); });
   menu->addSeparator();
   QAction* save = menu->addAction(tr("保存到文件..."), this, &MonitorMenu::Save);
   save->setObjectName(QStringLiteral("monitorSave"));
@@ -61,8 +64,8 @@ void MonitorMenu::SetPaused(bool on) {
 
 void MonitorMenu::Save() {
   if (!choose_) return;
-  const QString suggested =
-      QStringLiteral("tavrin-monitor-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+  const QString suggested = QStringLiteral("tavrin-monitor-%1.txt")
+                                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
   const QString path = choose_(suggested);
   if (path.isEmpty()) return;
   const QString error = feed_.Save(path);

@@ -18,7 +18,9 @@ struct Fixture {
   MemoryMonitor shown;
   QDateTime now = kAt;
   MonitorFeed feed;
-  explicit Fixture(int maxHeld = 200000) : feed(shown, [this] { return now; }, maxHeld) {}
+  explicit Fixture(int maxHeld = 200000)
+      : feed(
+            shown, [this] { return now; }, maxHeld) {}
 };
 
 }  // namespace
@@ -56,14 +58,15 @@ void TestMonitorFeed::timeStampsAndMarks_data() {
   QTest::addColumn<QString>("expected");
 
   QTest::newRow("stamp, two lines") << true << QString() << kSent
-                                    << QString::fromUtf8("08:15:02.123 发送: \r\n08:15:02.123 01 03 00 28 00 01 04 02\r\n");
+                                    << QString::fromUtf8(
+                                           "08:15:02.123 发送: \r\n08:15:02.123 01 03 00 28 00 01 04 02\r\n");
   QTest::newRow("stamp, one line") << true << QString() << QStringLiteral("检测完成!")
                                    << QStringLiteral("08:15:02.123 检测完成!\r\n");
   QTest::newRow("mark, no stamp") << false << QStringLiteral("[总线]") << kReceived
                                   << QString::fromUtf8("[总线] 接收: \r\n[总线] 01 03 02 00 FA 38 07\r\n");
-  QTest::newRow("stamp and mark") << true << QStringLiteral("[扫描]") << kSent
-                                  << QString::fromUtf8(
-                                         "08:15:02.123 [扫描] 发送: \r\n08:15:02.123 [扫描] 01 03 00 28 00 01 04 02\r\n");
+  QTest::newRow("stamp and mark")
+      << true << QStringLiteral("[扫描]") << kSent
+      << QString::fromUtf8("08:15:02.123 [扫描] 发送: \r\n08:15:02.123 [扫描] 01 03 00 28 00 01 04 02\r\n");
   // A lone LF or CR breaks a line as CR LF does.
   QTest::newRow("any break") << true << QString() << QStringLiteral("a\nb\rc")
                              << QStringLiteral("08:15:02.123 a\r\n08:15:02.123 b\r\n08:15:02.123 c\r\n");

@@ -83,8 +83,7 @@ void TestPlacement::fitInto_data() {
   QTest::newRow("above and left: the title bar comes back")
       << QRect(-50, -8, 400, 300) << laptop << QRect(0, 0, 400, 300);
   // A second screen to the right, below a panel.
-  QTest::newRow("second screen") << QRect(1200, 0, 800, 900) << QRect(1280, 30, 1024, 738)
-                                 << QRect(1280, 30, 800, 738);
+  QTest::newRow("second screen") << QRect(1200, 0, 800, 900) << QRect(1280, 30, 1024, 738) << QRect(1280, 30, 800, 738);
   QTest::newRow("just fits") << QRect(0, 0, 910, 512) << laptop << QRect(0, 0, 910, 512);
 }
 

@@ -103,12 +103,12 @@ void TestWindowsFit::withinTheScreenButtonsReachable() {
   QCoreApplication::processEvents();
   const QRect area = w->screen()->availableGeometry();
   QVERIFY2(area.contains(w->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                                              .arg(w->frameGeometry().x())
-                                                              .arg(w->frameGeometry().y())
-                                                              .arg(w->frameGeometry().width())
-                                                              .arg(w->frameGeometry().height())
-                                                              .arg(area.width())
-                                                              .arg(area.height())));
+                                                             .arg(w->frameGeometry().x())
+                                                             .arg(w->frameGeometry().y())
+                                                             .arg(w->frameGeometry().width())
+                                                             .arg(w->frameGeometry().height())
+                                                             .arg(area.width())
+                                                             .arg(area.height())));
   int buttons = 0;
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
     if (!b->isVisibleTo(w) || b->window() != w) continue;

@@ -1102,7 +1102,8 @@ void TestFrmMain::otherSendersFramesInTheMonitor() {
   BusView* view = w.Bus();
   const int start = int(b.Monitor().size());
   ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
-  QVERIFY(b.fake.clock.AdvanceUntil([&] { return b.Monitor().mid(start).contains(QStringLiteral("[总线] 接收")); }, 20000));
+  QVERIFY(
+      b.fake.clock.AdvanceUntil([&] { return b.Monitor().mid(start).contains(QStringLiteral("[总线] 接收")); }, 20000));
   const QStringList lines = b.Monitor().mid(start).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[总线\\] "));
   for (const QString& line : lines) QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));

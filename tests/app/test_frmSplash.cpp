@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
-#include <QScreen>
 #include <QLabel>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,7 +84,8 @@ void TestFrmSplash::splashWindow() {
     QVERIFY(w.width() == room.width() || w.height() == room.height() || w.width() == room.width() - 1 ||
             w.height() == room.height() - 1);
     QVERIFY(std::abs(w.width() * 712.0 / 801.0 - w.height()) <= 1.0);
-    QVERIFY(QRect(QPoint(0, 0), room).contains(w.frameGeometry().translated(-w.screen()->availableGeometry().topLeft())));
+    QVERIFY(
+        QRect(QPoint(0, 0), room).contains(w.frameGeometry().translated(-w.screen()->availableGeometry().topLeft())));
   }
   QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
   QCOMPARE(w.windowType(), Qt::SplashScreen);  // no task-bar entry

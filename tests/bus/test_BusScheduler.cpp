@@ -54,7 +54,7 @@ class TestBusScheduler : public QObject {
  private slots:
   void reads_each_station_whole_in_turn() {
     Rig rig({1, 2, 3}, {1, 2, 3});
-    rig.line.modules[2].registers[0xDC] = 2;  // PT1000 on CH1
+    rig.line.modules[2].registers[0xDC] = 2;    // PT1000 on CH1
     rig.line.modules[3].registers[0x20] = 320;  // a whole degree: in tenths as the others
     QSignalSpy passes(&rig.scheduler, &BusScheduler::PassEnded);
     rig.scheduler.ReadAll();
