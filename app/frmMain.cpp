@@ -775,8 +775,12 @@ void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMa
                        : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
                                                                          : tr("[其他]");
   const QString lineBreak = QStringLiteral("\r\n");
+  // Shown once the exchange has ended: the request stamped when it went out.
+  const QDateTime sentAt =
+      QDateTime::currentDateTime().addMSecs(-qint64(std::uint32_t(platform_.ticks.GetTickCount() - r.sentTick)));
   if (!frame.empty())
-    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame));
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame),
+                      sentAt);
   if (r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception)
     feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
   else if (!r.during.empty())

@@ -12,12 +12,12 @@ MonitorFeed::MonitorFeed(MonitorSink& shown, std::function<QDateTime()> now, int
 
 void MonitorFeed::Append(const QString& text) { Enter(QString(), text); }
 
-void MonitorFeed::AppendFrom(const QString& mark, const QString& text) {
+void MonitorFeed::AppendFrom(const QString& mark, const QString& text, const QDateTime& at) {
   if (senders_ == Senders::MainWindowOnly) return;
-  Enter(mark, text);
+  Enter(mark, text, at);
 }
 
-void MonitorFeed::Enter(const QString& mark, const QString& text) {
+void MonitorFeed::Enter(const QString& mark, const QString& text, const QDateTime& at) {
   // Fast path: the entry as it always was.
   if (mark.isEmpty() && !stamps_ && !paused_) {
     shown_.Append(text);
@@ -26,7 +26,7 @@ void MonitorFeed::Enter(const QString& mark, const QString& text) {
   QString entry = text;
   int lines = 1;
   if (!mark.isEmpty() || stamps_) {
-    QString lead = stamps_ ? now_().toString(QStringLiteral("HH:mm:ss.zzz ")) : QString();
+    QString lead = stamps_ ? (at.isValid() ? at : now_()).toString(QStringLiteral("HH:mm:ss.zzz ")) : QString();
     if (!mark.isEmpty()) lead += mark + QLatin1Char(' ');
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QStringList parts = text.split(breaks);

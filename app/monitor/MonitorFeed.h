@@ -29,8 +29,9 @@ class MonitorFeed final : public MonitorSink {
   void SetText(const QString& text) override;
   QString Text() const override { return shown_.Text(); }
 
-  // An entry of another sender, each of its lines after `mark` ("[总线]").
-  void AppendFrom(const QString& mark, const QString& text);
+  // An entry of another sender, each of its lines after `mark` ("[总线]");
+  // stamped with `at` where given (a request's own moment, before its reply).
+  void AppendFrom(const QString& mark, const QString& text, const QDateTime& at = {});
 
   // Every line entered from now on begins with its time, "08:15:02.123 ".
   void SetTimeStamps(bool on) { stamps_ = on; }
@@ -54,7 +55,7 @@ class MonitorFeed final : public MonitorSink {
   static QString HeldText(int held, int dropped);
 
  private:
-  void Enter(const QString& mark, const QString& text);
+  void Enter(const QString& mark, const QString& text, const QDateTime& at = {});
 
   MonitorSink& shown_;
   std::function<QDateTime()> now_;

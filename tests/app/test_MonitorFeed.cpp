@@ -84,6 +84,13 @@ void TestMonitorFeed::timeStampsAndMarks() {
   else
     f.feed.AppendFrom(mark, entry);
   QCOMPARE(f.shown.Text(), expected);
+  // A sender may name the moment of its entry (a request shown with its reply).
+  if (!mark.isEmpty()) {
+    f.shown.SetText(QString());
+    f.feed.AppendFrom(mark, QStringLiteral("x"), kAt.addMSecs(-40));
+    QCOMPARE(f.shown.Text(), (stamps ? QStringLiteral("08:15:02.083 ") : QString()) + mark + QStringLiteral(" x\r\n"));
+    f.shown.SetText(expected);
+  }
   // A stamp is the time the line came, to the millisecond.
   f.now = kAt.addMSecs(7);
   f.feed.Append(QStringLiteral("x"));
