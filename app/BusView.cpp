@@ -1,6 +1,7 @@
 #include "app/BusView.h"
 
 #include "app/Fonts.h"
+#include "app/Placement.h"
 #include "bus/StationList.h"
 
 #include <QApplication>
@@ -115,6 +116,7 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
 
   FillReferenceList();
   resize(1180, 360);
+  KeepOnScreen(*this);
   FitColumns();
   ShowState();
 }
@@ -125,9 +127,7 @@ void BusView::FitColumns() {
   int wanted = view_->frameWidth() * 2 + view_->verticalScrollBar()->sizeHint().width();
   for (int c = 0; c < bus::kColumnCount; ++c) wanted += view_->columnWidth(c);
   wanted += layout()->contentsMargins().left() + layout()->contentsMargins().right();
-  const QScreen* s = screen();
-  const int room = s ? s->availableGeometry().width() - 40 : wanted;
-  const int w = std::min(wanted, room);
+  const int w = std::min(wanted, ClientRoom(*this).width());
   if (w > width()) resize(w, height());
 }
 

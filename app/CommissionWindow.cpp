@@ -1,6 +1,7 @@
 #include "app/CommissionWindow.h"
 
 #include "app/Fonts.h"
+#include "app/Placement.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
 #include "serial/PortTable.h"
@@ -24,6 +25,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextDocument>
+
+#include <algorithm>
 
 using commission::CommissionRun;
 using commission::ModuleResult;
@@ -114,6 +117,13 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   printable_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   grid->addWidget(printable_, row, 3, 1, 2);
 
+  // The fields and their "选择..." buttons in one height, the tallest's.
+  const std::initializer_list<QWidget*> fields = {port_,       profileEdit_,  profileButton_, nextAddress_,
+                                                  reportEdit_, reportButton_, batchEdit_};
+  int fieldHeight = 0;
+  for (QWidget* w : fields) fieldHeight = std::max(fieldHeight, w->sizeHint().height());
+  for (QWidget* w : fields) w->setFixedHeight(fieldHeight);
+
   ++row;
   status_ = new QLabel;
   status_->setFont(SongTi(24, true));
@@ -170,6 +180,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   Show(Look::Idle, tr("未开始"), tr("选择方案文件和报告文件，接上第一个模块，按“开始”"));
   counts_->setText(tr("已完成 %1 个，合格 %2 个，不合格 %3 个").arg(0).arg(0).arg(0));
   resize(960, 620);
+  KeepOnScreen(*this);
 }
 
 CommissionWindow::~CommissionWindow() {

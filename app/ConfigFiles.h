@@ -53,6 +53,9 @@ class ConfigFiles : public QObject {
   // "tavrin-station1-ID48879.json".
   static QString FileName(int station, std::optional<std::int32_t> id);
 
+  // The owner its requests carry on the live scheduler's line.
+  const void* Sender() const { return &access_; }
+
  signals:
   // Once each Save or Load has ended (written, refused, cancelled or failed).
   void Finished();

@@ -1,12 +1,15 @@
 #include "app/HelpWindow.h"
 
 #include "app/Fonts.h"
+#include "app/Placement.h"
 #include "app/ToolOptions.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -18,16 +21,39 @@ struct Row {
   const char* what;  // translated where it is shown
 };
 
-// The keys of the main window and the options of ToolUsage(), in its order.
-constexpr Row kKeys[] = {
-    {"F1", QT_TRANSLATE_NOOP("HelpWindow", "本帮助")},
-    {"F5", QT_TRANSLATE_NOOP("HelpWindow", "自动查找串口和波特率 (\"查找\")；串口须关闭")},
-    {"F6", QT_TRANSLATE_NOOP("HelpWindow",
-                             "扫描总线: 依次读取站地址 1 到 247 的硬件ID (\"扫描\")；串口须打开，再按一次停止")},
-    {"Esc", QT_TRANSLATE_NOOP("HelpWindow", "停止扫描")},
-    {"Ctrl+S", QT_TRANSLATE_NOOP("HelpWindow", "保存配置: 把当前站地址的模块的全部配置存为文件 (也在右键菜单中)")},
-    {"Ctrl+O",
-     QT_TRANSLATE_NOOP("HelpWindow", "载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)")},
+// The keys of the main window, each with the control in the window that does the same.
+struct KeyRow {
+  const char* key;
+  const char* control;  // a control's text in the main window, translated as there; empty for none
+  const char* what;
+};
+constexpr KeyRow kKeys[] = {
+    {"F1", "?", QT_TRANSLATE_NOOP("HelpWindow", "本帮助")},
+    {"F5", QT_TRANSLATE_NOOP("MainLayout", "查找"),
+     QT_TRANSLATE_NOOP("HelpWindow", "自动查找串口和波特率；串口须关闭")},
+    {"F6", QT_TRANSLATE_NOOP("MainLayout", "扫描"),
+     QT_TRANSLATE_NOOP("HelpWindow", "扫描总线: 依次读取站地址 1 到 247 的硬件ID；串口须打开，再按一次停止")},
+    {"Esc", "", QT_TRANSLATE_NOOP("HelpWindow", "停止扫描")},
+    {"F7", QT_TRANSLATE_NOOP("MainLayout", "总线"),
+     QT_TRANSLATE_NOOP("HelpWindow", "总线视图: 总线上每个模块的配置和实时读数 (扫描找到的模块自动列入)")},
+    {"F8", QT_TRANSLATE_NOOP("MainLayout", "批量"),
+     QT_TRANSLATE_NOOP("HelpWindow", "批量调试: 按方案逐个设置并检查模块，写出报告")},
+    {"Ctrl+S", QT_TRANSLATE_NOOP("MainLayout", "保存配置"),
+     QT_TRANSLATE_NOOP("HelpWindow", "把当前站地址的模块的全部配置存为文件")},
+    {"Ctrl+O", QT_TRANSLATE_NOOP("MainLayout", "载入配置"),
+     QT_TRANSLATE_NOOP("HelpWindow", "先列出将改变的设置，确认后只写入不同的，逐项读回")},
+};
+// The monitor's own menu (right click).
+constexpr Row kMonitor[] = {
+    {QT_TRANSLATE_NOOP("MonitorMenu", "时间戳 (毫秒)"),
+     QT_TRANSLATE_NOOP("HelpWindow", "每一行前加上时间，精确到毫秒")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "暂停"),
+     QT_TRANSLATE_NOOP("HelpWindow", "暂停期间的行先保留，继续时一并显示，并说明保留了多少行")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "保存到文件..."),
+     QT_TRANSLATE_NOOP("HelpWindow", "把监视窗的全部内容存为文本文件")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "清除"), QT_TRANSLATE_NOOP("HelpWindow", "同 \"CLR\"")},
+    {QT_TRANSLATE_NOOP("MonitorMenu", "只显示主窗口的帧"),
+     QT_TRANSLATE_NOOP("HelpWindow", "扫描、总线视图和配置文件的帧标有 [扫描] [总线] [配置]；勾选后不再显示它们")},
 };
 constexpr Row kOptions[] = {
     {"--demo", QT_TRANSLATE_NOOP("HelpWindow", "在虚拟串口上运行模拟的TAVRIN模块 (最小的空闲串口号)")},
@@ -47,19 +73,35 @@ constexpr Row kOptions[] = {
     {"--version", QT_TRANSLATE_NOOP("HelpWindow", "版本")},
 };
 
-QString Table(const Row* rows, std::size_t count) {
+QString KeyTable() {
+  QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+  for (const KeyRow& r : kKeys) {
+    const QString control = *r.control ? QCoreApplication::translate("MainLayout", r.control) : QString();
+    html += QStringLiteral("<tr><td><tt>%1</tt>&nbsp;&nbsp;</td><td>%2&nbsp;&nbsp;</td><td>%3</td></tr>")
+                .arg(QString::fromLatin1(r.key).toHtmlEscaped(),
+                     control.isEmpty() ? QString() : QStringLiteral("\u201c%1\u201d").arg(control.toHtmlEscaped()),
+                     QCoreApplication::translate("HelpWindow", r.what).toHtmlEscaped());
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QString Table(const Row* rows, std::size_t count, const char* keyContext = nullptr) {
   QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
   for (std::size_t i = 0; i < count; ++i)
-    html += QStringLiteral("<tr><td><tt>%1</tt>&nbsp;&nbsp;</td><td>%2</td></tr>")
-                .arg(QString::fromLatin1(rows[i].key).toHtmlEscaped(),
-                     QCoreApplication::translate("HelpWindow", rows[i].what).toHtmlEscaped());
+    html +=
+        QStringLiteral("<tr><td><tt>%1</tt>&nbsp;&nbsp;</td><td>%2</td></tr>")
+            .arg((keyContext ? QCoreApplication::translate(keyContext, rows[i].key) : QString::fromLatin1(rows[i].key))
+                     .toHtmlEscaped(),
+                 QCoreApplication::translate("HelpWindow", rows[i].what).toHtmlEscaped());
   return html + QStringLiteral("</table>");
 }
 
 }  // namespace
 
 QString HelpWindow::Text() {
-  return QStringLiteral("<b>%1</b>").arg(tr("按键")) + Table(kKeys, std::size(kKeys)) +
+  return QStringLiteral("<b>%1</b> (%2)").arg(tr("按键"), tr("窗口下方有同样的按钮")) + KeyTable() +
+         QStringLiteral("<p><b>%1</b> (%2)</p>").arg(tr("监视窗"), tr("右键菜单")) +
+         Table(kMonitor, std::size(kMonitor), "MonitorMenu") +
          QStringLiteral("<p><b>%1</b> (<tt>tavrin-tool %2</tt>)</p>").arg(tr("窗口选项"), tr("[选项]")) +
          Table(kOptions, std::size(kOptions)) +
          QStringLiteral("<p><b>%1</b><br><tt>%2</tt> (Qt %3)</p>")
@@ -80,8 +122,21 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
   QPushButton* close = buttons->addButton(tr("关闭"), QDialogButtonBox::RejectRole);
   close->setAutoDefault(false);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+  // The text scrolls where the screen is too low for it; the button stays below.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("helpScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(text);
   auto* column = new QVBoxLayout(this);
-  column->addWidget(text);
+  column->addWidget(scroll, 1);
   column->addWidget(buttons);
-  setMinimumWidth(560);
+  // As wide as reads well, as high as the whole text; the screen may cut both.
+  constexpr int kTextWidth = 620;
+  const QMargins m = column->contentsMargins();
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  resize(kTextWidth + bar + m.left() + m.right(),
+         text->heightForWidth(kTextWidth) + column->spacing() + buttons->sizeHint().height() + m.top() + m.bottom());
+  KeepOnScreen(*this);
 }

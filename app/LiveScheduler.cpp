@@ -73,12 +73,14 @@ void LiveScheduler::SendPromptNow() {
   prompts_.pop_front();
   sent_ = Sent::Prompt;
   const int expected = modbus::ExpectedReplyLength(p.frame);
-  exchange_.Prompt().Transact(p.frame, expected, p.timeoutMs,
-                              [this, done = std::move(p.done)](const CommMaster::Result& r) {
-                                sent_ = Sent::Nothing;
-                                if (done) done(r);
-                                Step();
-                              });
+  exchange_.Prompt().Transact(
+      p.frame, expected, p.timeoutMs,
+      [this, frame = p.frame, owner = p.owner, done = std::move(p.done)](const CommMaster::Result& r) {
+        sent_ = Sent::Nothing;
+        if (tap_) tap_(owner, frame, r);
+        if (done) done(r);
+        Step();
+      });
 }
 
 void LiveScheduler::Step() {
@@ -217,6 +219,7 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::ScanClass::Id) {
         found_.push_back(f.station);
+        foundIds_[f.station] = v.value;
         Say(ScanFoundText(f.station, v.value));
       } else if (v.kind == modbus::ScanClass::Exception) {
         Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(TwoDigitHex(v.value)));
@@ -258,6 +261,7 @@ void LiveScheduler::StartScan() {
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   found_.clear();
+  foundIds_.clear();
   Say(tr("扫描: 站地址 %1 至 %2 (Esc 或 F6 停止)").arg(kFirstStation).arg(kLastStation));
   Step();
 }
@@ -287,8 +291,11 @@ void LiveScheduler::SendScanStation() {
   }
   if (ask->station != 0) station_ = ask->station;
   sent_ = Sent::Scan;
-  const auto done = [this](const CommMaster::Result& r) { Scanned(r); };
-  // The frames are not logged: the scan writes lines of its own.
+  const auto done = [this, frame = ask->frame](const CommMaster::Result& r) {
+    if (tap_) tap_(this, frame, r);
+    Scanned(r);
+  };
+  // The frames go to the tap alone: the scan writes lines of its own.
   if (ask->frame.empty())
     exchange_.Prompt().Listen(ask->timeoutMs, done);
   else

@@ -29,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,11 @@ class LiveScheduler : public QObject {
   int ScanStation() const { return station_; }
   // The stations that answered with an ID in the last scan, ascending.
   const std::vector<int>& FoundStations() const { return found_; }
+  // The hardware ID `station` answered with in the last scan.
+  std::optional<int> FoundId(int station) const {
+    const auto at = foundIds_.find(station);
+    return at == foundIds_.end() ? std::nullopt : std::optional<int>(at->second);
+  }
 
   static QString ScanFoundText(int station, int id);
 
@@ -96,6 +102,11 @@ class LiveScheduler : public QObject {
   // The prompts of `owner` not yet sent are dropped, their `done` not
   // called; other senders' still go.
   void DropPrompts(const void* owner);
+  // Every prompt exchange and scan request as it ends, before its `done`,
+  // for the monitor: its owner (the scheduler itself for the scan), the
+  // frame sent (empty for a wait without one) and what came back.
+  using PromptTap = std::function<void(const void* owner, const ByteArray& frame, const CommMaster::Result&)>;
+  void SetPromptTap(PromptTap tap) { tap_ = std::move(tap); }
 
  signals:
   void RoundDone(const Round& round);
@@ -149,9 +160,11 @@ class LiveScheduler : public QObject {
     const void* owner;
   };
   std::deque<Prompt> prompts_;
+  PromptTap tap_;
 
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;
   int station_ = 0;
   std::vector<int> found_;
+  std::map<int, int> foundIds_;
 };

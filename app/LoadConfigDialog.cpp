@@ -1,5 +1,8 @@
 #include "app/LoadConfigDialog.h"
 
+#include "app/Fonts.h"
+#include "app/Placement.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -13,6 +16,8 @@
 LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& file, int station, QWidget* parent)
     : QDialog(parent), plan_(plan) {
   setWindowTitle(tr("载入配置"));
+  // The main window's face, for the Latin names and values too.
+  setFont(SongTi(10.5));
   auto* layout = new QVBoxLayout(this);
   auto* heading = new QLabel(tr("%1 写入站地址 %2 时将改变:").arg(file).arg(station), this);
   layout->addWidget(heading);
@@ -36,10 +41,14 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setMinimumWidth(420);
-  // Every row in view up to a dozen (a whole module's settings are 20).
-  const int shown = std::min(table_->rowCount(), 12);
-  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
-                           shown * table_->verticalHeader()->defaultSectionSize());
+  // Every row in view up to a dozen (a whole module's settings are 20),
+  // and no fewer than three where the screen is low: the table scrolls.
+  const auto rowsHigh = [this](int rows) {
+    return table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth() +
+           rows * table_->verticalHeader()->defaultSectionSize();
+  };
+  table_->setMinimumHeight(rowsHigh(std::min(table_->rowCount(), 3)));
+  const int moreRows = rowsHigh(std::min(table_->rowCount(), 12)) - table_->minimumHeight();
   layout->addWidget(table_);
   const bool writes =
       std::any_of(plan.rows.begin(), plan.rows.end(), [](const config::LoadRow& r) { return r.Writes(); });
@@ -71,6 +80,8 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   layout->addWidget(buttons);
   connect(withLine_, &QCheckBox::toggled, this, &LoadConfigDialog::ShowLineRows);
   ShowLineRows();
+  if (!plan.rows.empty()) resize(sizeHint() + QSize(0, moreRows));
+  KeepOnScreen(*this);
 }
 
 bool LoadConfigDialog::WithLine() const { return withLine_->isChecked(); }

@@ -238,9 +238,15 @@ std::vector<ControlSpec> Build() {
   add(Button(none, QStringLiteral("cmdScan"), Tr::tr("扫描"), StripSlot(1), Role::Scan)
           .Tip(Tr::tr("扫描总线上的模块 (F6)，串口须打开；再按一次或 Esc 停止")));
   add(Button(none, QStringLiteral("cmdBus"), Tr::tr("总线"), StripSlot(2), Role::Bus)
-          .Tip(Tr::tr("总线视图: 总线上每个模块的配置和实时读数")));
+          .Tip(Tr::tr("总线视图: 总线上每个模块的配置和实时读数 (F7)")));
   add(Button(none, QStringLiteral("cmdCommission"), Tr::tr("批量"), StripSlot(3), Role::Commission)
-          .Tip(Tr::tr("批量调试：按方案逐个设置并检查模块，写出报告")));
+          .Tip(Tr::tr("批量调试：按方案逐个设置并检查模块，写出报告 (F8)")));
+  // The configuration files, in the band below the strip, in the check box's
+  // face and height: each under two of the slots above.
+  add(Button(none, QStringLiteral("cmdSaveConfig"), Tr::tr("保存配置"), ConfigSlot(0), Role::SaveConfig, Face::Pt9)
+          .Tip(Tr::tr("把当前站地址的模块的全部配置存为文件 (Ctrl+S)")));
+  add(Button(none, QStringLiteral("cmdLoadConfig"), Tr::tr("载入配置"), ConfigSlot(1), Role::LoadConfig, Face::Pt9)
+          .Tip(Tr::tr("从文件载入配置: 先列出将改变的设置，确认后写入 (Ctrl+O)")));
   add(Button(none, QStringLiteral("cmdHelp"), QStringLiteral("?"), QRect(644, kStripTop, kStripHeight, kStripHeight),
              Role::Help)
           .Tip(Tr::tr("按键、窗口选项和版本 (F1)")));
@@ -255,6 +261,11 @@ QRect StripSlot(int slot) {
   // From the right of "记录" (272 + 97), 7 pixels apart as the strip's others.
   constexpr int first = 376, step = kStripSlotWidth + 7;
   return QRect(first + slot * step, kStripTop, kStripSlotWidth, kStripHeight);
+}
+
+QRect ConfigSlot(int slot) {
+  const QRect left = StripSlot(2 * slot), right = StripSlot(2 * slot + 1);
+  return QRect(left.left(), kConfigTop, right.right() - left.left() + 1, kConfigHeight);
 }
 
 QString IntervalText(int ms) {

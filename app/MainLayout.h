@@ -43,6 +43,8 @@ enum class Role {
   Help,        // F1: the keys, the window options and the version
   Commission,  // shows the commissioning window
   Bus,         // shows the bus view
+  SaveConfig,  // Ctrl+S: "保存配置"
+  LoadConfig,  // Ctrl+O: "载入配置"
 };
 
 struct ControlSpec {
@@ -84,6 +86,11 @@ inline constexpr int kStripTop = 662;
 inline constexpr int kStripHeight = 25;
 inline constexpr int kStripSlotWidth = 57;  // as "读取": two characters, or "Read"
 QRect StripSlot(int slot);
+// Below the strip, "保存配置" under slots 0 and 1, "载入配置" under 2 and 3,
+// as high as "连续读取", with the band's last pixels to spare.
+inline constexpr int kConfigTop = 690;
+inline constexpr int kConfigHeight = 19;
+QRect ConfigSlot(int slot);
 
 // The live view's intervals, in list order, and the text an interval has
 // in the list ("1 秒", "1.5 秒").
@@ -95,5 +102,8 @@ QFont FontOf(Face face);
 // Pure blue and pure red, as the captions and the check boxes use them.
 inline const QColor kBlue{0, 0, 255};
 inline const QColor kRed{255, 0, 0};
+// A reading a round could not renew: grey, yet 5:1 against the white of a
+// text box (a disabled box's grey is hardly 2:1).
+inline const QColor kStaleGrey{0x6E, 0x6E, 0x6E};
 
 }  // namespace layout

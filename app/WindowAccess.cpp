@@ -22,5 +22,6 @@ void WindowAccess::Send(const ByteArray& frame, Done done) {
                                     : r.status == CommMaster::Status::Exception ? config::FrameReply::Status::Exception
                                                                                 : config::FrameReply::Status::NoAnswer;
                      done(config::ReplyOf(frame, reply));
-                   });
+                   },
+                   this);
 }

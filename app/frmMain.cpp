@@ -17,7 +17,10 @@
 #include "app/Maker.h"
 #include "app/Placement.h"
 #include "app/SavedSettings.h"
+#include "app/monitor/MonitorFeed.h"
+#include "app/monitor/MonitorMenu.h"
 #include "app/monitor/PlainTextMonitor.h"
+#include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
@@ -262,6 +265,12 @@ void frmMain::ConnectControls() {
       case Role::Bus:
         connect(b, &QPushButton::clicked, this, &frmMain::ShowBusView);
         break;
+      case Role::SaveConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::SaveConfiguration);
+        break;
+      case Role::LoadConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::LoadConfiguration);
+        break;
       case Role::Reset:
       case Role::None:
         break;
@@ -299,12 +308,15 @@ void frmMain::ConnectControls() {
   command1_->installEventFilter(this);
   connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
-  // The strip's slots are taken: the configuration files are in the window's
-  // context menu, and on the keys every program saves and opens with.
+  // The configuration files on the keys every program saves and opens with,
+  // under their buttons and in the window's context menu; the bus view and
+  // the commissioning window beside F5 and F6.
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
           &frmMain::SaveConfiguration);
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
           &frmMain::LoadConfiguration);
+  connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &frmMain::ShowBusView);
+  connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this, &frmMain::CommissionPressed);
   client_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(client_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
@@ -332,8 +344,21 @@ void frmMain::Load() {
   oComm_->SetOpenInterrupt([this] { return ConnectInterrupted(); });
   connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
-  exchange_ = std::make_unique<WindowExchange>(*this, *monitor_, *timer1_, platform_, *oComm_);
+  feed_ = std::make_unique<MonitorFeed>(*monitor_);
+  exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
   live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  live_->SetPromptTap(
+      [this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) { ShowPrompt(owner, frame, r); });
+  monitorMenu_ = new MonitorMenu(
+      *txtMonitor_, *feed_,
+      [this] {
+        if (exchange_) exchange_->ClearMonitor();
+      },
+      [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr("保存监视窗"), QDir(DocumentsFolder()).filePath(suggested),
+                                            tr("文本文件 (*.txt)"));
+      },
+      platform_.messages);
   // Clicks go through the scheduler, which lets them wait for a round's exchange.
   connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
   connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
@@ -454,6 +479,9 @@ void frmMain::Unload() {
   configFiles_.reset();
   live_.reset();
   exchange_.reset();
+  delete monitorMenu_;
+  monitorMenu_ = nullptr;
+  feed_.reset();
   monitor_.reset();
   // Its own clean-up stops the poll timer and closes the port once more.
   oComm_.reset();
@@ -469,14 +497,13 @@ bool frmMain::event(QEvent* event) {
 }
 
 void frmMain::FitToScreen() {
-  QScreen* screen = this->screen();
-  if (!screen || !client_) return;
-  const QSize frame = frameGeometry().size() - size();
+  if (!screen() || !client_) return;
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-  const QSize fitted = ScrollingWindowSize(client_->size(), screen->availableGeometry().size() - frame, bar);
+  const QSize fitted = ScrollingWindowSize(client_->size(), ClientRoom(*this), bar);
   if (fitted == size()) return;
   setFixedSize(fitted);
   CentreOnScreen(*this);
+  ::FitToScreen(*this);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -532,9 +559,11 @@ void frmMain::OnOpenPortClicked() {
     return;
   }
   SetButtonState();
-  platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
-  platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
-  platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  if (port != unsavedPort_) {
+    platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+    platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
+    platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  }
   command1_->setEnabled(false);
   if (result == 1 && oComm_->LastOpenResult() == sio::NoSuchPort) {
     const QString device = oComm_->PortDescription(port);
@@ -705,7 +734,17 @@ void frmMain::ShowBusView() {
 
 void frmMain::OnScanEnded(int modules) {
   if (modules <= 0 || !busRounds_) return;
-  BusViewMade().SetStations(live_->FoundStations());
+  // The IDs the scan read are the rows' own until a round reads them again.
+  BusView& view = BusViewMade();
+  view.SetStations(live_->FoundStations());
+  for (int station : live_->FoundStations()) {
+    const std::optional<int> id = live_->FoundId(station);
+    const int row = busTable_.RowOf(station);
+    if (!id || row < 0) continue;
+    busTable_.RowAt(row).cells[static_cast<std::size_t>(bus::Column::Id)] =
+        bus::Cell{QString::number(*id), double(*id), -1, false};
+    view.Model().RowChanged(station);
+  }
   Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
 }
 
@@ -727,6 +766,27 @@ void frmMain::OnRound(const Round& round) {
   StopLogging();
   // Not modal: an unattended run goes on reading.
   platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+}
+
+void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
+  if (!feed_ || r.status == CommMaster::Status::NotOpen) return;
+  const QString mark = owner == live_.get()                              ? tr("[扫描]")
+                       : owner == busLine_.get()                         ? tr("[总线]")
+                       : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
+                                                                         : tr("[其他]");
+  const QString lineBreak = QStringLiteral("\r\n");
+  // Shown once the exchange has ended: the request stamped when it went out.
+  const QDateTime sentAt =
+      QDateTime::currentDateTime().addMSecs(-qint64(std::uint32_t(platform_.ticks.GetTickCount() - r.sentTick)));
+  if (!frame.empty())
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame),
+                      sentAt);
+  if (r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception)
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
+  else if (!r.during.empty())
+    feed_->AppendFrom(mark, tr("无完整应答: ") + lineBreak + GetHEXString(r.during));
+  else if (owner != live_.get())  // a scan's silent stations are most of them
+    feed_->AppendFrom(mark, tr("无应答"));
 }
 
 void frmMain::GuardBaudList() {
@@ -778,8 +838,8 @@ void frmMain::ShowTextColour(Field field) {
   QLineEdit* e = TextBoxOf(field);
   const auto i = static_cast<std::size_t>(field);
   QPalette p = e->palette();
-  // Grey as a disabled box's text, so that an old reading does not pass for a new one.
-  p.setColor(QPalette::Text, stale_[i]                   ? palette().color(QPalette::Disabled, QPalette::Text)
+  // Grey, so that an old reading does not pass for a new one, and readable.
+  p.setColor(QPalette::Text, stale_[i]                   ? layout::kStaleGrey
                              : textColours_[i].isValid() ? textColours_[i]
                                                          : palette().color(QPalette::Text));
   e->setPalette(p);

@@ -3,6 +3,7 @@
 #include "app/ExchangeWindow.h"
 #include "bus/BusTable.h"
 #include "log/CsvLog.h"
+#include "modbus/CommMaster.h"
 #include "platform/Platform.h"
 #include "serial/SerialLibrary.h"
 #include "serial/cComm.h"
@@ -34,6 +35,8 @@ class BusScheduler;
 }
 struct Round;
 class PlainTextMonitor;
+class MonitorFeed;
+class MonitorMenu;
 class TrendWindow;
 class WindowExchange;
 
@@ -55,6 +58,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The entry of port `number` is the one chosen at the load, over the saved
   // one (a port pinned on the command line, the demo's). Before the load.
   void PreferPort(int number) { preferredPort_ = number; }
+  // Port `number` is not remembered when opened (the demo's virtual port):
+  // the next plain start chooses the real one used last.
+  void KeepPortUnsaved(int number) { unsavedPort_ = number; }
   // The window's unload: closes the port and releases oComm (while a detection
   // runs, only at destruction). Runs when the window closes, or at destruction
   // if it has not run by then.
@@ -86,6 +92,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   WindowTimer& Timer1() const { return *timer1_; }
   // The serial port object; null before the load and after the unload.
   cComm* oComm() const { return oComm_.get(); }
+  // The monitor's marks, stamps, pause and filter; null before the load and after the unload.
+  MonitorFeed* Monitor() const { return feed_.get(); }
+  MonitorMenu* MonitorActions() const { return monitorMenu_; }
   // Requests, replies and the auto-detector; null before the load and after the unload.
   WindowExchange* Exchange() const { return exchange_.get(); }
   bool Loaded() const { return loaded_; }
@@ -184,6 +193,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   void ShowScanState();
   BusView& BusViewMade();
   void OnScanEnded(int modules);
+  // A prompt exchange or a scan request, in the monitor under its sender's mark.
+  void ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& result);
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -208,6 +219,8 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<cComm> oComm_;
   // The exchange writes to the monitor until it goes, so it goes first.
   std::unique_ptr<PlainTextMonitor> monitor_;
+  std::unique_ptr<MonitorFeed> feed_;   // over monitor_: what every sender writes to
+  MonitorMenu* monitorMenu_ = nullptr;  // txtMonitor's child, while feed_ is there
   std::unique_ptr<WindowExchange> exchange_;
   // Sends through the exchange: goes before it.
   std::unique_ptr<LiveScheduler> live_;
@@ -218,6 +231,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   CsvLog log_;
   FileChooser chooseLogFile_;
   int preferredPort_ = 0;
+  int unsavedPort_ = 0;
   bool loaded_ = false;
   bool unloaded_ = false;
   // A network port's connect is under way (OpenComm on the stack, events

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kLinkHover(0, 0, 255);
@@ -73,7 +75,31 @@ frmSplash::frmSplash(Platform platform, SplashState& state, QWidget* parent)
 
   ApplyClassicGroupFrames(*this);
   Load();
+  FitScreen();
+}
+
+void frmSplash::FitScreen() {
+  const QSize room = ClientRoom(*this);
+  const double scale = std::min({1.0, double(room.width()) / kWidth, double(room.height()) / kHeight});
+  if (room.isEmpty() || scale == scale_) {
+    CentreOnScreen(*this);
+    return;
+  }
+  scale_ = scale;
+  frame1_->setVisible(scale_ >= 1.0);
+  // Rounded down: a pixel short of the picture, never one past the screen.
+  setFixedSize(int(kWidth * scale_), int(kHeight * scale_));
   CentreOnScreen(*this);
+  update();
+}
+
+frmSplash::Spot frmSplash::SpotAt(QPointF at) const {
+  const QPoint full = (at / scale_).toPoint();
+  if (!frame1_->geometry().contains(full)) return Spot::Picture;
+  const QPoint inBand = full - frame1_->pos();
+  if (labURL_->geometry().contains(inBand)) return Spot::Link;
+  if (label1_->geometry().contains(inBand)) return Spot::Label;
+  return Spot::Band;
 }
 
 frmSplash::~frmSplash() = default;
@@ -100,6 +126,7 @@ void frmSplash::OnTick() {
 
 void frmSplash::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  FitScreen();
   // A window manager may never activate a splash; its first showing counts
   // as its first activation, so that the ticks start either way.
   if (!shownOnce_) {
@@ -116,15 +143,41 @@ void frmSplash::changeEvent(QEvent* event) {
 void frmSplash::paintEvent(QPaintEvent*) {
   if (!qFuzzyCompare(picture_.devicePixelRatio(), devicePixelRatioF())) picture_ = SplashPicture(devicePixelRatioF());
   QPainter p(this);
+  if (scale_ >= 1.0) {
+    p.drawPixmap(0, 0, picture_);
+    return;
+  }
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.scale(scale_, scale_);
   p.drawPixmap(0, 0, picture_);
+  frame1_->render(&p, frame1_->pos(), QRegion(), QWidget::DrawChildren);
 }
 
 void frmSplash::mousePressEvent(QMouseEvent* event) {
-  pressedOnPicture_ = event->button() == Qt::LeftButton;
   event->accept();
+  const Spot spot = scale_ < 1.0 ? SpotAt(event->position()) : Spot::Picture;
+  if (spot == Spot::Link) pressedOnLink_ = event->button() == Qt::LeftButton;
+  if (spot == Spot::Picture) pressedOnPicture_ = event->button() == Qt::LeftButton;
+}
+
+void frmSplash::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (scale_ >= 1.0) return;
+  const Spot spot = SpotAt(event->position());
+  if (spot == Spot::Link) SetTextColour(labURL_, kLinkHover);
+  if (spot == Spot::Band) SetTextColour(labURL_, kBandHover);
+  update();
 }
 
 void frmSplash::mouseReleaseEvent(QMouseEvent* event) {
+  if (scale_ < 1.0 && SpotAt(event->position()) != Spot::Picture) {
+    event->accept();
+    const bool link = pressedOnLink_ && event->button() == Qt::LeftButton && SpotAt(event->position()) == Spot::Link;
+    pressedOnLink_ = false;
+    pressedOnPicture_ = false;
+    if (link) platform_.shell.Open(labURL_->text());
+    return;
+  }
   const bool click =
       pressedOnPicture_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressedOnPicture_ = false;

@@ -51,6 +51,7 @@ class frmSplash : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -59,6 +60,12 @@ class frmSplash : public QWidget {
  private:
   void OnTick();
   void Load();
+  // On a screen too small for it the splash is drawn scaled down, its
+  // proportions kept, the band with it: then the band is drawn, not shown,
+  // and the pointer's place is looked up on the full-size picture.
+  void FitScreen();
+  enum class Spot { Picture, Band, Label, Link };
+  Spot SpotAt(QPointF at) const;
 
   Platform platform_;
   SplashState& state_;
@@ -70,4 +77,5 @@ class frmSplash : public QWidget {
   bool pressedOnPicture_ = false;
   bool pressedOnLink_ = false;
   bool shownOnce_ = false;
+  double scale_ = 1.0;  // below 1 where the screen is smaller than the splash
 };

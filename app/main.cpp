@@ -124,9 +124,10 @@ int main(int argc, char** argv) {
     frmMain* w = window.get();
     // The port meant on this command line, over the one saved: the demo's,
     // else the first one pinned.
-    if (demoPort > 0)
+    if (demoPort > 0) {
       w->PreferPort(demoPort);
-    else if (!live.pins.isEmpty())
+      w->KeepPortUnsaved(demoPort);
+    } else if (!live.pins.isEmpty())
       w->PreferPort(live.pins.first().number);
     if (demoPort > 0)
       // A demo starts at the simulated module's rate, whatever the last run chose.

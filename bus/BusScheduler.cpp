@@ -223,6 +223,8 @@ void BusScheduler::Apply(Row& row, const Job& job, const ByteArray& reply) {
     } else if (u.kind == FieldUpdate::Kind::SetText) {
       cell = CellFrom(u);
       if (Temperature(u.field) && cell.errorValue) errorValue_ = true;
+      // Read in tenths: one decimal in every row, "32.0" beside "31.2".
+      if (u.field == Field::NtcTemp && cell.value && !cell.errorValue) cell.text = QString::number(*cell.value, 'f', 1);
     }
   }
 }

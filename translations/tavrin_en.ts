@@ -638,14 +638,6 @@
         <translation>This help</translation>
     </message>
     <message>
-        <source>自动查找串口和波特率 (&quot;查找&quot;)；串口须关闭</source>
-        <translation>Find the port and rate of a module (&quot;Find&quot;); the port must be closed</translation>
-    </message>
-    <message>
-        <source>扫描总线: 依次读取站地址 1 到 247 的硬件ID (&quot;扫描&quot;)；串口须打开，再按一次停止</source>
-        <translation>Bus scan: reads the hardware ID of stations 1 to 247 in turn (&quot;Scan&quot;); the port must be open, press again to stop</translation>
-    </message>
-    <message>
         <source>停止扫描</source>
         <translation>Stop the scan</translation>
     </message>
@@ -718,20 +710,68 @@
         <translation>The demo as a bench: N factory-fresh modules in turn at station 1 (9600 8N1)</translation>
     </message>
     <message>
-        <source>保存配置: 把当前站地址的模块的全部配置存为文件 (也在右键菜单中)</source>
-        <translation>Save config: the whole configuration of the module at the station in &quot;Address&quot; to a file (also in the context menu)</translation>
-    </message>
-    <message>
-        <source>载入配置: 先列出将改变的设置，确认后只写入不同的，逐项读回 (也在右键菜单中)</source>
-        <translation>Load config: lists the settings that would change, writes only those once confirmed, reads each back (also in the context menu)</translation>
-    </message>
-    <message>
         <source>显示批量调试窗口 (&quot;批量&quot;)，方案文件为 PROFILE</source>
         <translation>Show the commissioning window (&quot;Batch&quot;) with the profile PROFILE</translation>
     </message>
     <message>
         <source>批量调试的报告文件 (HTML 和 PDF 在它旁边)</source>
         <translation>The commissioning report file (the HTML and PDF beside it)</translation>
+    </message>
+    <message>
+        <source>自动查找串口和波特率；串口须关闭</source>
+        <translation>Find the port and baud rate automatically; the port must be closed</translation>
+    </message>
+    <message>
+        <source>扫描总线: 依次读取站地址 1 到 247 的硬件ID；串口须打开，再按一次停止</source>
+        <translation>Scan the bus: read the hardware ID of stations 1 to 247 in turn; the port must be open, press again to stop</translation>
+    </message>
+    <message>
+        <source>总线视图: 总线上每个模块的配置和实时读数 (扫描找到的模块自动列入)</source>
+        <translation>Bus view: every module&apos;s configuration and live readings (the modules a scan finds are listed)</translation>
+    </message>
+    <message>
+        <source>批量调试: 按方案逐个设置并检查模块，写出报告</source>
+        <translation>Batch commissioning: set up and check module after module by a profile, and write a report</translation>
+    </message>
+    <message>
+        <source>把当前站地址的模块的全部配置存为文件</source>
+        <translation>Save the whole configuration of the module at the current station to a file</translation>
+    </message>
+    <message>
+        <source>先列出将改变的设置，确认后只写入不同的，逐项读回</source>
+        <translation>Lists the settings that would change first; once confirmed, writes only those and reads each back</translation>
+    </message>
+    <message>
+        <source>每一行前加上时间，精确到毫秒</source>
+        <translation>Begin every line with its time, to the millisecond</translation>
+    </message>
+    <message>
+        <source>暂停期间的行先保留，继续时一并显示，并说明保留了多少行</source>
+        <translation>Lines that come while paused are held and shown when it goes on, with a count of how many were held</translation>
+    </message>
+    <message>
+        <source>把监视窗的全部内容存为文本文件</source>
+        <translation>Save the whole monitor to a text file</translation>
+    </message>
+    <message>
+        <source>同 &quot;CLR&quot;</source>
+        <translation>As &quot;CLR&quot;</translation>
+    </message>
+    <message>
+        <source>扫描、总线视图和配置文件的帧标有 [扫描] [总线] [配置]；勾选后不再显示它们</source>
+        <translation>The frames of scans, the bus view and configuration files are marked [Scan] [Bus] [Config]; ticked, they are no longer shown</translation>
+    </message>
+    <message>
+        <source>窗口下方有同样的按钮</source>
+        <translation>the same buttons are at the bottom of the window</translation>
+    </message>
+    <message>
+        <source>监视窗</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>右键菜单</source>
+        <translation>its right-click menu</translation>
     </message>
 </context>
 <context>
@@ -992,16 +1032,80 @@
         <translation>Batch</translation>
     </message>
     <message>
-        <source>批量调试：按方案逐个设置并检查模块，写出报告</source>
-        <translation>Commissioning: set up and check module after module from a profile, with a report</translation>
-    </message>
-    <message>
         <source>总线</source>
         <translation>Bus</translation>
     </message>
     <message>
-        <source>总线视图: 总线上每个模块的配置和实时读数</source>
-        <translation>Bus view: every module&apos;s settings and live readings on the bus</translation>
+        <source>保存配置</source>
+        <translation>Save config</translation>
+    </message>
+    <message>
+        <source>载入配置</source>
+        <translation>Load config</translation>
+    </message>
+    <message>
+        <source>总线视图: 总线上每个模块的配置和实时读数 (F7)</source>
+        <translation>Bus view: every module&apos;s configuration and live readings on the bus (F7)</translation>
+    </message>
+    <message>
+        <source>批量调试：按方案逐个设置并检查模块，写出报告 (F8)</source>
+        <translation>Batch commissioning: set up and check module after module by a profile, and write a report (F8)</translation>
+    </message>
+    <message>
+        <source>把当前站地址的模块的全部配置存为文件 (Ctrl+S)</source>
+        <translation>Save the whole configuration of the module at the current station to a file (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>从文件载入配置: 先列出将改变的设置，确认后写入 (Ctrl+O)</source>
+        <translation>Load a configuration from a file: lists what would change, writes once confirmed (Ctrl+O)</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorFeed</name>
+    <message>
+        <source>(暂停期间保留 %1 行)</source>
+        <translation>(%1 lines held while paused)</translation>
+    </message>
+    <message>
+        <source> (最早的 %1 行已丢弃)</source>
+        <translation> (the oldest %1 dropped)</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorMenu</name>
+    <message>
+        <source>时间戳 (毫秒)</source>
+        <translation>Time stamps (ms)</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>保存到文件...</source>
+        <translation>Save to file...</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>只显示主窗口的帧</source>
+        <translation>Main window&apos;s frames only</translation>
+    </message>
+    <message>
+        <source>暂停 (已保留 %1 行)</source>
+        <translation>Pause (%1 lines held)</translation>
+    </message>
+    <message>
+        <source>监视窗已暂停: 右键菜单中继续</source>
+        <translation>Monitor paused: go on from its right-click menu</translation>
+    </message>
+    <message>
+        <source>无法保存监视窗
+%1</source>
+        <translation>Cannot save the monitor
+%1</translation>
     </message>
 </context>
 <context>
@@ -1392,6 +1496,38 @@
     <message>
         <source>配置文件 (*.json);;所有文件 (*)</source>
         <translation>Configuration files (*.json);;All files (*)</translation>
+    </message>
+    <message>
+        <source>保存监视窗</source>
+        <translation>Save monitor</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>[扫描]</source>
+        <translation>[Scan]</translation>
+    </message>
+    <message>
+        <source>[总线]</source>
+        <translation>[Bus]</translation>
+    </message>
+    <message>
+        <source>[配置]</source>
+        <translation>[Config]</translation>
+    </message>
+    <message>
+        <source>[其他]</source>
+        <translation>[Other]</translation>
+    </message>
+    <message>
+        <source>无完整应答: </source>
+        <translation>No whole reply: </translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
     </message>
 </context>
 <context>

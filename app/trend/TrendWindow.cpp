@@ -1,4 +1,5 @@
 #include "app/trend/TrendWindow.h"
+#include "app/Placement.h"
 
 #include "app/Fonts.h"
 #include "platform/Platform.h"
@@ -69,6 +70,7 @@ TrendWindow::TrendWindow(MessageBoxService& messages, QWidget* parent)
   setWindowTitle(tr("曲线 - ") + ApplicationTitle());
   setObjectName(QStringLiteral("TrendWindow"));
   resize(960, 680);
+  KeepOnScreen(*this);
   // The main window's faces; the chart's texts (units, Latin) drawn in full.
   const QFont face =
       WithVisibleGlyphs(SongTi(9), tr("温度 (°C)") + tr("CH1 电阻 (Ω)") + QStringLiteral("0123456789:-."));
@@ -336,20 +338,63 @@ QString TrendWindow::ReadoutAt(qint64 ms) const {
 
 QString TrendWindow::StatsText() const {
   QStringList rows;
-  for (const Line& line : lines_) {
-    const TrendStats s = history_.Stats(line.series, ViewStart(), ViewEnd());
-    QString row = line.name + QStringLiteral(": ");
-    // One precision per row, that of its largest figure.
-    const int d = DecimalsOf(line.series, std::max(std::abs(s.min), std::abs(s.max)));
-    if (s.count == 0)
+  for (const StatsRow& r : StatsRows()) {
+    QString row = r.name + QStringLiteral(": ");
+    if (r.figures.isEmpty())
       row += tr("无数据");
     else
-      row +=
-          tr("最小 %1  最大 %2  平均 %3 %4").arg(Fixed(s.min, d), Fixed(s.max, d), Fixed(s.mean, d), Unit(line.series));
-    if (s.gaps > 0) row += tr("  (缺 %1 点)").arg(s.gaps);
+      row += tr("最小 %1  最大 %2  平均 %3 %4").arg(r.figures[0], r.figures[1], r.figures[2], r.unit);
+    if (r.gaps > 0) row += tr("  (缺 %1 点)").arg(r.gaps);
     rows << row;
   }
   return rows.join(QLatin1Char('\n'));
+}
+
+QString TrendWindow::StatsTable() const {
+  // The words of the text's row, each before its figure, the figures right-aligned.
+  const QString words = tr("最小 %1  最大 %2  平均 %3 %4");
+  QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
+  const auto cell = [](const QString& text, bool right) {
+    return QStringLiteral("<td%1>%2&nbsp;&nbsp;</td>")
+        .arg(right ? QStringLiteral(" align=\"right\"") : QString(), text.toHtmlEscaped());
+  };
+  // "最小 %1  最大 %2  平均 %3 %4" split at its figures: the words between them.
+  QStringList labels;
+  {
+    QString rest = words;
+    for (const char* mark : {"%1", "%2", "%3"}) {
+      const int at = int(rest.indexOf(QLatin1String(mark)));
+      labels << rest.left(at).trimmed();
+      rest = rest.mid(at + 2);
+    }
+  }
+  for (const StatsRow& r : StatsRows()) {
+    html += QStringLiteral("<tr>") + cell(r.name + QLatin1Char(':'), false);
+    if (r.figures.isEmpty()) {
+      html += QStringLiteral("<td colspan=\"6\">%1</td>").arg(tr("无数据").toHtmlEscaped());
+    } else {
+      for (int k = 0; k < 3; ++k) html += cell(labels[k], false) + cell(r.figures[k], true);
+      html += cell(r.unit, false);
+    }
+    html += cell(r.gaps > 0 ? tr("  (缺 %1 点)").arg(r.gaps).trimmed() : QString(), false) + QStringLiteral("</tr>");
+  }
+  return html + QStringLiteral("</table>");
+}
+
+std::vector<TrendWindow::StatsRow> TrendWindow::StatsRows() const {
+  std::vector<StatsRow> rows;
+  for (const Line& line : lines_) {
+    const TrendStats s = history_.Stats(line.series, ViewStart(), ViewEnd());
+    StatsRow row;
+    row.name = line.name;
+    row.unit = Unit(line.series);
+    row.gaps = s.gaps;
+    // One precision per row, that of its largest figure.
+    const int d = DecimalsOf(line.series, std::max(std::abs(s.min), std::abs(s.max)));
+    if (s.count > 0) row.figures = {Fixed(s.min, d), Fixed(s.max, d), Fixed(s.mean, d)};
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 void TrendWindow::FitAxis(QValueAxis* axis, std::initializer_list<TrendSeries> series) {
@@ -462,7 +507,7 @@ void TrendWindow::Redraw() {
   FitAxis(resistance1Axis_, {TrendSeries::Resistance1});
   FitAxis(resistance2Axis_, {TrendSeries::Resistance2});
   for (std::size_t i = 0; i < lines_.size(); ++i) DrawLine(lines_[i], drawn[i]);
-  stats_->setText(StatsText());
+  stats_->setText(StatsTable());
   UpdateScrollBar();
 }
 

@@ -62,6 +62,8 @@ class TrendWindow : public QWidget {
   QString ReadoutAt(qint64 ms) const;
   // The visible span's statistics, one line per channel, as shown.
   QString StatsText() const;
+  // The same as the label shows it: a table, each figure in its column.
+  QString StatsTable() const;
   const TrendHistory& History() const { return history_; }
 
   // Draws the charts for the span shown; queued after new rounds while visible
@@ -94,6 +96,16 @@ class TrendWindow : public QWidget {
     QScatterSeries* unanswered = nullptr;  // its request's rounds without an answer
     int extraLeft = 0, extraRight = 0;     // margins that align its plot area with the other chart's
   };
+
+  // A line's statistics over the visible span, in the pieces the text joins
+  // and the table sets in columns.
+  struct StatsRow {
+    QString name;
+    QStringList figures;  // minimum, maximum, mean; empty: no data
+    QString unit;
+    int gaps = 0;
+  };
+  std::vector<StatsRow> StatsRows() const;
 
   void AddLine(TrendSeries series, const QString& name, Chart& chart, QValueAxis* axis, const QColor& colour);
   void DrawLine(Line& line, const TrendDecimation& drawn);

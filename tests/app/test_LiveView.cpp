@@ -3,6 +3,7 @@
 // notice and the bus scan's keys, on the fake platform and a scripted module.
 
 #include "app/LiveScheduler.h"
+#include "app/MainLayout.h"
 #include "app/frmMain.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -343,7 +345,7 @@ void TestLiveView::staleReadingIsGreyed() {
   b.w->CheckBox(QStringLiteral("temp_High"))->setChecked(true);
   b.module.singles = {26.5f, 25.0f, 110.0f, 111.0f};
   QLineEdit* ch1 = b.w->TextBox(QStringLiteral("CH1"));
-  const QColor grey = b.w->palette().color(QPalette::Disabled, QPalette::Text);
+  const QColor grey = layout::kStaleGrey;
   b.Live()->setChecked(true);
   b.fake.clock.Advance(1000);
   QCOMPARE(ch1->text(), QStringLiteral("26.5"));
@@ -355,6 +357,14 @@ void TestLiveView::staleReadingIsGreyed() {
   QCOMPARE(ch1->text(), QStringLiteral("26.5"));
   QVERIFY(grey != QColor(255, 0, 0));
   QCOMPARE(ch1->palette().color(QPalette::Text), grey);
+  // Readable: at least 4.5:1 against the box's background.
+  const auto luminance = [](const QColor& c) {
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double base = luminance(ch1->palette().color(QPalette::Base));
+  const double text = luminance(grey);
+  QVERIFY2((std::max(base, text) + 0.05) / (std::min(base, text) + 0.05) >= 4.5, qPrintable(grey.name()));
   QVERIFY2(ch1->toolTip().startsWith(QStringLiteral("无应答, 上次读取 ")), qPrintable(ch1->toolTip()));
   QCOMPARE(b.w->TextBox(QStringLiteral("RES1"))->palette().color(QPalette::Text), grey);
   QVERIFY(b.fake.messages.shown.empty());

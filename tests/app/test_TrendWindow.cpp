@@ -21,6 +21,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -348,7 +353,20 @@ void TestTrendWindow::statisticsOfTheVisibleSpan() {
       "CH1 电阻: 最小 109.731  最大 109.731  平均 109.731 Ω\n"
       "CH2 电阻: 最小 9990.1  最大 10010.2  平均 10000.0 Ω");  // one precision, the largest figure's
   QCOMPARE(w_->StatsText(), expected);
-  QCOMPARE(w_->findChild<QLabel*>("stats")->text(), expected);
+  // Shown as a table, each figure in a column of its own: its cells read as the text.
+  QCOMPARE(w_->findChild<QLabel*>("stats")->text(), w_->StatsTable());
+  QTextDocument shown;
+  shown.setHtml(w_->StatsTable());
+  QCOMPARE(shown.toPlainText().simplified().split(QLatin1Char(' ')), expected.simplified().split(QLatin1Char(' ')));
+  const QList<QTextFrame*> frames = shown.rootFrame()->childFrames();
+  QTextTable* table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.first());
+  QVERIFY(table);
+  QCOMPARE(table->rows(), 4);
+  QCOMPARE(table->columns(), 9);  // name, three words and figures, unit, gaps
+  // The minimums one above the other: 24.50, 21.50, 109.731, 9990.1.
+  QStringList minimums;
+  for (int r = 0; r < 4; ++r) minimums << table->cellAt(r, 2).firstCursorPosition().block().text().simplified();
+  QCOMPARE(minimums, (QStringList{"24.50", "21.50", "109.731", "9990.1"}));
   w_->findChild<QPushButton*>("everything")->click();
   QVERIFY2(w_->StatsText().startsWith(QString::fromUtf8("CH1 温度: 最小 24.50  最大 100.00  平均 ")),
            qPrintable(w_->StatsText()));

@@ -6,6 +6,8 @@
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "app/frmMain.h"
+#include "app/monitor/MonitorFeed.h"
+#include "app/monitor/MonitorMenu.h"
 #include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"
@@ -15,8 +17,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTableView>
@@ -58,6 +62,12 @@ QStringList Items(const QComboBox* c) {
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
 
 ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
+
+QPushButton* ButtonCaptioned(const QWidget& window, const QString& text) {
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
 
 // Loads with COM3 open at 9600; the module answers each write with `reply`,
 // 20 ms later.
@@ -124,6 +134,10 @@ class TestFrmMain : public QObject {
   void stripButtonsDoWhatTheKeysDo();
   void helpByKeyAndButton();
   void busViewFromTheStripAndTheScan();
+  void keysAndButtonsOfTheOtherWindows();
+  void demoPortIsNotRemembered();
+  void otherSendersFramesInTheMonitor();
+  void monitorMenu();
 };
 
 void TestFrmMain::noOpenablePort_data() {
@@ -873,6 +887,40 @@ void TestFrmMain::portMeantAtStart() {
   QCOMPARE(b.Stored(QStringLiteral("ComPort")), QString::number(w.ComboPort()->currentIndex()));
 }
 
+void TestFrmMain::demoPortIsNotRemembered() {
+  // A real COM2 used last at 19200; the demo's virtual port is COM5.
+  Bench b({2, 5});
+  b.Store(QStringLiteral("ComPort"), QStringLiteral("0"));
+  b.Store(QStringLiteral("ComPortName"), QStringLiteral("COM2"));
+  b.Store(QStringLiteral("Baudrate"), QStringLiteral("7"));
+  b.preferred = 5;
+  {
+    frmMain& w = b.Load();
+    w.KeepPortUnsaved(5);
+    QCOMPARE(w.ComboPort()->currentText(), QStringLiteral("COM5"));
+    w.Combt()->setCurrentIndex(w.Combt()->findText(QStringLiteral("9600")));
+    Click(w.cmdOpenPort());
+    QVERIFY(b.serial.IsOpen(5));
+    QCOMPARE(b.Stored(QStringLiteral("ComPortName")), QStringLiteral("COM2"));
+    QCOMPARE(b.Stored(QStringLiteral("ComPort")), QStringLiteral("0"));
+    QCOMPARE(b.Stored(QStringLiteral("Baudrate")), QStringLiteral("7"));
+    // A real port opened in the same run is remembered as always.
+    Click(w.cmdClosePort());
+    w.ComboPort()->setCurrentIndex(w.ComboPort()->findText(QStringLiteral("COM2")));
+    Click(w.cmdOpenPort());
+    QVERIFY(b.serial.IsOpen(2));
+    QCOMPARE(b.Stored(QStringLiteral("ComPortName")), QStringLiteral("COM2"));
+    QCOMPARE(b.Stored(QStringLiteral("Baudrate")), QString::number(w.Combt()->findText(QStringLiteral("9600"))));
+    Click(w.cmdClosePort());
+  }
+  // The next plain start chooses the real port, without a word about it.
+  b.preferred = 0;
+  b.Store(QStringLiteral("Baudrate"), QStringLiteral("7"));
+  frmMain& next = b.Load();
+  QCOMPARE(next.ComboPort()->currentText(), QStringLiteral("COM2"));
+  QVERIFY(!b.Monitor().contains(QStringLiteral("不在列表中")));
+}
+
 void TestFrmMain::absentPinnedDevice() {
   Bench b({3});
   FakeSerialLibrary::PortScript& pinned = b.serial.AddPort(1, sio::NoSuchPort);
@@ -998,12 +1046,108 @@ void TestFrmMain::busViewFromTheStripAndTheScan() {
   QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
   QCOMPARE(view->Model().Table().Stations(), (std::vector<int>{2, 5}));
   QCOMPARE(view->StationsBox()->text(), QStringLiteral("2,5"));
+  // With the IDs the scan read, before any round of the view's.
+  for (int station : {2, 5})
+    QCOMPARE(view->Model().Table().CellText(view->Model().Table().RowOf(station), bus::Column::Id),
+             QString::number(bus.id));
   QVERIFY(b.Monitor().contains(QStringLiteral("已列入总线视图")));
   // A row chosen in the view is the main window's station.
   view->View()->selectRow(1);
   QCOMPARE(b.Shown(QStringLiteral("Slaveaddr")), QStringLiteral("5"));
   Click(w.Button(QStringLiteral("cmdBus")));
   QCOMPARE(w.Bus(), view);  // the same window again
+}
+
+void TestFrmMain::keysAndButtonsOfTheOtherWindows() {
+  Wired b;
+  frmMain& w = *b.w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_F7);
+  QVERIFY(w.Bus() && w.Bus()->isVisible());
+  w.Bus()->close();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QSignalSpy commission(&w, &frmMain::CommissionPressed);
+  QTest::keyClick(&w, Qt::Key_F8);
+  QCOMPARE(commission.count(), 1);
+  Click(w.Button(QStringLiteral("cmdCommission")));
+  QCOMPARE(commission.count(), 2);
+  // "保存配置" and "载入配置" under the strip: each runs its own check of the
+  // station first, which an empty address fails with its box.
+  w.TextBox(QStringLiteral("Slaveaddr"))->clear();
+  for (const char* name : {"cmdSaveConfig", "cmdLoadConfig"}) {
+    b.fake.messages.shown.clear();
+    Click(w.Button(QString::fromLatin1(name)));
+    QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
+    QVERIFY2(b.fake.messages.shown[0].text.startsWith(QStringLiteral("地址: 请输入")), name);
+  }
+}
+
+void TestFrmMain::otherSendersFramesInTheMonitor() {
+  Wired b;  // COM3 open
+  ScriptedModule bus;
+  bus.stations = {2, 5};
+  b.serial.onWrite = [&](int port, const ByteArray& bytes) { bus.Answer(b.serial, port, bytes); };
+  frmMain& w = *b.w;
+  // The scan's frames, each under its mark; station 2's question and answer among them.
+  Click(w.Button(QStringLiteral("cmdScan")));
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
+  const QString scanned = b.Monitor();
+  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 发送: \n[扫描] 02 03 ")));
+  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 接收: \n[扫描] 02 03 02 ")));
+  // The bus view's, with time stamps to the millisecond.
+  w.Monitor()->SetTimeStamps(true);
+  w.ShowBusView();
+  BusView* view = w.Bus();
+  const int start = int(b.Monitor().size());
+  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
+  QVERIFY(
+      b.fake.clock.AdvanceUntil([&] { return b.Monitor().mid(start).contains(QStringLiteral("[总线] 接收")); }, 20000));
+  const QStringList lines = b.Monitor().mid(start).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[总线\\] "));
+  for (const QString& line : lines) QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+  QVERIFY(lines.size() >= 4);
+  // Only the main window's: the bus view's frames are left out, a click's still shown.
+  w.Monitor()->SetSenders(MonitorFeed::Senders::MainWindowOnly);
+  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
+  const int later = int(b.Monitor().size());
+  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->WaitingPrompts(); }, 20000));
+  b.fake.clock.Advance(2000);
+  QVERIFY(!b.Monitor().mid(later).contains(QStringLiteral("[总线]")));
+}
+
+void TestFrmMain::monitorMenu() {
+  Wired b;
+  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
+  frmMain& w = *b.w;
+  const auto action = [&](const char* name) {
+    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
+    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+    if (a) a->trigger();
+    return a != nullptr;
+  };
+  QVERIFY(action("monitorStamps"));
+  QVERIFY(w.Monitor()->TimeStamps());
+  QVERIFY(action("monitorPause"));
+  QVERIFY(w.Monitor()->Paused());
+  const QString before = b.Monitor();
+  Click(w.Button(QStringLiteral("Command8")));  // 读CH1
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.Monitor(), before);  // held
+  QCOMPARE(w.Monitor()->HeldLines(), 4);
+  {
+    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("monitorPause"))->text().contains(QLatin1Char('4')));
+  }
+  QVERIFY(action("monitorPause"));
+  QVERIFY(!w.Monitor()->Paused());
+  const QStringList shown = b.Monitor().mid(before.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QCOMPARE(shown.size(), 5);
+  QCOMPARE(shown[0], MonitorFeed::HeldText(4, 0));
+  QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 发送: $")).match(shown[1]).hasMatch());
+  QVERIFY(action("monitorClear"));
+  QCOMPARE(b.Monitor(), QStringLiteral(" "));
 }
 
 void TestFrmMain::helpByKeyAndButton() {

@@ -12,10 +12,12 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -56,6 +58,8 @@ class TestFrmSplash : public QObject {
   Q_OBJECT
  private slots:
   void splashWindow();
+  void scaledDownOnASmallScreen_data();
+  void scaledDownOnASmallScreen();
   void handOverAtFifteenAndCloseAtTwenty();
   void loadRunsBeforeTheMainWindowIsSeen();
   void clicks_data();
@@ -70,7 +74,19 @@ void TestFrmSplash::splashWindow() {
   StartUp s;
   frmSplash& w = s.Splash();
   QVERIFY(w.isVisible());
-  QCOMPARE(w.size(), QSize(801, 712));
+  const QSize room = w.screen()->availableGeometry().size();
+  if (room.width() >= 801 && room.height() >= 712) {
+    QCOMPARE(w.size(), QSize(801, 712));
+  } else {
+    // Scaled down to the screen, the picture's proportions kept to a pixel.
+    QVERIFY2(w.width() <= room.width() && w.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+    QVERIFY(w.width() == room.width() || w.height() == room.height() || w.width() == room.width() - 1 ||
+            w.height() == room.height() - 1);
+    QVERIFY(std::abs(w.width() * 712.0 / 801.0 - w.height()) <= 1.0);
+    QVERIFY(
+        QRect(QPoint(0, 0), room).contains(w.frameGeometry().translated(-w.screen()->availableGeometry().topLeft())));
+  }
   QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
   QCOMPARE(w.windowType(), Qt::SplashScreen);  // no task-bar entry
   QCOMPARE(w.Label1()->text(), QStringLiteral("TAVRIN 温度/电阻变送模块调试软件 MORVELD V1.1"));
@@ -170,6 +186,30 @@ void TestFrmSplash::clicks() {
   QCOMPARE(s.main.MainWindow() != nullptr, mainWindowAtEnd);
   QCOMPARE(s.ended.count(), ends ? 1 : 0);
   if (!splashCloses) QVERIFY(!s.Splash().isVisible());  // closed at 2.0 s as usual
+  QCOMPARE(s.fake.shell.opened, opensLink ? QStringList{QStringLiteral("www.example.com")} : QStringList());
+}
+
+void TestFrmSplash::scaledDownOnASmallScreen_data() {
+  QTest::addColumn<QPoint>("at");  // on the full-size splash
+  QTest::addColumn<bool>("closes");
+  QTest::addColumn<bool>("opensLink");
+  // labURL's middle: its right edge at 490, 36 below the band's top at 642.
+  QTest::newRow("link") << QPoint(460, 642 + 45) << false << true;
+  QTest::newRow("band") << QPoint(700, 642 + 40) << false << false;
+  QTest::newRow("Label1") << QPoint(100, 642 + 27) << false << false;
+  QTest::newRow("picture") << QPoint(400, 300) << true << false;
+}
+
+void TestFrmSplash::scaledDownOnASmallScreen() {
+  QFETCH(QPoint, at);
+  QFETCH(bool, closes);
+  QFETCH(bool, opensLink);
+  StartUp s;
+  frmSplash& w = s.Splash();
+  if (w.width() >= frmSplash::kWidth) QSKIP("the screen holds the whole splash");
+  const double scale = double(w.width()) / frmSplash::kWidth;
+  QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(int(at.x() * scale), int(at.y() * scale)));
+  QCOMPARE(!w.isVisible(), closes);
   QCOMPARE(s.fake.shell.opened, opensLink ? QStringList{QStringLiteral("www.example.com")} : QStringList());
 }
 

@@ -54,7 +54,8 @@ class TestBusScheduler : public QObject {
  private slots:
   void reads_each_station_whole_in_turn() {
     Rig rig({1, 2, 3}, {1, 2, 3});
-    rig.line.modules[2].registers[0xDC] = 2;  // PT1000 on CH1
+    rig.line.modules[2].registers[0xDC] = 2;    // PT1000 on CH1
+    rig.line.modules[3].registers[0x20] = 320;  // a whole degree: in tenths as the others
     QSignalSpy passes(&rig.scheduler, &BusScheduler::PassEnded);
     rig.scheduler.ReadAll();
     QVERIFY(rig.Settle());
@@ -68,6 +69,7 @@ class TestBusScheduler : public QObject {
 
     QCOMPARE(rig.Text(2, Column::Id), QStringLiteral("40002"));
     QCOMPARE(rig.Text(1, Column::ModuleTemperature), QStringLiteral("31.2"));
+    QCOMPARE(rig.Text(3, Column::ModuleTemperature), QStringLiteral("32.0"));
     QCOMPARE(rig.Text(1, Column::Address), QStringLiteral("1"));
     QCOMPARE(rig.Text(1, Column::Baud), QStringLiteral("9600"));
     QCOMPARE(rig.Text(1, Column::Parity), QStringLiteral("NONE"));

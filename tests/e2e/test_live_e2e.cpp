@@ -102,8 +102,11 @@ void TestLiveE2E::scanFindsTheModule() {
   QVERIFY(!w.Live()->Scanning());
   QCOMPARE(rig.Text(QStringLiteral("Slaveaddr")), QStringLiteral("7"));
   QVERIFY(rig.Monitor().contains(QStringLiteral("找到 1 个模块")));
-  // Stations 1 to 6 were asked and stayed silent: no frames and no notices logged.
-  QCOMPARE(rig.Count(QStringLiteral("发送")), 0);
+  // Stations 1 to 6 were asked and stayed silent: their requests shown under
+  // the scan's mark (none as the window's own), no notices for their silence.
+  QVERIFY(rig.Count(QStringLiteral("[扫描] 发送")) >= 7);
+  QCOMPARE(rig.Count(QStringLiteral("发送")), rig.Count(QStringLiteral("[扫描] 发送")));
+  QCOMPARE(rig.Count(QStringLiteral("[扫描] 接收")), 1);
   QCOMPARE(rig.Count(QStringLiteral("无应答")), 0);
 }
 
