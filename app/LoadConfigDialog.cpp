@@ -31,12 +31,15 @@ LoadConfigDialog::LoadConfigDialog(const config::LoadPlan& plan, const QString& 
   table_->setFocusPolicy(Qt::NoFocus);
   for (int r = 0; r < table_->rowCount(); ++r) {
     const config::LoadRow& row = plan.rows[static_cast<std::size_t>(r)];
-    table_->setItem(r, 0, new QTableWidgetItem(row.setting));
+    // The window's own caption; the file's key, which the command line prints, as its tooltip.
+    auto* setting = new QTableWidgetItem(config::KeyCaption(row.key));
+    setting->setToolTip(row.setting);
+    table_->setItem(r, 0, setting);
     table_->setItem(r, 1, new QTableWidgetItem(row.module));
     // A value the module holds outside what may be set stays as it is.
     table_->setItem(r, 2, new QTableWidgetItem(row.Writes() ? row.file : config::KeptText()));
     if (!row.Writes())
-      for (int c = 0; c < 3; ++c) table_->item(r, c)->setToolTip(config::KeptText());
+      for (int c = 1; c < 3; ++c) table_->item(r, c)->setToolTip(config::KeptText());
   }
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);

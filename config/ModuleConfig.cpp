@@ -203,6 +203,12 @@ QString KeyName(const Key& key) {
   return QStringLiteral("CH%1 ").arg(key.channel + 1) + name;
 }
 
+QString KeyCaption(const Key& key) {
+  const QString caption = QCoreApplication::translate("Catalogue", Info(key.setting).group);
+  if (key.channel < 0 || !Info(key.setting).perChannel) return caption;
+  return QStringLiteral("CH%1 ").arg(key.channel + 1) + caption;
+}
+
 QString ValueText(Setting s, std::int32_t value) {
   const SettingInfo& i = Info(s);
   if (i.list != Field::None) {

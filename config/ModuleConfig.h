@@ -126,6 +126,8 @@ class ModuleConfig {
 
 // "CH1 b-value", "baud".
 QString KeyName(const Key& key);
+// The window's caption in the installed language: "CH1 传感器B值设置", "波特率".
+QString KeyCaption(const Key& key);
 
 // A value as the window shows it: list entries by their text in the installed
 // language ("PT100", "使能", "9600"), numbers at their scale ("-2.5", "-204.8"),

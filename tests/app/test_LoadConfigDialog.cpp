@@ -19,12 +19,12 @@ QPushButton* WriteButton(const LoadConfigDialog& d) {
   return nullptr;
 }
 
-// The rows drawn as written (in the text colour), by setting.
+// The rows drawn as written (in the text colour), by the file's key (the tooltip).
 QStringList WrittenRows(const LoadConfigDialog& d) {
   const auto* table = d.findChild<QTableWidget*>(QStringLiteral("differences"));
   QStringList out;
   for (int r = 0; r < table->rowCount(); ++r)
-    if (table->item(r, 0)->foreground().color() == d.palette().text().color()) out << table->item(r, 0)->text();
+    if (table->item(r, 0)->foreground().color() == d.palette().text().color()) out << table->item(r, 0)->toolTip();
   return out;
 }
 
@@ -70,6 +70,9 @@ void TestLoadConfigDialog::rowsAndWrite() {
   // A kept value stays in the table, saying so.
   const auto* table = d.findChild<QTableWidget*>(QStringLiteral("differences"));
   if (fileK == -1) QCOMPARE(table->item(table->rowCount() - 1, 2)->text(), KeptText());
+  // Settings are named as the window names them, not by the file's keys.
+  QCOMPARE(table->item(0, 0)->text(),
+           fileBaud == 5 ? QString::fromUtf8("CH2 传感器K值设置(欧）") : QString::fromUtf8("波特率"));
   const bool same = fileK == -1 && fileBaud == 5;
   QCOMPARE(d.findChild<QLabel*>()->text().contains(QString::fromUtf8("无需写入")), same);
 }
