@@ -59,8 +59,8 @@ bool LiveScheduler::Busy() const {
          !prompts_.empty();
 }
 
-void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner) {
-  prompts_.push_back({std::move(frame), timeoutMs, std::move(done), owner});
+void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner, Turn turn) {
+  prompts_.push_back({std::move(frame), timeoutMs, std::move(done), owner, turn});
   Step();
 }
 
@@ -68,9 +68,23 @@ void LiveScheduler::DropPrompts(const void* owner) {
   std::erase_if(prompts_, [owner](const Prompt& p) { return p.owner == owner; });
 }
 
-void LiveScheduler::SendPromptNow() {
-  Prompt p = std::move(prompts_.front());
-  prompts_.pop_front();
+std::deque<LiveScheduler::Prompt>::iterator LiveScheduler::NextPrompt() {
+  const auto run = std::find_if(prompts_.begin(), prompts_.end(), [](const Prompt& p) { return p.turn == Turn::Run; });
+  if (run != prompts_.end()) return run;
+  // The scan holds the main rounds back: a Round prompt does not wait for them then.
+  if (prompts_.empty() || (!roundTurnOwed_ && !scan_.has_value() && MainRoundWaiting())) return prompts_.end();
+  return prompts_.begin();
+}
+
+bool LiveScheduler::MainRoundWaiting() const {
+  return roundStep_ >= 0 || (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
+                                                                   static_cast<std::uint32_t>(intervalMs_)));
+}
+
+void LiveScheduler::SendPromptNow(std::deque<Prompt>::iterator at) {
+  Prompt p = std::move(*at);
+  prompts_.erase(at);
+  if (p.turn == Turn::Round) roundTurnOwed_ = false;
   sent_ = Sent::Prompt;
   const int expected = modbus::ExpectedReplyLength(p.frame);
   exchange_.Prompt().Transact(p.frame, expected, p.timeoutMs,
@@ -101,14 +115,13 @@ void LiveScheduler::Step() {
       closed.status = CommMaster::Status::NotOpen;
       for (Prompt& p : dropped)
         if (p.done) p.done(closed);
-    } else if (!prompts_.empty()) {
-      SendPromptNow();
+    } else if (const auto prompt = NextPrompt(); prompt != prompts_.end()) {
+      SendPromptNow(prompt);
     } else if (scan_.has_value()) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
-    } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
-                                                     static_cast<std::uint32_t>(intervalMs_))) {
+    } else if (MainRoundWaiting()) {
       round_ = Round{};
       round_.at = now_();
       roundStartTick_ = platform_.ticks.GetTickCount();
@@ -162,6 +175,7 @@ void LiveScheduler::SendRoundStep() {
 
 void LiveScheduler::EndRound() {
   roundStep_ = -1;
+  roundTurnOwed_ = true;
   emit RoundDone(round_);
 }
 

@@ -84,14 +84,22 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
+  // How a prompt takes its place on the line. A Run (a configuration file,
+  // the commissioning run) goes before the rounds, so that what it asks is
+  // asked in one go; a Round (the bus view's) takes turns with the main
+  // window's rounds: a main round due waits for one exchange at most, and
+  // after a main round one waiting Round prompt goes before the next.
+  enum class Turn : std::uint8_t { Run, Round };
+
   // A request of the window's own (the bus view's rounds, the commissioning
   // run): `frame` (CRC included) goes out on the window's line as soon as it
-  // is free, after the clicks waiting and before the scan's next station,
-  // and `done` runs once with its outcome: the reply as soon as it is whole
-  // (Ok, Exception), or Timeout after `timeoutMs` of silence behind the
-  // request, or NotOpen when the port is or goes closed. Nothing is logged.
-  // `owner` names the sender for DropPrompts.
-  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr);
+  // is free and its turn has come, always after the clicks waiting and
+  // before the scan's next station, and `done` runs once with its outcome:
+  // the reply as soon as it is whole (Ok, Exception), or Timeout after
+  // `timeoutMs` of silence behind the request, or NotOpen when the port is
+  // or goes closed. Nothing is logged. `owner` names the sender for DropPrompts.
+  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr,
+                  Turn turn = Turn::Run);
   int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
   // The prompts of `owner` not yet sent are dropped, their `done` not
   // called; other senders' still go.
@@ -106,6 +114,13 @@ class LiveScheduler : public QObject {
 
  private:
   enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Prompt };
+  struct Prompt {
+    ByteArray frame;
+    int timeoutMs;
+    CommMaster::Done done;
+    const void* owner;
+    Turn turn;
+  };
 
   void Step();
   void Conclude();
@@ -116,7 +131,11 @@ class LiveScheduler : public QObject {
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
   void Scanned(const CommMaster::Result& result);
-  void SendPromptNow();
+  // The next prompt to go now, or prompts_.end(): a Run first; a Round
+  // only when the main round's turn has not come.
+  std::deque<Prompt>::iterator NextPrompt();
+  bool MainRoundWaiting() const;
+  void SendPromptNow(std::deque<Prompt>::iterator at);
   std::int64_t ScanNowNs() const;
   // A round left kRoundFields[i] as it was: the last reading, now stale.
   void MarkStale(std::size_t i, Outcome outcome);
@@ -142,13 +161,10 @@ class LiveScheduler : public QObject {
   Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
   bool stepping_ = false;
 
-  struct Prompt {
-    ByteArray frame;
-    int timeoutMs;
-    CommMaster::Done done;
-    const void* owner;
-  };
   std::deque<Prompt> prompts_;
+  // A main round has ended since the last Round prompt went: the next main
+  // round waits for one, if one waits.
+  bool roundTurnOwed_ = false;
 
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;

@@ -2,7 +2,8 @@
 
 // The bus view's line in the window: its requests are the live scheduler's
 // prompt exchanges, so that they share the window's line under its idle
-// rule, a click first, and end as soon as their reply is whole. No widgets.
+// rule, a click first, taking turns with the main window's rounds, and end
+// as soon as their reply is whole. No widgets.
 
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
@@ -29,7 +30,7 @@ class WindowBusLine final : public bus::BusLine {
           const bool replied = r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
           done(replied ? r.reply : ByteArray{});
         },
-        this);
+        this, LiveScheduler::Turn::Round);
   }
   void Cancel() override {
     ++*epoch_;
