@@ -112,7 +112,7 @@ void LiveScheduler::Step() {
       std::deque<Prompt> dropped;
       dropped.swap(prompts_);
       CommMaster::Result closed;
-      closed.status = CommMaster::Status::NotOpen;
+      closed.outcome = modbus::Outcome::NotOpen;
       for (Prompt& p : dropped)
         if (p.done) p.done(closed);
     } else if (const auto prompt = NextPrompt(); prompt != prompts_.end()) {
@@ -159,7 +159,7 @@ void LiveScheduler::Arm() {
 }
 
 void LiveScheduler::SendRoundStep() {
-  answer_ = Outcome::NoAnswer;
+  answer_ = Outcome::Silent;
   sent_ = Sent::Round;
   const WindowExchange::Pressed pressed =
       exchange_.PressRound(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
@@ -203,38 +203,38 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
       if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
         v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
       else
-        MarkStale(i, result.outcome);
+        MarkStale(i, result);
     }
   }
   Step();
 }
 
-void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
+void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
   // A field the round did not fill keeps the last reading, if it has one.
   const Field field = kRoundFields[i];
   if (!lastRead_[i].isValid()) return;
-  const QString why = outcome == Outcome::Exception  ? tr("异常响应")
-                      : outcome == Outcome::TooShort ? tr("应答不完整")
-                                                     : tr("无应答");
+  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
+  const QString why = result.outcome == Outcome::Exception                         ? tr("异常响应")
+                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
+                                                                                     : tr("无应答");
   window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {
   sent_ = Sent::Nothing;
-  if (scan_ && result.status != CommMaster::Status::NotOpen) {
+  if (scan_ && result.outcome != modbus::Outcome::NotOpen) {
     modbus::BusScan::Exchange e;
     e.before = result.before;
     e.during = result.during;
-    if (result.status == CommMaster::Status::Ok || result.status == CommMaster::Status::Exception)
-      e.reply = result.reply;
+    e.reply = result.reply;
     for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
       const modbus::ScanVerdict& v = f.verdict;
-      if (v.kind == modbus::ScanClass::Id) {
+      if (v.kind == modbus::Outcome::Answered) {
         found_.push_back(f.station);
         Say(ScanFoundText(f.station, v.value));
-      } else if (v.kind == modbus::ScanClass::Exception) {
+      } else if (v.kind == modbus::Outcome::Exception) {
         Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(TwoDigitHex(v.value)));
-      } else if (v.kind == modbus::ScanClass::Garbled) {
+      } else if (v.kind == modbus::Outcome::Garbled) {
         Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(f.station).arg(GetHEXString(f.bytes)));
       }
     }

@@ -138,7 +138,7 @@ class LiveScheduler : public QObject {
   void SendPromptNow(std::deque<Prompt>::iterator at);
   std::int64_t ScanNowNs() const;
   // A round left kRoundFields[i] as it was: the last reading, now stale.
-  void MarkStale(std::size_t i, Outcome outcome);
+  void MarkStale(std::size_t i, const ExchangeResult& result);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -158,7 +158,7 @@ class LiveScheduler : public QObject {
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;
-  Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
+  Outcome answer_ = Outcome::Silent;  // of the request sent last
   bool stepping_ = false;
 
   std::deque<Prompt> prompts_;

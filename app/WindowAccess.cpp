@@ -16,11 +16,6 @@ void WindowAccess::Send(const ByteArray& frame, Done done) {
                    [frame, done = std::move(done), generation = generation_,
                     at = *generation_](const CommMaster::Result& r) {
                      if (*generation != at) return;
-                     config::FrameReply reply;
-                     reply.bytes = r.reply;
-                     reply.status = r.status == CommMaster::Status::Ok          ? config::FrameReply::Status::Ok
-                                    : r.status == CommMaster::Status::Exception ? config::FrameReply::Status::Exception
-                                                                                : config::FrameReply::Status::NoAnswer;
-                     done(config::ReplyOf(frame, reply));
+                     done(config::ReplyOf(frame, {r.outcome, r.reply}));
                    });
 }

@@ -27,8 +27,7 @@ class WindowBusLine final : public bus::BusLine {
         FrameRequest(request.text).bytes, timeoutMs,
         [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
           if (*epoch != mine) return;
-          const bool replied = r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
-          done(replied ? r.reply : ByteArray{});
+          done(r.reply);
         },
         this, LiveScheduler::Turn::Round);
   }

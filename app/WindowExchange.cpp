@@ -126,7 +126,7 @@ void WindowExchange::OnAccepted(const ByteArray& reply) {
 void WindowExchange::OnMissing(const ByteArray& received) {
   if (!open_) return;
   open_ = false;
-  current_.outcome = Outcome::NoAnswer;
+  current_.outcome = modbus::OutcomeOfNoReply(received);
   current_.received = received;
   current_.updates.clear();
   current_.answeredMs = platform_.ticks.GetTickCount();

@@ -192,18 +192,28 @@ Runner::Exchange Runner::Send(const QString& requestText) {
   }
   const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
-  if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
-  switch (r.status) {
-    case RtuMaster::Status::Ok:
+  if (modbus::Replied(r.outcome)) answered_ = true;
+  switch (r.outcome) {
+    case modbus::Outcome::Answered:
       break;
-    case RtuMaster::Status::Exception:
+    case modbus::Outcome::Exception:
       Err(ExceptionLine(r.bytes).value_or(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitException;
       break;
-    case RtuMaster::Status::Interrupted:
+    case modbus::Outcome::Interrupted:
       x.exit = kExitInterrupted;
       break;
-    case RtuMaster::Status::Timeout: {
+    case modbus::Outcome::Gateway:
+      // Silence behind a gateway, as the scan takes it: no module answered.
+      Err(QStringLiteral("no answer from station %1 behind the gateway on %2 (exception %3: %4)")
+              .arg(frame.bytes[0])
+              .arg(link_->CurrentSettings().device, TwoDigitHex(r.exceptionCode),
+                   modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
+      x.exit = kExitNoAnswer;
+      break;
+    case modbus::Outcome::Silent:
+    case modbus::Outcome::Garbled:
+    case modbus::Outcome::NotOpen: {
       x.exit = kExitNoAnswer;
       const RtuMaster::Settings& s = link_->CurrentSettings();
       // A Modbus TCP server takes an RTU frame for a bad header: it closes the

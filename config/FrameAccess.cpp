@@ -37,13 +37,20 @@ ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
   AccessReply r;
   const ByteArray& b = reply.bytes;
-  if (reply.status == FrameReply::Status::NoAnswer || request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
+  r.outcome = reply.outcome;
+  if (b.empty()) {
+    // Bytes the master took for a reply are the one sign there was one.
+    if (modbus::Replied(r.outcome) || r.outcome == Outcome::Gateway) r.outcome = Outcome::Silent;
+    return r;
+  }
+  r.outcome = Outcome::Garbled;
+  if (request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
   if (modbus::IsExceptionReply(b)) {
+    if (b.size() != modbus::kExceptionReplyLength) return r;
     // A gateway's word that nothing answered behind it is silence.
-    if (b.size() != modbus::kExceptionReplyLength || modbus::IsGatewaySilence(b[2])) return r;
-    r.outcome = Outcome::Exception;
-    r.station = b[0];
+    r.outcome = modbus::OutcomeOfReply(b);
     r.exceptionCode = b[2];
+    if (r.outcome == Outcome::Exception) r.station = b[0];
     return r;
   }
   if (b[1] != request[1] || static_cast<int>(b.size()) != modbus::ExpectedReplyLength(request)) return r;

@@ -5,16 +5,17 @@
 // hands it its master's exchange; the frames and their replies are checked here.
 
 #include "config/ModuleAccess.h"
+#include "modbus/Outcome.h"
 #include "platform/Bytes.h"
 
 #include <functional>
 
 namespace config {
 
+// What a master made of one exchange.
 struct FrameReply {
-  enum class Status : std::uint8_t { Ok, Exception, NoAnswer };
-  Status status = Status::NoAnswer;
-  ByteArray bytes;  // the whole reply, CRC included (Ok, Exception)
+  modbus::Outcome outcome = modbus::Outcome::Silent;
+  ByteArray bytes;  // the whole reply, CRC included (Answered, Exception, Gateway)
 };
 
 // Function 03 and 06 / 0x10 request frames, CRC appended.
@@ -23,7 +24,8 @@ ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint
 
 // What a reply to `request` says: a read's words when its byte count fits,
 // a write's echo when it repeats the request's register and value (06) or
-// register and count (0x10); any other reply is no valid answer.
+// register and count (0x10); any other reply is Garbled, a gateway's 0A / 0B
+// Gateway, and a reply the master did not get keeps the master's outcome.
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply);
 
 class FrameAccess final : public ModuleAccess {

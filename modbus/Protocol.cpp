@@ -66,16 +66,21 @@ QString ExceptionMeaning(std::uint8_t exceptionCode) {
   }
 }
 
+Outcome OutcomeOfReply(const ByteArray& reply) {
+  if (!IsExceptionReply(reply)) return Outcome::Answered;
+  return reply.size() >= 3 && IsGatewaySilence(reply[2]) ? Outcome::Gateway : Outcome::Exception;
+}
+
 ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
-  if (bytes.empty()) return {ScanClass::Silent, 0};
-  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {ScanClass::Garbled, 0};
+  if (bytes.empty()) return {Outcome::Silent, 0};
+  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {Outcome::Garbled, 0};
   if (bytes.size() == kExceptionReplyLength && bytes[1] == (kReadHolding | kExceptionBit)) {
-    if (IsGatewaySilence(bytes[2])) return {ScanClass::Silent, 0};
-    return {ScanClass::Exception, bytes[2]};
+    if (IsGatewaySilence(bytes[2])) return {Outcome::Gateway, 0};
+    return {Outcome::Exception, bytes[2]};
   }
   if (bytes.size() == kScanReplyLength && bytes[1] == kReadHolding && bytes[2] == 2)
-    return {ScanClass::Id, (bytes[3] << 8) | bytes[4]};
-  return {ScanClass::Garbled, 0};
+    return {Outcome::Answered, (bytes[3] << 8) | bytes[4]};
+  return {Outcome::Garbled, 0};
 }
 
 }  // namespace modbus

@@ -178,13 +178,13 @@ class TestWindowBusLine : public QObject {
     r.table.SetStations({1, 2});
     r.rounds->ReadAll();
     QCOMPARE(r.writes.size(), std::size_t(1));
-    std::vector<CommMaster::Status> got;
+    std::vector<modbus::Outcome> got;
     r.live->SendPrompt(FrameRequest(QStringLiteral("01 03 00 21 00 01")).bytes, 200,
-                       [&](const CommMaster::Result& result) { got.push_back(result.status); });
+                       [&](const CommMaster::Result& result) { got.push_back(result.outcome); });
     r.rounds.reset();
     r.line.reset();
     r.fake.clock.Advance(2000);
-    QCOMPARE(got, (std::vector<CommMaster::Status>{CommMaster::Status::Ok}));
+    QCOMPARE(got, (std::vector<modbus::Outcome>{modbus::Outcome::Answered}));
     QCOMPARE(r.Stations(), (std::vector<int>{1, 1}));
     QCOMPARE(r.live->WaitingPrompts(), 0);
   }

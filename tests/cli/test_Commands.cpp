@@ -699,18 +699,18 @@ void TestCliCommands::scanClassifiesReplies() {
   const QString station = QStringLiteral("station=%1").arg(scan_table::kAsked);
   QStringList out;
   int exit = kExitOk;
-  switch (modbus::ScanClass(kind)) {
-    case modbus::ScanClass::Id:
+  switch (modbus::Outcome(kind)) {
+    case modbus::Outcome::Answered:
       out << QStringLiteral("^%1 id=%2 time=\\d+\\.\\dms$").arg(station).arg(value);
       break;
-    case modbus::ScanClass::Exception:
+    case modbus::Outcome::Exception:
       out << QStringLiteral("^%1 exception=%2$").arg(station).arg(value, 2, 16, QLatin1Char('0'));
       break;
-    case modbus::ScanClass::Garbled:
+    case modbus::Outcome::Garbled:
       out << QStringLiteral("^%1 garbled$").arg(station);
       exit = kExitNoAnswer;
       break;
-    case modbus::ScanClass::Silent:
+    default:  // silence, or a gateway's word for it
       exit = kExitNoAnswer;
       break;
   }

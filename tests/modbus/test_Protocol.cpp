@@ -50,7 +50,7 @@ void TestProtocol::classifiesScanReplies() {
 void TestProtocol::damagedReplyIsGarbled() {
   ByteArray reply = FrameRequest(QStringLiteral("08 03 02 12 34")).bytes;
   reply.back() ^= 1;
-  QCOMPARE(int(modbus::ClassifyScanReply(8, reply).kind), int(modbus::ScanClass::Garbled));
+  QCOMPARE(int(modbus::ClassifyScanReply(8, reply).kind), int(modbus::Outcome::Garbled));
 }
 
 QTEST_GUILESS_MAIN(TestProtocol)
