@@ -261,10 +261,8 @@ void LiveScheduler::StartScan() {
   roundStep_ = -1;
   std::vector<int> stations;
   for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
-  const auto frameFor = [this](int station) {
-    InputSnapshot in = exchange_.Snapshot();
-    in.Slaveaddr = QString::number(station);
-    return FrameRequest(BuildRequest(*FindCommand(u"Command58"), in).request.text).bytes;
+  const auto frameFor = [](int station) {
+    return modbus::Frame(*ReadRequest(*FindCommand(u"Command58"), station, -1, FormatSwitches{}));
   };
   const cComm& comm = exchange_.Prompt().Comm();
   scan_.emplace(std::move(stations), frameFor,

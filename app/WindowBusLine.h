@@ -8,7 +8,7 @@
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "bus/BusLine.h"
-#include "modbus/Codec.h"
+#include "modbus/Request.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,14 +20,15 @@ class WindowBusLine final : public bus::BusLine {
   ~WindowBusLine() override { Cancel(); }
 
   bool LineOpen() const override { return exchange_.PortOpen(); }
-  void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
+  void Exchange(const modbus::Request& request, int timeoutMs,
+                std::function<void(const modbus::Reply&)> done) override {
     // A request cancelled on the line still ends there, later: its `done`
     // may belong to something gone by then.
     live_.SendPrompt(
-        FrameRequest(request.text).bytes, timeoutMs,
+        modbus::Frame(request), timeoutMs,
         [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
           if (*epoch != mine) return;
-          done(r.reply);
+          done(modbus::Reply{r.outcome, r.reply});
         },
         this, LiveScheduler::Turn::Round);
   }

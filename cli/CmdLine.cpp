@@ -158,12 +158,9 @@ int Runner::CmdScan(const QString& device) {
     for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
   std::map<int, ByteArray> frames;
   for (const int station : stations) {
-    InputSnapshot in = Snapshot(-1);
-    in.Slaveaddr = QString::number(station);
-    const BuildResult b = BuildRequest(row, in);
-    const HexParse frame = FrameRequest(b.request.text);
-    if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
-    frames[station] = frame.bytes;
+    const std::optional<modbus::Request> request = ReadRequest(row, station, -1, FormatSwitches{});
+    if (!request) return Usage(QStringLiteral("station %1: no request").arg(station));
+    frames[station] = modbus::Frame(*request);
   }
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.

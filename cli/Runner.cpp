@@ -182,15 +182,10 @@ int Runner::OpenLink(const QString& device) {
   return kExitOk;
 }
 
-Runner::Exchange Runner::Send(const QString& requestText) {
+Runner::Exchange Runner::Send(const modbus::Request& request) {
   Exchange x;
-  const HexParse frame = FrameRequest(requestText);
-  if (!frame.ok()) {  // the catalogue builds only well-formed texts
-    Err(QStringLiteral("tavrin-cli: bad request text ") + requestText);
-    x.exit = kExitUsage;
-    return x;
-  }
-  const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
+  const ByteArray frame = modbus::Frame(request);
+  const RtuMaster::Reply& r = link_->Transact(frame, modbus::ExpectedReplyLength(frame));
   x.reply = r.bytes;
   if (modbus::Replied(r.outcome)) answered_ = true;
   switch (r.outcome) {
@@ -206,7 +201,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
     case modbus::Outcome::Gateway:
       // Silence behind a gateway, as the scan takes it: no module answered.
       Err(QStringLiteral("no answer from station %1 behind the gateway on %2 (exception %3: %4)")
-              .arg(frame.bytes[0])
+              .arg(request.station)
               .arg(link_->CurrentSettings().device, TwoDigitHex(r.exceptionCode),
                    modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitNoAnswer;
@@ -232,7 +227,7 @@ Runner::Exchange Runner::Send(const QString& requestText) {
       }
       Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
               .arg(r.Garbled() ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
-              .arg(frame.bytes[0])
+              .arg(request.station)
               .arg(s.device, LineText(s))
               .arg(s.timeoutMs)
               .arg(hint));
@@ -285,18 +280,11 @@ std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds
 
 int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches,
                     std::vector<ItemValue>& values) {
-  InputSnapshot in = Snapshot(channel);
-  in.temp_High = switches.temp_High;
-  in.temp_float = switches.temp_float;
-  in.float_R = switches.float_R;
-  const BuildResult b = BuildRequest(row, in);
-  if (!b.Accepted()) {
-    Err(b.refusal->message.trimmed());
-    return kExitUsage;
-  }
-  const Exchange x = Send(b.request.text);
+  const std::optional<modbus::Request> request = ReadRequest(row, station_, channel, switches);
+  if (!request) return Usage(QStringLiteral("%1: no such channel").arg(Utf8(row.quantity)));
+  const Exchange x = Send(*request);
   if (x.exit != kExitOk) return x.exit;
-  const Decoded d = DecodeReply(x.reply, b.request.code, switches, in.resetGuard);
+  const Decoded d = DecodeReply(x.reply, row.code, switches, Snapshot(channel).resetGuard);
   std::vector<ItemValue> got = ValuesOf(row, channel, d);
   int filled = 0;
   for (Field f : row.fills) filled += f != Field::None;
@@ -332,14 +320,14 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
         (row.channel == ChannelUse::Chosen && in.CHx < 0 ? QStringLiteral(" (--channel 1|2)") : QString()));
     return kExitUsage;
   }
-  Exchange x = Send(b.request.text);
+  Exchange x = Send(b.request.wire);
   if (x.exit == kExitOk) {
     // 06 echoes the whole request, 10 its register and count; station 0 is
     // echoed from the module's own address.
-    const HexParse request = FrameRequest(b.request.text);
-    const bool broadcast = request.bytes[0] == modbus::kBroadcastStation;
-    if ((!broadcast && x.reply[0] != request.bytes[0]) ||
-        !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.bytes.begin() + 1)) {
+    const ByteArray request = modbus::Frame(b.request.wire);
+    const bool broadcast = request[0] == modbus::kBroadcastStation;
+    if ((!broadcast && x.reply[0] != request[0]) ||
+        !std::equal(x.reply.begin() + 1, x.reply.begin() + 6, request.begin() + 1)) {
       Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
     } else if (broadcast && !answeredSaid_) {

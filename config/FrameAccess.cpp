@@ -2,36 +2,16 @@
 
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
+#include "modbus/Request.h"
 
 namespace config {
 
-namespace {
-
-void Put16(ByteArray& b, std::uint16_t v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-}  // namespace
-
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count) {
-  ByteArray f{static_cast<std::uint8_t>(station), modbus::kReadHolding};
-  Put16(f, reg);
-  Put16(f, count);
-  AppendCrc(f);
-  return f;
+  return modbus::Frame(modbus::ReadRequest(static_cast<std::uint8_t>(station), reg, count));
 }
 
 ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint16_t>& words) {
-  ByteArray f{static_cast<std::uint8_t>(station), words.size() == 1 ? modbus::kWriteSingle : modbus::kWriteMultiple};
-  Put16(f, reg);
-  if (words.size() != 1) {
-    Put16(f, static_cast<std::uint16_t>(words.size()));
-    f.push_back(static_cast<std::uint8_t>(2 * words.size()));
-  }
-  for (const std::uint16_t w : words) Put16(f, w);
-  AppendCrc(f);
-  return f;
+  return modbus::Frame(modbus::WriteRequest(static_cast<std::uint8_t>(station), reg, words));
 }
 
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {

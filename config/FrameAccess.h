@@ -13,10 +13,7 @@
 namespace config {
 
 // What a master made of one exchange.
-struct FrameReply {
-  modbus::Outcome outcome = modbus::Outcome::Silent;
-  ByteArray bytes;  // the whole reply, CRC included (Answered, Exception, Gateway)
-};
+using FrameReply = modbus::Reply;
 
 // Function 03 and 06 / 0x10 request frames, CRC appended.
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count);

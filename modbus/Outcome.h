@@ -30,6 +30,13 @@ constexpr bool IsSilence(Outcome o) { return o == Outcome::Silent || o == Outcom
 // A whole reply found by the completion rule (CRC correct): Exception, or
 // Gateway for a 0A / 0B, after an exception bit; Answered otherwise.
 Outcome OutcomeOfReply(const ByteArray& reply);
+// One exchange as a master hands it on: how it ended, and the whole reply
+// (CRC included) when one came (Answered, Exception, Gateway).
+struct Reply {
+  Outcome outcome = Outcome::Silent;
+  ByteArray bytes;
+};
+
 // No whole reply came: Garbled when bytes did, Silent when none.
 inline Outcome OutcomeOfNoReply(const ByteArray& came) { return came.empty() ? Outcome::Silent : Outcome::Garbled; }
 
