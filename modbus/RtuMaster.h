@@ -9,6 +9,7 @@
 
 #include "modbus/Outcome.h"
 #include "platform/Bytes.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
 #include "serial/LineClock.h"
 
@@ -26,7 +27,7 @@ class RtuMaster {
     std::int32_t baud = 9600;
     line::Parity parity = line::Parity::None;
     line::StopBits stopBits = line::StopBits::One;
-    int timeoutMs = 1000;  // silence after the request has left the line, or within a reply
+    int timeoutMs = timing::kReplyTimeoutMs;  // silence after the request has left the line, or within a reply
     int retries = 0;       // further tries after no (valid) reply; never after an exception
     // The user named the rate: on a network line, whose frames the network
     // paces, the silences of this rate are kept all the same (a serial line
