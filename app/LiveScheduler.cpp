@@ -71,8 +71,7 @@ void LiveScheduler::DropPrompts(const void* owner) {
 std::deque<LiveScheduler::Prompt>::iterator LiveScheduler::NextPrompt() {
   const auto run = std::find_if(prompts_.begin(), prompts_.end(), [](const Prompt& p) { return p.turn == Turn::Run; });
   if (run != prompts_.end()) return run;
-  // The scan holds the main rounds back: a Round prompt does not wait for them then.
-  if (prompts_.empty() || (!roundTurnOwed_ && !scan_.has_value() && MainRoundWaiting())) return prompts_.end();
+  if (prompts_.empty() || (!roundTurnOwed_ && (scan_.has_value() || MainRoundWaiting()))) return prompts_.end();
   return prompts_.begin();
 }
 
@@ -222,6 +221,8 @@ void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {
   sent_ = Sent::Nothing;
+  // A scan and the bus view's rounds take turns station by station.
+  roundTurnOwed_ = true;
   if (scan_ && result.outcome != modbus::Outcome::NotOpen) {
     modbus::BusScan::Exchange e;
     e.before = result.before;

@@ -85,10 +85,11 @@ class LiveScheduler : public QObject {
   static QString ScanFoundText(int station, int id);
 
   // How a prompt takes its place on the line. A Run (a configuration file,
-  // the commissioning run) goes before the rounds, so that what it asks is
-  // asked in one go; a Round (the bus view's) takes turns with the main
-  // window's rounds: a main round due waits for one exchange at most, and
-  // after a main round one waiting Round prompt goes before the next.
+  // the commissioning run) goes before the rounds and the scan, so that what
+  // it asks is asked in one go; a Round (the bus view's) takes turns with the
+  // main window's rounds and its scan: a main round due, or the scan's next
+  // station, waits for one exchange at most, and after each main round and
+  // each station scanned one waiting Round prompt goes.
   enum class Turn : std::uint8_t { Run, Round };
 
   // A request of the window's own (the bus view's rounds, the commissioning
@@ -162,8 +163,8 @@ class LiveScheduler : public QObject {
   bool stepping_ = false;
 
   std::deque<Prompt> prompts_;
-  // A main round has ended since the last Round prompt went: the next main
-  // round waits for one, if one waits.
+  // A main round or a scanned station has ended since the last Round prompt
+  // went: the next of theirs waits for one, if one waits.
   bool roundTurnOwed_ = false;
 
   std::optional<modbus::BusScan> scan_;

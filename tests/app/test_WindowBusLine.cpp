@@ -155,6 +155,28 @@ class TestWindowBusLine : public QObject {
     QCOMPARE(r.table.RowAt(0).status, bus::RowStatus::Ok);
   }
 
+  // The bus view's live rounds leave the scan (F6) its turns: it ends, one
+  // bus request between each two stations at most.
+  void aScanTakesTurnsWithTheBusView() {
+    Rig r;
+    r.module.stations = {1, 2, 3};
+    r.table.SetStations({2, 3});
+    QSignalSpy ended(r.live.get(), &LiveScheduler::ScanEnded);
+    r.rounds->SetLive(true);
+    r.fake.clock.Advance(5);
+    r.live->StartScan();
+    QVERIFY(r.fake.clock.AdvanceUntil([&] { return ended.count() == 1; }, 60000));
+    QCOMPARE(ended[0][0].toInt(), 3);
+    int busInARow = 0;
+    bool scanning = false;
+    for (const Write& w : r.writes) {
+      const bool scanned = w.reg == kId;  // the bus view's live rounds read no ID
+      scanning = scanning || scanned;
+      busInARow = scanned || !scanning ? 0 : busInARow + 1;
+      QVERIFY(busInARow <= 1);
+    }
+  }
+
   void goneWhileOnTheLine() {
     Rig r;
     r.table.SetStations({1});
