@@ -40,6 +40,15 @@ std::optional<ReplyCompletion::Span> ReplyCompletion::Find(const std::uint8_t* b
   }
 }
 
+std::optional<ReplyCompletion::Span> ReplyCompletion::AtStart(const ByteArray& bytes, int expectedLength) {
+  if (bytes.size() < 2) return std::nullopt;
+  // Station 0 takes any station; the function is the reception's own.
+  ReplyCompletion rule(ByteArray{0, static_cast<std::uint8_t>(bytes[1] & ~kExceptionBit)}, expectedLength);
+  const std::optional<Span> span = rule.Find(bytes.data(), bytes.size());
+  if (span && span->start == 0) return span;
+  return std::nullopt;
+}
+
 QString ExceptionMeaning(std::uint8_t exceptionCode) {
   // Under "Decoding", where the translations were first made.
   switch (exceptionCode) {

@@ -67,6 +67,11 @@ class ReplyCompletion {
   std::optional<Span> Find(const std::uint8_t* bytes, std::size_t n);
   // The longest reply it waits for.
   std::size_t NormalLength() const { return normal_; }
+  // The same rule at the start of a reception that takes a reply of any
+  // station and function (the buttons' cycle, whose settled reply is any
+  // frame with a correct CRC): a whole reply of `expectedLength`, or 5 bytes
+  // after an exception bit, right at the start; none elsewhere.
+  static std::optional<Span> AtStart(const ByteArray& bytes, int expectedLength);
 
  private:
   std::uint8_t station_ = 0;

@@ -21,7 +21,36 @@ class TestProtocol : public QObject {
   void requestFrames();
   void outcomeOfAReply_data();
   void outcomeOfAReply();
+  void completionAtTheStart_data();
+  void completionAtTheStart();
 };
+
+// The buttons' verdict on a line that has not fallen silent: the reply at the
+// start of what came, of any station and function, by the masters' rule.
+void TestProtocol::completionAtTheStart_data() {
+  QTest::addColumn<QString>("reply");     // framed with its CRC
+  QTest::addColumn<QString>("behind");    // raw bytes after it
+  QTest::addColumn<int>("expected");      // the length the request asks for
+  QTest::addColumn<int>("length");        // of the reply found; 0: none
+  QTest::newRow("the reply asked for") << "01 03 02 00 FA" << "55 55" << 7 << 7;
+  QTest::newRow("another station's") << "09 03 02 00 FA" << "55" << 7 << 7;
+  QTest::newRow("an exception") << "01 83 02" << "55 55 55" << 7 << 5;
+  QTest::newRow("shorter than asked") << "01 03 02 00 FA" << "55" << 9 << 0;
+  QTest::newRow("noise first") << "" << "55 01 03 02 00 FA" << 7 << 0;
+}
+
+void TestProtocol::completionAtTheStart() {
+  QFETCH(QString, reply);
+  QFETCH(QString, behind);
+  QFETCH(int, expected);
+  QFETCH(int, length);
+  ByteArray bytes = reply.isEmpty() ? ByteArray{} : FrameRequest(reply).bytes;
+  const ByteArray more = GetByteArrForHexString(behind).bytes;
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  const auto span = modbus::ReplyCompletion::AtStart(bytes, expected);
+  QCOMPARE(span ? int(span->length) : 0, length);
+  if (span) QCOMPARE(span->start, std::size_t(0));
+}
 
 void TestProtocol::requestFrames_data() {
   QTest::addColumn<modbus::Request>("request");
