@@ -92,13 +92,13 @@ class LiveScheduler : public QObject {
   // each station scanned one waiting Round prompt goes.
   enum class Turn : std::uint8_t { Run, Round };
 
-  // A request of the window's own (the bus view's rounds, the commissioning
-  // run): `frame` (CRC included) goes out on the window's line as soon as it
-  // is free and its turn has come, always after the clicks waiting and
-  // before the scan's next station, and `done` runs once with its outcome:
-  // the reply as soon as it is whole (Ok, Exception), or Timeout after
-  // `timeoutMs` of silence behind the request, or NotOpen when the port is
-  // or goes closed. Nothing is logged. `owner` names the sender for DropPrompts.
+  // A request of the window's own (the bus view's rounds, the configuration
+  // files): `frame` (CRC included) goes out on the window's line as soon as
+  // it is free and its turn has come, always after the clicks waiting, and
+  // `done` runs once with its outcome: the reply as soon as it is whole
+  // (Answered, Exception, Gateway), or Garbled or Silent after `timeoutMs`
+  // of silence behind the request, or NotOpen when the port is or goes
+  // closed. Nothing is logged. `owner` names the sender for DropPrompts.
   void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr,
                   Turn turn = Turn::Run);
   int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
