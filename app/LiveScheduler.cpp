@@ -213,9 +213,9 @@ void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
   const Field field = kRoundFields[i];
   if (!lastRead_[i].isValid()) return;
   // A garbled reply the cycle took (its CRC correct) ends before what was asked.
-  const QString why = result.outcome == Outcome::Exception                         ? tr("异常响应")
+  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
                       : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
-                                                                                     : tr("无应答");
+                                                                                    : tr("无应答");
   window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 

@@ -12,10 +12,10 @@ void WindowAccess::Write(int station, const config::LineParams&, std::uint16_t r
 }
 
 void WindowAccess::Send(const ByteArray& frame, Done done) {
-  live_.SendPrompt(frame, timeoutMs_,
-                   [frame, done = std::move(done), generation = generation_,
-                    at = *generation_](const CommMaster::Result& r) {
-                     if (*generation != at) return;
-                     done(config::ReplyOf(frame, {r.outcome, r.reply}));
-                   });
+  live_.SendPrompt(
+      frame, timeoutMs_,
+      [frame, done = std::move(done), generation = generation_, at = *generation_](const CommMaster::Result& r) {
+        if (*generation != at) return;
+        done(config::ReplyOf(frame, {r.outcome, r.reply}));
+      });
 }

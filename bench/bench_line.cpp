@@ -108,8 +108,8 @@ void BM_MainRoundsBesideTheBusView(benchmark::State& state) {
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();  // the bus view's rounds are under way
     const QDateTime on = QDateTime::currentDateTime();
-    const QMetaObject::Connection done = QObject::connect(
-        &rig.live, &LiveScheduler::RoundDone, [&](const Round& round) {
+    const QMetaObject::Connection done =
+        QObject::connect(&rig.live, &LiveScheduler::RoundDone, [&](const Round& round) {
           starts.push_back(on.msecsTo(round.at));
           ends.push_back(on.msecsTo(QDateTime::currentDateTime()));
         });

@@ -43,8 +43,8 @@ class CommMaster : public QObject {
     modbus::Outcome outcome = modbus::Outcome::Silent;
     std::uint8_t exceptionCode = 0;  // Exception, Gateway
     ByteArray reply;                 // Answered, Exception, Gateway: the whole reply, CRC included
-    ByteArray before;  // came before the request went out (a late answer to an earlier one)
-    ByteArray during;  // all that came after it, until the end
+    ByteArray before;                // came before the request went out (a late answer to an earlier one)
+    ByteArray during;                // all that came after it, until the end
     std::uint32_t sentTick = 0;
     std::uint32_t endTick = 0;
   };

@@ -28,7 +28,7 @@ class RtuMaster {
     line::Parity parity = line::Parity::None;
     line::StopBits stopBits = line::StopBits::One;
     int timeoutMs = timing::kReplyTimeoutMs;  // silence after the request has left the line, or within a reply
-    int retries = 0;       // further tries after no (valid) reply; never after an exception
+    int retries = 0;                          // further tries after no (valid) reply; never after an exception
     // The user named the rate: on a network line, whose frames the network
     // paces, the silences of this rate are kept all the same (a serial line
     // behind the server). A "?baud=" in the URL does the same.

@@ -62,16 +62,15 @@ void TestFrameAccess::replies_data() {
   QTest::newRow("read, short count") << read2 << ok << WithCrc("05 03 02 00 00") << Outcome::Garbled << -1 << -1;
   QTest::newRow("read, bad CRC") << read2 << ok << Bytes("05 03 04 00 00 09 C3 00 00") << Outcome::Garbled << -1 << -1;
   QTest::newRow("echo") << write << ok << write << Outcome::Answered << 1 << -1;
-  QTest::newRow("echo of another value") << write << ok << WithCrc("01 06 05 F0 0F 6F") << Outcome::Garbled << -1
-                                         << -1;
+  QTest::newRow("echo of another value") << write << ok << WithCrc("01 06 05 F0 0F 6F") << Outcome::Garbled << -1 << -1;
   QTest::newRow("0x10 echo") << write32 << ok << WithCrc("01 10 06 04 00 02") << Outcome::Answered << 1 << -1;
-  QTest::newRow("exception") << write << int(Outcome::Exception) << WithCrc("01 86 03") << Outcome::Exception
-                             << 1 << -1;
-  QTest::newRow("gateway: no response") << write << int(Outcome::Exception) << WithCrc("01 86 0B")
-                                        << Outcome::Gateway << -1 << -1;
+  QTest::newRow("exception") << write << int(Outcome::Exception) << WithCrc("01 86 03") << Outcome::Exception << 1
+                             << -1;
+  QTest::newRow("gateway: no response") << write << int(Outcome::Exception) << WithCrc("01 86 0B") << Outcome::Gateway
+                                        << -1 << -1;
   QTest::newRow("silence") << write << int(Outcome::Silent) << ByteArray{} << Outcome::Silent << -1 << -1;
-  QTest::newRow("garbled, no whole reply") << write << int(Outcome::Garbled) << ByteArray{} << Outcome::Garbled << -1
-                                           << -1;
+  QTest::newRow("garbled, no whole reply")
+      << write << int(Outcome::Garbled) << ByteArray{} << Outcome::Garbled << -1 << -1;
   QTest::newRow("a closed line") << write << int(Outcome::NotOpen) << ByteArray{} << Outcome::NotOpen << -1 << -1;
 }
 

@@ -279,8 +279,8 @@ void CatalogueTest::typedReadsAsTheButtonsMakeThem() {
     ++reads;
     for (int station : {0, 1, 100, 247})
       for (int channel : {-1, 0, 1})
-        for (const FormatSwitches sw : {FormatSwitches{}, FormatSwitches{true, false, false},
-                                        FormatSwitches{false, true, true}}) {
+        for (const FormatSwitches sw :
+             {FormatSwitches{}, FormatSwitches{true, false, false}, FormatSwitches{false, true, true}}) {
           InputSnapshot in;
           in.Slaveaddr = QString::number(station);
           in.CHx = channel;

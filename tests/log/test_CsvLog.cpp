@@ -120,8 +120,7 @@ void TestCsvLog::rows_data() {
       "25.00000,,10000.40,0.000000,error-value");
   row("error value both", MakeRound({ErrorValue(), ErrorValue(), Read(0), Read(0)}), ",,0.000000,0.000000,error-value");
   row("no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Silent, Outcome::Silent), ",,,,no-answer");
-  row("resistances without answer",
-      MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::Silent),
+  row("resistances without answer", MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::Silent),
       "25.00000,21.50000,,,no-answer");
   row("a gateway's silence and a garbled reply",
       MakeRound({kNone, kNone, kNone, kNone}, Outcome::Gateway, Outcome::Garbled), ",,,,no-answer");

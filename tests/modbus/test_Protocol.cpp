@@ -28,15 +28,20 @@ class TestProtocol : public QObject {
 // The buttons' verdict on a line that has not fallen silent: the reply at the
 // start of what came, of any station and function, by the masters' rule.
 void TestProtocol::completionAtTheStart_data() {
-  QTest::addColumn<QString>("reply");     // framed with its CRC
-  QTest::addColumn<QString>("behind");    // raw bytes after it
-  QTest::addColumn<int>("expected");      // the length the request asks for
-  QTest::addColumn<int>("length");        // of the reply found; 0: none
-  QTest::newRow("the reply asked for") << "01 03 02 00 FA" << "55 55" << 7 << 7;
-  QTest::newRow("another station's") << "09 03 02 00 FA" << "55" << 7 << 7;
-  QTest::newRow("an exception") << "01 83 02" << "55 55 55" << 7 << 5;
-  QTest::newRow("shorter than asked") << "01 03 02 00 FA" << "55" << 9 << 0;
-  QTest::newRow("noise first") << "" << "55 01 03 02 00 FA" << 7 << 0;
+  QTest::addColumn<QString>("reply");   // framed with its CRC
+  QTest::addColumn<QString>("behind");  // raw bytes after it
+  QTest::addColumn<int>("expected");    // the length the request asks for
+  QTest::addColumn<int>("length");      // of the reply found; 0: none
+  QTest::newRow("the reply asked for") << "01 03 02 00 FA"
+                                       << "55 55" << 7 << 7;
+  QTest::newRow("another station's") << "09 03 02 00 FA"
+                                     << "55" << 7 << 7;
+  QTest::newRow("an exception") << "01 83 02"
+                                << "55 55 55" << 7 << 5;
+  QTest::newRow("shorter than asked") << "01 03 02 00 FA"
+                                      << "55" << 9 << 0;
+  QTest::newRow("noise first") << ""
+                               << "55 01 03 02 00 FA" << 7 << 0;
 }
 
 void TestProtocol::completionAtTheStart() {
