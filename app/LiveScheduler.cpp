@@ -59,8 +59,8 @@ bool LiveScheduler::Busy() const {
          !prompts_.empty();
 }
 
-void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner) {
-  prompts_.push_back({std::move(frame), timeoutMs, std::move(done), owner});
+void LiveScheduler::SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner, Turn turn) {
+  prompts_.push_back({std::move(frame), timeoutMs, std::move(done), owner, turn});
   Step();
 }
 
@@ -68,9 +68,22 @@ void LiveScheduler::DropPrompts(const void* owner) {
   std::erase_if(prompts_, [owner](const Prompt& p) { return p.owner == owner; });
 }
 
-void LiveScheduler::SendPromptNow() {
-  Prompt p = std::move(prompts_.front());
-  prompts_.pop_front();
+std::deque<LiveScheduler::Prompt>::iterator LiveScheduler::NextPrompt() {
+  const auto run = std::find_if(prompts_.begin(), prompts_.end(), [](const Prompt& p) { return p.turn == Turn::Run; });
+  if (run != prompts_.end()) return run;
+  if (prompts_.empty() || (!roundTurnOwed_ && (scan_.has_value() || MainRoundWaiting()))) return prompts_.end();
+  return prompts_.begin();
+}
+
+bool LiveScheduler::MainRoundWaiting() const {
+  return roundStep_ >= 0 || (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
+                                                                   static_cast<std::uint32_t>(intervalMs_)));
+}
+
+void LiveScheduler::SendPromptNow(std::deque<Prompt>::iterator at) {
+  Prompt p = std::move(*at);
+  prompts_.erase(at);
+  if (p.turn == Turn::Round) roundTurnOwed_ = false;
   sent_ = Sent::Prompt;
   const int expected = modbus::ExpectedReplyLength(p.frame);
   exchange_.Prompt().Transact(
@@ -100,17 +113,16 @@ void LiveScheduler::Step() {
       std::deque<Prompt> dropped;
       dropped.swap(prompts_);
       CommMaster::Result closed;
-      closed.status = CommMaster::Status::NotOpen;
+      closed.outcome = modbus::Outcome::NotOpen;
       for (Prompt& p : dropped)
         if (p.done) p.done(closed);
-    } else if (!prompts_.empty()) {
-      SendPromptNow();
+    } else if (const auto prompt = NextPrompt(); prompt != prompts_.end()) {
+      SendPromptNow(prompt);
     } else if (scan_.has_value()) {
       SendScanStation();
     } else if (roundStep_ >= 0) {
       SendRoundStep();
-    } else if (continuous_ && (!roundStarted_ || platform_.ticks.GetTickCount() - roundStartTick_ >=
-                                                     static_cast<std::uint32_t>(intervalMs_))) {
+    } else if (MainRoundWaiting()) {
       round_ = Round{};
       round_.at = now_();
       roundStartTick_ = platform_.ticks.GetTickCount();
@@ -148,7 +160,7 @@ void LiveScheduler::Arm() {
 }
 
 void LiveScheduler::SendRoundStep() {
-  answer_ = Outcome::NoAnswer;
+  answer_ = Outcome::Silent;
   sent_ = Sent::Round;
   const WindowExchange::Pressed pressed =
       exchange_.PressRound(QString::fromLatin1(kRoundButtons[static_cast<std::size_t>(roundStep_)]));
@@ -164,6 +176,7 @@ void LiveScheduler::SendRoundStep() {
 
 void LiveScheduler::EndRound() {
   roundStep_ = -1;
+  roundTurnOwed_ = true;
   emit RoundDone(round_);
 }
 
@@ -191,39 +204,41 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
       if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
         v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
       else
-        MarkStale(i, result.outcome);
+        MarkStale(i, result);
     }
   }
   Step();
 }
 
-void LiveScheduler::MarkStale(std::size_t i, Outcome outcome) {
+void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
   // A field the round did not fill keeps the last reading, if it has one.
   const Field field = kRoundFields[i];
   if (!lastRead_[i].isValid()) return;
-  const QString why = outcome == Outcome::Exception  ? tr("异常响应")
-                      : outcome == Outcome::TooShort ? tr("应答不完整")
-                                                     : tr("无应答");
+  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
+  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
+                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
+                                                                                    : tr("无应答");
   window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {
   sent_ = Sent::Nothing;
-  if (scan_ && result.status != CommMaster::Status::NotOpen) {
+  // A scan and the bus view's rounds take turns station by station.
+  roundTurnOwed_ = true;
+  if (scan_ && result.outcome != modbus::Outcome::NotOpen) {
     modbus::BusScan::Exchange e;
     e.before = result.before;
     e.during = result.during;
-    if (result.status == CommMaster::Status::Ok || result.status == CommMaster::Status::Exception)
-      e.reply = result.reply;
+    e.reply = result.reply;
     for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
       const modbus::ScanVerdict& v = f.verdict;
-      if (v.kind == modbus::ScanClass::Id) {
+      if (v.kind == modbus::Outcome::Answered) {
         found_.push_back(f.station);
         foundIds_[f.station] = v.value;
         Say(ScanFoundText(f.station, v.value));
-      } else if (v.kind == modbus::ScanClass::Exception) {
+      } else if (v.kind == modbus::Outcome::Exception) {
         Say(tr("扫描: 站地址 %1 异常响应, 异常码 %2").arg(f.station).arg(TwoDigitHex(v.value)));
-      } else if (v.kind == modbus::ScanClass::Garbled) {
+      } else if (v.kind == modbus::Outcome::Garbled) {
         Say(tr("扫描: 站地址 %1 的应答无法识别: %2").arg(f.station).arg(GetHEXString(f.bytes)));
       }
     }
@@ -250,10 +265,8 @@ void LiveScheduler::StartScan() {
   roundStep_ = -1;
   std::vector<int> stations;
   for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
-  const auto frameFor = [this](int station) {
-    InputSnapshot in = exchange_.Snapshot();
-    in.Slaveaddr = QString::number(station);
-    return FrameRequest(BuildRequest(*FindCommand(u"Command58"), in).request.text).bytes;
+  const auto frameFor = [](int station) {
+    return modbus::Frame(*ReadRequest(*FindCommand(u"Command58"), station, -1, FormatSwitches{}));
   };
   const cComm& comm = exchange_.Prompt().Comm();
   scan_.emplace(std::move(stations), frameFor,

@@ -90,14 +90,23 @@ class LiveScheduler : public QObject {
 
   static QString ScanFoundText(int station, int id);
 
-  // A request of the window's own (the bus view's rounds, the commissioning
-  // run): `frame` (CRC included) goes out on the window's line as soon as it
-  // is free, after the clicks waiting and before the scan's next station,
-  // and `done` runs once with its outcome: the reply as soon as it is whole
-  // (Ok, Exception), or Timeout after `timeoutMs` of silence behind the
-  // request, or NotOpen when the port is or goes closed. Nothing is logged.
-  // `owner` names the sender for DropPrompts.
-  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr);
+  // How a prompt takes its place on the line. A Run (a configuration file,
+  // the commissioning run) goes before the rounds and the scan, so that what
+  // it asks is asked in one go; a Round (the bus view's) takes turns with the
+  // main window's rounds and its scan: a main round due, or the scan's next
+  // station, waits for one exchange at most, and after each main round and
+  // each station scanned one waiting Round prompt goes.
+  enum class Turn : std::uint8_t { Run, Round };
+
+  // A request of the window's own (the bus view's rounds, the configuration
+  // files): `frame` (CRC included) goes out on the window's line as soon as
+  // it is free and its turn has come, always after the clicks waiting, and
+  // `done` runs once with its outcome: the reply as soon as it is whole
+  // (Answered, Exception, Gateway), or Garbled or Silent after `timeoutMs`
+  // of silence behind the request, or NotOpen when the port is or goes
+  // closed. Nothing is logged. `owner` names the sender for DropPrompts.
+  void SendPrompt(ByteArray frame, int timeoutMs, CommMaster::Done done, const void* owner = nullptr,
+                  Turn turn = Turn::Run);
   int WaitingPrompts() const { return static_cast<int>(prompts_.size()); }
   // The prompts of `owner` not yet sent are dropped, their `done` not
   // called; other senders' still go.
@@ -117,6 +126,13 @@ class LiveScheduler : public QObject {
 
  private:
   enum class Sent : std::uint8_t { Nothing, Click, Round, Scan, Prompt };
+  struct Prompt {
+    ByteArray frame;
+    int timeoutMs;
+    CommMaster::Done done;
+    const void* owner;
+    Turn turn;
+  };
 
   void Step();
   void Conclude();
@@ -127,10 +143,14 @@ class LiveScheduler : public QObject {
   void EndScan(bool stopped);
   void OnResult(const ExchangeResult& result);
   void Scanned(const CommMaster::Result& result);
-  void SendPromptNow();
+  // The next prompt to go now, or prompts_.end(): a Run first; a Round
+  // only when the main round's turn has not come.
+  std::deque<Prompt>::iterator NextPrompt();
+  bool MainRoundWaiting() const;
+  void SendPromptNow(std::deque<Prompt>::iterator at);
   std::int64_t ScanNowNs() const;
   // A round left kRoundFields[i] as it was: the last reading, now stale.
-  void MarkStale(std::size_t i, Outcome outcome);
+  void MarkStale(std::size_t i, const ExchangeResult& result);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -150,17 +170,14 @@ class LiveScheduler : public QObject {
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;
-  Outcome answer_ = Outcome::NoAnswer;  // of the request sent last
+  Outcome answer_ = Outcome::Silent;  // of the request sent last
   bool stepping_ = false;
 
-  struct Prompt {
-    ByteArray frame;
-    int timeoutMs;
-    CommMaster::Done done;
-    const void* owner;
-  };
   std::deque<Prompt> prompts_;
   PromptTap tap_;
+  // A main round or a scanned station has ended since the last Round prompt
+  // went: the next of theirs waits for one, if one waits.
+  bool roundTurnOwed_ = false;
 
   std::optional<modbus::BusScan> scan_;
   std::uint32_t scanStartTick_ = 0;

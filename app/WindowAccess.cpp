@@ -12,16 +12,11 @@ void WindowAccess::Write(int station, const config::LineParams&, std::uint16_t r
 }
 
 void WindowAccess::Send(const ByteArray& frame, Done done) {
-  live_.SendPrompt(frame, timeoutMs_,
-                   [frame, done = std::move(done), generation = generation_,
-                    at = *generation_](const CommMaster::Result& r) {
-                     if (*generation != at) return;
-                     config::FrameReply reply;
-                     reply.bytes = r.reply;
-                     reply.status = r.status == CommMaster::Status::Ok          ? config::FrameReply::Status::Ok
-                                    : r.status == CommMaster::Status::Exception ? config::FrameReply::Status::Exception
-                                                                                : config::FrameReply::Status::NoAnswer;
-                     done(config::ReplyOf(frame, reply));
-                   },
-                   this);
+  live_.SendPrompt(
+      frame, timeoutMs_,
+      [frame, done = std::move(done), generation = generation_, at = *generation_](const CommMaster::Result& r) {
+        if (*generation != at) return;
+        done(config::ReplyOf(frame, {r.outcome, r.reply}));
+      },
+      this);
 }

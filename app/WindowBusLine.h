@@ -2,12 +2,13 @@
 
 // The bus view's line in the window: its requests are the live scheduler's
 // prompt exchanges, so that they share the window's line under its idle
-// rule, a click first, and end as soon as their reply is whole. No widgets.
+// rule, a click first, taking turns with the main window's rounds, and end
+// as soon as their reply is whole. No widgets.
 
 #include "app/LiveScheduler.h"
 #include "app/WindowExchange.h"
 #include "bus/BusLine.h"
-#include "modbus/Codec.h"
+#include "modbus/Request.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,17 +20,17 @@ class WindowBusLine final : public bus::BusLine {
   ~WindowBusLine() override { Cancel(); }
 
   bool LineOpen() const override { return exchange_.PortOpen(); }
-  void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
+  void Exchange(const modbus::Request& request, int timeoutMs,
+                std::function<void(const modbus::Reply&)> done) override {
     // A request cancelled on the line still ends there, later: its `done`
     // may belong to something gone by then.
     live_.SendPrompt(
-        FrameRequest(request.text).bytes, timeoutMs,
+        modbus::Frame(request), timeoutMs,
         [epoch = epoch_, mine = *epoch_, done = std::move(done)](const CommMaster::Result& r) {
           if (*epoch != mine) return;
-          const bool replied = r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception;
-          done(replied ? r.reply : ByteArray{});
+          done(modbus::Reply{r.outcome, r.reply});
         },
-        this);
+        this, LiveScheduler::Turn::Round);
   }
   void Cancel() override {
     ++*epoch_;

@@ -101,11 +101,10 @@ void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch
   precise_ = precise;
   cycle_->SetPendingCmd(request.code);
   for (const FieldClear& c : request.clears) Clear(c);
-  const HexParse bytes = GetByteArrForHexString(request.text);
   current_ = ExchangeResult{};
   current_.code = request.code;
   current_.button = button;
-  current_.station = bytes.ok() && !bytes.bytes.empty() ? bytes.bytes[0] : 0;
+  current_.station = request.wire.station;
   current_.sentMs = platform_.ticks.GetTickCount();
   // With the port closed nothing goes out and no verdict will come.
   open_ = oComm_.PortOpen();
@@ -126,7 +125,7 @@ void WindowExchange::OnAccepted(const ByteArray& reply) {
 void WindowExchange::OnMissing(const ByteArray& received) {
   if (!open_) return;
   open_ = false;
-  current_.outcome = Outcome::NoAnswer;
+  current_.outcome = modbus::OutcomeOfNoReply(received);
   current_.received = received;
   current_.updates.clear();
   current_.answeredMs = platform_.ticks.GetTickCount();

@@ -10,6 +10,7 @@
 #include "modbus/ReplyDecoder.h"
 #include "modbus/RequestCycle.h"
 #include "platform/Platform.h"
+#include "serial/ExchangeTiming.h"
 
 #include <QObject>
 
@@ -27,7 +28,7 @@ class cComm;
 class WindowExchange final : public QObject, private ReplyDecoder {
   Q_OBJECT
  public:
-  static constexpr int kDefaultReplyTimeoutMs = 1000;
+  static constexpr int kDefaultReplyTimeoutMs = timing::kReplyTimeoutMs;
 
   // All but `platform` are borrowed and outlive the exchange. Puts the
   // monitor's opening text in place and takes Timer1 for the settle.

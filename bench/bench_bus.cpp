@@ -25,7 +25,7 @@ constexpr int kStations = 247;
 class NoLine final : public bus::BusLine {
  public:
   bool LineOpen() const override { return false; }
-  void Exchange(const Request&, int, std::function<void(const ByteArray&)>) override {}
+  void Exchange(const modbus::Request&, int, std::function<void(const modbus::Reply&)>) override {}
   void Cancel() override {}
 };
 

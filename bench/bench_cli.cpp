@@ -218,7 +218,7 @@ void BM_TavrinPoll(benchmark::State& state) {
   const double start = Now();
   for (auto _ : state) {
     counting = true;
-    failed += link.Transact(frame, length).status != RtuMaster::Status::Ok;
+    failed += link.Transact(frame, length).outcome != modbus::Outcome::Answered;
     counting = false;
   }
   const double seconds = (Now() - start) / double(state.iterations());

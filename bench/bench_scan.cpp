@@ -253,7 +253,7 @@ void TavrinPoll(benchmark::State& state, bool modbusTcp, bool baudNamed, const c
   if (!link.Open().ok()) return state.SkipWithError("cannot connect");
   std::int64_t failed = 0;
   const double start = Now();
-  for (auto _ : state) failed += link.Transact(Request(), 7).status != RtuMaster::Status::Ok;
+  for (auto _ : state) failed += link.Transact(Request(), 7).outcome != modbus::Outcome::Answered;
   const double per = (Now() - start) / double(state.iterations());
   state.counters["ms/req"] = per * 1e3;
   state.counters["failed"] = double(failed);

@@ -171,7 +171,7 @@ void BusScheduler::SendNext() {
   if (next_ < jobs_.size() && jobs_[next_].station != station_) {
     if (station_ != 0) EndStation(station_);
     station_ = jobs_[next_].station;
-    silent_ = excepted_ = errorValue_ = false;
+    silent_ = garbled_ = excepted_ = errorValue_ = false;
     exception_ = 0;
   }
   if (next_ >= jobs_.size()) {
@@ -180,31 +180,37 @@ void BusScheduler::SendNext() {
     return;
   }
   const Job& job = jobs_[next_];
-  InputSnapshot in;
-  in.Slaveaddr = QString::number(job.station);
-  in.CHx = job.channel;
-  in.temp_float = kSwitches.temp_float;
-  in.float_R = kSwitches.float_R;
-  const BuildResult built = BuildRequest(*job.row, in);
+  // Every step is a read of the catalogue: its request is made for the station as it is.
+  const std::optional<modbus::Request> request = ReadRequest(*job.row, job.station, job.channel, kSwitches);
   awaiting_ = true;
   const std::uint32_t generation = generation_;
-  line_.Exchange(built.request, timeoutMs_, [this, generation](const ByteArray& reply) { OnReply(generation, reply); });
+  line_.Exchange(request.value_or(modbus::Request{}), timeoutMs_,
+                 [this, generation](const modbus::Reply& reply) { OnReply(generation, reply); });
 }
 
-void BusScheduler::OnReply(std::uint32_t generation, const ByteArray& reply) {
+void BusScheduler::OnReply(std::uint32_t generation, const modbus::Reply& reply) {
   if (generation != generation_ || !awaiting_) return;
   awaiting_ = false;
   const Job job = jobs_[next_++];
   const int at = table_.RowOf(job.station);
   if (at >= 0) {
     Row& row = table_.RowAt(at);
-    if (reply.empty()) {
-      silent_ = true;
-    } else if (modbus::IsExceptionReply(reply)) {
-      excepted_ = true;
-      if (reply.size() >= modbus::kExceptionReplyLength) exception_ = reply[2];
-    } else {
-      Apply(row, job, reply);
+    switch (reply.outcome) {
+      case modbus::Outcome::Answered:
+        if (!Apply(row, job, reply.bytes)) garbled_ = true;
+        break;
+      case modbus::Outcome::Exception:
+        excepted_ = true;
+        exception_ = reply.bytes.size() > 2 ? reply.bytes[2] : 0;
+        break;
+      case modbus::Outcome::Garbled:
+        // It has cost a time-out, as silence does: given up for the pass too.
+        garbled_ = silent_ = true;
+        break;
+      default:  // silence, a gateway's word for it, a closed line
+        silent_ = true;
+        garbled_ = false;
+        break;
     }
     row.lastRead = now_();
     emit RowChanged(job.station);
@@ -212,8 +218,9 @@ void BusScheduler::OnReply(std::uint32_t generation, const ByteArray& reply) {
   Run();
 }
 
-void BusScheduler::Apply(Row& row, const Job& job, const ByteArray& reply) {
+bool BusScheduler::Apply(Row& row, const Job& job, const ByteArray& reply) {
   const Decoded decoded = DecodeReply(reply, job.row->code, kSwitches, 0);
+  if (decoded.outcome == modbus::Outcome::Garbled) return false;
   for (const FieldUpdate& u : decoded.updates) {
     const int c = ColumnOf(u.field, job.channel);
     if (c < 0) continue;
@@ -227,13 +234,16 @@ void BusScheduler::Apply(Row& row, const Job& job, const ByteArray& reply) {
       if (u.field == Field::NtcTemp && cell.value && !cell.errorValue) cell.text = QString::number(*cell.value, 'f', 1);
     }
   }
+  return true;
 }
 
 void BusScheduler::EndStation(int station) {
   const int at = table_.RowOf(station);
   if (at < 0) return;
   Row& row = table_.RowAt(at);
-  if (silent_)
+  if (garbled_)
+    row.status = RowStatus::Garbled;
+  else if (silent_)
     row.status = RowStatus::NoAnswer;
   else if (excepted_) {
     row.status = RowStatus::Exception;

@@ -83,11 +83,12 @@ class BusScheduler : public QObject {
   void RunOnce();
   void Begin(State pass);
   void SendNext();
-  void OnReply(std::uint32_t generation, const ByteArray& reply);
+  void OnReply(std::uint32_t generation, const modbus::Reply& reply);
   void EndStation(int station);
   void EndPass();
   void Arm();
-  void Apply(Row& row, const Job& job, const ByteArray& reply);
+  // False when the reply does not fit its request (too short for what it reads).
+  bool Apply(Row& row, const Job& job, const ByteArray& reply);
 
   BusTable& table_;
   BusLine& line_;
@@ -110,6 +111,7 @@ class BusScheduler : public QObject {
   // The station under way and what its requests of this pass came to.
   int station_ = 0;
   bool silent_ = false;
+  bool garbled_ = false;
   std::uint8_t exception_ = 0;
   bool excepted_ = false;
   bool errorValue_ = false;

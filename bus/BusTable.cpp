@@ -98,6 +98,8 @@ QString StatusText(const Row& row) {
       return QCoreApplication::translate("bus", "正常");
     case RowStatus::NoAnswer:
       return QCoreApplication::translate("bus", "无应答");
+    case RowStatus::Garbled:
+      return QCoreApplication::translate("bus", "应答无法识别");
     case RowStatus::Exception:
       return QCoreApplication::translate("bus", "异常 %1").arg(row.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
     case RowStatus::ErrorValue:

@@ -70,7 +70,9 @@ struct Cell {
   bool Read() const { return !text.isEmpty(); }
 };
 
-enum class RowStatus : std::uint8_t { Unread, Ok, NoAnswer, Exception, ErrorValue };
+// Garbled: bytes came, but no reply that fits the request (noise, a wrong
+// rate on the line); NoAnswer: silence, or a gateway's word for it.
+enum class RowStatus : std::uint8_t { Unread, Ok, NoAnswer, Garbled, Exception, ErrorValue };
 
 struct Row {
   int station = 0;
@@ -80,7 +82,7 @@ struct Row {
   QDateTime lastRead;              // when its last request was answered or given up
 };
 
-// "正常", "无应答", "异常 02", "错误值"; empty for a row not read.
+// "正常", "无应答", "应答无法识别", "异常 02", "错误值"; empty for a row not read.
 QString StatusText(const Row& row);
 // ISO 8601 to the second with the UTC offset: 2026-12-31T08:00:01+08:00.
 QString TimeText(const QDateTime& at);

@@ -4,6 +4,7 @@
 
 #include "detect/DetectQuery.h"
 #include "modbus/Protocol.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ struct CliOptions {
   // --station as a list ("1-10,20"): read, dump, watch and apply go to each in
   // turn; empty for a single station, which keeps one station's output.
   std::vector<int> stationList;
-  int timeoutMs = 1000;
+  int timeoutMs = timing::kReplyTimeoutMs;
   bool timeoutGiven = false;  // detect uses a short wait of its own unless told
   int retries = 0;
   bool verbose = false;

@@ -99,11 +99,10 @@ int Runner::CmdDetect() {
         continue;
       }
       const RtuMaster::Reply& r = link.Transact(query.bytes, modbus::ExpectedReplyLength(query.bytes));
-      if (r.status == RtuMaster::Status::Interrupted) return kExitInterrupted;
+      if (r.outcome == modbus::Outcome::Interrupted) return kExitInterrupted;
       // A gateway's word that nothing answered behind it is no module.
-      const bool gatewaySilence =
-          r.status == RtuMaster::Status::Exception && modbus::IsGatewaySilence(std::uint8_t(r.exceptionCode));
-      if (o_.verbose && (r.status == RtuMaster::Status::Timeout || gatewaySilence))
+      const bool gatewaySilence = r.outcome == modbus::Outcome::Gateway;
+      if (o_.verbose && !modbus::Replied(r.outcome))
         Err(QStringLiteral("%1 %2 %3: %4")
                 .arg(name, device)
                 .arg(rate)
@@ -111,7 +110,7 @@ int Runner::CmdDetect() {
                                           .arg(TwoDigitHex(r.exceptionCode))
                      : r.Garbled() ? QStringLiteral("the port gave garbled bytes, no valid reply")
                                    : QStringLiteral("no answer")));
-      if (r.status == RtuMaster::Status::Timeout || gatewaySilence) continue;
+      if (!modbus::Replied(r.outcome)) continue;
       // Any other valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
       if (o_.json) {
@@ -159,12 +158,9 @@ int Runner::CmdScan(const QString& device) {
     for (int n = kFirstStation; n <= kLastStation; ++n) stations.push_back(n);
   std::map<int, ByteArray> frames;
   for (const int station : stations) {
-    InputSnapshot in = Snapshot(-1);
-    in.Slaveaddr = QString::number(station);
-    const BuildResult b = BuildRequest(row, in);
-    const HexParse frame = FrameRequest(b.request.text);
-    if (!b.Accepted() || !frame.ok()) return Usage(QStringLiteral("station %1: no request").arg(station));
-    frames[station] = frame.bytes;
+    const std::optional<modbus::Request> request = ReadRequest(row, station, -1, FormatSwitches{});
+    if (!request) return Usage(QStringLiteral("station %1: no request").arg(station));
+    frames[station] = modbus::Frame(*request);
   }
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.
@@ -177,24 +173,24 @@ int Runner::CmdScan(const QString& device) {
     QJsonObject j{{"station", f.station}};
     QString text = QStringLiteral("station=%1").arg(f.station);
     switch (f.verdict.kind) {
-      case modbus::ScanClass::Id:
+      case modbus::Outcome::Answered:
         j.insert(QStringLiteral("id"), f.verdict.value);
         j.insert(QStringLiteral("time_ms"), std::round(ms * 10) / 10);
         text += QStringLiteral(" id=%1 time=%2ms").arg(f.verdict.value).arg(ms, 0, 'f', 1);
         break;
-      case modbus::ScanClass::Exception:
+      case modbus::Outcome::Exception:
         j.insert(QStringLiteral("exception"), f.verdict.value);
         text += QStringLiteral(" exception=%1").arg(TwoDigitHex(f.verdict.value));
         break;
-      case modbus::ScanClass::Garbled:
+      case modbus::Outcome::Garbled:
         j.insert(QStringLiteral("garbled"), true);
         text += QStringLiteral(" garbled");
         break;
-      case modbus::ScanClass::Silent:
+      default:  // silence, a gateway's word for it
         return;
     }
     // Garbled bytes alone may be noise on an idle line: no proof of a module.
-    if (f.verdict.kind != modbus::ScanClass::Garbled) ++answered;
+    if (f.verdict.kind != modbus::Outcome::Garbled) ++answered;
     if (o_.json)
       json.append(j);
     else

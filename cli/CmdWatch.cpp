@@ -90,7 +90,7 @@ int Runner::CmdWatch() {
           result = rc;
         (part == 0 ? round.temperatures : round.resistances) = rc == kExitOk          ? Outcome::Answered
                                                                : rc == kExitException ? Outcome::Exception
-                                                                                      : Outcome::NoAnswer;
+                                                                                      : Outcome::Silent;
         for (const ItemValue& v : values)
           round.values[static_cast<std::size_t>(2 * part + v.channel)] =
               RoundValue{v.text, v.value, v.errorValue, v.precision};

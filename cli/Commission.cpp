@@ -64,21 +64,11 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
       return reply;
     }
     const RtuMaster::Reply& r = link.Transact(frame, expected);
-    switch (r.status) {
-      case RtuMaster::Status::Ok:
-        reply.status = config::FrameReply::Status::Ok;
-        reply.bytes = r.bytes;
-        break;
-      case RtuMaster::Status::Exception:
-        reply.status = config::FrameReply::Status::Exception;
-        reply.bytes = r.bytes;
-        break;
-      case RtuMaster::Status::Interrupted:
-        interrupted = true;
-        if (running) running->Cancel();
-        break;
-      case RtuMaster::Status::Timeout:
-        break;
+    reply.outcome = r.outcome;
+    reply.bytes = r.bytes;
+    if (r.outcome == modbus::Outcome::Interrupted) {
+      interrupted = true;
+      if (running) running->Cancel();
     }
     return reply;
   });

@@ -195,34 +195,35 @@ int Runner::OpenLink(const QString& device) {
   return kExitOk;
 }
 
-Runner::Exchange Runner::Send(const QString& requestText) {
-  const HexParse frame = FrameRequest(requestText);
-  if (!frame.ok()) {  // the catalogue builds only well-formed texts
-    Err(QStringLiteral("tavrin-cli: bad request text ") + requestText);
-    Exchange x;
-    x.exit = kExitUsage;
-    return x;
-  }
-  return SendFrame(frame.bytes);
-}
+Runner::Exchange Runner::Send(const modbus::Request& request) { return SendFrame(modbus::Frame(request)); }
 
 Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
   Exchange x;
   const RtuMaster::Reply& r = link_->Transact(frame, modbus::ExpectedReplyLength(frame));
   x.reply = r.bytes;
-  if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
-  switch (r.status) {
-    case RtuMaster::Status::Ok:
+  if (modbus::Replied(r.outcome)) answered_ = true;
+  switch (r.outcome) {
+    case modbus::Outcome::Answered:
       break;
-    case RtuMaster::Status::Exception:
+    case modbus::Outcome::Exception:
       failure_ = {QStringLiteral("exception"), r.exceptionCode};
       Err(ExceptionLine(r.bytes).value_or(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitException;
       break;
-    case RtuMaster::Status::Interrupted:
+    case modbus::Outcome::Interrupted:
       x.exit = kExitInterrupted;
       break;
-    case RtuMaster::Status::Timeout: {
+    case modbus::Outcome::Gateway:
+      // Silence behind a gateway, as the scan takes it: no module answered.
+      Err(QStringLiteral("no answer from station %1 behind the gateway on %2 (exception %3: %4)")
+              .arg(request.station)
+              .arg(link_->CurrentSettings().device, TwoDigitHex(r.exceptionCode),
+                   modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
+      x.exit = kExitNoAnswer;
+      break;
+    case modbus::Outcome::Silent:
+    case modbus::Outcome::Garbled:
+    case modbus::Outcome::NotOpen: {
       x.exit = kExitNoAnswer;
       const RtuMaster::Settings& s = link_->CurrentSettings();
       // A Modbus TCP server takes an RTU frame for a bad header: it closes the
@@ -296,18 +297,11 @@ std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds
 
 int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches,
                     std::vector<ItemValue>& values) {
-  InputSnapshot in = Snapshot(channel);
-  in.temp_High = switches.temp_High;
-  in.temp_float = switches.temp_float;
-  in.float_R = switches.float_R;
-  const BuildResult b = BuildRequest(row, in);
-  if (!b.Accepted()) {
-    Err(b.refusal->message.trimmed());
-    return kExitUsage;
-  }
-  const Exchange x = Send(b.request.text);
+  const std::optional<modbus::Request> request = ReadRequest(row, station_, channel, switches);
+  if (!request) return Usage(QStringLiteral("%1: no such channel").arg(Utf8(row.quantity)));
+  const Exchange x = Send(*request);
   if (x.exit != kExitOk) return x.exit;
-  const Decoded d = DecodeReply(x.reply, b.request.code, switches, in.resetGuard);
+  const Decoded d = DecodeReply(x.reply, row.code, switches, Snapshot(channel).resetGuard);
   std::vector<ItemValue> got = ValuesOf(row, channel, d);
   int filled = 0;
   for (Field f : row.fills) filled += f != Field::None;
@@ -344,11 +338,11 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
         (row.channel == ChannelUse::Chosen && in.CHx < 0 ? QStringLiteral(" (--channel 1|2)") : QString()));
     return kExitUsage;
   }
-  Exchange x = Send(b.request.text);
+  Exchange x = Send(b.request.wire);
   if (x.exit == kExitOk) {
-    const HexParse request = FrameRequest(b.request.text);
-    const bool broadcast = request.bytes[0] == modbus::kBroadcastStation;
-    if (!modbus::WriteEchoMatches(request.bytes, x.reply)) {
+    const ByteArray request = modbus::Frame(b.request.wire);
+    const bool broadcast = request[0] == modbus::kBroadcastStation;
+    if (!modbus::WriteEchoMatches(request, x.reply)) {
       Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
     } else if (broadcast && !answeredSaid_) {

@@ -77,8 +77,8 @@ class Runner {
   };
   // Said once per loss, whatever polls meet the missing device.
   void SayLost(const QString& hint = QString());
-  // Frames the request text, sends it and waits; reports a failure.
-  Exchange Send(const QString& requestText);
+  // Sends the request and waits; reports a failure.
+  Exchange Send(const modbus::Request& request);
   Exchange SendFrame(const ByteArray& frame);
   InputSnapshot Snapshot(int channel) const;
   std::optional<FormatSwitches> Switches(FormatSwitch kind, bool bothKinds);

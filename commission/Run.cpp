@@ -216,21 +216,19 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
   const QString asked = s.station == 0 ? Say("the ID read", "读硬件ID")
                                        : Say("the ID read at station %1", "站地址 %1 的读硬件ID").arg(s.station);
-  switch (r.outcome) {
-    case Outcome::NoAnswer:
-      if (++rateIndex_ < s.rates.size()) {
-        Seek();
-      } else {
-        rateIndex_ = 0;
-        Wait(options_.pollMs);
-      }
-      return;
-    case Outcome::Exception:
-      Stop(End::Stopped, Say("%1 was answered with %2: nothing written", "%1的应答为%2：未写入任何设置")
-                             .arg(asked, ExceptionText(r, options_.chinese)));
-      return;
-    case Outcome::Answered:
-      break;
+  if (!modbus::Replied(r.outcome)) {
+    if (++rateIndex_ < s.rates.size()) {
+      Seek();
+    } else {
+      rateIndex_ = 0;
+      Wait(options_.pollMs);
+    }
+    return;
+  }
+  if (r.outcome == Outcome::Exception) {
+    Stop(End::Stopped, Say("%1 was answered with %2: nothing written", "%1的应答为%2：未写入任何设置")
+                           .arg(asked, ExceptionText(r, options_.chinese)));
+    return;
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
@@ -353,7 +351,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
   const Action a = actions_[action_];
   const QString step = ActionText(a);
   const int expected = a.kind == Action::Kind::Verify ? current_.station : station_;
-  if (r.outcome == Outcome::NoAnswer) {
+  if (!modbus::Replied(r.outcome)) {
     if (a.kind == Action::Kind::Restart) {
       // A module may restart before its echo is out.
       ++action_;
@@ -486,7 +484,7 @@ void CommissionRun::OnLookReply(const AccessReply& r) {
                     (r.outcome == Outcome::Answered && !r.words.empty() && r.words[0] == current_.id);
   if (same)
     misses_ = 0;
-  else if (r.outcome == Outcome::NoAnswer)
+  else if (!modbus::Replied(r.outcome))
     ++misses_;
   else
     misses_ = options_.goneAfter;  // another module in its place: it has left

@@ -2,48 +2,35 @@
 
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
+#include "modbus/Request.h"
 
 namespace config {
 
-namespace {
-
-void Put16(ByteArray& b, std::uint16_t v) {
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-  b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-
-}  // namespace
-
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count) {
-  ByteArray f{static_cast<std::uint8_t>(station), modbus::kReadHolding};
-  Put16(f, reg);
-  Put16(f, count);
-  AppendCrc(f);
-  return f;
+  return modbus::Frame(modbus::ReadRequest(static_cast<std::uint8_t>(station), reg, count));
 }
 
 ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint16_t>& words) {
-  ByteArray f{static_cast<std::uint8_t>(station), words.size() == 1 ? modbus::kWriteSingle : modbus::kWriteMultiple};
-  Put16(f, reg);
-  if (words.size() != 1) {
-    Put16(f, static_cast<std::uint16_t>(words.size()));
-    f.push_back(static_cast<std::uint8_t>(2 * words.size()));
-  }
-  for (const std::uint16_t w : words) Put16(f, w);
-  AppendCrc(f);
-  return f;
+  return modbus::Frame(modbus::WriteRequest(static_cast<std::uint8_t>(station), reg, words));
 }
 
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
   AccessReply r;
   const ByteArray& b = reply.bytes;
-  if (reply.status == FrameReply::Status::NoAnswer || request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
+  r.outcome = reply.outcome;
+  if (b.empty()) {
+    // Bytes the master took for a reply are the one sign there was one.
+    if (modbus::Replied(r.outcome) || r.outcome == Outcome::Gateway) r.outcome = Outcome::Silent;
+    return r;
+  }
+  r.outcome = Outcome::Garbled;
+  if (request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
   if (modbus::IsExceptionReply(b)) {
+    if (b.size() != modbus::kExceptionReplyLength) return r;
     // A gateway's word that nothing answered behind it is silence.
-    if (b.size() != modbus::kExceptionReplyLength || modbus::IsGatewaySilence(b[2])) return r;
-    r.outcome = Outcome::Exception;
-    r.station = b[0];
+    r.outcome = modbus::OutcomeOfReply(b);
     r.exceptionCode = b[2];
+    if (r.outcome == Outcome::Exception) r.station = b[0];
     return r;
   }
   if (b[1] != request[1] || static_cast<int>(b.size()) != modbus::ExpectedReplyLength(request)) return r;

@@ -5,25 +5,24 @@
 // hands it its master's exchange; the frames and their replies are checked here.
 
 #include "config/ModuleAccess.h"
+#include "modbus/Outcome.h"
 #include "platform/Bytes.h"
 
 #include <functional>
 
 namespace config {
 
-struct FrameReply {
-  enum class Status : std::uint8_t { Ok, Exception, NoAnswer };
-  Status status = Status::NoAnswer;
-  ByteArray bytes;  // the whole reply, CRC included (Ok, Exception)
-};
+// What a master made of one exchange.
+using FrameReply = modbus::Reply;
 
 // Function 03 and 06 / 0x10 request frames, CRC appended.
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count);
 ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint16_t>& words);
 
 // What a reply to `request` says: a read's words when its byte count fits,
-// a write's echo as modbus::WriteEchoMatches takes it; any other reply is no
-// valid answer.
+// a write's echo as modbus::WriteEchoMatches takes it; any other reply is
+// Garbled, a gateway's 0A / 0B Gateway, and a reply the master did not get
+// keeps the master's outcome.
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply);
 
 class FrameAccess final : public ModuleAccess {

@@ -5,6 +5,7 @@
 // line implements it over its RTU master, the window over its exchange, the
 // tests with a fake module on the virtual clock.
 
+#include "modbus/Outcome.h"
 #include "serial/Line.h"
 
 #include <QString>
@@ -25,15 +26,14 @@ struct LineParams {
 // "19200 8E1".
 QString LineText(const LineParams& p);
 
-enum class Outcome : std::uint8_t {
-  Answered,   // a valid reply (a write's echo matched)
-  Exception,  // a Modbus exception reply
-  NoAnswer,   // nothing valid within the access's time-out
-};
+// Answered: a valid reply (a write's echo matched); Exception: a Modbus
+// exception reply; anything else (silence, a gateway's word for it, a reply
+// that does not fit the request, a closed line) is no answer.
+using modbus::Outcome;
 
 struct AccessReply {
-  Outcome outcome = Outcome::NoAnswer;
-  int exceptionCode = 0;             // Exception
+  Outcome outcome = Outcome::Silent;
+  int exceptionCode = 0;             // Exception, Gateway
   int station = -1;                  // the replying station (Answered, Exception)
   std::vector<std::uint16_t> words;  // a read's registers (Answered)
 };

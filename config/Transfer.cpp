@@ -24,21 +24,18 @@ struct Reading : std::enable_shared_from_this<Reading> {
     const Key key = keys[next];
     access->Read(at.station, at.line, RegisterOf(key.setting, key.channel), RegisterCount(key.setting),
                  [self = shared_from_this(), key](const AccessReply& r) {
-                   switch (r.outcome) {
-                     case Outcome::NoAnswer:
-                       self->outcome.silentAt = key;
-                       self->done(self->outcome);
-                       return;
-                     case Outcome::Exception:
-                       if (!self->outcome.refused) {
-                         self->outcome.refused = key;
-                         self->outcome.refusal = r;
-                       }
-                       break;
-                     case Outcome::Answered:
-                       if (r.words.size() >= RegisterCount(key.setting))
-                         self->outcome.config.Set(key.setting, key.channel, ValueOfWords(key.setting, r.words));
-                       break;
+                   if (!modbus::Replied(r.outcome)) {
+                     self->outcome.silentAt = key;
+                     self->done(self->outcome);
+                     return;
+                   }
+                   if (r.outcome == Outcome::Exception) {
+                     if (!self->outcome.refused) {
+                       self->outcome.refused = key;
+                       self->outcome.refusal = r;
+                     }
+                   } else if (r.words.size() >= RegisterCount(key.setting)) {
+                     self->outcome.config.Set(key.setting, key.channel, ValueOfWords(key.setting, r.words));
                    }
                    ++self->next;
                    self->Step();

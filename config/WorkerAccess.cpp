@@ -53,6 +53,7 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
   QMetaObject::invokeMethod(worker_, [this, frame = std::move(frame), line, done = std::move(done), generation] {
     FrameReply reply;
     if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
+    if (!master_ || !master_->IsOpen()) reply.outcome = modbus::Outcome::NotOpen;
     if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
       busyGeneration_ = generation;
       const RtuMaster::Settings& now = master_->CurrentSettings();
@@ -60,10 +61,8 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
                        master_->SetLine(line.baud, line.parity, line.stopBits);
       if (set) {
         const RtuMaster::Reply& r = master_->Transact(frame, modbus::ExpectedReplyLength(frame));
-        if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) {
-          reply.status = r.status == RtuMaster::Status::Ok ? FrameReply::Status::Ok : FrameReply::Status::Exception;
-          reply.bytes = r.bytes;
-        }
+        reply.outcome = r.outcome;
+        reply.bytes = r.bytes;
       }
     }
     const AccessReply a = ReplyOf(frame, reply);

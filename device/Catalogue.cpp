@@ -1,6 +1,7 @@
 #include "device/Catalogue.h"
 
 #include "device/Numbers.h"
+#include "modbus/Codec.h"
 
 #include <QCoreApplication>
 
@@ -205,6 +206,24 @@ QString NumberRangeText(const QString& group, const QString& lo, const QString& 
   return QCoreApplication::translate("Catalogue", "%1: 请输入 %2 到 %3 之间的数值").arg(group, lo, hi);
 }
 
+namespace {
+
+// The row's function and register on `channel` in the forms `switches`
+// choose, and the count it reads. Only the low byte takes the channel's
+// step, as the module's register map steps.
+modbus::Request Addressed(const CommandRow& row, std::uint8_t station, int channel, const FormatSwitches& switches) {
+  const Register& reg = row.registers[static_cast<std::size_t>(FormOf(row.format, switches))];
+  modbus::Request wire;
+  wire.station = station;
+  wire.function = row.function;
+  const int low = (reg.low + row.channelStep * channel) & 0xFF;
+  wire.address = static_cast<std::uint16_t>(reg.high << 8 | low);
+  if (row.payload == Count) wire.count = reg.count;
+  return wire;
+}
+
+}  // namespace
+
 BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {
   if (row.check != None && !HasSelection(in, row.check)) return Refuse(ChooseFirstText(), false);
 
@@ -222,22 +241,18 @@ BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {
   const std::optional<std::int64_t> station = WholeFromText(in.Slaveaddr, 1, kInt32Min, kInt32Max);
   if (!station) return RefuseNumber(captions::Address, kInt32Min, kInt32Max, 1);
 
-  const Register& reg = row.registers[static_cast<std::size_t>(FormOf(row.format, in.Switches()))];
-  const QChar sp = QLatin1Char(' ');
-  QString text = TwoDigitHex(*station) + sp + TwoDigitHex(row.function) + sp + TwoDigitHex(reg.high) + sp +
-                 TwoDigitHex(reg.low + row.channelStep * channel);
-
+  modbus::Request wire = Addressed(row, static_cast<std::uint8_t>(*station & 0xFF), channel, in.Switches());
+  const auto word = [](std::int64_t n) { return static_cast<std::uint16_t>(n & 0xFFFF); };
   switch (row.payload) {
     case Count:
-      text += QStringLiteral(" 00 ") + TwoDigitHex(reg.count);
       break;
     case ListIndex:
-      text += QStringLiteral(" 00 ") + TwoDigitHex(IndexOf(in, row.source));
+      wire.values = {word(IndexOf(in, row.source))};
       break;
     case Value16: {
       const auto n = WholeFromText(TextOf(in, row.source), row.scale, -32768, 32767);
       if (!n) return RefuseNumber(row.group, -32768, 32767, row.scale);
-      text += sp + Value16Bytes(*n);
+      wire.values = {word(*n)};
       break;
     }
     case StationAddress: {
@@ -245,20 +260,20 @@ BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {
       // write an unrelated address (-1 -> 00 FF), so it is refused.
       const auto n = WholeFromText(TextOf(in, row.source), 1, 0, 65535);
       if (!n) return RefuseNumber(row.group, 0, 65535, 1);
-      text += sp + StationAddressBytes(*n);
+      wire.values = {word(*n)};
       break;
     }
     case Value32: {
       const auto n = WholeFromText(TextOf(in, row.source), 1, kInt32Min, kInt32Max);
       if (!n) return RefuseNumber(row.group, kInt32Min, kInt32Max, 1);
-      text += QStringLiteral(" 00 02 04 ") + Value32Bytes(*n);
+      wire.values = {word(*n >> 16), word(*n)};
       break;
     }
     case RestartGuard:
-      text += sp + Value16Bytes(in.restartGuard);
+      wire.values = {in.restartGuard};
       break;
     case ResetGuard:
-      text += sp + Value16Bytes(in.resetGuard);
+      wire.values = {in.resetGuard};
       break;
   }
 
@@ -266,8 +281,17 @@ BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in) {
   r.request.code = row.code;
   for (const FieldClear& c : row.clears)
     if (c.field != None) r.request.clears.push_back(c);
-  r.request.text = text;
+  r.request.text = GetHEXString(modbus::Body(wire));
+  r.request.wire = std::move(wire);
   return r;
+}
+
+std::optional<modbus::Request> ReadRequest(const CommandRow& row, int station, int channel,
+                                           const FormatSwitches& switches) {
+  if (row.access != Read || row.payload != Count) return std::nullopt;
+  if (channel < -1 || channel > 1) return std::nullopt;
+  return Addressed(row, static_cast<std::uint8_t>(station & 0xFF), row.channel == ChannelUse::Chosen ? channel : 0,
+                   switches);
 }
 
 std::optional<BuildResult> BuildRequest(QStringView button, const InputSnapshot& in) {

@@ -7,6 +7,7 @@
 
 #include "device/Fields.h"
 #include "device/Guards.h"
+#include "modbus/Request.h"
 
 #include <QString>
 
@@ -168,10 +169,12 @@ struct Refusal {
 
 // A click that sends: set PendingCmd to `code`, apply `clears`, then hand `text`
 // (two-digit hex bytes, single blanks, station byte first, no CRC) to SendCommand.
+// `wire` is the same request typed, for every sender that is not a button.
 struct Request {
   std::int32_t code = 0;
   std::vector<FieldClear> clears;
-  QString text;
+  QString text;  // GetHEXString(modbus::Body(wire))
+  modbus::Request wire;
 };
 
 struct BuildResult {
@@ -204,3 +207,12 @@ BuildResult BuildRequest(const CommandRow& row, const InputSnapshot& in);
 
 // nullopt for a name that is no request button.
 std::optional<BuildResult> BuildRequest(QStringView button, const InputSnapshot& in);
+
+// A read row's request to `station` (its low 8 bits) on `channel` (0 = CH1,
+// 1 = CH2, -1 none; used by a row of the chosen channel only) in the forms
+// `switches` choose, as BuildRequest makes it from a snapshot holding them,
+// without a text between: for a sender that knows its station as a number
+// (the bus view, the scan). nullopt for a row that writes, or a channel
+// beyond -1..1.
+std::optional<modbus::Request> ReadRequest(const CommandRow& row, int station, int channel,
+                                           const FormatSwitches& switches);

@@ -206,7 +206,7 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
   // An exception reply holds no data of the request: offsets read into it
   // would show its exception code and CRC as values.
   if (data >= 2 && modbus::IsExceptionReply(reply)) {
-    out.outcome = Outcome::Exception;
+    out.outcome = modbus::OutcomeOfReply(reply);
     if (const auto line = ExceptionLine(reply)) {
       out.monitorLine = *line;
       out.exceptionCode = reply[2];
@@ -216,7 +216,7 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
   const DecodeRow* row = FindDecodeRow(code);
   if (!row) return out;
   if (data < NeededBytes(*row, switches)) {
-    out.outcome = Outcome::TooShort;
+    out.outcome = Outcome::Garbled;
     return out;
   }
 

@@ -43,7 +43,8 @@ const DecodeRow* FindDecodeRow(std::int32_t code);
 
 struct Decoded {
   std::vector<FieldUpdate> updates;
-  // Answered, Exception or TooShort: the decoding sees only accepted replies.
+  // Answered, Exception, Gateway (0A / 0B) or Garbled (a reply too short for
+  // what its code reads): the decoding sees only accepted replies.
   Outcome outcome = Outcome::Answered;
   std::uint8_t exceptionCode = 0;
   // One extra monitor line for a Modbus exception reply, else empty. The
@@ -55,7 +56,7 @@ struct Decoded {
 // as data). `switches` are the check boxes as they are now, or the forms the
 // request was made in. Nothing is decoded for codes the table does not list
 // (0 among them), for a reply that ends before the last data byte its code
-// reads (TooShort), or for an exception reply (Exception).
+// reads (Garbled), or for an exception reply (Exception, Gateway).
 // `shown`: the forms the fields show readings made as singles in (a round's,
 // requested with PreciseSwitches()): each text as the module's register of
 // that form would read, the colour band with it, the value the single's.

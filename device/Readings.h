@@ -6,6 +6,7 @@
 // and the scheduler take it. The text shown is made once, by the decoding.
 
 #include "device/Fields.h"
+#include "modbus/Outcome.h"
 #include "platform/Bytes.h"
 
 #include <QDateTime>
@@ -45,24 +46,20 @@ struct FieldUpdate {
   bool operator==(const FieldUpdate&) const = default;
 };
 
-// How an exchange ended.
-enum class Outcome : std::uint8_t {
-  Answered,   // a reply with a valid CRC, long enough for what its code reads
-  Exception,  // the module refused with a Modbus exception
-  TooShort,   // a valid reply that ends before the last data byte its code reads
-  NoAnswer,   // nothing valid within the time-out
-};
+// How an exchange ended: the one type of every master. A reply with a valid
+// CRC that ends before the last data byte its code reads is Garbled.
+using Outcome = modbus::Outcome;
 
 // One request and what became of it, as the exchange reports it to everyone.
 struct ExchangeResult {
   std::int32_t code = 0;  // the catalogue code the request left; 0: nothing decoded
   QString button;         // "Command12"; empty for a request made elsewhere (a scan)
   int station = 0;
-  Outcome outcome = Outcome::NoAnswer;
-  std::uint8_t exceptionCode = 0;    // Exception only
+  Outcome outcome = Outcome::Silent;
+  std::uint8_t exceptionCode = 0;    // Exception, Gateway
   std::vector<FieldUpdate> updates;  // as the fields received them
   ByteArray reply;                   // the accepted reply, CRC included; empty without one
-  // NoAnswer: the bytes that came but made no valid reply (garbled); empty for silence.
+  // Garbled without a reply: the bytes that came but made no valid reply; empty for silence.
   ByteArray received;
   // The tick counter (ms) when the request went out and when its verdict came.
   std::uint32_t sentMs = 0;
@@ -91,7 +88,7 @@ struct Round {
   QDateTime at;  // when its first request went out
   // CH1 and CH2 temperature, CH1 and CH2 resistance.
   std::array<RoundValue, 4> values;
-  Outcome temperatures = Outcome::NoAnswer;
-  Outcome resistances = Outcome::NoAnswer;
+  Outcome temperatures = Outcome::Silent;
+  Outcome resistances = Outcome::Silent;
   int station = -1;  // watch over several stations: the one asked; -1 for one station
 };

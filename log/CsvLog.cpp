@@ -72,8 +72,8 @@ QStringList LogColumns(bool withStation) {
 
 QString RoundStatus(const Round& round) {
   QStringList problems;
-  if (round.temperatures == Outcome::NoAnswer || round.resistances == Outcome::NoAnswer)
-    problems << QLatin1String(kNoAnswer);
+  // Silence, a gateway's word for it, and a reply that does not fit: no answer.
+  if (!modbus::Replied(round.temperatures) || !modbus::Replied(round.resistances)) problems << QLatin1String(kNoAnswer);
   if (round.temperatures == Outcome::Exception || round.resistances == Outcome::Exception)
     problems << QLatin1String(kException);
   if (round.values[0].errorValue || round.values[1].errorValue) problems << QLatin1String(kErrorValue);

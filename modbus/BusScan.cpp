@@ -66,10 +66,10 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
     // A whole ID reply or refusal of that station; a gateway's silence is none.
     for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
       if (i + n > bytes.size()) continue;
-      const ScanClass k =
+      const Outcome k =
           ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n)))
               .kind;
-      if (k == ScanClass::Id || k == ScanClass::Exception) {
+      if (Replied(k)) {
         late.push_back(s);
         break;
       }
@@ -108,7 +108,7 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   // Without a complete reply, all that came is judged.
   const ByteArray& answer = exchange.reply.empty() ? exchange.during : exchange.reply;
   const ScanVerdict v = ClassifyScanReply(a.station, answer);
-  if (v.kind == ScanClass::Silent) {
+  if (IsSilence(v.kind)) {
     if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
     return out;
   }
@@ -125,9 +125,9 @@ bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusS
     const RtuMaster::Reply& r = ask->frame.empty() ? link.Listen(ask->timeoutMs)
                                                    : link.Transact(ask->frame, ask->expectedLength, ask->timeoutMs);
     // Cut short: no verdict on this station.
-    if (r.status == RtuMaster::Status::Interrupted || stop()) return false;
+    if (r.outcome == Outcome::Interrupted || stop()) return false;
     const double ms = double(clock.NowNanos() - r.sentNs) / 1e6;
-    const bool complete = r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception;
+    const bool complete = !r.bytes.empty();  // a gateway's word too: judged by the scan
     BusScan::Exchange e;
     e.before = r.stale;
     e.during = complete ? r.bytes : r.garbledBytes;

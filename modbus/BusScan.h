@@ -20,6 +20,7 @@
 #include "modbus/Protocol.h"
 #include "modbus/RtuMaster.h"
 #include "platform/Bytes.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ int ScanTimeoutMs(const line::Settings& line, int latencyMs);
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs);
 // The wait of a station asked again for a late reply: as long as the
 // window's reply time-out, as a module that answers at all answers within it.
-inline constexpr int kLateReplyTimeoutMs = 1000;
+inline constexpr int kLateReplyTimeoutMs = timing::kReplyTimeoutMs;
 
 class BusScan {
  public:

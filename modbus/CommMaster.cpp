@@ -60,7 +60,7 @@ void CommMaster::Begin(int timeoutMs, Done done) {
   done_ = std::move(done);
   timeoutMs_ = std::max(1, timeoutMs);
   if (!oComm_.PortOpen()) {
-    Finish(Status::NotOpen);
+    Finish(modbus::Outcome::NotOpen);
     return;
   }
   state_ = State::Gap;
@@ -113,7 +113,7 @@ void CommMaster::Tick() {
   }
   if (state_ != State::Awaiting) return;
   if (!oComm_.PortOpen()) {
-    Finish(Status::NotOpen);
+    Finish(modbus::Outcome::NotOpen);
     return;
   }
   oComm_.ReadNow();
@@ -131,7 +131,8 @@ void CommMaster::Tick() {
               completion_->Find(result_.during.data(), result_.during.size())) {
         const auto first = result_.during.begin() + static_cast<std::ptrdiff_t>(span->start);
         result_.reply.assign(first, first + static_cast<std::ptrdiff_t>(span->length));
-        Finish(span->exception ? Status::Exception : Status::Ok);
+        if (span->exception) result_.exceptionCode = result_.reply[2];
+        Finish(modbus::OutcomeOfReply(result_.reply));
         return;
       }
     }
@@ -139,11 +140,11 @@ void CommMaster::Tick() {
     // noise: given up, as the command line's master does.
     const std::size_t limit = rtu::kMaxFrame + (completion_ ? completion_->NormalLength() : 0);
     if (result_.during.size() > limit) {
-      Finish(Status::Timeout);
+      Finish(modbus::Outcome::Garbled);
       return;
     }
   }
-  if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(Status::Timeout);
+  if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(modbus::OutcomeOfNoReply(result_.during));
 }
 
 void CommMaster::Release() {
@@ -154,18 +155,18 @@ void CommMaster::Release() {
   lastFrameKnown_ = true;
 }
 
-void CommMaster::Finish(Status status) {
+void CommMaster::Finish(modbus::Outcome outcome) {
   Release();
-  result_.status = status;
+  result_.outcome = outcome;
   result_.endTick = Now();
   // The silence before the next request counts from the line's last frame:
   // after a wait in vain it has passed already.
-  lastFrameEnd_ = status == Status::NotOpen ? result_.endTick : lastByte_;
+  lastFrameEnd_ = outcome == modbus::Outcome::NotOpen ? result_.endTick : lastByte_;
   Done done = std::move(done_);
   done_ = nullptr;
   // A reply seen this moment ends the line's last frame now; after a time-out
   // or a close the silence has passed or does not matter.
-  endingNow_ = status == Status::Ok || status == Status::Exception;
+  endingNow_ = !result_.reply.empty();
   if (done) done(result_);
   endingNow_ = false;
 }

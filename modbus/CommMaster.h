@@ -36,17 +36,15 @@ class CommMaster : public QObject {
   // any: a wait counted in ticks takes one more, so that it is never short.
   static constexpr int kTickSlackMs = 1;
 
-  enum class Status : std::uint8_t {
-    Ok,
-    Exception,  // a complete exception reply
-    Timeout,    // no complete reply with a correct CRC in time
-    NotOpen,    // the port was closed before or during the exchange
-  };
+  // Answered, Exception or Gateway with the whole reply; Garbled or Silent
+  // when none came in time; NotOpen when the port was closed before or
+  // during the exchange.
   struct Result {
-    Status status = Status::Timeout;
-    ByteArray reply;   // Ok, Exception: the whole reply, CRC included
-    ByteArray before;  // came before the request went out (a late answer to an earlier one)
-    ByteArray during;  // all that came after it, until the end
+    modbus::Outcome outcome = modbus::Outcome::Silent;
+    std::uint8_t exceptionCode = 0;  // Exception, Gateway
+    ByteArray reply;                 // Answered, Exception, Gateway: the whole reply, CRC included
+    ByteArray before;                // came before the request went out (a late answer to an earlier one)
+    ByteArray during;                // all that came after it, until the end
     std::uint32_t sentTick = 0;
     std::uint32_t endTick = 0;
   };
@@ -63,7 +61,8 @@ class CommMaster : public QObject {
   // would have been whole: its line time and `timeoutMs` more. An exchange
   // already under way is abandoned.
   void Transact(const ByteArray& frame, int expectedLength, int timeoutMs, Done done);
-  // Sends nothing; takes what comes until `timeoutMs` of silence (Timeout).
+  // Sends nothing; takes what comes until `timeoutMs` of silence (Silent, or Garbled
+  // with what came in `during`).
   void Listen(int timeoutMs, Done done);
   bool Busy() const { return state_ != State::Idle; }
   // The port it runs on (its settings and pace, for the waits).
@@ -82,7 +81,7 @@ class CommMaster : public QObject {
   void Send();
   void Tick();
   void Arrived();
-  void Finish(Status status);
+  void Finish(modbus::Outcome outcome);
   // What Finish and Abandon share: the port's polling and reception go back
   // to the window's cycle.
   void Release();

@@ -46,6 +46,15 @@ std::optional<ReplyCompletion::Span> ReplyCompletion::Find(const std::uint8_t* b
   }
 }
 
+std::optional<ReplyCompletion::Span> ReplyCompletion::AtStart(const ByteArray& bytes, int expectedLength) {
+  if (bytes.size() < 2) return std::nullopt;
+  // Station 0 takes any station; the function is the reception's own.
+  ReplyCompletion rule(ByteArray{0, static_cast<std::uint8_t>(bytes[1] & ~kExceptionBit)}, expectedLength);
+  const std::optional<Span> span = rule.Find(bytes.data(), bytes.size());
+  if (span && span->start == 0) return span;
+  return std::nullopt;
+}
+
 QString ExceptionMeaning(std::uint8_t exceptionCode) {
   // Under "Decoding", where the translations were first made.
   switch (exceptionCode) {
@@ -72,16 +81,21 @@ QString ExceptionMeaning(std::uint8_t exceptionCode) {
   }
 }
 
+Outcome OutcomeOfReply(const ByteArray& reply) {
+  if (!IsExceptionReply(reply)) return Outcome::Answered;
+  return reply.size() >= 3 && IsGatewaySilence(reply[2]) ? Outcome::Gateway : Outcome::Exception;
+}
+
 ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
-  if (bytes.empty()) return {ScanClass::Silent, 0};
-  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {ScanClass::Garbled, 0};
+  if (bytes.empty()) return {Outcome::Silent, 0};
+  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {Outcome::Garbled, 0};
   if (bytes.size() == kExceptionReplyLength && bytes[1] == (kReadHolding | kExceptionBit)) {
-    if (IsGatewaySilence(bytes[2])) return {ScanClass::Silent, 0};
-    return {ScanClass::Exception, bytes[2]};
+    if (IsGatewaySilence(bytes[2])) return {Outcome::Gateway, 0};
+    return {Outcome::Exception, bytes[2]};
   }
   if (bytes.size() == kScanReplyLength && bytes[1] == kReadHolding && bytes[2] == 2)
-    return {ScanClass::Id, (bytes[3] << 8) | bytes[4]};
-  return {ScanClass::Garbled, 0};
+    return {Outcome::Answered, (bytes[3] << 8) | bytes[4]};
+  return {Outcome::Garbled, 0};
 }
 
 }  // namespace modbus

@@ -6,6 +6,7 @@
 // reply. Pure functions. The frame facts the line layer needs too live in
 // serial/RtuFrame.h and are taken from there.
 
+#include "modbus/Outcome.h"
 #include "platform/Bytes.h"
 #include "serial/RtuFrame.h"
 
@@ -72,6 +73,11 @@ class ReplyCompletion {
   std::optional<Span> Find(const std::uint8_t* bytes, std::size_t n);
   // The longest reply it waits for.
   std::size_t NormalLength() const { return normal_; }
+  // The same rule at the start of a reception that takes a reply of any
+  // station and function (the buttons' cycle, whose settled reply is any
+  // frame with a correct CRC): a whole reply of `expectedLength`, or 5 bytes
+  // after an exception bit, right at the start; none elsewhere.
+  static std::optional<Span> AtStart(const ByteArray& bytes, int expectedLength);
 
  private:
   std::uint8_t station_ = 0;
@@ -95,15 +101,12 @@ QString ExceptionMeaning(std::uint8_t exceptionCode);
 // count 2, the ID, CRC.
 inline constexpr std::size_t kScanReplyLength = 7;
 
-// What a bus scan's identity request (function 03, one register) got back.
-enum class ScanClass {
-  Id,         // the asked station answered with its hardware ID (`value`)
-  Exception,  // the asked station refused (`value`: the exception code)
-  Garbled,    // bytes came, but no reply of the asked station to this request
-  Silent,     // nothing, or a gateway's word that nothing answered behind it
-};
+// What a bus scan's identity request (function 03, one register) got back:
+// Answered (the asked station's hardware ID in `value`), Exception (`value`:
+// the code), Gateway (a gateway's 0A / 0B, silence like Silent), Garbled
+// (bytes, but no reply of the asked station to this request) or Silent.
 struct ScanVerdict {
-  ScanClass kind = ScanClass::Silent;
+  Outcome kind = Outcome::Silent;
   int value = 0;
   friend bool operator==(const ScanVerdict&, const ScanVerdict&) = default;
 };

@@ -15,18 +15,14 @@ QString Sent() { return QCoreApplication::translate("RequestCycle", "发送: ");
 QString Received() { return QCoreApplication::translate("RequestCycle", "接收: "); }
 QString PortClosed() { return QCoreApplication::translate("RequestCycle", "串口未打开!"); }
 
-// The reply at the start of a reception that has not ended: all of it, or
-// the reply the request asked for, or a Modbus exception, each with its CRC;
-// empty when none is there.
+// The reply at the start of a reception that has not ended: all of it when
+// its CRC holds, as a settled reception is taken, else the completion rule's
+// reply at its start; empty when none is there.
 ByteArray ReplyAtStart(const ByteArray& bytes, int expected) {
   if (modbus::FrameCrcOk(bytes)) return bytes;
-  const std::size_t asked = expected > 0 ? static_cast<std::size_t>(expected) : 0;
-  for (const std::size_t size : {asked, modbus::kExceptionReplyLength}) {
-    if (size == modbus::kExceptionReplyLength && !modbus::IsExceptionReply(bytes)) continue;
-    if (CheckCRC(bytes, static_cast<int>(size)))
-      return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-  }
-  return {};
+  const std::optional<modbus::ReplyCompletion::Span> span = modbus::ReplyCompletion::AtStart(bytes, expected);
+  if (!span) return {};
+  return ByteArray(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(span->length));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 struct ReplyWatch {
   QString caption;  // names the request in the notice: "读CH1"
   // After the send, on top of the line time of the expected reply.
-  int timeoutMs = 1000;
+  int timeoutMs = timing::kReplyTimeoutMs;
 };
 
 class RequestCycle : public QObject {

@@ -103,9 +103,11 @@ const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expected
   for (int attempt = 0; attempt <= std::max(0, settings_.retries); ++attempt) {
     TransactOnce(frame, expectedLength, timeoutMs);
     stale.insert(stale.end(), reply_.stale.begin(), reply_.stale.end());
-    if (reply_.status != Status::Timeout) break;
+    // A gateway's word for silence ends the tries like a refusal: it has
+    // asked the station already.
+    if (reply_.outcome != modbus::Outcome::Silent && reply_.outcome != modbus::Outcome::Garbled) break;
     if (interrupted && interrupted()) {
-      reply_.status = Status::Interrupted;
+      reply_.outcome = modbus::Outcome::Interrupted;
       break;
     }
   }
@@ -115,7 +117,10 @@ const RtuMaster::Reply& RtuMaster::Transact(const ByteArray& frame, int expected
 
 const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
   reply_ = Reply{};
-  if (!IsOpen()) return reply_;
+  if (!IsOpen()) {
+    reply_.outcome = modbus::Outcome::NotOpen;
+    return reply_;
+  }
   const std::int64_t timeoutNs = std::int64_t(timeoutMs) * 1000000;
   std::int64_t deadline = clock_.NowNanos() + timeoutNs;
   for (;;) {
@@ -133,6 +138,7 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
   if (reply_.Garbled()) {
+    reply_.outcome = modbus::Outcome::Garbled;
     Trace("RX?", reply_.garbledBytes.data(), reply_.garbledBytes.size());
     lastFrameEndNs_ = clock_.NowNanos();
   }
@@ -140,12 +146,16 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
 }
 
 void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int timeoutMs) {
-  reply_.status = Status::Timeout;
+  reply_.outcome = modbus::Outcome::Silent;
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbledBytes.clear();
   reply_.stale.clear();
-  if (!IsOpen() || frame.size() < 2) return;
+  if (!IsOpen()) {
+    reply_.outcome = modbus::Outcome::NotOpen;
+    return;
+  }
+  if (frame.size() < 2) return;
   WaitGap();
   DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
   Trace("TX", frame.data(), frame.size());
@@ -169,12 +179,8 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       lastFrameEndNs_ = clock_.NowNanos();
       Trace("RX", candidate, span->length);
       reply_.bytes.assign(candidate, candidate + span->length);
-      if (span->exception) {
-        reply_.status = Status::Exception;
-        reply_.exceptionCode = candidate[2];
-      } else {
-        reply_.status = Status::Ok;
-      }
+      if (span->exception) reply_.exceptionCode = candidate[2];
+      reply_.outcome = modbus::OutcomeOfReply(reply_.bytes);
       return;
     }
     if (got > limit) break;
@@ -189,15 +195,17 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
     const std::int64_t left = deadline - clock_.NowNanos();
     if (left <= 0) break;
     if (interrupted && interrupted()) {
-      reply_.status = Status::Interrupted;
+      reply_.outcome = modbus::Outcome::Interrupted;
       break;
     }
     // In slices, so that a Ctrl-C is seen however long the time-out.
     const int waitMs = static_cast<int>(std::min<std::int64_t>((left + 999999) / 1000000, InterruptPollMs));
     if (!line_->WaitForBytes(waitMs) && line_->HungUp()) break;
   }
-  if (reply_.status == Status::Interrupted) return;
+  if (reply_.outcome == modbus::Outcome::Interrupted) return;
+  if (!IsOpen()) reply_.outcome = modbus::Outcome::NotOpen;
   if (got > 0) {
+    reply_.outcome = modbus::Outcome::Garbled;
     reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
     Trace("RX?", rx_.data(), got);
   }

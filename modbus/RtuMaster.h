@@ -7,7 +7,9 @@
 // correct CRC; the time-out only ends a silence. Line and clock are injected,
 // so it runs on the fake line's virtual clock as well.
 
+#include "modbus/Outcome.h"
 #include "platform/Bytes.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
 #include "serial/LineClock.h"
 
@@ -25,8 +27,8 @@ class RtuMaster {
     std::int32_t baud = 9600;
     line::Parity parity = line::Parity::None;
     line::StopBits stopBits = line::StopBits::One;
-    int timeoutMs = 1000;  // silence after the request has left the line, or within a reply
-    int retries = 0;       // further tries after no (valid) reply; never after an exception
+    int timeoutMs = timing::kReplyTimeoutMs;  // silence after the request has left the line, or within a reply
+    int retries = 0;                          // further tries after no (valid) reply; never after an exception
     // The user named the rate: on a network line, whose frames the network
     // paces, the silences of this rate are kept all the same (a serial line
     // behind the server). A "?baud=" in the URL does the same.
@@ -35,23 +37,19 @@ class RtuMaster {
     line::Settings Line() const { return {baud, 8, parity, stopBits, line::FlowControl::None}; }
   };
 
-  enum class Status {
-    Ok,
-    Timeout,      // no complete reply with a correct CRC came
-    Exception,    // the module answered with a Modbus exception
-    Interrupted,  // `interrupted` said so before a reply came
-  };
-
+  // Answered, Exception or Gateway with the whole reply; Garbled or Silent
+  // when no complete reply with a correct CRC came; NotOpen without an open
+  // line; Interrupted when `interrupted` said so before a reply came.
   struct Reply {
-    Status status = Status::Timeout;
+    modbus::Outcome outcome = modbus::Outcome::Silent;
     ByteArray bytes;         // the whole reply, CRC included
-    int exceptionCode = 0;   // Exception only
-    ByteArray garbledBytes;  // Timeout: bytes that came but made no valid reply
+    int exceptionCode = 0;   // Exception, Gateway
+    ByteArray garbledBytes;  // Garbled: bytes that came but made no valid reply
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
     std::int64_t sentNs = 0;  // on the link's clock, when the request was written
-    // Timeout: bytes came, but no valid reply among them.
+    // Bytes came, but no valid reply among them.
     bool Garbled() const { return !garbledBytes.empty(); }
   };
 
@@ -86,7 +84,8 @@ class RtuMaster {
   // The same with a time-out of its own instead of the settings' one.
   const Reply& Transact(const ByteArray& frame, int expectedLength, int timeoutMs);
   // Sends nothing and takes what comes until `timeoutMs` of silence (at
-  // once when nothing is there within it): Timeout, the bytes as garbledBytes.
+  // once when nothing is there within it): Silent, or Garbled with the bytes
+  // as garbledBytes.
   const Reply& Listen(int timeoutMs);
   // The silence kept before each request: 0 on a network line unless a
   // rate was named for the line behind it.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's exchange times, shared by cComm, the request cycle, the
-// detector and the live view. Here, at the lowest of them (cComm).
+// The exchange times, shared by cComm, the request cycle, the detector, the
+// live view and every master. Here, at the lowest of them (cComm).
 
 namespace timing {
 
@@ -15,5 +15,9 @@ inline constexpr int kSilenceMs = 100;
 // on their way (a converter's or a gateway's buffer) join it instead of
 // starting a reception of their own.
 inline constexpr int kSettleMs = 300;
+// How long a master waits for a reply by default, once the request has left
+// the line (the window's "ReplyTimeout" setting and the command line's
+// --timeout change it): a module that answers at all answers well within it.
+inline constexpr int kReplyTimeoutMs = 1000;
 
 }  // namespace timing

@@ -1,6 +1,7 @@
 #include "serial/cComm.h"
 
 #include "platform/Rounding.h"
+#include "serial/ExchangeTiming.h"
 #include "serial/Global.h"
 #include "serial/LineTiming.h"
 
@@ -22,7 +23,7 @@ void cComm::InitObject(WindowTimer* oFrmTimer) {
   oTimer_ = oFrmTimer;
   if (!oTimer_) return;
   oTimer_->SetEnabled(false);
-  oTimer_->SetInterval(50);
+  oTimer_->SetInterval(timing::kPollMs);
   tickConnection_ = connect(oTimer_, &WindowTimer::Tick, this, &cComm::PollTick, Qt::DirectConnection);
 }
 

@@ -1383,6 +1383,10 @@
         <source>错误值</source>
         <translation>error value</translation>
     </message>
+    <message>
+        <source>应答无法识别</source>
+        <translation>garbled</translation>
+    </message>
 </context>
 <context>
     <name>config</name>

@@ -209,7 +209,7 @@ void TestLiveScheduler::noAnswerInARound() {
   QVERIFY(r.rounds.size() >= 1);
   const Round& first = r.rounds.front();
   QCOMPARE(first.temperatures, Outcome::Answered);
-  QCOMPARE(first.resistances, Outcome::NoAnswer);
+  QCOMPARE(first.resistances, Outcome::Silent);
   QCOMPARE(Texts(first), (std::array<QString, 4>{"25", "25.1", "", ""}));
   // The resistance request went out at 500 ms: 1000 ms and 13 bytes' 14 ms later, the notice.
   QCOMPARE(r.writes[1].at, std::uint64_t(500));
@@ -230,7 +230,7 @@ void TestLiveScheduler::lateReplyThenRoundsRecover() {
   r.module.delay.clear();
   r.Advance(6000);
 
-  QCOMPARE(r.rounds.front().temperatures, Outcome::NoAnswer);
+  QCOMPARE(r.rounds.front().temperatures, Outcome::Silent);
   // Later rounds are whole again, and nothing overlapped.
   QVERIFY(r.rounds.size() >= 4);
   QCOMPARE(Texts(r.rounds.back()), kValues);
@@ -413,8 +413,8 @@ void TestLiveScheduler::neverSilentLine() {
     QCOMPARE(r.rounds.size(), std::size_t(6));
     for (std::size_t i = 0; i < r.rounds.size(); ++i) {
       QCOMPARE(r.rounds[i].at.toMSecsSinceEpoch(), qint64(1000 * i));
-      QCOMPARE(r.rounds[i].temperatures, Outcome::NoAnswer);
-      QCOMPARE(r.rounds[i].resistances, Outcome::NoAnswer);
+      QCOMPARE(r.rounds[i].temperatures, Outcome::Garbled);
+      QCOMPARE(r.rounds[i].resistances, Outcome::Garbled);
       QCOMPARE(Texts(r.rounds[i]), (std::array<QString, 4>{}));
     }
   } else {
@@ -463,7 +463,7 @@ void TestLiveScheduler::promptsShareTheLine() {
   for (const Write& w : r.writes) QCOMPARE(w.stateBefore, RequestCycle::State::Idle);
   QCOMPARE(got.size(), std::size_t(2));
   for (std::size_t i = 0; i < got.size(); ++i) {
-    QCOMPARE(got[i].status, CommMaster::Status::Ok);
+    QCOMPARE(got[i].outcome, modbus::Outcome::Answered);
     QCOMPARE(got[i].reply, FrameRequest(QStringLiteral("01 03 02 BE EF")).bytes);
     // The module's 20 ms, and a prompt poll at most: no 100 ms silence, no 300 ms settle.
     QVERIFY(at[i] - r.writes[2 + i].at <= 20 + CommMaster::kPromptPollMs);
@@ -474,11 +474,11 @@ void TestLiveScheduler::promptsShareTheLine() {
 
 void TestLiveScheduler::promptOnAClosedPort() {
   Rig r(false);
-  std::vector<CommMaster::Status> got;
+  std::vector<modbus::Outcome> got;
   r.live->SendPrompt(FrameRequest(kId).bytes, 200,
-                     [&](const CommMaster::Result& result) { got.push_back(result.status); });
+                     [&](const CommMaster::Result& result) { got.push_back(result.outcome); });
   r.Advance(100);
-  QCOMPARE(got, (std::vector<CommMaster::Status>{CommMaster::Status::NotOpen}));
+  QCOMPARE(got, (std::vector<modbus::Outcome>{modbus::Outcome::NotOpen}));
   QVERIFY(r.writes.empty());
   QCOMPARE(r.live->WaitingPrompts(), 0);
 }
@@ -531,22 +531,22 @@ void TestLiveScheduler::scanClassifiesReplies() {
   for (const QString& line : r.monitor.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
     if (line.startsWith(station)) said << line;
   QStringList expected;
-  switch (modbus::ScanClass(kind)) {
-    case modbus::ScanClass::Id:
+  switch (modbus::Outcome(kind)) {
+    case modbus::Outcome::Answered:
       expected << LiveScheduler::ScanFoundText(scan_table::kAsked, value);
       break;
-    case modbus::ScanClass::Exception:
+    case modbus::Outcome::Exception:
       expected << station + QStringLiteral("异常响应, 异常码 %1").arg(TwoDigitHex(value));
       break;
-    case modbus::ScanClass::Garbled:
+    case modbus::Outcome::Garbled:
       expected << station + QStringLiteral("的应答无法识别: ") + GetHEXString(bytes);
       break;
-    case modbus::ScanClass::Silent:
+    default:  // silence, or a gateway's word for it
       break;
   }
   QCOMPARE(said, expected);
   QCOMPARE(ended.count(), 1);
-  QCOMPARE(ended[0][0].toInt(), kind == int(modbus::ScanClass::Id) ? 1 : 0);
+  QCOMPARE(ended[0][0].toInt(), kind == int(modbus::Outcome::Answered) ? 1 : 0);
   QVERIFY(!r.monitor.Text().contains(QStringLiteral("无应答")));
 }
 
@@ -628,7 +628,7 @@ void TestLiveScheduler::noAnswerLeavesTheLastReadingStale() {
     r.module.silentOn = {0x06B8, 0x06A4};
   r.Advance(2600);
   QCOMPARE(r.rounds.size(), std::size_t(3));
-  QCOMPARE(r.rounds.back().temperatures, exception ? Outcome::Exception : Outcome::NoAnswer);
+  QCOMPARE(r.rounds.back().temperatures, exception ? Outcome::Exception : Outcome::Silent);
   // The readings stay, marked with the time of the last one: the second
   // round's, between 2 and 3.5 s on the clock.
   QStringList shown;
@@ -685,7 +685,7 @@ void TestLiveScheduler::fieldBlankedByAClickIsNotMarked() {
   r.live->Press(QStringLiteral("Command8"));  // 读CH1, without an answer
   r.Advance(4000);
   QCOMPARE(r.rounds.size(), std::size_t(2));
-  QCOMPARE(r.rounds.back().temperatures, Outcome::NoAnswer);
+  QCOMPARE(r.rounds.back().temperatures, Outcome::Silent);
   QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral(" "));
   QVERIFY(!r.window.stale.contains(Field::CH1));
   QVERIFY(r.window.stale.value(Field::CH2).startsWith(QStringLiteral("无应答, 上次读取 ")));

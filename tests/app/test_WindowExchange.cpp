@@ -391,10 +391,10 @@ void TestWindowExchange::oneResultPerRequest_data() {
   QTest::newRow("exception") << "Command12"
                              << "01 83 02" << int(Outcome::Exception) << 2 << "" << 500;
   QTest::newRow("too short") << "Command12"
-                             << "01 03 02 00 FB" << int(Outcome::TooShort) << 0 << "" << 500;
+                             << "01 03 02 00 FB" << int(Outcome::Garbled) << 0 << "" << 500;
   // 1000 ms and the 9 bytes' line time of the reply asked for.
   QTest::newRow("no answer") << "Command12"
-                             << "" << int(Outcome::NoAnswer) << 0 << "" << 1010;
+                             << "" << int(Outcome::Silent) << 0 << "" << 1010;
 }
 
 // What the exchange tells everyone of a request: what was asked, how it

@@ -2,12 +2,14 @@
 
 // A bus of TAVRIN modules behind bus::BusLine on the virtual clock: each
 // request is answered from a module's registers `replyMs` after it goes out,
-// or given up `timeoutMs` after it when no module answers. A click of the
-// main window holds the line for its time and goes before any request that
-// waits. Records every exchange, and any that began while another ran.
+// or given up `timeoutMs` after it when no module answers (or only noise, or
+// a gateway's 0B). A click of the main window holds the line for its time and
+// goes before any request that waits. Records every exchange, and any that
+// began while another ran.
 
 #include "bus/BusLine.h"
 #include "modbus/Codec.h"
+#include "modbus/Protocol.h"
 #include "platform/FakePlatform.h"
 
 #include <bit>
@@ -20,6 +22,8 @@ struct FakeBusModule {
   std::map<int, std::uint16_t> registers;                          // by address; others read 0
   std::array<float, 4> readings{25.0f, 21.5f, 109.73f, 10000.0f};  // CH1, CH2 temperature, resistances
   std::set<int> refuses;                                           // registers answered with exception 02
+  bool noisy = false;    // its replies come damaged: garbled, after the time-out
+  bool gateway = false;  // behind a gateway that cannot reach it: exception 0B at once
 
   static FakeBusModule Make(int id) {
     FakeBusModule m;
@@ -63,8 +67,9 @@ class FakeBusLine final : public bus::BusLine {
 
   bool LineOpen() const override { return open; }
 
-  void Exchange(const Request& request, int timeoutMs, std::function<void(const ByteArray&)> done) override {
-    waiting_.push_back({FrameRequest(request.text).bytes, timeoutMs, std::move(done), 0});
+  void Exchange(const modbus::Request& request, int timeoutMs,
+                std::function<void(const modbus::Reply&)> done) override {
+    waiting_.push_back({modbus::Frame(request), timeoutMs, std::move(done), 0});
     Next();
   }
   void Cancel() override {
@@ -89,7 +94,7 @@ class FakeBusLine final : public bus::BusLine {
   struct Waiting {
     ByteArray frame;
     int timeoutMs;
-    std::function<void(const ByteArray&)> done;
+    std::function<void(const modbus::Reply&)> done;
     int clickMs;  // a click, not a request of the bus
   };
 
@@ -107,8 +112,8 @@ class FakeBusLine final : public bus::BusLine {
     if (!log.empty() && log.back().ended > now) ++overlaps;
     const int station = w.frame[0];
     const int reg = w.frame[2] << 8 | w.frame[3];
-    const ByteArray reply = Answer(w.frame);
-    const std::uint64_t ended = now + std::uint64_t(reply.empty() ? w.timeoutMs : replyMs);
+    const modbus::Reply reply = Answer(w.frame);
+    const std::uint64_t ended = now + std::uint64_t(reply.bytes.empty() ? w.timeoutMs : replyMs);
     log.push_back({station, reg, now, ended, false});
     clock_.At(ended, [this, reply, done = std::move(w.done)] {
       End();
@@ -122,13 +127,17 @@ class FakeBusLine final : public bus::BusLine {
     clock_.At(clock_.Now(), [this] { Next(); });
   }
 
-  ByteArray Answer(const ByteArray& req) const {
+  modbus::Reply Answer(const ByteArray& req) const {
     const auto m = modules.find(req[0]);
     if (m == modules.end()) return {};
+    if (m->second.noisy) return {modbus::Outcome::Garbled, {}};
     const int reg = req[2] << 8 | req[3];
     const int count = req[5];
     ByteArray out{req[0], req[1]};
-    if (m->second.refuses.count(reg)) {
+    if (m->second.gateway) {
+      out[1] |= 0x80;
+      out.push_back(0x0B);
+    } else if (m->second.refuses.count(reg)) {
       out[1] |= 0x80;
       out.push_back(0x02);
     } else {
@@ -150,7 +159,7 @@ class FakeBusLine final : public bus::BusLine {
       }
     }
     AppendCrc(out);
-    return out;
+    return {modbus::OutcomeOfReply(out), out};
   }
 
   VirtualClock& clock_;

@@ -120,6 +120,32 @@ class TestBusScheduler : public QObject {
     QCOMPARE(rig.Text(2, Column::Ch1Temperature), QStringLiteral("25"));
   }
 
+  // Noise is told from silence, and a gateway's 0B (its word that the
+  // station did not answer behind it) is silence, as in the bus scan: each
+  // gives the station up for the pass.
+  void garbled_told_from_silent_and_a_gateway_is_silence_data() {
+    QTest::addColumn<bool>("noisy");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("noise") << true << int(RowStatus::Garbled) << QStringLiteral("应答无法识别");
+    QTest::newRow("a gateway's 0B") << false << int(RowStatus::NoAnswer) << QStringLiteral("无应答");
+  }
+  void garbled_told_from_silent_and_a_gateway_is_silence() {
+    QFETCH(bool, noisy);
+    QFETCH(int, status);
+    QFETCH(QString, text);
+    Rig rig({1, 2, 3}, {1, 2, 3});
+    (noisy ? rig.line.modules[2].noisy : rig.line.modules[2].gateway) = true;
+    rig.scheduler.ReadAll();
+    QVERIFY(rig.Settle());
+    const std::size_t n = BusScheduler::ConfigSteps().size();
+    QCOMPARE(rig.line.Stations(), Repeat({{1, n}, {2, 1}, {3, n}}));
+    QCOMPARE(int(rig.Status(2)), status);
+    QCOMPARE(rig.table.CellText(rig.table.RowOf(2), Column::Status), text);
+    QVERIFY(rig.Text(2, Column::Id).isEmpty());
+    QCOMPARE(rig.Status(3), RowStatus::Ok);
+  }
+
   void exceptions_and_error_values_in_the_status() {
     Rig rig({1, 2}, {1, 2});
     rig.line.modules[1].refuses = {0x5F0};      // CH1's B value

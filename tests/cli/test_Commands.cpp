@@ -2,6 +2,7 @@
 // exchanges, each bounded by short time-outs.
 
 #include "CliHarness.h"
+#include "device/Numbers.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "serial/FakeLine.h"
@@ -64,6 +65,8 @@ class TestCliCommands : public QObject {
   void verboseTracesFrames();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
+  void gatewaySilenceIsNoAnswer_data();
+  void gatewaySilenceIsNoAnswer();
   void scanFindsALateModuleAtItsStation();
   void scanWaitsAtTheLinesPace_data();
   void scanWaitsAtTheLinesPace();
@@ -491,6 +494,38 @@ CliRun RunOnFakeLine(const QStringList& args, std::function<ByteArray(const Byte
 
 }  // namespace
 
+// A gateway's 0A / 0B is silence in every command, as in the scan: a read
+// of that station has no answer (2), and dump --stations leaves it out; a
+// module's own refusal stays an exception (3).
+void TestCliCommands::gatewaySilenceIsNoAnswer_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<int>("readExit");
+  QTest::addColumn<QString>("readErr");
+  QTest::addColumn<int>("dumpExit");
+  QTest::newRow("no path (0A)") << "0A" << int(kExitNoAnswer) << "no answer from station 8 behind the gateway"
+                                << int(kExitNoAnswer);
+  QTest::newRow("no response (0B)") << "0B" << int(kExitNoAnswer) << "no answer from station 8 behind the gateway"
+                                    << int(kExitNoAnswer);
+  QTest::newRow("the module refuses (02)") << "02" << int(kExitException) << "异常响应" << int(kExitException);
+}
+
+void TestCliCommands::gatewaySilenceIsNoAnswer() {
+  QFETCH(QString, code);
+  QFETCH(int, readExit);
+  QFETCH(QString, readErr);
+  QFETCH(int, dumpExit);
+  const auto gateway = [&](const ByteArray& request) {
+    return request[0] == 8 ? FrameRequest(QStringLiteral("08 %1 %2").arg(TwoDigitHex(request[1] | 0x80), code)).bytes
+                           : ByteArray{};
+  };
+  const CliRun read = RunOnFakeLine({"--station", "8", "read", "id"}, gateway);
+  QCOMPARE(read.exit, readExit);
+  QVERIFY2(read.Err().contains(readErr), qPrintable(read.Err()));
+  const CliRun dump = RunOnFakeLine({"dump", "--stations", "7-9"}, gateway);
+  QCOMPARE(dump.exit, dumpExit);
+  QCOMPARE(dump.Err().contains(QStringLiteral("station 8: no answer, left out")), dumpExit == kExitNoAnswer);
+}
+
 // The window's scan runs the same table (test_LiveScheduler).
 void TestCliCommands::scanClassifiesReplies_data() { scan_table::AddRows(); }
 
@@ -505,18 +540,18 @@ void TestCliCommands::scanClassifiesReplies() {
   const QString station = QStringLiteral("station=%1").arg(scan_table::kAsked);
   QStringList out;
   int exit = kExitOk;
-  switch (modbus::ScanClass(kind)) {
-    case modbus::ScanClass::Id:
+  switch (modbus::Outcome(kind)) {
+    case modbus::Outcome::Answered:
       out << QStringLiteral("^%1 id=%2 time=\\d+\\.\\dms$").arg(station).arg(value);
       break;
-    case modbus::ScanClass::Exception:
+    case modbus::Outcome::Exception:
       out << QStringLiteral("^%1 exception=%2$").arg(station).arg(value, 2, 16, QLatin1Char('0'));
       break;
-    case modbus::ScanClass::Garbled:
+    case modbus::Outcome::Garbled:
       out << QStringLiteral("^%1 garbled$").arg(station);
       exit = kExitNoAnswer;
       break;
-    case modbus::ScanClass::Silent:
+    default:  // silence, or a gateway's word for it
       exit = kExitNoAnswer;
       break;
   }

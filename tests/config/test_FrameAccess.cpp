@@ -57,20 +57,21 @@ void TestFrameAccess::replies_data() {
   const ByteArray read2 = ReadFrame(0, 0x02A8, 2);
   const ByteArray write = WriteFrame(1, 0x05F0, {3950});
   const ByteArray write32 = WriteFrame(1, 0x0604, {0, 10000});
-  const int ok = int(FrameReply::Status::Ok);
+  const int ok = int(Outcome::Answered);
   QTest::newRow("read, any station") << read2 << ok << WithCrc("05 03 04 00 00 09 C3") << Outcome::Answered << 5 << 0;
-  QTest::newRow("read, short count") << read2 << ok << WithCrc("05 03 02 00 00") << Outcome::NoAnswer << -1 << -1;
-  QTest::newRow("read, bad CRC") << read2 << ok << Bytes("05 03 04 00 00 09 C3 00 00") << Outcome::NoAnswer << -1 << -1;
+  QTest::newRow("read, short count") << read2 << ok << WithCrc("05 03 02 00 00") << Outcome::Garbled << -1 << -1;
+  QTest::newRow("read, bad CRC") << read2 << ok << Bytes("05 03 04 00 00 09 C3 00 00") << Outcome::Garbled << -1 << -1;
   QTest::newRow("echo") << write << ok << write << Outcome::Answered << 1 << -1;
-  QTest::newRow("echo of another value") << write << ok << WithCrc("01 06 05 F0 0F 6F") << Outcome::NoAnswer << -1
-                                         << -1;
+  QTest::newRow("echo of another value") << write << ok << WithCrc("01 06 05 F0 0F 6F") << Outcome::Garbled << -1 << -1;
   QTest::newRow("0x10 echo") << write32 << ok << WithCrc("01 10 06 04 00 02") << Outcome::Answered << 1 << -1;
-  QTest::newRow("exception") << write << int(FrameReply::Status::Exception) << WithCrc("01 86 03") << Outcome::Exception
-                             << 1 << -1;
-  QTest::newRow("gateway: no response") << write << int(FrameReply::Status::Exception) << WithCrc("01 86 0B")
-                                        << Outcome::NoAnswer << -1 << -1;
-  QTest::newRow("silence") << write << int(FrameReply::Status::NoAnswer) << ByteArray{} << Outcome::NoAnswer << -1
-                           << -1;
+  QTest::newRow("exception") << write << int(Outcome::Exception) << WithCrc("01 86 03") << Outcome::Exception << 1
+                             << -1;
+  QTest::newRow("gateway: no response") << write << int(Outcome::Exception) << WithCrc("01 86 0B") << Outcome::Gateway
+                                        << -1 << -1;
+  QTest::newRow("silence") << write << int(Outcome::Silent) << ByteArray{} << Outcome::Silent << -1 << -1;
+  QTest::newRow("garbled, no whole reply")
+      << write << int(Outcome::Garbled) << ByteArray{} << Outcome::Garbled << -1 << -1;
+  QTest::newRow("a closed line") << write << int(Outcome::NotOpen) << ByteArray{} << Outcome::NotOpen << -1 << -1;
 }
 
 void TestFrameAccess::replies() {
@@ -80,7 +81,7 @@ void TestFrameAccess::replies() {
   QFETCH(Outcome, outcome);
   QFETCH(int, station);
   QFETCH(int, firstWord);
-  const AccessReply r = ReplyOf(request, FrameReply{static_cast<FrameReply::Status>(status), reply});
+  const AccessReply r = ReplyOf(request, FrameReply{static_cast<Outcome>(status), reply});
   QCOMPARE(r.outcome, outcome);
   QCOMPARE(r.station, station);
   if (outcome == Outcome::Exception) QCOMPARE(r.exceptionCode, 3);
@@ -98,7 +99,7 @@ void TestFrameAccess::transactsOnce() {
     ++calls;
     seen = line;
     if (expected != 7) return FrameReply{};
-    return FrameReply{FrameReply::Status::Ok, WithCrc(frame[0] == 3 ? "03 03 02 BE EF" : "04 03 02 00 00")};
+    return FrameReply{Outcome::Answered, WithCrc(frame[0] == 3 ? "03 03 02 BE EF" : "04 03 02 00 00")};
   });
   AccessReply got;
   access.Read(3, LineParams{19200, line::Parity::Even, line::StopBits::One}, 0x0021, 1,

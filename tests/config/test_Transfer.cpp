@@ -150,7 +150,7 @@ void TestConfigTransfer::stopsWhereTheModuleFallsSilent() {
   file.Set(Setting::BValue, 1, 3470);
   const ApplyOutcome a = rig.Apply(module, file, false);
   QCOMPARE(a.failedAt, std::optional<Key>(Key{Setting::SensorType, 0}));
-  QCOMPARE(a.failure.outcome, Outcome::NoAnswer);
+  QCOMPARE(a.failure.outcome, Outcome::Silent);
   QVERIFY(a.written.empty());
 }
 

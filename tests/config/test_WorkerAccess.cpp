@@ -82,7 +82,7 @@ void TestWorkerAccess::lineFollowsEachRequest() {
   access.Read(1, LineParams{19200, line::Parity::Even, line::StopBits::One}, kId, 1, keep);
   access.Read(1, LineParams{9600, line::Parity::None, line::StopBits::One}, kId, 1, keep);
   QVERIFY(QTest::qWaitFor([&] { return outcomes.size() == 3; }, 5000));
-  QCOMPARE(outcomes, (std::vector<Outcome>{Outcome::NoAnswer, Outcome::Answered, Outcome::NoAnswer}));
+  QCOMPARE(outcomes, (std::vector<Outcome>{Outcome::Silent, Outcome::Answered, Outcome::Silent}));
 }
 
 void TestWorkerAccess::abandonedNeverAnswers() {
@@ -123,8 +123,9 @@ void TestWorkerAccess::deviceBackIsOpenedAgain() {
   QVERIFY(QFile::remove(link));
   QVERIFY(ask());
   QVERIFY(ask());
-  QCOMPARE(got[0].outcome, Outcome::NoAnswer);
-  QCOMPARE(got[1].outcome, Outcome::NoAnswer);
+  // Gone: the line closes under the first request, the second finds it closed.
+  QCOMPARE(got[0].outcome, Outcome::NotOpen);
+  QCOMPARE(got[1].outcome, Outcome::NotOpen);
   QVERIFY(QTest::qWaitFor([&] { return told.size() == 1; }, 2000));
   QCOMPARE(told[0][0].toBool(), false);  // once, not at every request
 

@@ -1,4 +1,5 @@
 #include "device/Catalogue.h"
+#include "modbus/Codec.h"
 
 #include <QSet>
 #include <QStringList>
@@ -206,6 +207,7 @@ class CatalogueTest : public QObject {
   void everyButtonHasOneRowAndACase();
   void lookupForACommandLine_data();
   void lookupForACommandLine();
+  void typedReadsAsTheButtonsMakeThem();
 };
 
 void CatalogueTest::buildRequest_data() {
@@ -262,6 +264,41 @@ void CatalogueTest::everyButtonHasOneRowAndACase() {
 
   QVERIFY(!BuildRequest(u"Command23", InputSnapshot()).has_value());  // "CLR" sends nothing
   QVERIFY(!BuildRequest(u"", InputSnapshot()).has_value());
+}
+
+// A sender that knows its station as a number (the bus view, the scan) gets
+// from ReadRequest exactly what a click of the same row makes from a snapshot:
+// every read row, station, channel and form.
+void CatalogueTest::typedReadsAsTheButtonsMakeThem() {
+  int reads = 0;
+  for (const CommandRow& row : Commands()) {
+    if (row.access != Access::Read) {
+      QVERIFY(!ReadRequest(row, 1, -1, {}).has_value());
+      continue;
+    }
+    ++reads;
+    for (int station : {0, 1, 100, 247})
+      for (int channel : {-1, 0, 1})
+        for (const FormatSwitches sw :
+             {FormatSwitches{}, FormatSwitches{true, false, false}, FormatSwitches{false, true, true}}) {
+          InputSnapshot in;
+          in.Slaveaddr = QString::number(station);
+          in.CHx = channel;
+          in.temp_High = sw.temp_High;
+          in.temp_float = sw.temp_float;
+          in.float_R = sw.float_R;
+          const BuildResult built = BuildRequest(row, in);
+          if (!built.Accepted()) continue;
+          const std::optional<modbus::Request> typed = ReadRequest(row, station, channel, sw);
+          QVERIFY(typed.has_value());
+          const QString where = QStringLiteral("%1 station %2 channel %3").arg(row.button).arg(station).arg(channel);
+          QVERIFY2(*typed == built.request.wire, qPrintable(where));
+          QCOMPARE(int(typed->station), station);
+          QCOMPARE(GetHEXString(modbus::Body(*typed)), built.request.text);
+        }
+  }
+  QVERIFY(reads >= 15);
+  QVERIFY(!ReadRequest(*FindCommand(u"Command13"), 1, 2, {}).has_value());
 }
 
 void CatalogueTest::lookupForACommandLine_data() {

@@ -367,8 +367,10 @@ void DecodingTest::typedReadings_data() {
                         << "01 03 02 00 08" << answered << 0 << "bt#8";
   QTest::newRow("exception") << 6 << ""
                              << "01 83 02" << int(Outcome::Exception) << 2 << "";
+  QTest::newRow("a gateway's silence") << 6 << ""
+                                       << "01 83 0B" << int(Outcome::Gateway) << 0x0B << "";
   QTest::newRow("too short") << 6 << "H"
-                             << "01 03 04 00 00 09 CF" << int(Outcome::TooShort) << 0 << "";
+                             << "01 03 04 00 00 09 CF" << int(Outcome::Garbled) << 0 << "";
   QTest::newRow("nothing to decode") << 0 << ""
                                      << "01 03 02 00 07" << answered << 0 << "";
 }

@@ -5,6 +5,7 @@
 #include "WindowRig.h"
 
 #include "app/BusView.h"
+#include "app/LiveScheduler.h"
 #include "sim/SimArgs.h"
 
 #include <QCheckBox>
@@ -20,6 +21,37 @@ using e2e::WindowRig;
 class TestBusE2E : public QObject {
   Q_OBJECT
  private slots:
+  // The bus view live over 40 stations, 37 of them silent, and the main
+  // window's continuous reading: its rounds go on, one a second or so.
+  void mainRoundsGoOnBesideTheBusView() {
+    WindowRig rig(sim::DemoOptions(3, 0, true));
+    QVERIFY2(rig.Start(), qPrintable(rig.Error()));
+    QVERIFY(rig.Open(QStringLiteral("9600")));
+    frmMain& w = rig.Window();
+    rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
+    QVERIFY(rig.Click(QStringLiteral("cmdBus")));
+    BusView* view = w.Bus();
+    QVERIFY(view);
+    view->StationsBox()->setText(QStringLiteral("1-40"));
+    QVERIFY(view->ApplyStationList());
+    view->LiveBox()->setChecked(true);
+    QTest::qWait(300);  // the bus view's round is under way
+    std::vector<Round> rounds;
+    QObject::connect(w.Live(), &LiveScheduler::RoundDone, [&](const Round& r) { rounds.push_back(r); });
+    rig.Tick(QStringLiteral("chkLive"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(rounds.size() >= 5, 9000);
+    rig.Tick(QStringLiteral("chkLive"), false);
+    view->LiveBox()->setChecked(false);
+    for (const Round& round : rounds) {
+      QCOMPARE(round.temperatures, Outcome::Answered);
+      QCOMPARE(round.resistances, Outcome::Answered);
+    }
+    // The bus view went on meanwhile: past its three modules into the silent stations.
+    bus::BusTable& t = view->Model().Table();
+    QCOMPARE(t.RowAt(2).status, bus::RowStatus::Ok);
+    QCOMPARE(t.RowAt(3).status, bus::RowStatus::NoAnswer);
+  }
+
   void threeModulesOneChanged() {
     WindowRig rig(sim::DemoOptions(3, 0, true));
     QVERIFY2(rig.Start(), qPrintable(rig.Error()));

@@ -119,11 +119,12 @@ void TestCsvLog::rows_data() {
   row("error value CH2", MakeRound({Read(25), ErrorValue(), Read(10000.4), Read(0)}),
       "25.00000,,10000.40,0.000000,error-value");
   row("error value both", MakeRound({ErrorValue(), ErrorValue(), Read(0), Read(0)}), ",,0.000000,0.000000,error-value");
-  row("no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer), ",,,,no-answer");
-  row("resistances without answer",
-      MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::NoAnswer),
+  row("no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Silent, Outcome::Silent), ",,,,no-answer");
+  row("resistances without answer", MakeRound({Read(25), Read(21.5), kNone, kNone}, Outcome::Answered, Outcome::Silent),
       "25.00000,21.50000,,,no-answer");
-  row("exception and no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Exception, Outcome::NoAnswer),
+  row("a gateway's silence and a garbled reply",
+      MakeRound({kNone, kNone, kNone, kNone}, Outcome::Gateway, Outcome::Garbled), ",,,,no-answer");
+  row("exception and no answer", MakeRound({kNone, kNone, kNone, kNone}, Outcome::Exception, Outcome::Silent),
       ",,,,no-answer exception");
   row("exception, error value",
       MakeRound({ErrorValue(), Read(25), kNone, kNone}, Outcome::Answered, Outcome::Exception),
@@ -152,7 +153,7 @@ void TestCsvLog::rowsAreInTheFileWhileOpen() {
   QVERIFY(log.Append(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)})));
   QCOMPARE(ReadAll(path),
            CsvLine(LogColumns()) + CsvLine(LogCells(MakeRound({Read(25), ErrorValue(), Read(10000), Read(0)}))));
-  QVERIFY(log.Append(MakeRound({kNone, kNone, kNone, kNone}, Outcome::NoAnswer, Outcome::NoAnswer)));
+  QVERIFY(log.Append(MakeRound({kNone, kNone, kNone, kNone}, Outcome::Silent, Outcome::Silent)));
   const QList<QByteArray> lines = ReadAll(path).split('\n');
   QCOMPARE(lines.size(), 4);
   QVERIFY(lines[2].endsWith(",,,,,no-answer"));

@@ -16,19 +16,19 @@ namespace scan_table {
 inline constexpr int kAsked = 8;
 
 // Columns: "reply" (request text without CRC, empty for silence), "kind"
-// (modbus::ScanClass as int), "value" (the ID or the exception code).
+// (modbus::Outcome as int), "value" (the ID or the exception code).
 inline void AddRows() {
   QTest::addColumn<QString>("reply");
   QTest::addColumn<int>("kind");
   QTest::addColumn<int>("value");
-  using modbus::ScanClass;
-  QTest::newRow("its ID") << "08 03 02 12 34" << int(ScanClass::Id) << 0x1234;
-  QTest::newRow("a refusal") << "08 83 02" << int(ScanClass::Exception) << 2;
-  QTest::newRow("a gateway: no path (0A)") << "08 83 0A" << int(ScanClass::Silent) << 0;
-  QTest::newRow("a gateway: no response (0B)") << "08 83 0B" << int(ScanClass::Silent) << 0;
-  QTest::newRow("a late answer from 7 while 8 is asked") << "07 03 02 12 34" << int(ScanClass::Garbled) << 0;
-  QTest::newRow("a reply of the wrong length") << "08 03 04 00 01 00 02" << int(ScanClass::Garbled) << 0;
-  QTest::newRow("silence") << "" << int(ScanClass::Silent) << 0;
+  using modbus::Outcome;
+  QTest::newRow("its ID") << "08 03 02 12 34" << int(Outcome::Answered) << 0x1234;
+  QTest::newRow("a refusal") << "08 83 02" << int(Outcome::Exception) << 2;
+  QTest::newRow("a gateway: no path (0A)") << "08 83 0A" << int(Outcome::Gateway) << 0;
+  QTest::newRow("a gateway: no response (0B)") << "08 83 0B" << int(Outcome::Gateway) << 0;
+  QTest::newRow("a late answer from 7 while 8 is asked") << "07 03 02 12 34" << int(Outcome::Garbled) << 0;
+  QTest::newRow("a reply of the wrong length") << "08 03 04 00 01 00 02" << int(Outcome::Garbled) << 0;
+  QTest::newRow("silence") << "" << int(Outcome::Silent) << 0;
 }
 
 inline ByteArray Frame(const QString& reply) { return reply.isEmpty() ? ByteArray{} : FrameRequest(reply).bytes; }

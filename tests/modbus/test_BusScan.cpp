@@ -158,8 +158,8 @@ void TestBusScan::lateReplyIsCreditedToItsStation() {
   const std::vector<modbus::BusScan::Finding> found = rig.Scan(1, 10);
   std::map<int, modbus::ScanVerdict> verdicts;
   for (const auto& f : found) QVERIFY2(verdicts.emplace(f.station, f.verdict).second, "a station said twice");
-  std::map<int, modbus::ScanVerdict> expected{{late, {modbus::ScanClass::Id, 0x1234}}};
-  if (other) expected[other] = {modbus::ScanClass::Id, 0x0BEE};
+  std::map<int, modbus::ScanVerdict> expected{{late, {modbus::Outcome::Answered, 0x1234}}};
+  if (other) expected[other] = {modbus::Outcome::Answered, 0x0BEE};
   QCOMPARE(verdicts, expected);
   // Asked again with the long wait once; a prompt module once only.
   QCOMPARE(rig.asked[late], 2);

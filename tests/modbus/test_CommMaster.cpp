@@ -84,7 +84,7 @@ void TestCommMaster::replyTakenByTheWindowsPoll() {
   r.platform.clock.At(20, [&] { r.comm.ReadNow(); });
   r.platform.clock.Advance(300);
   QCOMPARE(r.results.size(), std::size_t(1));
-  QCOMPARE(int(r.results[0].status), int(CommMaster::Status::Ok));
+  QCOMPARE(int(r.results[0].outcome), int(modbus::Outcome::Answered));
   QCOMPARE(r.results[0].reply, kReply);
   QVERIFY2(r.doneAt[0] <= 22, qPrintable(QString::number(r.doneAt[0])));
 }
@@ -94,11 +94,13 @@ void TestCommMaster::replyEndsTheExchangeWhenWhole_data() {
   QTest::addColumn<QString>("reply");  // without its CRC
   QTest::addColumn<int>("status");
   QTest::newRow("its ID") << ""
-                          << "07 03 02 12 34" << int(CommMaster::Status::Ok);
+                          << "07 03 02 12 34" << int(modbus::Outcome::Answered);
   QTest::newRow("a refusal") << ""
-                             << "07 83 02" << int(CommMaster::Status::Exception);
+                             << "07 83 02" << int(modbus::Outcome::Exception);
+  QTest::newRow("a gateway: no response") << ""
+                                          << "07 83 0B" << int(modbus::Outcome::Gateway);
   QTest::newRow("noise, then its ID") << "FF 00"
-                                      << "07 03 02 12 34" << int(CommMaster::Status::Ok);
+                                      << "07 03 02 12 34" << int(modbus::Outcome::Answered);
 }
 
 void TestCommMaster::replyEndsTheExchangeWhenWhole() {
@@ -114,7 +116,7 @@ void TestCommMaster::replyEndsTheExchangeWhenWhole() {
   QVERIFY(rig.master->Busy());
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(int(rig.results[0].status), status);
+  QCOMPARE(int(rig.results[0].outcome), status);
   // Within a prompt poll of its coming: not the 50 ms poll, the 100 ms silence, the 300 ms settle.
   QVERIFY2(rig.doneAt[0] <= 10 + CommMaster::kPromptPollMs, qPrintable(QString::number(rig.doneAt[0])));
   QCOMPARE(rig.results[0].reply, framed);
@@ -128,7 +130,7 @@ void TestCommMaster::silenceEndsItAtTheTimeOut() {
   rig.master->Transact(kRequest, 7, 20, rig.Keep());
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(rig.results[0].status, CommMaster::Status::Timeout);
+  QCOMPARE(rig.results[0].outcome, modbus::Outcome::Silent);
   // 8 characters at 9600 (8.3 ms, 9 whole), the 20 ms and the tick's slack.
   QCOMPARE(rig.doneAt[0], std::uint64_t(9 + 20 + CommMaster::kTickSlackMs));
   QVERIFY(rig.results[0].during.empty());
@@ -144,7 +146,7 @@ void TestCommMaster::replyUnderWayIsWaitedFor() {
   rig.master->Transact(kRequest, 7, 20, rig.Keep());
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(rig.results[0].status, CommMaster::Status::Ok);
+  QCOMPARE(rig.results[0].outcome, modbus::Outcome::Answered);
   QCOMPARE(rig.doneAt[0], std::uint64_t(40));
 }
 
@@ -157,7 +159,7 @@ void TestCommMaster::neverSilentLineHasItsVerdict() {
   rig.master->Transact(kRequest, 7, 20, rig.Keep());
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(rig.results[0].status, CommMaster::Status::Timeout);
+  QCOMPARE(rig.results[0].outcome, modbus::Outcome::Garbled);
   QVERIFY(!rig.results[0].during.empty());
   // The wait (9 + 20 + the slack), then the 7-byte reply's 8 ms and one more wait.
   QCOMPARE(rig.doneAt[0], std::uint64_t(9 + 20 + CommMaster::kTickSlackMs + 8 + 20));
@@ -254,7 +256,7 @@ void TestCommMaster::replyTakenByTheWindowsPollCounts() {
   rig.master->Transact(kRequest, 7, 200, rig.Keep());
   rig.platform.clock.Advance(500);
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(int(rig.results[0].status), int(CommMaster::Status::Ok));
+  QCOMPARE(int(rig.results[0].outcome), int(modbus::Outcome::Answered));
   QVERIFY2(rig.doneAt[0] <= 50 + CommMaster::kPromptPollMs, qPrintable(QString::number(rig.doneAt[0])));
 }
 
@@ -272,7 +274,7 @@ void TestCommMaster::bytesToldEndTheExchangeAtOnce() {
   QVERIFY(rig.results.empty());  // posted, not looked at from within the news
   QCoreApplication::processEvents();
   QCOMPARE(rig.results.size(), std::size_t(1));
-  QCOMPARE(int(rig.results[0].status), int(CommMaster::Status::Ok));
+  QCOMPARE(int(rig.results[0].outcome), int(modbus::Outcome::Answered));
   QCOMPARE(rig.doneAt[0], std::uint64_t(0));
   QVERIFY(!rig.lib.TellsArrival(kPort));
 

@@ -99,7 +99,7 @@ void TestRtuMaster::openFailures() {
   QCOMPARE(int(r.failure), expected);
   QCOMPARE(r.reason, refuseSettings ? QStringLiteral("refused") : QStringLiteral("the system's reason"));
   QVERIFY(!rig.link->IsOpen());
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::NotOpen);
   QVERIFY(rig.fake->writes.empty());
 }
 
@@ -109,7 +109,7 @@ void TestRtuMaster::replyEndsAtItsLength() {
   rig.Answer(kReply, 3 * kMs);
   const std::int64_t before = rig.fake->NowNanos();
   const RtuMaster::Reply& r = rig.link->Transact(kRequest, modbus::ExpectedReplyLength(kRequest));
-  QCOMPARE(r.status, RtuMaster::Status::Ok);
+  QCOMPARE(r.outcome, modbus::Outcome::Answered);
   QCOMPARE(r.bytes, kReply);
   QVERIFY(!r.Garbled());
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
@@ -139,23 +139,23 @@ void TestRtuMaster::gapBeforeEachRequestIsExact() {
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
   rig.Answer(kReply, 2 * kMs);
-  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
+  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
   QCOMPARE(rig.fake->writes.size(), std::size_t(3));
   for (std::size_t i = 1; i < 3; ++i)
     QCOMPARE(rig.fake->writes[i].atNs - (rig.fake->writes[i - 1].atNs + 2 * kMs), gapNs);
 
   // After a silence the gap counts from the end of the wait.
   rig.fake->onWrite = nullptr;
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Silent);
   const std::int64_t end = rig.fake->NowNanos();
   rig.Answer(kReply, kMs);
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
   QCOMPARE(rig.fake->writes.back().atNs - end, gapNs);
 
   // A new line setting starts afresh: no gap before its first request.
   QVERIFY(rig.link->SetLine(baud, line::Parity::None, line::StopBits::One));
   const std::int64_t set = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
   QCOMPARE(rig.fake->writes.back().atNs, set);
 }
 
@@ -185,7 +185,7 @@ void TestRtuMaster::networkLinePacesByTheNetwork() {
   QVERIFY(rig.link->Open().ok());
   QCOMPARE(rig.link->GapNanos(), gapNs);
   rig.Answer(kReply, 2 * kMs);
-  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Ok);
+  for (int i = 0; i < 3; ++i) QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
   for (std::size_t i = 1; i < 3; ++i)
     QCOMPARE(rig.fake->writes[i].atNs - (rig.fake->writes[i - 1].atNs + 2 * kMs), gapNs);
 }
@@ -203,8 +203,8 @@ void TestRtuMaster::receives_data() {
   const QByteArray reply = hex(kReply);
   const QByteArray exception = hex(Framed("01 83 02"));
   const QByteArray other = hex(Framed("02 03 02 00 01"));
-  const int ok = int(RtuMaster::Status::Ok), timeout = int(RtuMaster::Status::Timeout),
-            exc = int(RtuMaster::Status::Exception);
+  const int ok = int(modbus::Outcome::Answered), garbled = int(modbus::Outcome::Garbled),
+            exc = int(modbus::Outcome::Exception);
   QTest::newRow("in one piece") << hex(kRequest) << QByteArrayList{reply} << ok << reply << false;
   QTest::newRow("in three pieces") << hex(kRequest) << QByteArrayList{reply.left(2), reply.mid(2, 6), reply.mid(8)}
                                    << ok << reply << false;
@@ -212,12 +212,15 @@ void TestRtuMaster::receives_data() {
   QTest::newRow("another station's frame before it")
       << hex(kRequest) << QByteArrayList{other, reply} << ok << reply << false;
   QTest::newRow("exception reply") << hex(kRequest) << QByteArrayList{exception} << exc << exception << false;
-  QTest::newRow("bad CRC") << hex(kRequest) << QByteArrayList{reply.left(12) + "00"} << timeout << QByteArray() << true;
+  const QByteArray gateway = hex(Framed("01 83 0B"));
+  QTest::newRow("a gateway's word for silence")
+      << hex(kRequest) << QByteArrayList{gateway} << int(modbus::Outcome::Gateway) << gateway << false;
+  QTest::newRow("bad CRC") << hex(kRequest) << QByteArrayList{reply.left(12) + "00"} << garbled << QByteArray() << true;
   QTest::newRow("station 0 takes any station")
       << hex(Framed("00 03 00 28 00 01")) << QByteArrayList{hex(Framed("07 03 02 00 FA"))} << ok
       << hex(Framed("07 03 02 00 FA")) << false;
   QTest::newRow("reply to another function")
-      << hex(kRequest) << QByteArrayList{hex(Framed("01 04 02 00 FA"))} << timeout << QByteArray() << true;
+      << hex(kRequest) << QByteArrayList{hex(Framed("01 04 02 00 FA"))} << garbled << QByteArray() << true;
 }
 
 void TestRtuMaster::receives() {
@@ -243,13 +246,13 @@ void TestRtuMaster::receives() {
   const QByteArray req = QByteArray::fromHex(request);
   const ByteArray frame(req.begin(), req.end());
   const RtuMaster::Reply& r = rig.link->Transact(frame, modbus::ExpectedReplyLength(frame));
-  QCOMPARE(int(r.status), status);
+  QCOMPARE(int(r.outcome), status);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.bytes.data()), qsizetype(r.bytes.size())).toHex(), reply);
   QCOMPARE(r.Garbled(), garbled);
-  if (status == int(RtuMaster::Status::Exception)) QCOMPARE(r.exceptionCode, 2);
+  if (status == int(modbus::Outcome::Exception)) QCOMPARE(r.exceptionCode, 2);
   QCOMPARE(traced.size(), 2);
   QVERIFY(traced[0].contains(" TX "));
-  QVERIFY(traced[1].contains(status == int(RtuMaster::Status::Timeout) ? " RX? " : " RX "));
+  QVERIFY(traced[1].contains(status == int(modbus::Outcome::Garbled) ? " RX? " : " RX "));
 }
 
 void TestRtuMaster::silenceEndsTheExchange() {
@@ -259,7 +262,7 @@ void TestRtuMaster::silenceEndsTheExchange() {
   QVERIFY(rig.link->Open().ok());
   const std::int64_t sendNs = line::LineTimeNanos(s.Line(), std::int64_t(kRequest.size()));
   const std::int64_t start = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Silent);
   // The silence counts once the request has left the line; waits are whole ms.
   const std::int64_t waited = rig.fake->NowNanos() - start;
   QVERIFY2(waited >= sendNs + 40 * kMs && waited < sendNs + 42 * kMs, qPrintable(QString::number(waited)));
@@ -271,7 +274,7 @@ void TestRtuMaster::silenceEndsTheExchange() {
   };
   const std::int64_t again = rig.fake->NowNanos();
   const RtuMaster::Reply& r = rig.link->Transact(kRequest, 7);
-  QCOMPARE(r.status, RtuMaster::Status::Timeout);
+  QCOMPARE(r.outcome, modbus::Outcome::Garbled);
   QVERIFY(r.Garbled());
   const std::int64_t total = rig.fake->NowNanos() - again;
   QVERIFY2(total >= 100 * kMs && total < 102 * kMs + line::InterFrameGapMicros(s.Line()) * 1000,
@@ -284,11 +287,11 @@ void TestRtuMaster::retriesAfterSilenceOnly() {
   s.retries = 2;
   Rig rig(s);
   QVERIFY(rig.link->Open().ok());
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Silent);
   QCOMPARE(rig.fake->writes.size(), std::size_t(3));
   rig.fake->writes.clear();
   rig.Answer(Framed("01 83 02"), kMs);
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Exception);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Exception);
   QCOMPARE(rig.fake->writes.size(), std::size_t(1));
 }
 
@@ -300,7 +303,7 @@ void TestRtuMaster::hangUpEndsTheExchangeAtOnce() {
   QVERIFY(rig.link->Open().ok());
   rig.fake->onWrite = [&](const ByteArray&) { rig.fake->HangUpAt(rig.fake->NowNanos() + 5 * kMs); };
   const std::int64_t start = rig.fake->NowNanos();
-  QCOMPARE(rig.link->Transact(kRequest, 7).status, RtuMaster::Status::Timeout);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::NotOpen);
   QCOMPARE(rig.fake->NowNanos() - start, 5 * kMs);
   QVERIFY(!rig.link->IsOpen());
   QVERIFY(rig.fake->HungUp());
@@ -317,7 +320,7 @@ void TestRtuMaster::lateBytesAreNotTheReply() {
   QCOMPARE(rig.fake->Pending(), kReply.size());
   rig.Answer(Framed("01 03 02 01 00"), 2 * kMs);
   const RtuMaster::Reply& r = rig.link->Transact(kRequest, 7);
-  QCOMPARE(r.status, RtuMaster::Status::Ok);
+  QCOMPARE(r.outcome, modbus::Outcome::Answered);
   QCOMPARE(r.bytes, Framed("01 03 02 01 00"));
 }
 
