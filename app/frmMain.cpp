@@ -769,7 +769,7 @@ void frmMain::OnRound(const Round& round) {
 }
 
 void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
-  if (!feed_ || r.status == CommMaster::Status::NotOpen) return;
+  if (!feed_ || r.outcome == modbus::Outcome::NotOpen) return;
   const QString mark = owner == live_.get()                              ? tr("[扫描]")
                        : owner == busLine_.get()                         ? tr("[总线]")
                        : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
@@ -781,7 +781,7 @@ void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMa
   if (!frame.empty())
     feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame),
                       sentAt);
-  if (r.status == CommMaster::Status::Ok || r.status == CommMaster::Status::Exception)
+  if (!r.reply.empty())  // a whole reply: answered, an exception, a gateway's word
     feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
   else if (!r.during.empty())
     feed_->AppendFrom(mark, tr("无完整应答: ") + lineBreak + GetHEXString(r.during));

@@ -63,7 +63,7 @@ class Runner::ApplyAccess final : public config::ModuleAccess {
       return reply;
     }
     reply.bytes = x.reply;
-    reply.status = x.exit == kExitOk ? config::FrameReply::Status::Ok : config::FrameReply::Status::Exception;
+    reply.outcome = x.exit == kExitOk ? modbus::Outcome::Answered : modbus::Outcome::Exception;
     if (x.exit == kExitException) exit = kExitException;
     const bool write = frame[1] != modbus::kReadHolding;
     if (x.exit == kExitOk && write) {

@@ -216,7 +216,7 @@ Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
     case modbus::Outcome::Gateway:
       // Silence behind a gateway, as the scan takes it: no module answered.
       Err(QStringLiteral("no answer from station %1 behind the gateway on %2 (exception %3: %4)")
-              .arg(request.station)
+              .arg(frame[0])
               .arg(link_->CurrentSettings().device, TwoDigitHex(r.exceptionCode),
                    modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
       x.exit = kExitNoAnswer;
