@@ -5,6 +5,7 @@
 #include "detect/DetectQuery.h"
 #include "modbus/Protocol.h"
 #include "serial/Line.h"
+#include "serial/TwoWire.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@
 #include <vector>
 
 struct CliOptions {
-  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, help
+  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, regs, help
   QStringList args;  // the command's own words (ITEM, VALUE, FILE)
   QString port;      // COMn, N, a device path or a URL; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
@@ -51,6 +52,8 @@ struct CliOptions {
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
   QString language;  // "en" or "zh"; empty when not given (Chinese, the texts as written)
+  line::TwoWire twoWire;  // --echo, --rts, --rts-delay
+  bool force = false;     // regs write: also to registers the map does not allow
 };
 
 struct CliParse {
@@ -62,6 +65,9 @@ struct CliParse {
 CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliUsage();
+
+// Why the words after "regs" are refused; empty when they are fine.
+QString CheckRegsArguments(const QStringList& args);
 
 // The stations scan asks: "1-247", "1-10,20", "7"; station 0 is refused (every
 // module answers it). Nothing, with `error` set, for a list it refuses.

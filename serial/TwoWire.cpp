@@ -1,0 +1,178 @@
+#include "serial/TwoWire.h"
+
+#include "serial/RtuFrame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace line {
+
+std::optional<RtsControl> ParseRtsControl(const QString& word) {
+  const QString w = word.trimmed().toLower();
+  if (w == QLatin1String("up")) return RtsControl::Up;
+  if (w == QLatin1String("down")) return RtsControl::Down;
+  if (w == QLatin1String("off")) return RtsControl::Off;
+  return std::nullopt;
+}
+
+QString RtsControlWord(RtsControl rts) {
+  switch (rts) {
+    case RtsControl::Up:
+      return QStringLiteral("up");
+    case RtsControl::Down:
+      return QStringLiteral("down");
+    case RtsControl::Off:
+      break;
+  }
+  return QStringLiteral("off");
+}
+
+TwoWireLine::TwoWireLine(std::unique_ptr<ByteLine> inner, TwoWire options, std::function<void(EchoSeen)> noticed)
+    : inner_(std::move(inner)), options_(options), noticed_(std::move(noticed)) {
+  options_.rtsDelayMs = std::clamp(options_.rtsDelayMs, 0, kMaxRtsDelayMs);
+}
+
+OpenResult TwoWireLine::Open() {
+  phase_ = Phase::Idle;
+  seen_ = EchoSeen::None;
+  pending_.clear();
+  out_.clear();
+  driverDirection_ = false;
+  const OpenResult r = inner_->Open();
+  if (!r.ok() || options_.rts == RtsControl::Off || inner_->IsNetwork()) return r;
+  driverDirection_ = inner_->SetDriverDirection(options_.rts == RtsControl::Up, options_.rtsDelayMs);
+  // Receiving until the first frame: the driver off.
+  if (!driverDirection_) inner_->SetModemLines(std::nullopt, options_.rts == RtsControl::Down);
+  return r;
+}
+
+bool TwoWireLine::SetModemLines(std::optional<bool> dtr, std::optional<bool> rts) {
+  if (options_.rts != RtsControl::Off) rts.reset();
+  if (!dtr && !rts) return true;
+  return inner_->SetModemLines(dtr, rts);
+}
+
+std::int64_t TwoWireLine::Write(const char* buf, std::int64_t len, int timeoutMs) {
+  if (len > 0 && buf) {
+    sentLength_ = std::min<std::size_t>(static_cast<std::size_t>(len), sizeof sent_);
+    std::memcpy(sent_, buf, sentLength_);
+    matched_ = 0;
+    pending_.clear();
+    out_.clear();
+    seen_ = EchoSeen::None;
+    phase_ = options_.echo ? Phase::Echo : Phase::Watch;
+  }
+  const bool manual = ManualRts() && !inner_->IsNetwork();
+  if (manual) inner_->SetModemLines(std::nullopt, options_.rts == RtsControl::Up);
+  const std::int64_t n = inner_->Write(buf, len, timeoutMs);
+  if (manual) {
+    // RTS may turn only when the last stop bit is out, and the far end's
+    // driver must have let go of the pair before it answers.
+    inner_->Drain();
+    if (options_.rtsDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.rtsDelayMs));
+    inner_->SetModemLines(std::nullopt, options_.rts == RtsControl::Down);
+  }
+  return n;
+}
+
+void TwoWireLine::Judge(EchoSeen seen) {
+  seen_ = seen;
+  if (noticed_) noticed_(seen);
+}
+
+// Without suppression the bytes pass unchanged; only a whole copy of the frame
+// ahead of anything else counts as an echo. A single write's reply is the
+// frame itself, so there two copies are asked for.
+void TwoWireLine::Watch(const char* buf, std::int64_t n) {
+  if (sentLength_ < 2) {
+    phase_ = Phase::Watched;
+    return;
+  }
+  const bool single = sent_[1] == rtu::kWriteSingle;
+  const std::size_t wanted = single ? 2 * sentLength_ : sentLength_;
+  for (std::int64_t i = 0; i < n && phase_ == Phase::Watch; ++i) {
+    if (static_cast<std::uint8_t>(buf[i]) != sent_[matched_ % sentLength_]) {
+      phase_ = Phase::Watched;
+      return;
+    }
+    if (++matched_ == wanted) {
+      phase_ = Phase::Watched;
+      Judge(EchoSeen::Echoed);
+    }
+  }
+}
+
+namespace {
+
+// The length a frame's first bytes announce (a reply, an exception, a
+// write's echo); 0 while too few bytes are in, -1 for a function no reply has.
+int AnnouncedLength(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 2) return 0;
+  if (rtu::IsException(b[1])) return 5;
+  if (b[1] == rtu::kWriteSingle || b[1] == rtu::kWriteMultiple) return 8;
+  if (b[1] != rtu::kReadHolding && b[1] != rtu::kReadInput) return -1;
+  if (b.size() < 3) return 0;
+  return 5 + b[2];
+}
+
+}  // namespace
+
+// The echo is cut out of the bytes received. A whole frame with a correct CRC
+// ahead of it is passed on: a late answer to the request before, which the
+// master judges as it would on any line. Anything else where the echo should
+// be is a fault of the line, and nothing of that exchange is passed on.
+void TwoWireLine::Suppress() {
+  while (phase_ == Phase::Echo && !pending_.empty()) {
+    std::size_t m = 0;
+    while (m < pending_.size() && m < sentLength_ && pending_[m] == sent_[m]) ++m;
+    if (m == sentLength_) {
+      phase_ = Phase::Reply;
+      out_.insert(out_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(m), pending_.end());
+      pending_.clear();
+      return;
+    }
+    if (m == pending_.size()) return;  // the echo so far; more to come
+    const int length = AnnouncedLength(pending_);
+    if (length == 0) return;
+    if (length > 0 && pending_.size() < static_cast<std::size_t>(length)) return;
+    if (length < 0 || !rtu::CrcOk(pending_.data(), static_cast<std::size_t>(length))) {
+      phase_ = Phase::Fault;
+      pending_.clear();
+      Judge(EchoSeen::WrongEcho);
+      return;
+    }
+    out_.insert(out_.end(), pending_.begin(), pending_.begin() + length);
+    pending_.erase(pending_.begin(), pending_.begin() + length);
+  }
+}
+
+std::int64_t TwoWireLine::Read(char* buf, std::int64_t max) {
+  if (!buf || max <= 0) return inner_->Read(buf, max);
+  if (out_.empty()) {
+    const std::int64_t n = inner_->Read(buf, max);
+    if (n <= 0) return n;
+    switch (phase_) {
+      case Phase::Idle:
+      case Phase::Reply:
+      case Phase::Watched:
+        return n;
+      case Phase::Watch:
+        Watch(buf, n);
+        return n;
+      case Phase::Fault:
+        return 0;
+      case Phase::Echo:
+        pending_.insert(pending_.end(), buf, buf + n);
+        Suppress();
+        break;
+    }
+  }
+  const std::size_t k = std::min<std::size_t>(out_.size(), static_cast<std::size_t>(max));
+  std::memcpy(buf, out_.data(), k);
+  out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(k));
+  return static_cast<std::int64_t>(k);
+}
+
+}  // namespace line
