@@ -82,28 +82,6 @@ void TwoWireLine::Judge(EchoSeen seen) {
   if (noticed_) noticed_(seen);
 }
 
-// Without suppression the bytes pass unchanged; only a whole copy of the frame
-// ahead of anything else counts as an echo. A single write's reply is the
-// frame itself, so there two copies are asked for.
-void TwoWireLine::Watch(const char* buf, std::int64_t n) {
-  if (sentLength_ < 2) {
-    phase_ = Phase::Watched;
-    return;
-  }
-  const bool single = sent_[1] == rtu::kWriteSingle;
-  const std::size_t wanted = single ? 2 * sentLength_ : sentLength_;
-  for (std::int64_t i = 0; i < n && phase_ == Phase::Watch; ++i) {
-    if (static_cast<std::uint8_t>(buf[i]) != sent_[matched_ % sentLength_]) {
-      phase_ = Phase::Watched;
-      return;
-    }
-    if (++matched_ == wanted) {
-      phase_ = Phase::Watched;
-      Judge(EchoSeen::Echoed);
-    }
-  }
-}
-
 namespace {
 
 // The length a frame's first bytes announce (a reply, an exception, a
@@ -144,6 +122,36 @@ void TwoWireLine::Suppress() {
       return;
     }
     out_.insert(out_.end(), pending_.begin(), pending_.begin() + length);
+    pending_.erase(pending_.begin(), pending_.begin() + length);
+  }
+}
+
+// Without suppression the bytes pass unchanged and a copy is judged: a whole
+// copy of the frame ahead of the reply is an echo, whole frames before it (a
+// late answer) aside. A single write's reply is the frame itself, so there
+// two copies are asked for.
+void TwoWireLine::Watch(const char* buf, std::int64_t n) {
+  pending_.insert(pending_.end(), buf, buf + n);
+  const bool single = sentLength_ >= 2 && sent_[1] == rtu::kWriteSingle;
+  while (phase_ == Phase::Watch && !pending_.empty()) {
+    std::size_t m = 0;
+    const std::size_t wanted = single ? 2 * sentLength_ : sentLength_;
+    while (m < pending_.size() && m < wanted && pending_[m] == sent_[m % sentLength_]) ++m;
+    if (m == wanted) {
+      phase_ = Phase::Watched;
+      pending_.clear();
+      Judge(EchoSeen::Echoed);
+      return;
+    }
+    if (m == pending_.size()) return;
+    const int length = AnnouncedLength(pending_);
+    if (length == 0 || (length > 0 && pending_.size() < static_cast<std::size_t>(length))) return;
+    if (length < 0 || !rtu::CrcOk(pending_.data(), static_cast<std::size_t>(length)) ||
+        (m >= sentLength_ && single)) {
+      phase_ = Phase::Watched;
+      pending_.clear();
+      return;
+    }
     pending_.erase(pending_.begin(), pending_.begin() + length);
   }
 }

@@ -66,7 +66,8 @@ class TwoWireLine final : public ByteLine {
   bool WaitForBytes(int timeoutMs) override { return !out_.empty() || inner_->WaitForBytes(timeoutMs); }
   bool HungUp() const override { return inner_->HungUp(); }
   std::int64_t Buffered() const override {
-    return inner_->Buffered() + static_cast<std::int64_t>(out_.size() + pending_.size());
+    // Held while the echo is looked for; a watched copy is no extra.
+    return inner_->Buffered() + static_cast<std::int64_t>(out_.size() + (phase_ == Phase::Echo ? pending_.size() : 0));
   }
   bool IsNetwork() const override { return inner_->IsNetwork(); }
   std::optional<std::int32_t> FarLineBaud() const override { return inner_->FarLineBaud(); }
