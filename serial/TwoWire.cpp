@@ -2,6 +2,8 @@
 
 #include "serial/RtuFrame.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -27,6 +29,28 @@ QString RtsControlWord(RtsControl rts) {
       break;
   }
   return QStringLiteral("off");
+}
+
+QString TwoWireText(const TwoWire& t) {
+  return QStringLiteral("echo=%1,rts=%2,delay=%3").arg(t.echo ? 1 : 0).arg(RtsControlWord(t.rts)).arg(t.rtsDelayMs);
+}
+
+TwoWire TwoWireFromText(const QString& text) {
+  TwoWire t;
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+    const QString value = part.section(QLatin1Char('='), 1).trimmed();
+    if (key == QLatin1String("echo")) {
+      t.echo = value == QLatin1String("1");
+    } else if (key == QLatin1String("rts")) {
+      t.rts = ParseRtsControl(value).value_or(RtsControl::Off);
+    } else if (key == QLatin1String("delay")) {
+      bool ok = false;
+      const int ms = value.toInt(&ok);
+      t.rtsDelayMs = ok ? std::clamp(ms, 0, kMaxRtsDelayMs) : 0;
+    }
+  }
+  return t;
 }
 
 TwoWireLine::TwoWireLine(std::unique_ptr<ByteLine> inner, TwoWire options, std::function<void(EchoSeen)> noticed)

@@ -45,6 +45,10 @@ enum class EchoSeen {
 // "up", "down", "off" (either case); nothing for any other word.
 std::optional<RtsControl> ParseRtsControl(const QString& word);
 QString RtsControlWord(RtsControl rts);
+// "echo=1,rts=up,delay=5", as the settings store keeps it, and back; what
+// the text does not say, or says wrongly, is off.
+QString TwoWireText(const TwoWire& t);
+TwoWire TwoWireFromText(const QString& text);
 
 // A line that echoes or steers RTS as `options` say, on `inner`. With echo
 // off it still watches for an echo, so that a user can be told why replies
