@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     });
     // After the demo's choice of port and rate, in this order.
     QTimer::singleShot(0, w, [w, live] {
-      if (live.open && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
+      const bool workspaceOpened = live.workspace.isEmpty() || w->OpenWorkspaceFile(live.workspace);
+      if (live.open && workspaceOpened && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
       if (!live.logFile.isEmpty()) w->StartLogging(live.logFile, CsvLog::Mode::Append);
       if (live.pollMs > 0) {
         w->SetLiveInterval(live.pollMs);
