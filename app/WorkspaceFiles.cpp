@@ -17,8 +17,6 @@
 namespace workspace {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("Workspace", text); }
-
 int ParityIndex(line::Parity p) { return p == line::Parity::Odd ? 1 : p == line::Parity::Even ? 2 : 0; }
 
 }  // namespace
@@ -56,17 +54,17 @@ QString Apply(frmMain& window, const config::Workspace& w) {
   int portEntry = -1;
   if (w.port) {
     portEntry = window.ComboPort()->findText(*w.port);
-    if (portEntry < 0) return Tr("工作区中的串口 %1 不存在, 未打开工作区").arg(*w.port);
+    if (portEntry < 0) return QCoreApplication::translate("Workspace", "工作区中的串口 %1 不存在, 未打开工作区").arg(*w.port);
   }
   int rateEntry = -1;
   if (w.baud) {
     rateEntry = window.Combt()->findText(QString::number(*w.baud));
-    if (rateEntry < 0) return Tr("工作区中的波特率 %1 不在列表中, 未打开工作区").arg(*w.baud);
+    if (rateEntry < 0) return QCoreApplication::translate("Workspace", "工作区中的波特率 %1 不在列表中, 未打开工作区").arg(*w.baud);
   }
   std::vector<int> busStations;
   if (w.busStations) {
     const bus::StationList list = bus::ParseStationList(*w.busStations);
-    if (!list.Ok()) return Tr("工作区中的总线站号列表无效: %1").arg(list.error);
+    if (!list.Ok()) return QCoreApplication::translate("Workspace", "工作区中的总线站号列表无效: %1").arg(list.error);
     busStations = list.stations;
   }
   if (portEntry >= 0) {
@@ -107,16 +105,16 @@ QString Save(const config::Workspace& w, const QString& path) {
 
 QString Open(frmMain& window, const QString& path) {
   QFile file(path);
-  if (!file.exists()) return Tr("工作区文件不存在: %1").arg(path);
-  if (!file.open(QIODevice::ReadOnly)) return Tr("无法打开工作区文件 %1\n%2").arg(path, file.errorString());
+  if (!file.exists()) return QCoreApplication::translate("Workspace", "工作区文件不存在: %1").arg(path);
+  if (!file.open(QIODevice::ReadOnly)) return QCoreApplication::translate("Workspace", "无法打开工作区文件 %1\n%2").arg(path, file.errorString());
   const config::WorkspaceRead r = config::ReadWorkspace(file.readAll());
   if (!r.workspace) {
     if (r.problem == config::WorkspaceRead::Problem::NewerVersion)
-      return Tr("工作区文件 %1 的格式版本 %2 比本程序支持的 (%3) 新, 未打开")
+      return QCoreApplication::translate("Workspace", "工作区文件 %1 的格式版本 %2 比本程序支持的 (%3) 新, 未打开")
           .arg(QFileInfo(path).fileName())
           .arg(r.version)
           .arg(config::kWorkspaceVersion);
-    return Tr("工作区文件 %1 无效\n%2").arg(QFileInfo(path).fileName(), r.error);
+    return QCoreApplication::translate("Workspace", "工作区文件 %1 无效\n%2").arg(QFileInfo(path).fileName(), r.error);
   }
   return Apply(window, *r.workspace);
 }

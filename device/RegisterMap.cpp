@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace regs {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 struct Entry {
   std::uint16_t address;
   int step;
-  const char* name;
+  const char* name;   // English: the command line's and JSON's
+  const char* label;  // the window's, translated under "Registers"
   Encoding encoding;
   int divisor;
   const char* unit;
@@ -24,44 +26,44 @@ struct Entry {
   bool temperature;
 };
 
-constexpr const char* kOhm = QT_TRANSLATE_NOOP("Registers", "ohm");
+constexpr const char* kOhm = "ohm";
 constexpr const char* kDegrees = "°C";
 
 // The module's register table, as the window's buttons use it.
 constexpr std::array<Entry, 20> kEntries{{
-    {0x001E, 0, QT_TRANSLATE_NOOP("Registers", "station address"), Encoding::Unsigned16, 1, "", Field::None, true,
+    {0x001E, 0, "station address", QT_TRANSLATE_NOOP("Registers", "站地址"), Encoding::Unsigned16, 1, "", Field::None, true,
      false},
-    {0x001F, 0, QT_TRANSLATE_NOOP("Registers", "baud-rate code"), Encoding::List, 1, "", Field::bt, true, false},
-    {0x0020, 0, QT_TRANSLATE_NOOP("Registers", "module temperature"), Encoding::Signed16, 10, kDegrees, Field::None,
+    {0x001F, 0, "baud-rate code", QT_TRANSLATE_NOOP("Registers", "波特率代码"), Encoding::List, 1, "", Field::bt, true, false},
+    {0x0020, 0, "module temperature", QT_TRANSLATE_NOOP("Registers", "模块温度"), Encoding::Signed16, 10, kDegrees, Field::None,
      false, false},
-    {0x0021, 0, QT_TRANSLATE_NOOP("Registers", "hardware ID"), Encoding::Unsigned16, 1, "", Field::None, false, false},
-    {0x0022, 0, QT_TRANSLATE_NOOP("Registers", "stop-bits code"), Encoding::List, 1, "", Field::usart_stop, true,
+    {0x0021, 0, "hardware ID", QT_TRANSLATE_NOOP("Registers", "硬件ID"), Encoding::Unsigned16, 1, "", Field::None, false, false},
+    {0x0022, 0, "stop-bits code", QT_TRANSLATE_NOOP("Registers", "停止位代码"), Encoding::List, 1, "", Field::usart_stop, true,
      false},
-    {0x0023, 0, QT_TRANSLATE_NOOP("Registers", "parity code"), Encoding::List, 1, "", Field::usart_PS, true, false},
-    {0x0025, 0, QT_TRANSLATE_NOOP("Registers", "restart"), Encoding::Guard, 1, "", Field::None, true, false},
-    {0x0028, 1, QT_TRANSLATE_NOOP("Registers", "temperature (tenths)"), Encoding::Signed16, 10, kDegrees, Field::None,
+    {0x0023, 0, "parity code", QT_TRANSLATE_NOOP("Registers", "校验位代码"), Encoding::List, 1, "", Field::usart_PS, true, false},
+    {0x0025, 0, "restart", QT_TRANSLATE_NOOP("Registers", "重启"), Encoding::Guard, 1, "", Field::None, true, false},
+    {0x0028, 1, "temperature (tenths)", QT_TRANSLATE_NOOP("Registers", "温度 (0.1)"), Encoding::Signed16, 10, kDegrees, Field::None,
      false, true},
-    {0x00DC, 1, QT_TRANSLATE_NOOP("Registers", "sensor type"), Encoding::List, 1, "", Field::Array_type, true, false},
-    {0x0109, 0, QT_TRANSLATE_NOOP("Registers", "reset of the communication parameters"), Encoding::Guard, 1, "",
+    {0x00DC, 1, "sensor type", QT_TRANSLATE_NOOP("Registers", "传感器类型"), Encoding::List, 1, "", Field::Array_type, true, false},
+    {0x0109, 0, "reset of the communication parameters", QT_TRANSLATE_NOOP("Registers", "通讯参数复位"), Encoding::Guard, 1, "",
      Field::None, true, false},
-    {0x0258, 1, QT_TRANSLATE_NOOP("Registers", "channel enable"), Encoding::List, 1, "", Field::CH_Enable, true,
+    {0x0258, 1, "channel enable", QT_TRANSLATE_NOOP("Registers", "通道使能"), Encoding::List, 1, "", Field::CH_Enable, true,
      false},
-    {0x02A8, 2, QT_TRANSLATE_NOOP("Registers", "temperature (hundredths)"), Encoding::Signed32, 100, kDegrees,
+    {0x02A8, 2, "temperature (hundredths)", QT_TRANSLATE_NOOP("Registers", "温度 (0.01)"), Encoding::Signed32, 100, kDegrees,
      Field::None, false, true},
-    {0x02F8, 1, QT_TRANSLATE_NOOP("Registers", "line-loss compensation"), Encoding::Signed16, 100, kOhm, Field::None,
+    {0x02F8, 1, "line-loss compensation", QT_TRANSLATE_NOOP("Registers", "线损补偿"), Encoding::Signed16, 100, kOhm, Field::None,
      true, false},
-    {0x05DC, 1, QT_TRANSLATE_NOOP("Registers", "error output value"), Encoding::Signed16, 10, "", Field::None, true,
+    {0x05DC, 1, "error output value", QT_TRANSLATE_NOOP("Registers", "错误输出值"), Encoding::Signed16, 10, "", Field::None, true,
      false},
-    {0x05F0, 1, QT_TRANSLATE_NOOP("Registers", "NTC B value"), Encoding::Signed16, 1, "", Field::None, true, false},
-    {0x0604, 2, QT_TRANSLATE_NOOP("Registers", "sensor K value"), Encoding::Signed32, 1, kOhm, Field::None, true,
+    {0x05F0, 1, "NTC B value", QT_TRANSLATE_NOOP("Registers", "NTC B值"), Encoding::Signed16, 1, "", Field::None, true, false},
+    {0x0604, 2, "sensor K value", QT_TRANSLATE_NOOP("Registers", "传感器K值"), Encoding::Signed32, 1, kOhm, Field::None, true,
      false},
-    {0x062C, 1, QT_TRANSLATE_NOOP("Registers", "measuring range"), Encoding::List, 1, "", Field::Meas_Range, true,
+    {0x062C, 1, "measuring range", QT_TRANSLATE_NOOP("Registers", "量程"), Encoding::List, 1, "", Field::Meas_Range, true,
      false},
-    {0x067C, 2, QT_TRANSLATE_NOOP("Registers", "sensor resistance"), Encoding::Signed32, 1, kOhm, Field::None, false,
+    {0x067C, 2, "sensor resistance", QT_TRANSLATE_NOOP("Registers", "传感器电阻"), Encoding::Signed32, 1, kOhm, Field::None, false,
      false},
-    {0x06A4, 2, QT_TRANSLATE_NOOP("Registers", "sensor resistance (float)"), Encoding::Single, 1, kOhm, Field::None,
+    {0x06A4, 2, "sensor resistance (float)", QT_TRANSLATE_NOOP("Registers", "传感器电阻 (浮点)"), Encoding::Single, 1, kOhm, Field::None,
      false, false},
-    {0x06B8, 2, QT_TRANSLATE_NOOP("Registers", "temperature (float)"), Encoding::Single, 1, kDegrees, Field::None,
+    {0x06B8, 2, "temperature (float)", QT_TRANSLATE_NOOP("Registers", "温度 (浮点)"), Encoding::Single, 1, kDegrees, Field::None,
      false, true},
 }};
 
@@ -73,6 +75,7 @@ std::vector<Register> Build() {
       r.address = static_cast<std::uint16_t>(e.address + (channel > 0 ? e.step : 0));
       r.channel = channel;
       r.name = e.name;
+      r.label = e.label;
       r.encoding = e.encoding;
       r.divisor = e.divisor;
       r.unit = e.unit;
@@ -91,12 +94,15 @@ const std::vector<Register>& Table() {
   return table;
 }
 
-QString Tr(const char* text, bool translated) {
-  return translated ? QCoreApplication::translate("Registers", text) : QString::fromUtf8(text);
+// The command line's English word, or the window's text in its language.
+QString Word(const char* english, const char* window, bool translated) {
+  return translated ? QCoreApplication::translate("Registers", window) : QString::fromUtf8(english);
 }
 
 QString WithUnit(const QString& number, const Register& r, bool translated) {
-  return *r.unit ? number + QLatin1Char(' ') + Tr(r.unit, translated) : number;
+  if (!*r.unit) return number;
+  const bool ohm = std::string_view(r.unit) == kOhm;
+  return number + QLatin1Char(' ') + (ohm && translated ? QStringLiteral("Ω") : QString::fromUtf8(r.unit));
 }
 
 QString Scaled(std::int64_t n, int divisor) {
@@ -123,7 +129,7 @@ QString Decode(const Register& r, std::span<const std::uint16_t> w, bool transla
     }
     case Encoding::List: {
       const QString item = w[0] < ListSize(r.list) ? ListItemText(r.list, w[0]) : QString();
-      if (item.isEmpty()) return Tr(QT_TRANSLATE_NOOP("Registers", "not in the list"), translated);
+      if (item.isEmpty()) return Word("not in the list", QT_TRANSLATE_NOOP("Registers", "不在列表中"), translated);
       return item;
     }
     case Encoding::Signed32: {
@@ -139,7 +145,7 @@ QString Decode(const Register& r, std::span<const std::uint16_t> w, bool transla
       break;
     }
   }
-  if (error) text += QLatin1Char(' ') + Tr(QT_TRANSLATE_NOOP("Registers", "(error value)"), translated);
+  if (error) text += QLatin1Char(' ') + Word("(error value)", QT_TRANSLATE_NOOP("Registers", "(错误值)"), translated);
   return text;
 }
 
@@ -154,7 +160,7 @@ const Register* Find(std::uint16_t address) {
 }
 
 QString RegisterName(const Register& r, bool translated) {
-  const QString name = Tr(r.name, translated);
+  const QString name = Word(r.name, r.label, translated);
   return r.channel < 0 ? name : QStringLiteral("CH%1 %2").arg(r.channel + 1).arg(name);
 }
 
@@ -172,7 +178,7 @@ std::vector<Row> Describe(std::uint16_t first, std::span<const std::uint16_t> wo
       row.secondWord = row.address != row.known->address;
       row.name = RegisterName(*row.known, translated);
       if (row.secondWord) {
-        row.name += QLatin1Char(' ') + Tr(QT_TRANSLATE_NOOP("Registers", "(2nd word)"), translated);
+        row.name += QLatin1Char(' ') + Word("(2nd word)", QT_TRANSLATE_NOOP("Registers", "(第2字)"), translated);
       } else if (i + static_cast<std::size_t>(row.known->Words()) <= words.size()) {
         row.decoded = Decode(*row.known, words.subspan(i, static_cast<std::size_t>(row.known->Words())), translated);
       }

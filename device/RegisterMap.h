@@ -28,9 +28,8 @@ enum class Encoding : std::uint8_t {
 struct Register {
   std::uint16_t address = 0;
   int channel = -1;  // 0 CH1, 1 CH2, -1 the module's
-  // English, lower case ("line-loss compensation"); the window shows it
-  // translated under "Registers".
-  const char* name = "";
+  const char* name = "";   // English, lower case ("line-loss compensation"): the command line's
+  const char* label = "";  // the window's ("线损补偿"), translated under "Registers"
   Encoding encoding = Encoding::Unsigned16;
   int divisor = 1;       // the raw number over this is the value (100: hundredths)
   const char* unit = "";  // "ohm", "°C", or none
