@@ -780,6 +780,10 @@
         <source>批量调试的报告文件 (HTML 和 PDF 在它旁边)</source>
         <translation>The commissioning report file (the HTML and PDF beside it)</translation>
     </message>
+    <message>
+        <source>打开工作区文件 FILE (&quot;打开工作区&quot;)；其中的串口不存在时说明，什么也不打开</source>
+        <translation>open the workspace file FILE (&quot;Open workspace&quot;); a port it names that is missing is said, and nothing is opened</translation>
+    </message>
 </context>
 <context>
     <name>Items</name>
