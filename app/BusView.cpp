@@ -63,8 +63,6 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   bar->addSpacing(12);
   bar->addWidget(copy_);
   bar->addWidget(export_);
-  bar->addWidget(logButton_);
-  bar->addWidget(trendButton_);
 
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("busTable"));
@@ -85,7 +83,12 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   auto* box = new QVBoxLayout(this);
   box->addLayout(bar);
   box->addWidget(view_, 1);
-  box->addWidget(note_);
+  // Below the table, so that the bar above is no wider for them.
+  auto* foot = new QHBoxLayout;
+  foot->addWidget(note_, 1);
+  foot->addWidget(logButton_);
+  foot->addWidget(trendButton_);
+  box->addLayout(foot);
 
   connect(apply_, &QPushButton::clicked, this, &BusView::ApplyStationList);
   connect(stations_, &QLineEdit::returnPressed, this, &BusView::ApplyStationList);

@@ -60,6 +60,7 @@ RegisterWindow::RegisterWindow(config::ModuleAccess& access, std::function<int()
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
   table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
   note_ = new QLabel;
   note_->setWordWrap(true);
