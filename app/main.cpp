@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         c = new CommissionWindow(
             platform.Services(), ports, [w] { return w->oComm() && w->oComm()->PortOpen(); }, chinese, w);
         c->SetFileChooser(CommissionWindow::Dialogs(c));
+        c->SetTwoWire([w](int port) { return w->TwoWireOf(PortName(port)); });
       }
       if (!c->Running()) c->RefreshPorts(digits ? digits->toInt() : 0);
       c->show();

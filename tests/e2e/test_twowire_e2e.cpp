@@ -6,11 +6,21 @@
 #include "WindowRig.h"
 
 #include "app/BusView.h"
+#include "app/CommissionWindow.h"
+#include "app/RegisterWindow.h"
 #include "app/LiveScheduler.h"
 #include "app/trend/TrendWindow.h"
+#include "platform/FakePlatform.h"
+#include "platform/QtPlatform.h"
+#include "serial/PortTable.h"
 #include "sim/SimArgs.h"
+#include "sim/SimServer.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,6 +41,8 @@ class TestTwoWireE2E : public QObject {
  private slots:
   void everyPathThroughAnEchoingLine();
   void withoutSuppressionTheLineIsSaid();
+  void registerViewWritesAfterItsConfirmation();
+  void commissioningThroughAnEchoingLine();
 };
 
 void TestTwoWireE2E::everyPathThroughAnEchoingLine() {
@@ -83,6 +95,78 @@ void TestTwoWireE2E::withoutSuppressionTheLineIsSaid() {
   QVERIFY(rig.Click(QStringLiteral("Command8")));
   QTest::qWait(800);
   QCOMPARE(rig.Count(QStringLiteral("线路回显")), 1);
+}
+
+// The register view on the window's own line to the simulator, echoing.
+void TestTwoWireE2E::registerViewWritesAfterItsConfirmation() {
+  WindowRig rig(Echoing(1));
+  QVERIFY2(rig.Start(), qPrintable(rig.Error()));
+  frmMain& w = rig.Window();
+  w.SetTwoWire(QStringLiteral("COM1"), line::TwoWire{true, line::RtsControl::Off, 0});
+  QVERIFY(rig.Open(QStringLiteral("9600")));
+  rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
+  w.ShowRegisters();
+  RegisterWindow* r = w.Registers();
+  QVERIFY(r && r->isVisible());
+  r->SetRange(0x02F8, 2);
+  QVERIFY(r->Read());
+  QTRY_VERIFY_WITH_TIMEOUT(!r->Busy() && r->Table()->rowCount() == 2, 5000);
+  QVERIFY(r->Table()->item(0, 1)->text().contains(QStringLiteral("CH1")));
+  QString asked;
+  r->SetConfirm([&](const QString& text) {
+    asked = text;
+    return true;
+  });
+  QVERIFY(r->Write(0x02F9, 0xFF9C));
+  QTRY_VERIFY_WITH_TIMEOUT(!r->Busy(), 5000);
+  QVERIFY2(asked.contains(QStringLiteral("0x02F9")) && asked.contains(QStringLiteral("0xFF9C")), qPrintable(asked));
+  QCOMPARE(r->ValueAt(0x02F9), std::optional<std::uint16_t>(0xFF9C));
+  QCOMPARE(r->Table()->item(1, 4)->text(), QStringLiteral("-1.00 Ω"));
+  // The module holds it: the window's own button reads it back.
+  rig.Choose(QStringLiteral("CHx"), 1);
+  QVERIFY(rig.Request(QStringLiteral("Command2")));
+  QCOMPARE(rig.Text(QStringLiteral("just1")), QStringLiteral("-1"));
+}
+
+// The commissioning window opens its own port: the main window's line options go with it.
+void TestTwoWireE2E::commissioningThroughAnEchoingLine() {
+  sim::SimOptions o;
+  o.echo = true;
+  o.bench.count = 1;
+  o.bench.leaveMs = 2000;
+  o.module.driftAmplitude = 0.0;
+  o.module.channels[0].temperature = 25.0;
+  o.module.channels[0].sensor = sim::SensorType::Pt100;
+  sim::SimServer server(o);
+  PortTable ports;
+  ports.SetListedDevices({});
+  ports.Pin(4, QString::fromStdString(server.Start()));
+  QTemporaryDir dir;
+  const QString profile = dir.filePath(QStringLiteral("profile.json"));
+  QFile f(profile);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"batch": "Echo", "module": {"baud": 19200, "parity": "EVEN", "stop-bits": 1},
+              "CH1": {"enable": "使能", "sensor-type": "PT100"}, "addresses": {"first": 11, "step": 1},
+              "checks": {"CH1": {"temperature": 25.0, "tolerance": 0.2}}})");
+  f.close();
+  QtTimerFactory timers;
+  QtTickCounter ticks;
+  FakePlatform fake;
+  {
+    CommissionWindow window(Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump}, ports,
+                            [] { return false; }, true);
+    window.SetTwoWire([](int port) { return line::TwoWire{port == 4, line::RtsControl::Off, 0}; });
+    window.RefreshPorts(4);
+    QVERIFY(window.LoadProfile(profile));
+    window.SetReportPath(dir.filePath(QStringLiteral("report.csv")));
+    QSignalSpy done(&window, &CommissionWindow::ModuleDone);
+    QVERIFY(window.Start());
+    QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, 30000));
+    QVERIFY2(window.StatusText().startsWith(QStringLiteral("合格")), qPrintable(window.StatusText()));
+    window.Stop();
+    QVERIFY(QTest::qWaitFor([&] { return !window.Running(); }, 3000));
+  }
+  server.Stop();
 }
 
 QTEST_MAIN(TestTwoWireE2E)
