@@ -437,7 +437,7 @@ QString CliUsage() {
       "  -c, --channel 1|2          the channel of a per-channel item\n"
       "      --format F             temperatures: tenths, hundredths or float;\n"
       "                             resistances: whole or float\n"
-      "  -j, --json                 read, dump, detect, scan: JSON output\n"
+      "  -j, --json                 read, dump, detect, scan, regs: JSON output\n"
       "      --restart-guard XXXX   the restart write's data word (%3)\n"
       "      --reset-guard XXXX     the reset write's data word (%4)\n"
       "      --force                regs write: also registers the map does not know or allow\n"

@@ -2,6 +2,7 @@
 // main window's workspaces and two-wire options, on the fake platform.
 
 #include "app/BusView.h"
+#include "app/LineOptionsDialog.h"
 #include "app/RegisterWindow.h"
 #include "app/frmMain.h"
 #include "app/trend/BusTrendWindow.h"
@@ -67,6 +68,7 @@ class TestFieldTools : public QObject {
   void workspaceWithAMissingPortOpensNothing();
   void workspaceOfANewerVersionIsRefused();
   void twoWireOptionsStayWithThePort();
+  void lineOptionsDialogGivesWhatIsChosen();
   void busTrendNamesEachStationsLine();
 };
 
@@ -219,6 +221,22 @@ void TestFieldTools::twoWireOptionsStayWithThePort() {
   QCOMPARE(b.w->TwoWireOf(QStringLiteral("COM3")), line::TwoWire{});
   // Kept in the settings store under the port's name, for the next run.
   QCOMPARE(b.fake.settings.values.value(QStringLiteral("TwoWire/COM2")), QStringLiteral("echo=1,rts=off,delay=0"));
+}
+
+void TestFieldTools::lineOptionsDialogGivesWhatIsChosen() {
+  LineOptionsDialog d(QStringLiteral("COM3"), line::TwoWire{true, line::RtsControl::Down, 7});
+  QVERIFY(d.windowTitle().contains(QStringLiteral("COM3")));
+  QVERIFY(d.EchoBox()->isChecked());
+  QCOMPARE(d.EchoBox()->text(), QStringLiteral("回显抑制"));
+  QCOMPARE(d.Value(), (line::TwoWire{true, line::RtsControl::Down, 7}));
+  QVERIFY(d.DelayBox()->isEnabled());
+  d.RtsList()->setCurrentIndex(0);
+  // No RTS control: no delay to set.
+  QVERIFY(!d.DelayBox()->isEnabled());
+  d.EchoBox()->setChecked(false);
+  d.RtsList()->setCurrentIndex(1);
+  d.DelayBox()->setValue(3);
+  QCOMPARE(d.Value(), (line::TwoWire{false, line::RtsControl::Up, 3}));
 }
 
 void TestFieldTools::busTrendNamesEachStationsLine() {
