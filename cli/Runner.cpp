@@ -244,7 +244,8 @@ void Runner::SayEcho(line::EchoSeen seen) {
   if (seen == line::EchoSeen::Echoed && !echoSaid_) {
     echoSaid_ = true;
     Err(QStringLiteral("tavrin-cli: the line echoes: every frame sent comes back ahead of its reply "
-                       "(a two-wire adapter without direction control); --echo drops it"));
+                       "(a two-wire adapter without direction control); use --echo, without it a write "
+                       "takes its own echo for the module's answer"));
   } else if (seen == line::EchoSeen::WrongEcho && !wrongEchoSaid_) {
     wrongEchoSaid_ = true;
     Err(QStringLiteral("tavrin-cli: line fault: what came back first is not the frame sent "

@@ -86,7 +86,8 @@ std::int64_t TwoWireLine::Write(const char* buf, std::int64_t len, int timeoutMs
     pending_.clear();
     out_.clear();
     seen_ = EchoSeen::None;
-    phase_ = options_.echo ? Phase::Echo : Phase::Watch;
+    const bool single = sentLength_ >= 2 && sent_[1] == rtu::kWriteSingle;
+    phase_ = options_.echo ? Phase::Echo : single ? Phase::Watch : Phase::Hold;
   }
   const bool manual = ManualRts() && !inner_->IsNetwork();
   if (manual) inner_->SetModemLines(std::nullopt, options_.rts == RtsControl::Up);
@@ -150,10 +151,41 @@ void TwoWireLine::Suppress() {
   }
 }
 
-// Without suppression the bytes pass unchanged and a copy is judged: a whole
-// copy of the frame ahead of the reply is an echo, whole frames before it (a
-// late answer) aside. A single write's reply is the frame itself, so there
-// two copies are asked for.
+// Without suppression, after a read or a multiple write: no reply of theirs
+// is the frame itself (a read's reply has an odd length, the request an even
+// one; a multiple write's reply is shorter), so a whole copy of it ahead of
+// the reply is an echo for certain, and is cut out as well as told. Only the
+// bytes that may still be that copy are held; anything else passes at once,
+// so that a master sees garbled bytes as they come.
+void TwoWireLine::Hold() {
+  while (phase_ == Phase::Hold && !pending_.empty()) {
+    std::size_t m = 0;
+    while (m < pending_.size() && m < sentLength_ && pending_[m] == sent_[m]) ++m;
+    if (m == sentLength_) {
+      phase_ = Phase::Watched;
+      out_.insert(out_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(m), pending_.end());
+      pending_.clear();
+      Judge(EchoSeen::Echoed);
+      return;
+    }
+    if (m == pending_.size()) return;
+    // A whole late answer ahead of the echo passes, and the watch goes on behind it.
+    const int length = AnnouncedLength(pending_);
+    if (length > 0 && pending_.size() >= static_cast<std::size_t>(length) &&
+        rtu::CrcOk(pending_.data(), static_cast<std::size_t>(length))) {
+      out_.insert(out_.end(), pending_.begin(), pending_.begin() + length);
+      pending_.erase(pending_.begin(), pending_.begin() + length);
+      continue;
+    }
+    phase_ = Phase::Watched;
+    out_.insert(out_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+  }
+}
+
+// Without suppression, after a single write, whose reply is the frame itself:
+// the bytes pass unchanged and a copy is judged, two copies of the frame ahead
+// of anything else (whole frames before them, a late answer, aside) being an echo.
 void TwoWireLine::Watch(const char* buf, std::int64_t n) {
   pending_.insert(pending_.end(), buf, buf + n);
   const bool single = sentLength_ >= 2 && sent_[1] == rtu::kWriteSingle;
@@ -198,6 +230,10 @@ std::int64_t TwoWireLine::Read(char* buf, std::int64_t max) {
       case Phase::Echo:
         pending_.insert(pending_.end(), buf, buf + n);
         Suppress();
+        break;
+      case Phase::Hold:
+        pending_.insert(pending_.end(), buf, buf + n);
+        Hold();
         break;
     }
   }

@@ -51,8 +51,8 @@ QString TwoWireText(const TwoWire& t);
 TwoWire TwoWireFromText(const QString& text);
 
 // A line that echoes or steers RTS as `options` say, on `inner`. With echo
-// off it still watches for an echo, so that a user can be told why replies
-// look wrong. `noticed` is called from Read whenever a frame is judged
+// off it still watches for an echo, so that a user can be told; the echo of a
+// read, which no reply can be mistaken for, is cut out then too. `noticed` is called from Read whenever a frame is judged
 // Echoed or WrongEcho (empty: nobody is told).
 class TwoWireLine final : public ByteLine {
  public:
@@ -71,7 +71,8 @@ class TwoWireLine final : public ByteLine {
   bool HungUp() const override { return inner_->HungUp(); }
   std::int64_t Buffered() const override {
     // Held while the echo is looked for; a watched copy is no extra.
-    return inner_->Buffered() + static_cast<std::int64_t>(out_.size() + (phase_ == Phase::Echo ? pending_.size() : 0));
+    const bool held = phase_ == Phase::Echo || phase_ == Phase::Hold;
+    return inner_->Buffered() + static_cast<std::int64_t>(out_.size() + (held ? pending_.size() : 0));
   }
   bool IsNetwork() const override { return inner_->IsNetwork(); }
   std::optional<std::int32_t> FarLineBaud() const override { return inner_->FarLineBaud(); }
@@ -97,12 +98,14 @@ class TwoWireLine final : public ByteLine {
     Echo,     // suppressing: matching the echo of `sent_`
     Reply,    // suppressing: echo gone, the reply passes
     Fault,    // suppressing: a wrong echo, everything dropped until the next write
-    Watch,    // not suppressing: comparing what comes with `sent_`
+    Hold,     // not suppressing, a read or multiple write: a whole echo is cut out, told
+    Watch,    // not suppressing, a single write: comparing what comes with `sent_`
     Watched,  // not suppressing: judged, bytes pass
   };
   void Judge(EchoSeen seen);
   void Watch(const char* buf, std::int64_t n);
   void Suppress();
+  void Hold();
   bool ManualRts() const { return options_.rts != RtsControl::Off && !driverDirection_; }
 
   std::unique_ptr<ByteLine> inner_;

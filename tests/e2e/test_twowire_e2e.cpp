@@ -1,7 +1,8 @@
 // The window on a line that echoes (a two-wire adapter without direction
 // control, the simulator handing every byte back): with "回显抑制" the
-// buttons, the live rounds, F6 and the bus view work as on a plain line;
-// without it the monitor says that the line echoes.
+// buttons, the live rounds, F6, the bus view, the register view and a
+// commissioning run work as on a plain line; without it the monitor says
+// that the line echoes.
 
 #include "WindowRig.h"
 
@@ -91,6 +92,8 @@ void TestTwoWireE2E::withoutSuppressionTheLineIsSaid() {
   rig.SetText(QStringLiteral("Slaveaddr"), QStringLiteral("1"));
   QVERIFY(rig.Click(QStringLiteral("Command8")));
   QTRY_VERIFY_WITH_TIMEOUT(rig.Monitor().contains(QStringLiteral("线路回显")), 3000);
+  // A read's echo is no reply: cut out, the reading is the module's.
+  QTRY_COMPARE_WITH_TIMEOUT(rig.Text(QStringLiteral("CH1")), QStringLiteral("25"), 3000);
   // Said once, not at every frame.
   QVERIFY(rig.Click(QStringLiteral("Command8")));
   QTest::qWait(800);

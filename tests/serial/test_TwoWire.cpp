@@ -77,12 +77,18 @@ void TestTwoWire::exchanges_data() {
       << true << kRead << Join(Join(kLate, kRead), kReadReply) << true << kReadReply << EchoSeen::None;
   QTest::newRow("suppressed single write: echo then its own reply")
       << true << kWrite << Join(kWrite, kWrite) << true << kWrite << EchoSeen::None;
+  QTest::newRow("suppressed on a line that does not echo: a read's reply still passes")
+      << true << kRead << kReadReply << true << kReadReply << EchoSeen::None;
+  QTest::newRow("suppressed on a line that does not echo: a single write's reply is taken for its echo")
+      << true << kWrite << kWrite << false << ByteArray{} << EchoSeen::None;
   ByteArray damaged = kRead;
   damaged[3] ^= 0x10;
   QTest::newRow("suppressed: a damaged echo is a fault, the good reply behind it no answer")
       << true << kRead << Join(damaged, kReadReply) << false << ByteArray{} << EchoSeen::WrongEcho;
-  QTest::newRow("not suppressed: an echo is told")
+  QTest::newRow("not suppressed: a read's echo is told, and cut out")
       << false << kRead << Join(kRead, kReadReply) << true << kReadReply << EchoSeen::Echoed;
+  QTest::newRow("not suppressed: a late answer, then a read's echo")
+      << false << kRead << Join(Join(kLate, kRead), kReadReply) << true << kReadReply << EchoSeen::Echoed;
   QTest::newRow("not suppressed: a plain reply tells nothing")
       << false << kRead << kReadReply << true << kReadReply << EchoSeen::None;
   QTest::newRow("not suppressed: a single write's reply is the frame, no echo")
@@ -107,6 +113,8 @@ void TestTwoWire::exchanges() {
   if (answered) QCOMPARE(r.bytes, reply);
   // A fault passes nothing on, not even as garbled bytes.
   if (seen == line::EchoSeen::WrongEcho) QVERIFY(!r.Garbled());
+  // A read's echo never reaches the master, with suppression or without.
+  if (request == kRead && answered) QVERIFY2(!r.Garbled() && r.stale.empty(), "the echo reached the master");
   // What the line holds after a single write (its second copy) waits for a
   // later read; the verdict is the line's once everything is read.
   char rest[64];
