@@ -238,6 +238,7 @@ std::int64_t TwoWireLine::Read(char* buf, std::int64_t max) {
     }
   }
   const std::size_t k = std::min<std::size_t>(out_.size(), static_cast<std::size_t>(max));
+  if (k == 0) return 0;  // all held or cut out
   std::memcpy(buf, out_.data(), k);
   out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(k));
   return static_cast<std::int64_t>(k);
