@@ -165,6 +165,8 @@ void TestRegsAndEcho::commandsThroughAnEchoingLine_data() {
   QTest::newRow("watch a list") << QStringList{"watch", "-a", "1-3", "--count", "2", "--interval", "100"};
   QTest::newRow("regs write") << QStringList{"regs", "write", "0x05F0", "3435"};
   QTest::newRow("write") << QStringList{"write", "b-value", "3435", "--channel", "2"};
+  // A pty has neither RTS nor the driver's RS-485 mode: RTS set by hand, each frame drained first.
+  QTest::newRow("read, RTS steered") << QStringList{"--rts", "up", "--rts-delay", "2", "regs", "read", "0x0021"};
 }
 
 void TestRegsAndEcho::commandsThroughAnEchoingLine() {
