@@ -23,7 +23,7 @@ QString ParityWord(line::Parity p) {
 }
 
 // Shortest and longest live interval a workspace may name: the window's own bounds.
-constexpr int kMinIntervalMs = 100;
+constexpr int kMinIntervalMs = 1000;  // two exchanges take about that long (the window's --poll)
 constexpr int kMaxIntervalMs = 86400000;
 
 }  // namespace

@@ -83,6 +83,9 @@ void TestWorkspace::refused_data() {
   QTest::newRow("interval as text")
       << QByteArray(R"({"format": "tavrin-workspace", "version": 1, "interval-ms": "1000"})") << P::BadValue
       << "interval-ms";
+  QTest::newRow("interval below a second")
+      << QByteArray(R"({"format": "tavrin-workspace", "version": 1, "interval-ms": 500})") << P::BadValue
+      << "interval-ms";
   QTest::newRow("trend station 0")
       << QByteArray(R"({"format": "tavrin-workspace", "version": 1, "trend-stations": [0]})") << P::BadValue
       << "trend-stations";
