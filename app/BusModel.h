@@ -26,6 +26,7 @@ class BusModel final : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   bus::BusTable& Table() { return table_; }
+  const bus::BusTable& Table() const { return table_; }
   // After the table's stations changed.
   void Reset(const std::vector<int>& stations);
   void SetReference(int station);

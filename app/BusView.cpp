@@ -2,6 +2,7 @@
 
 #include "app/Fonts.h"
 #include "app/Placement.h"
+#include "app/trend/BusTrendWindow.h"
 #include "bus/StationList.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,6 +46,10 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   copy_ = new QPushButton(tr("复制"), this);
   copy_->setToolTip(tr("选中的行 (未选时为全部) 以制表符分隔复制"));
   export_ = new QPushButton(tr("导出CSV"), this);
+  logButton_ = new QPushButton(tr("记录..."), this);
+  logButton_->setToolTip(tr("实时读取的每一轮记录到 CSV 文件, 每站一行"));
+  trendButton_ = new QPushButton(tr("曲线"), this);
+  trendButton_->setToolTip(tr("选中的站 (未选时为全部) 的曲线"));
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(new QLabel(tr("站地址:"), this));
@@ -78,7 +84,12 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
   auto* box = new QVBoxLayout(this);
   box->addLayout(bar);
   box->addWidget(view_, 1);
-  box->addWidget(note_);
+  // Below the table, so that the bar above is no wider for them.
+  auto* foot = new QHBoxLayout;
+  foot->addWidget(note_, 1);
+  foot->addWidget(logButton_);
+  foot->addWidget(trendButton_);
+  box->addLayout(foot);
 
   connect(apply_, &QPushButton::clicked, this, &BusView::ApplyStationList);
   connect(stations_, &QLineEdit::returnPressed, this, &BusView::ApplyStationList);
@@ -104,6 +115,17 @@ BusView::BusView(bus::BusTable& table, bus::BusScheduler& rounds, MessageBoxServ
     if (current.isValid()) emit StationChosen(model_.Table().RowAt(current.row()).station);
   });
 
+  connect(logButton_, &QPushButton::clicked, this, [this] {
+    if (Logging()) {
+      StopLog();
+      return;
+    }
+    if (!choose_) return;
+    const QString path = choose_(QStringLiteral("tavrin-bus-log.csv"));
+    if (!path.isEmpty()) StartLog(path, CsvLog::Mode::Truncate);
+  });
+  connect(trendButton_, &QPushButton::clicked, this, [this] { ShowTrend(); });
+  connect(&rounds_, &bus::BusScheduler::RoundEnded, this, &BusView::OnRoundEnded);
   connect(&rounds_, &bus::BusScheduler::RowChanged, &model_, &BusModel::RowChanged);
   connect(&rounds_, &bus::BusScheduler::PassEnded, this, [this] {
     FitColumns();
@@ -132,6 +154,66 @@ void BusView::FitColumns() {
 }
 
 BusView::~BusView() = default;
+
+bool BusView::StartLog(const QString& path, CsvLog::Mode mode) {
+  StopLog();
+  if (!log_.Open(path, mode)) {
+    messages_.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    return false;
+  }
+  logButton_->setText(tr("停止记录"));
+  logButton_->setToolTip(QDir::toNativeSeparators(path));
+  return true;
+}
+
+void BusView::StopLog() {
+  log_.Close();
+  logButton_->setText(tr("记录..."));
+  logButton_->setToolTip(tr("实时读取的每一轮记录到 CSV 文件, 每站一行"));
+}
+
+std::vector<int> BusView::SelectedStations() const {
+  std::vector<int> rows;
+  for (const QModelIndex& i : view_->selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<int> stations;
+  for (const int r : rows) stations.push_back(model_.Table().RowAt(r).station);
+  return stations;
+}
+
+void BusView::ShowTrend(const std::vector<int>& stations) {
+  std::vector<int> chosen = stations.empty() ? SelectedStations() : stations;
+  if (chosen.empty()) chosen = model_.Table().Stations();
+  if (!trend_) trend_ = std::make_unique<BusTrendWindow>();
+  trend_->SetStations(chosen);
+  trend_->show();
+  trend_->raise();
+}
+
+std::vector<int> BusView::TrendStations() const { return trend_ ? trend_->Stations() : std::vector<int>{}; }
+
+void BusView::OnRoundEnded() {
+  const bus::BusTable& table = model_.Table();
+  if (trend_) {
+    for (int i = 0; i < table.RowCount(); ++i) {
+      const bus::Row& row = table.RowAt(i);
+      const bool answered = row.status == bus::RowStatus::Ok || row.status == bus::RowStatus::ErrorValue;
+      std::array<std::optional<double>, kTrendSeriesCount> values;
+      const bus::Column columns[] = {bus::Column::Ch1Temperature, bus::Column::Ch2Temperature,
+                                     bus::Column::Ch1Resistance, bus::Column::Ch2Resistance};
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        const bus::Cell& c = row.cells[static_cast<std::size_t>(columns[k])];
+        if (answered && !c.errorValue) values[k] = c.value;
+      }
+      trend_->AddRound(row.station, row.lastRead, values, TrendAnswered{answered, answered});
+    }
+  }
+  if (!log_.IsOpen() || log_.AppendRound(table)) return;
+  const QString error = log_.Error();
+  StopLog();
+  // Not modal: the rounds go on.
+  messages_.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+}
 
 bool BusView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::KeyPress &&

@@ -5,12 +5,15 @@
 // live readings, the settings that differ from a reference row marked.
 
 #include "app/BusModel.h"
+#include "bus/BusLog.h"
 #include "bus/BusScheduler.h"
 #include "platform/Platform.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -18,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class BusTrendWindow;
 
 class BusView final : public QWidget {
   Q_OBJECT
@@ -39,12 +43,28 @@ class BusView final : public QWidget {
   using FileChooser = std::function<QString(const QString& suggested)>;
   void SetFileChooser(FileChooser chooser) { choose_ = std::move(chooser); }
 
+  // "记录...": every live round to `path`, one row per station; false, with a
+  // box naming the reason, when it cannot be opened.
+  bool StartLog(const QString& path, CsvLog::Mode mode);
+  void StopLog();
+  bool Logging() const { return log_.IsOpen(); }
+  QString LogPath() const { return log_.Path(); }
+  // "曲线": the trend of `stations` (the selected rows when empty, else all).
+  void ShowTrend(const std::vector<int>& stations = {});
+  // The stations the trend shows; empty while it has never been shown.
+  std::vector<int> TrendStations() const;
+  BusTrendWindow* Trend() const { return trend_.get(); }
+  // The selected rows' stations, in table order.
+  std::vector<int> SelectedStations() const;
+
   BusModel& Model() { return model_; }
   QTableView* View() const { return view_; }
   QLineEdit* StationsBox() const { return stations_; }
   QPushButton* ReadAllButton() const { return readAll_; }
   QCheckBox* LiveBox() const { return live_; }
   QLabel* Note() const { return note_; }
+  QPushButton* LogButton() const { return logButton_; }
+  QPushButton* TrendButton() const { return trendButton_; }
 
  signals:
   // The user selected a row.
@@ -60,6 +80,7 @@ class BusView final : public QWidget {
   void FitColumns();
   void ShowState();
   void Say(const QString& text, bool problem);
+  void OnRoundEnded();
 
   bus::BusScheduler& rounds_;
   MessageBoxService& messages_;
@@ -74,4 +95,8 @@ class BusView final : public QWidget {
   QPushButton* export_ = nullptr;
   QTableView* view_ = nullptr;
   QLabel* note_ = nullptr;
+  QPushButton* logButton_ = nullptr;
+  QPushButton* trendButton_ = nullptr;
+  bus::BusLog log_;
+  std::unique_ptr<BusTrendWindow> trend_;
 };

@@ -339,7 +339,11 @@ bool CommissionWindow::Start() {
   s.timeoutMs = kTimeoutMs;
   // The last run, if it has not gone yet, before the access it holds.
   run_.reset();
-  access_ = std::make_unique<config::WorkerAccess>(s);
+  // The run's own line, with the port's two-wire handling; told of nothing, from its worker thread.
+  const line::TwoWire twoWire = twoWire_ ? twoWire_(port_->currentData().toInt()) : line::TwoWire{};
+  access_ = std::make_unique<config::WorkerAccess>(s, [twoWire](const QString& device) -> std::unique_ptr<line::ByteLine> {
+    return std::make_unique<line::TwoWireLine>(line::MakeLine(device), twoWire);
+  });
   connect(access_.get(), &config::WorkerAccess::LineState, this, [this, device = s.device](bool open) {
     detail_->setText(open ? tr("串口已恢复：%1").arg(device) : tr("串口已断开，查找时重新打开：%1").arg(device));
   });

@@ -15,6 +15,7 @@
 #include "commission/Report.h"
 #include "commission/Run.h"
 #include "platform/Platform.h"
+#include "serial/TwoWire.h"
 
 #include <QWidget>
 
@@ -46,6 +47,8 @@ class CommissionWindow : public QWidget {
   // out, empty when the user cancels. `save`: a file to write.
   using FileChooser = std::function<QString(const QString& suggested, bool save)>;
   void SetFileChooser(FileChooser chooser) { choose_ = std::move(chooser); }
+  // A port number's two-wire handling (the main window's "线路选项"); none: a plain line.
+  void SetTwoWire(std::function<line::TwoWire(int port)> twoWire) { twoWire_ = std::move(twoWire); }
   // The system's dialogs over `parent`.
   static FileChooser Dialogs(QWidget* parent);
 
@@ -100,6 +103,7 @@ class CommissionWindow : public QWidget {
   std::function<bool()> mainPortOpen_;
   bool chinese_;
   FileChooser choose_;
+  std::function<line::TwoWire(int port)> twoWire_;
 
   QComboBox* port_ = nullptr;
   QLineEdit* profileEdit_ = nullptr;

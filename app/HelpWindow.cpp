@@ -66,6 +66,8 @@ constexpr Row kOptions[] = {
     {"--poll MS", QT_TRANSLATE_NOOP("HelpWindow", "连续读取，每 MS 毫秒一轮 (至少 1000)")},
     {"--log FILE", QT_TRANSLATE_NOOP("HelpWindow", "每一轮记录到 CSV 文件 FILE，接在已有的行后")},
     {"--trend", QT_TRANSLATE_NOOP("HelpWindow", "显示曲线窗口")},
+    {"--workspace FILE",
+     QT_TRANSLATE_NOOP("HelpWindow", "打开工作区文件 FILE (\"打开工作区\")；其中的串口不存在时说明，什么也不打开")},
     {"--commission PROFILE", QT_TRANSLATE_NOOP("HelpWindow", "显示批量调试窗口 (\"批量\")，方案文件为 PROFILE")},
     {"--report CSV", QT_TRANSLATE_NOOP("HelpWindow", "批量调试的报告文件 (HTML 和 PDF 在它旁边)")},
     {"--lang en|zh", QT_TRANSLATE_NOOP("HelpWindow", "窗口的语言")},

@@ -90,6 +90,11 @@ ToolOptions ParseToolOptions(const QStringList& arguments) {
         o.errors << QStringLiteral("--log takes a file name");
       else
         o.logFile = *file;
+    } else if (const std::optional<QString> file = valueOf(arg, "--workspace")) {
+      if (file->isEmpty())
+        o.errors << QStringLiteral("--workspace takes a workspace file");
+      else
+        o.workspace = *file;
     } else if (const std::optional<QString> file = valueOf(arg, "--commission")) {
       if (file->isEmpty())
         o.errors << QStringLiteral("--commission takes a profile file");
@@ -134,7 +139,7 @@ bool StyleChosenByUser(const QStringList& arguments, const QString& styleOverrid
 
 const char* ToolUsage() {
   return "Usage: tavrin-tool [--demo] [--port N=PATH]... [--detect] [--open] [--poll MS] [--log FILE] [--trend]\n"
-         "                   [--lang en|zh] [--demo-modules N | --demo-bench N] [--commission PROFILE [--report CSV]]\n"
+         "                   [--workspace FILE] [--lang en|zh] [--demo-modules N | --demo-bench N] [--commission PROFILE [--report CSV]]\n"
          "Sets up and tests TAVRIN two-channel temperature transmitter modules (Modbus RTU on RS-485).\n"
          "\n"
          "  --demo          run a simulated TAVRIN module on a virtual port (the lowest free number);\n"
@@ -148,6 +153,9 @@ const char* ToolUsage() {
          "  --poll MS       read both channels continuously, a round every MS milliseconds (at least 1000)\n"
          "  --log FILE      log every round to the CSV file FILE, after the rows it already holds\n"
          "  --trend         show the trend window\n"
+         "  --workspace FILE  open the workspace FILE (\"打开工作区\": port, line, station, interval,\n"
+         "                  log, trend, bus view, register view); a port it names that is missing\n"
+         "                  is said and nothing of it is opened, nor is --open pressed\n"
          "  --commission PROFILE  show the commissioning window (\"批量\") with the profile PROFILE.json\n"
          "  --report CSV    its report file (the HTML and PDF pages beside it)\n"
          "  --lang en|zh    the window's language (default: Language in section [Config] of the settings, else zh)\n"

@@ -20,6 +20,7 @@ struct ToolOptions {
   bool trend = false;           // --trend: show the trend window
   int pollMs = 0;               // --poll MS: continuous reading at that interval; 0: off
   QString logFile;              // --log FILE: log every round to FILE, after what it holds
+  QString workspace;            // --workspace FILE: opened once the window is up
   QString commissionProfile;    // --commission PROFILE: the commissioning window with it
   QString commissionReport;     // --report FILE: that window's report
   QString language;             // "en" or "zh" from --lang; empty: the saved choice

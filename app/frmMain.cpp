@@ -4,6 +4,8 @@
 #include "app/ConfigFiles.h"
 #include "app/LiveScheduler.h"
 #include "app/LoadConfigDialog.h"
+#include "app/RegisterWindow.h"
+#include "app/WindowAccess.h"
 #include "app/WindowBusLine.h"
 #include "app/WindowExchange.h"
 #include "app/trend/TrendWindow.h"
@@ -322,6 +324,12 @@ void frmMain::ConnectControls() {
     QMenu menu(this);
     menu.addAction(tr("保存配置") + QStringLiteral("...\tCtrl+S"), this, &frmMain::SaveConfiguration);
     menu.addAction(tr("载入配置") + QStringLiteral("...\tCtrl+O"), this, &frmMain::LoadConfiguration);
+    menu.addSeparator();
+    menu.addAction(tr("寄存器表") + QStringLiteral("..."), this, &frmMain::ShowRegisters);
+    menu.addAction(tr("线路选项") + QStringLiteral("..."), this, &frmMain::EditLineOptions);
+    menu.addSeparator();
+    menu.addAction(tr("保存工作区") + QStringLiteral("..."), this, &frmMain::SaveWorkspace);
+    menu.addAction(tr("打开工作区") + QStringLiteral("..."), this, &frmMain::OpenWorkspace);
     menu.exec(client_->mapToGlobal(at));
   });
 
@@ -471,9 +479,12 @@ void frmMain::Unload() {
   if (live_) live_->SetContinuous(false);
   if (busView_) busView_->close();
   if (busRounds_) busRounds_->Stop();
+  if (registers_) registers_->close();
   // A connect gives up at its next slice, with OpenComm still on the stack.
   if (connecting_ || (exchange_ && exchange_->Detecting())) return;
   busView_.reset();
+  registers_.reset();
+  registerAccess_.reset();
   busRounds_.reset();
   busLine_.reset();
   configFiles_.reset();
@@ -548,6 +559,8 @@ void frmMain::OnOpenPortClicked() {
   }
   // The result shows through the buttons; a device that is not there is
   // said in the monitor, as a lost one is.
+  echoSaid_ = wrongEchoSaid_ = false;
+  serial_.SetTwoWire(port, TwoWireOf(entry), [this](line::EchoSeen seen) { OnEcho(seen); });
   const int result = oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
   const bool cancelled = connecting_ && (connectCancelled_ || unloaded_);
   connecting_ = false;

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class BusView;
+class RegisterWindow;
+class WindowAccess;
 class ConfigFiles;
 class HelpWindow;
 class LiveScheduler;
@@ -127,7 +130,33 @@ class frmMain : public QWidget, public ExchangeWindow {
   // The bus view, made at its first showing or at the end of the first scan
   // that finds a module (whose stations become its rows); null before.
   BusView* Bus() const { return busView_.get(); }
+  BusView& BusViewMade();
   void ShowBusView();
+
+  // The register view (the context menu's "寄存器表"), made at its first
+  // showing; it asks the station in "Slaveaddr".
+  RegisterWindow* Registers() const { return registers_.get(); }
+  RegisterWindow& RegistersMade();
+  void ShowRegisters();
+  // A port's two-wire handling ("线路选项": echo, RTS), remembered with the
+  // port's name in the settings store; it takes effect at the next "打开".
+  line::TwoWire TwoWireOf(const QString& portName) const;
+  void SetTwoWire(const QString& portName, const line::TwoWire& options);
+  void EditLineOptions();
+  // "保存工作区" and "打开工作区" (app/WorkspaceFiles), and --workspace FILE:
+  // false, with a box saying why, when nothing was opened.
+  void SaveWorkspace();
+  void OpenWorkspace();
+  bool OpenWorkspaceFile(const QString& path);
+  // What they ask the file with: the suggested path in, empty when cancelled.
+  void SetWorkspaceChoosers(FileChooser save, FileChooser open) {
+    saveWorkspace_ = std::move(save);
+    openWorkspace_ = std::move(open);
+  }
+  int LiveIntervalMs() const;
+  // The bus stations the bus view's trend shows (empty: none shown).
+  std::vector<int> TrendStations() const;
+  void SetTrendStations(const std::vector<int>& stations);
 
  public slots:
   // Enables the connection controls by the port's state.
@@ -191,10 +220,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   TrendWindow& TrendMade();
   // "扫描" says "停止" while the scan runs.
   void ShowScanState();
-  BusView& BusViewMade();
   void OnScanEnded(int modules);
   // A prompt exchange or a scan request, in the monitor under its sender's mark.
   void ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& result);
+  void OnEcho(line::EchoSeen seen);
 
   // ExchangeWindow
   QString Text(Field field) const override;
@@ -272,4 +301,11 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<WindowBusLine> busLine_;
   std::unique_ptr<bus::BusScheduler> busRounds_;
   std::unique_ptr<BusView> busView_;
+  std::unique_ptr<WindowAccess> registerAccess_;
+  std::unique_ptr<RegisterWindow> registers_;
+  FileChooser saveWorkspace_;
+  FileChooser openWorkspace_;
+  // Said once per open of the port.
+  bool echoSaid_ = false;
+  bool wrongEchoSaid_ = false;
 };

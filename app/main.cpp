@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
         c = new CommissionWindow(
             platform.Services(), ports, [w] { return w->oComm() && w->oComm()->PortOpen(); }, chinese, w);
         c->SetFileChooser(CommissionWindow::Dialogs(c));
+        c->SetTwoWire([w](int port) { return w->TwoWireOf(PortName(port)); });
       }
       if (!c->Running()) c->RefreshPorts(digits ? digits->toInt() : 0);
       c->show();
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
     });
     // After the demo's choice of port and rate, in this order.
     QTimer::singleShot(0, w, [w, live] {
-      if (live.open && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
+      const bool workspaceOpened = live.workspace.isEmpty() || w->OpenWorkspaceFile(live.workspace);
+      if (live.open && workspaceOpened && w->cmdOpenPort()->isEnabled()) w->cmdOpenPort()->click();
       if (!live.logFile.isEmpty()) w->StartLogging(live.logFile, CsvLog::Mode::Append);
       if (live.pollMs > 0) {
         w->SetLiveInterval(live.pollMs);

@@ -13,10 +13,18 @@
 //   tavrin-shot --help-window  F1's help, on its own
 //   tavrin-shot --load-dialog  载入配置's review: three settings and the rate that would change, a value kept
 //   tavrin-shot --load-dialog-bad  the same with two values the module would refuse
+//   tavrin-shot --registers  the register view with a range read
+//   tavrin-shot --line-options  the port's two-wire options
+//   tavrin-shot --bus-view   the bus view with three stations listed
+//   tavrin-shot --bus-trend  the bus view's trend of two stations
 
 #include "app/Fonts.h"
 #include "app/HelpWindow.h"
+#include "app/BusView.h"
+#include "app/LineOptionsDialog.h"
 #include "app/LoadConfigDialog.h"
+#include "app/RegisterWindow.h"
+#include "app/trend/BusTrendWindow.h"
 #include "app/ToolOptions.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
@@ -39,6 +47,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyleOptionGroupBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -152,6 +161,31 @@ void FillTrend(TrendWindow& w) {
 
 }  // namespace
 
+// Registers as a module holds them at start, answered at once.
+class StillModule final : public config::ModuleAccess {
+ public:
+  void Read(int station, const config::LineParams&, std::uint16_t reg, std::uint16_t count, Done done) override {
+    config::AccessReply r{config::Outcome::Answered, 0, station, {}};
+    for (int i = 0; i < count; ++i) r.words.push_back(Word(reg + i));
+    done(r);
+  }
+  void Write(int station, const config::LineParams&, std::uint16_t, std::vector<std::uint16_t>, Done done) override {
+    done(config::AccessReply{config::Outcome::Answered, 0, station, {}});
+  }
+
+ private:
+  static std::uint16_t Word(int reg) {
+    switch (reg) {
+      case 0x02F8: return 150;
+      case 0x02F9: return 0xFFCE;
+      case 0x05DC: case 0x05DD: return 0xF800;
+      case 0x05F0: case 0x05F1: return 3950;
+      case 0x0605: case 0x0607: return 10000;
+      default: return 0;
+    }
+  }
+};
+
 int main(int argc, char** argv) {
   QStringList given;
   for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
@@ -188,6 +222,7 @@ int main(int argc, char** argv) {
   SplashState held;  // SplashTimerOn false: the splash stays until clicked
   std::unique_ptr<frmSplash> splash;
   std::unique_ptr<frmMain> main;
+  std::unique_ptr<frmMain> busOwner;  // the bus view's, not shown
   std::unique_ptr<QWidget> sheet;
   std::unique_ptr<TrendWindow> trend;
   std::unique_ptr<HelpWindow> help;
@@ -214,6 +249,37 @@ int main(int argc, char** argv) {
     plan = config::PlanLoad(module, file);
     review = std::make_unique<LoadConfigDialog>(plan, QStringLiteral("tavrin-station1-ID48879.json"), 2);
     review->show();
+  } else if (mode == QLatin1String("--registers")) {
+    static StillModule module;
+    static FakeTimerFactory timers(clock);
+    auto* r = new RegisterWindow(module, [] { return 1; }, timers);
+    r->SetRange(0x02F8, 2);
+    r->Read();
+    r->SetRange(0x05DC, 0x0608 - 0x05DC);
+    r->Read();
+    r->Table()->selectRow(1);
+    sheet.reset(r);
+    sheet->show();
+  } else if (mode == QLatin1String("--line-options")) {
+    sheet = std::make_unique<LineOptionsDialog>(QStringLiteral("COM3"), line::TwoWire{true, line::RtsControl::Up, 2});
+    sheet->show();
+  } else if (mode == QLatin1String("--bus-view")) {
+    busOwner = std::make_unique<frmMain>(platform.Services(), serial);
+    busOwner->Load();
+    busOwner->BusViewMade().SetStations({1, 2, 3});
+    busOwner->ShowBusView();
+  } else if (mode == QLatin1String("--bus-trend")) {
+    {
+      auto* t = new BusTrendWindow;
+      t->SetStations({1, 3});
+      const QDateTime start = QDateTime::currentDateTime().addSecs(-300);
+      for (int i = 0; i < 300; ++i) {
+        t->AddRound(1, start.addSecs(i), {25.0 + 0.3 * std::sin(i / 30.0), 21.5, 109.7, 10000.0}, {});
+        t->AddRound(3, start.addSecs(i), {24.6 + 0.2 * std::cos(i / 40.0), 21.0, 109.6, 10100.0}, {});
+      }
+      sheet.reset(t);
+      sheet->show();
+    }
   } else if (mode == QLatin1String("--help-window")) {
     help = std::make_unique<HelpWindow>();
     help->show();

@@ -3,6 +3,7 @@
 #include "bus/StationList.h"
 #include "cli/Items.h"
 #include "device/Guards.h"
+#include "device/RegisterMap.h"
 #include "serial/Global.h"
 
 #include <QRegularExpression>
@@ -12,13 +13,14 @@
 namespace {
 
 const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write",      "restart",
-                               "reset-comm", "dump",   "apply", "watch", "commission", "help"};
+                               "reset-comm", "dump",   "apply", "watch", "commission", "regs", "help"};
 
 // Options that take no value.
-enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm, All };
+enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm, All, Echo, Force };
 const std::vector<std::pair<QString, Flag>> kFlags = {
     {"--help", Flag::Help}, {"--version", Flag::Version}, {"--verbose", Flag::Verbose},  {"--demo", Flag::Demo},
     {"--json", Flag::Json}, {"--with-comm", Flag::WithComm}, {"--demo-live", Flag::DemoLive}, {"--all", Flag::All},
+    {"--echo", Flag::Echo}, {"--force", Flag::Force},
 };
 
 // Options that take a value.
@@ -26,7 +28,7 @@ const QStringList kValueOptions = {"--port",     "--baud",     "--parity", "--st
                                    "--timeout",  "--retries",  "--channel", "--format",  "--interval",
                                    "--count",    "--csv",      "--ports",  "--stations", "--rates",
                                    "--lang",     "--restart-guard", "--reset-guard", "--demo-modules",
-                                   "--demo-bench", "--report", "--html", "--batch"};
+                                   "--demo-bench", "--report", "--html", "--batch", "--rts", "--rts-delay"};
 
 // The letters Modbus pollers' users type (mbpoll's -a, -b, -P, -s, -o), then the rest.
 const std::vector<std::pair<QChar, QString>> kShort = {
@@ -157,6 +159,12 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         case Flag::All:
           o.writeAll = true;
           break;
+        case Flag::Echo:
+          o.twoWire.echo = true;
+          break;
+        case Flag::Force:
+          o.force = true;
+          break;
       }
       continue;
     }
@@ -239,6 +247,13 @@ CliParse ParseCliArguments(const QStringList& arguments) {
       } else if (arg == QLatin1String("--report") || arg == QLatin1String("--html")) {
         if (v.isEmpty()) return fail(QStringLiteral("%1 needs a file name").arg(arg));
         (arg == QLatin1String("--report") ? o.report : o.html) = v;
+      } else if (arg == QLatin1String("--rts")) {
+        const auto rts = line::ParseRtsControl(v);
+        if (!rts) return fail(QStringLiteral("--rts: up, down or off, not %1").arg(v));
+        o.twoWire.rts = *rts;
+      } else if (arg == QLatin1String("--rts-delay")) {
+        if (!ToInt(v, 0, line::kMaxRtsDelayMs, &o.twoWire.rtsDelayMs))
+          return fail(QStringLiteral("--rts-delay: milliseconds, 0 to %1, not %2").arg(line::kMaxRtsDelayMs).arg(v));
       } else if (arg == QLatin1String("--batch")) {
         o.batch = v;
       } else if (arg == QLatin1String("--ports")) {
@@ -304,7 +319,9 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                          : o.command == QLatin1String("help") || o.command == QLatin1String("version")
                              ? o.args.size()
                              : 0;
-  if (o.args.size() != want)
+  if (o.command == QLatin1String("regs")) {
+    if (const QString why = CheckRegsArguments(o.args); !why.isEmpty()) return fail(why);
+  } else if (o.args.size() != want)
     return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
   static const QStringList kListCommands = {"read", "dump", "watch", "apply"};
   if (!o.stationList.empty() && !kListCommands.contains(o.command) && o.command != QLatin1String("help") &&
@@ -324,6 +341,31 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     return fail(QStringLiteral("write: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(true).join(", ")));
   result.options = o;
   return result;
+}
+
+QString CheckRegsArguments(const QStringList& args) {
+  const QString sub = args.value(0);
+  if (sub != QLatin1String("read") && sub != QLatin1String("write"))
+    return QStringLiteral("regs: read ADDR [COUNT] or write ADDR VALUE...");
+  if (args.size() < 2 || !regs::ParseWord(args[1], 0, 0xFFFF))
+    return QStringLiteral("regs %1: an address 0 to 65535, decimal or 0x hex, not %2")
+        .arg(sub, args.value(1, QStringLiteral("nothing")));
+  const std::int64_t first = *regs::ParseWord(args[1], 0, 0xFFFF);
+  if (sub == QLatin1String("read")) {
+    if (args.size() > 3) return QStringLiteral("regs read takes ADDR and COUNT, not more");
+    const auto count = args.size() == 3 ? regs::ParseWord(args[2], 1, regs::kMaxReadCount) : std::optional<std::int64_t>(1);
+    if (!count) return QStringLiteral("regs read: COUNT 1 to %1, not %2").arg(regs::kMaxReadCount).arg(args[2]);
+    if (first + *count > 0x10000) return QStringLiteral("regs read: the range ends past 0xFFFF");
+    return {};
+  }
+  if (args.size() < 3) return QStringLiteral("regs write: ADDR and at least one VALUE");
+  if (args.size() - 2 > regs::kMaxWriteCount)
+    return QStringLiteral("regs write: at most %1 values in one write").arg(regs::kMaxWriteCount);
+  if (first + (args.size() - 2) > 0x10000) return QStringLiteral("regs write: the range ends past 0xFFFF");
+  for (qsizetype i = 2; i < args.size(); ++i)
+    if (!regs::ParseRawValue(args[i]))
+      return QStringLiteral("regs write: a value 0 to 65535 (or -32768 to -1), decimal or 0x hex, not %1").arg(args[i]);
+  return {};
 }
 
 QString CliUsage() {
@@ -356,6 +398,10 @@ QString CliUsage() {
       "                             --count N to end after N modules; Ctrl-C ends it, the\n"
       "                             report complete; --port and the time-out as elsewhere\n"
       "                             (300 ms unless given), the line settings from the profile\n"
+      "  regs read ADDR [COUNT]     registers by address (decimal or 0x hex; function 03), each\n"
+      "                             with its name, raw value and meaning where the map knows it\n"
+      "  regs write ADDR VALUE...   one value (function 06) or several (16), then read back;\n"
+      "                             a register the map does not allow needs --force\n"
       "\n"
       "Items that read takes:  %1\n"
       "Items that write takes: %2\n"
@@ -378,9 +424,15 @@ QString CliUsage() {
       "  -c, --channel 1|2          the channel of a per-channel item\n"
       "      --format F             temperatures: tenths, hundredths or float;\n"
       "                             resistances: whole or float\n"
-      "  -j, --json                 read, dump, detect, scan: JSON output\n"
+      "  -j, --json                 read, dump, detect, scan, regs: JSON output\n"
       "      --restart-guard XXXX   the restart write's data word (%3)\n"
       "      --reset-guard XXXX     the reset write's data word (%4)\n"
+      "      --force                regs write: also registers the map does not know or allow\n"
+      "      --echo                 a two-wire line that echoes: drop each frame sent when it\n"
+      "                             comes back ahead of the reply\n"
+      "      --rts up|down          steer RTS for a two-wire adapter: at this level while sending\n"
+      "                             (the driver's RS-485 mode where it has one)\n"
+      "      --rts-delay MS         RTS held that long after the last byte (0)\n"
       "  -v, --verbose              every frame in hex on stderr, with a timestamp\n"
       "      --demo                 talk to a simulated module on a virtual port\n"
       "      --demo-modules N       the demo with N modules, stations 1 to N\n"

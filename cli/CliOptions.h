@@ -6,6 +6,7 @@
 #include "modbus/Protocol.h"
 #include "serial/ExchangeTiming.h"
 #include "serial/Line.h"
+#include "serial/TwoWire.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,7 @@
 #include <vector>
 
 struct CliOptions {
-  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, help
+  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, regs, help
   QStringList args;  // the command's own words (ITEM, VALUE, FILE)
   QString port;      // COMn, N, a device path or a URL; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
@@ -53,6 +54,8 @@ struct CliOptions {
   std::optional<std::uint16_t> restartGuard;
   std::optional<std::uint16_t> resetGuard;
   QString language;  // "en" or "zh"; empty when not given (the locale chooses)
+  line::TwoWire twoWire;  // --echo, --rts, --rts-delay
+  bool force = false;     // regs write: also to registers the map does not allow
 };
 
 struct CliParse {
@@ -64,6 +67,10 @@ struct CliParse {
 CliParse ParseCliArguments(const QStringList& arguments);
 
 QString CliUsage();
+
+// Why the words after "regs" are refused; empty when they are fine.
+QString CheckRegsArguments(const QStringList& args);
+
 
 using modbus::kFirstStation, modbus::kLastStation;
 

@@ -74,7 +74,7 @@ int Runner::CmdDetect() {
     s.device = device;
     s.baud = rates.front();
     s.timeoutMs = silenceMs;
-    RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+    RtuMaster link(s, LineFor(device));
     if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
     link.interrupted = [this] { return StopRequested(); };
     const QString name = number > 0 ? PortName(number) : device;
@@ -143,7 +143,7 @@ int Runner::CmdScan(const QString& device) {
   s.stopBits = o_.stopBits;
   s.timeoutMs = o_.timeoutMs;
   s.retries = o_.retries;
-  RtuMaster link(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  RtuMaster link(s, LineFor(device));
   link.interrupted = [this] { return StopRequested(); };
   if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
   if (const line::OpenResult e = link.Open(); !e.ok()) {

@@ -122,6 +122,7 @@ int Runner::Run() {
   if (c == QLatin1String("apply")) return CmdApply();
   if (c == QLatin1String("watch")) return CmdWatch();
   if (c == QLatin1String("commission")) return CmdCommission();
+  if (c == QLatin1String("regs")) return CmdRegs();
   return Usage(QStringLiteral("unknown command ") + c);
 }
 
@@ -182,7 +183,7 @@ int Runner::OpenLink(const QString& device) {
   // dump --stations asks the stations a scan asks, and waits as briefly.
   if (o_.command == QLatin1String("dump") && !o_.stations.empty() && !o_.timeoutGiven) s.timeoutMs = 100;
   s.retries = o_.retries;
-  link_ = std::make_unique<RtuMaster>(s, io_.makeLine ? io_.makeLine(device) : nullptr);
+  link_ = std::make_unique<RtuMaster>(s, LineFor(device));
   if (o_.verbose) link_->trace = [this](const QString& line) { Trace(line); };
   link_->interrupted = [this] { return StopRequested(); };
   const line::OpenResult opened = link_->Open();
@@ -252,6 +253,26 @@ Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
     }
   }
   return x;
+}
+
+std::unique_ptr<line::ByteLine> Runner::LineFor(const QString& device) {
+  std::unique_ptr<line::ByteLine> inner = io_.makeLine ? io_.makeLine(device) : line::MakeLine(device);
+  if (!inner) return nullptr;
+  return std::make_unique<line::TwoWireLine>(std::move(inner), o_.twoWire,
+                                             [this](line::EchoSeen seen) { SayEcho(seen); });
+}
+
+void Runner::SayEcho(line::EchoSeen seen) {
+  if (seen == line::EchoSeen::Echoed && !echoSaid_) {
+    echoSaid_ = true;
+    Err(QStringLiteral("tavrin-cli: the line echoes: every frame sent comes back ahead of its reply "
+                       "(a two-wire adapter without direction control); use --echo, without it a write "
+                       "takes its own echo for the module's answer"));
+  } else if (seen == line::EchoSeen::WrongEcho && !wrongEchoSaid_) {
+    wrongEchoSaid_ = true;
+    Err(QStringLiteral("tavrin-cli: line fault: what came back first is not the frame sent "
+                       "(a collision or noise on the pair; on a line that does not echo, leave out --echo)"));
+  }
 }
 
 void Runner::SayLost(const QString& hint) {

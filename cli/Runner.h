@@ -13,6 +13,7 @@
 #include "device/Fields.h"
 #include "modbus/RtuMaster.h"
 #include "serial/PortTable.h"
+#include "serial/TwoWire.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -71,6 +72,11 @@ class Runner {
   PortTable& Table();
   int ResolveDevice(QString* device);
   int OpenLink(const QString& device);
+  // The line every command talks on: the test's or the system's, under the
+  // two-wire handling of --echo and --rts (serial/TwoWire.h).
+  std::unique_ptr<line::ByteLine> LineFor(const QString& device);
+  // Said once a run for each kind of echo.
+  void SayEcho(line::EchoSeen seen);
   struct Exchange {
     int exit = kExitOk;
     ByteArray reply;
@@ -101,6 +107,7 @@ class Runner {
   int CmdApply();
   int CmdWatch();
   int CmdCommission();
+  int CmdRegs();
 
   // --- the parts of one station
   struct DumpEntry {
@@ -137,6 +144,8 @@ class Runner {
   QString demoPath_;
   std::unique_ptr<RtuMaster> link_;
   bool lostSaid_ = false;
+  bool echoSaid_ = false;
+  bool wrongEchoSaid_ = false;
   bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
   int station_ = 1;            // the station asked now

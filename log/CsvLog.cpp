@@ -120,6 +120,10 @@ QByteArray CsvLine(const QStringList& cells) {
 }
 
 bool CsvLog::Open(const QString& path, Mode mode, bool withStation) {
+  return Open(path, mode, LogColumns(withStation));
+}
+
+bool CsvLog::Open(const QString& path, Mode mode, const QStringList& header) {
   Close();
   error_.clear();
   file_.setFileName(path);
@@ -137,17 +141,19 @@ bool CsvLog::Open(const QString& path, Mode mode, bool withStation) {
   }
 #endif
   const qint64 size = file_.size();
-  if (size == 0 || file_.isSequential()) return Write(CsvLine(LogColumns(withStation)));
+  if (size == 0 || file_.isSequential()) return Write(CsvLine(header));
   // A row cut short by a crash: the next row starts on a line of its own.
   QFile reader(path);
   if (reader.open(QIODevice::ReadOnly) && reader.seek(size - 1) && reader.read(1) != "\n") return Write("\n");
   return true;
 }
 
-bool CsvLog::Append(const Round& round) {
+bool CsvLog::Append(const Round& round) { return AppendCells(LogCells(round)); }
+
+bool CsvLog::AppendCells(const QStringList& cells) {
   if (!file_.isOpen()) return false;
   if (const QString moved = Moved(); !moved.isEmpty()) return Fail(moved);
-  return Write(CsvLine(LogCells(round)));
+  return Write(CsvLine(cells));
 }
 
 QString CsvLog::Moved() const {

@@ -54,11 +54,15 @@ class CsvLog {
 
   // False, with Error() set, when the file cannot be opened or its header not written.
   bool Open(const QString& path, Mode mode, bool withStation = false);
+  // The same with a header of the caller's (another log's columns, the bus view's).
+  bool Open(const QString& path, Mode mode, const QStringList& header);
   // False, with Error() set and the file closed, when the row cannot be
   // written (the file is then cut back to its last whole row), or when the
   // path no longer names the file that was opened (removed, or replaced by
   // another file): rows would go on into a file nobody can find.
   bool Append(const Round& round);
+  // A row of the caller's cells, under the same rules.
+  bool AppendCells(const QStringList& cells);
   void Close();
 
   bool IsOpen() const { return file_.isOpen(); }

@@ -21,4 +21,9 @@ inline const QString kReplyTimeout = QStringLiteral("ReplyTimeout");  // ms
 // value a device path or URL.
 inline const QString kPorts = QStringLiteral("Ports");
 
+// A port's two-wire handling, remembered with it: key the port's name
+// ("COM3"), value "echo=1,rts=up,delay=5" (serial/TwoWire's words; a key or
+// value it cannot take counts as off).
+inline const QString kTwoWire = QStringLiteral("TwoWire");
+
 }  // namespace settings_schema

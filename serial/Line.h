@@ -129,6 +129,18 @@ class ByteLine {
   // called from within Read or WaitForBytes: post, never read, from there.
   // Empty: none. A line that cannot tell leaves its reader to poll.
   virtual void SetArrival(std::function<void()> arrived) { (void)arrived; }
+
+  // Two-wire RS-485 direction by the driver (Linux TIOCSRS485): RTS at
+  // `rtsHighWhileSending` while a frame goes out, back `delayAfterMs` after
+  // its last bit. False where the driver or the device has no such mode.
+  virtual bool SetDriverDirection(bool rtsHighWhileSending, int delayAfterMs) {
+    (void)rtsHighWhileSending;
+    (void)delayAfterMs;
+    return false;
+  }
+  // Blocks until what was written has left the device; true at once where
+  // nothing stands between (a pty, a network line).
+  virtual bool Drain() { return true; }
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

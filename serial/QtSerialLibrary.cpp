@@ -60,10 +60,20 @@ int QtSerialLibrary::sio_open(int port) {
   if (path.isEmpty()) return sio::NoSuchPort;
   std::unique_ptr<line::ByteLine> l = makeLine_(path);
   if (!l) return sio::NoSuchPort;
+  // Every line is watched for an echo, so that one is told even without suppression.
+  const auto choice = twoWire_.find(port);
+  l = choice == twoWire_.end()
+          ? std::make_unique<line::TwoWireLine>(std::move(l), line::TwoWire{})
+          : std::make_unique<line::TwoWireLine>(std::move(l), choice->second.options, choice->second.noticed);
   l->SetInterrupt(openInterrupt_);
   if (const line::OpenResult r = l->Open(); !r.ok()) return ResultOf(r.failure);
   open_[port] = std::move(l);
   return sio::Ok;
+}
+
+void QtSerialLibrary::SetTwoWire(int port, const line::TwoWire& options,
+                                 std::function<void(line::EchoSeen)> noticed) {
+  twoWire_[port] = TwoWireChoice{options, std::move(noticed)};
 }
 
 int QtSerialLibrary::sio_close(int port) {

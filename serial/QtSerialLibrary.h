@@ -48,6 +48,7 @@ class QtSerialLibrary final : public SerialLibrary {
   bool IsPinnedPort(int port) const override { return ports_.IsPinned(port); }
   void SetOpenInterrupt(std::function<bool()> interrupted) override { openInterrupt_ = std::move(interrupted); }
   void SetArrival(int port, std::function<void()> arrived) override;
+  void SetTwoWire(int port, const line::TwoWire& options, std::function<void(line::EchoSeen)> noticed) override;
 
   bool IsOpen(int port) const { return open_.count(port) != 0; }
 
@@ -61,5 +62,10 @@ class QtSerialLibrary final : public SerialLibrary {
   LineFactory makeLine_;
   std::function<bool()> openInterrupt_;
   std::map<int, std::unique_ptr<line::ByteLine>> open_;
+  struct TwoWireChoice {
+    line::TwoWire options;
+    std::function<void(line::EchoSeen)> noticed;
+  };
+  std::map<int, TwoWireChoice> twoWire_;
   std::array<std::int32_t, PortTable::MaxPort + 1> writeTimeouts_;
 };

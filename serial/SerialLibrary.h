@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/Line.h"
+#include "serial/TwoWire.h"
 
 #include <QString>
 
@@ -122,5 +123,13 @@ class SerialLibrary {
   virtual void SetArrival(int port, std::function<void()> arrived) {
     (void)port;
     (void)arrived;
+  }
+  // How the next sio_open of `port` treats a two-wire line (echo, RTS), and
+  // whom it tells of an echo it sees (line::TwoWireLine). Ignored by a
+  // library whose lines are no byte lines.
+  virtual void SetTwoWire(int port, const line::TwoWire& options, std::function<void(line::EchoSeen)> noticed) {
+    (void)port;
+    (void)options;
+    (void)noticed;
   }
 };

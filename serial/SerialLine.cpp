@@ -7,11 +7,17 @@
 #include <QFileInfo>
 #include <QSerialPort>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -193,6 +199,8 @@ class SerialLine final : public ByteLine {
   QString ErrorString() const override { return error_; }
   int ReceiveLatencyMs() const override { return latencyMs_; }
   void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
+  bool SetDriverDirection(bool rtsHighWhileSending, int delayAfterMs) override;
+  bool Drain() override;
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -381,6 +389,31 @@ bool SerialLine::SetModemLines(std::optional<bool> dtr, std::optional<bool> rts)
   }
   port_->clearError();
   return ok;
+}
+
+bool SerialLine::SetDriverDirection(bool rtsHighWhileSending, int delayAfterMs) {
+#if defined(__linux__) && defined(TIOCSRS485)
+  if (!IsOpen() || pty_) return false;
+  serial_rs485 rs{};
+  rs.flags = SER_RS485_ENABLED | (rtsHighWhileSending ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND);
+  rs.delay_rts_after_send = static_cast<__u32>(std::max(0, delayAfterMs));
+  // Most USB adapters and on-board UARTs refuse it (ENOTTY, EINVAL): then RTS is set by hand.
+  return ::ioctl(static_cast<int>(port_->handle()), TIOCSRS485, &rs) == 0;
+#else
+  (void)rtsHighWhileSending;
+  (void)delayAfterMs;
+  return false;
+#endif
+}
+
+bool SerialLine::Drain() {
+  if (!IsOpen()) return false;
+#ifndef _WIN32
+  if (pty_) return true;
+  return ::tcdrain(static_cast<int>(port_->handle())) == 0;
+#else
+  return port_->flush();
+#endif
 }
 
 bool SerialLine::PollHungUp() const {

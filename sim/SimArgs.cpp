@@ -139,6 +139,8 @@ std::string Usage() {
          "Behaviour:\n"
          "  --delay MS           reply delay (default 0)\n"
          "  --no-line-time       do not hold replies back by their transmission time\n"
+         "  --echo               hand every byte received straight back, as a two-wire\n"
+         "                       adapter without direction control does (serial lines)\n"
          "  --noise P            probability 0..1 of a reply with a wrong CRC\n"
          "  --noise-every N      every Nth reply with a wrong CRC\n"
          "  --seed N             seed of the noise (default 1)\n"
@@ -312,6 +314,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
     }
     if (name == "--no-line-time" && !inlineValue) {
       o.emulateLineTime = false;
+      continue;
+    }
+    if (name == "--echo" && !inlineValue) {
+      o.echo = true;
       continue;
     }
     if (name == "--live" && !inlineValue) {

@@ -516,6 +516,7 @@ bool SimServer::ReadSome(Peer& peer) {
     const ssize_t n = ::read(peer.fd, buffer, sizeof buffer);
     if (n > 0) {
       const auto now = std::chrono::steady_clock::now();
+      if (options_.echo && !Tcp()) WriteAll(peer, Bytes(buffer, buffer + n));
       if (kind_ == LineKind::ModbusTcp)
         peer.mbap.Push(buffer, static_cast<std::size_t>(n));
       else

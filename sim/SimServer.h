@@ -49,6 +49,9 @@ struct SimOptions {
   std::vector<ModuleOptions> more;  // further modules on the same line
   BenchOptions bench;
   int replyDelayMs = 0;
+  // A two-wire line whose adapter hears itself: every byte received goes
+  // straight back, ahead of any reply (pty and device lines, not TCP).
+  bool echo = false;
   // Hold each reply back by the time its request, the module's silence and itself take on the line.
   bool emulateLineTime = true;
   // Replies sent with a spoilt CRC: with this probability, and/or every Nth (0 = never).

@@ -36,6 +36,21 @@
     </message>
 </context>
 <context>
+    <name>BusTrendWindow</name>
+    <message>
+        <source>总线曲线 - </source>
+        <translation>Bus trend - </translation>
+    </message>
+    <message>
+        <source>电阻 (Ω)</source>
+        <translation>Resistance (Ω)</translation>
+    </message>
+    <message>
+        <source>站 %1 %2</source>
+        <translation>Station %1 %2</translation>
+    </message>
+</context>
+<context>
     <name>BusView</name>
     <message>
         <source>总线视图</source>
@@ -120,6 +135,38 @@
     <message>
         <source>%1 个站</source>
         <translation>%1 station(s)</translation>
+    </message>
+    <message>
+        <source>记录...</source>
+        <translation>Log...</translation>
+    </message>
+    <message>
+        <source>实时读取的每一轮记录到 CSV 文件, 每站一行</source>
+        <translation>Log every live round to a CSV file, one row per station</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>选中的站 (未选时为全部) 的曲线</source>
+        <translation>Trend of the selected stations (all when none is selected)</translation>
+    </message>
+    <message>
+        <source>无法打开记录文件
+%1</source>
+        <translation>Cannot open the log file
+%1</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop log</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，记录已停止
+%1</source>
+        <translation>Writing the log file failed; logging has stopped
+%1</translation>
     </message>
 </context>
 <context>
@@ -773,6 +820,10 @@
         <source>右键菜单</source>
         <translation>its right-click menu</translation>
     </message>
+    <message>
+        <source>打开工作区文件 FILE (&quot;打开工作区&quot;)；其中的串口不存在时说明，什么也不打开</source>
+        <translation>open the workspace file FILE (&quot;Open workspace&quot;); a port it names that is missing is said, and nothing is opened</translation>
+    </message>
 </context>
 <context>
     <name>Items</name>
@@ -790,6 +841,53 @@
     <message>
         <source>找到串口设备 %1，但当前用户没有访问权限：请把用户加入 %2 组（例如 %3），然后重新登录。</source>
         <translation>Found the serial devices %1, but this user may not open them: add the user to the %2 group (for example %3), then log in again.</translation>
+    </message>
+</context>
+<context>
+    <name>LineOptionsDialog</name>
+    <message>
+        <source>线路选项 - %1</source>
+        <translation>Line options - %1</translation>
+    </message>
+    <message>
+        <source>回显抑制</source>
+        <translation>Echo suppression</translation>
+    </message>
+    <message>
+        <source>两线制适配器收到自己发出的帧时, 在应答之前将其去掉</source>
+        <translation>A two-wire adapter hears the frames it sends: drop each one before its reply</translation>
+    </message>
+    <message>
+        <source>不控制</source>
+        <translation>Not controlled</translation>
+    </message>
+    <message>
+        <source>发送时为高</source>
+        <translation>High while sending</translation>
+    </message>
+    <message>
+        <source>发送时为低</source>
+        <translation>Low while sending</translation>
+    </message>
+    <message>
+        <source>无自动收发切换的 RS-485 适配器: 发送时切换 RTS (驱动支持时由驱动切换)</source>
+        <translation>RS-485 adapter without automatic direction control: RTS is switched while sending (by the driver where it can)</translation>
+    </message>
+    <message>
+        <source>最后一个字节发出后 RTS 保持的时间</source>
+        <translation>How long RTS is held after the last byte</translation>
+    </message>
+    <message>
+        <source>RTS方向控制</source>
+        <translation>RTS direction control</translation>
+    </message>
+    <message>
+        <source>RTS延时</source>
+        <translation>RTS delay</translation>
+    </message>
+    <message>
+        <source>打开串口时生效</source>
+        <translation>Takes effect when the port is opened</translation>
     </message>
 </context>
 <context>
@@ -1116,6 +1214,236 @@
     </message>
 </context>
 <context>
+    <name>RegisterWindow</name>
+    <message>
+        <source>寄存器表</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>First address</translation>
+    </message>
+    <message>
+        <source>十进制或 0x 十六进制</source>
+        <translation>Decimal or 0x hexadecimal</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>循环刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>写入...</source>
+        <translation>Write...</translation>
+    </message>
+    <message>
+        <source>写入选中的寄存器</source>
+        <translation>Write the selected register</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>Raw</translation>
+    </message>
+    <message>
+        <source>十进制</source>
+        <translation>Decimal</translation>
+    </message>
+    <message>
+        <source>解码值</source>
+        <translation>Decoded</translation>
+    </message>
+    <message>
+        <source>写入寄存器</source>
+        <translation>Write register</translation>
+    </message>
+    <message>
+        <source>%1
+当前值: %2
+新值 (十进制或 0x 十六进制):</source>
+        <translation>%1
+Now: %2
+New value (decimal or 0x hexadecimal):</translation>
+    </message>
+    <message>
+        <source>起始地址应为 0 至 65535 (十进制或 0x 十六进制)</source>
+        <translation>The first address is 0 to 65535 (decimal or 0x hexadecimal)</translation>
+    </message>
+    <message>
+        <source>读取范围超出 0xFFFF</source>
+        <translation>The range ends past 0xFFFF</translation>
+    </message>
+    <message>
+        <source>站号无效</source>
+        <translation>No valid station address</translation>
+    </message>
+    <message>
+        <source>已读取 %1 个寄存器</source>
+        <translation>%1 registers read</translation>
+    </message>
+    <message>
+        <source>(未知)</source>
+        <translation>(unknown)</translation>
+    </message>
+    <message>
+        <source>请先读取并选中一个寄存器</source>
+        <translation>Read and select a register first</translation>
+    </message>
+    <message>
+        <source>新值应为 0 至 65535 或 -32768 至 -1 (十进制或 0x 十六进制): %1</source>
+        <translation>The new value is 0 to 65535 or -32768 to -1 (decimal or 0x hexadecimal): %1</translation>
+    </message>
+    <message>
+        <source>写入寄存器 %1?
+原值: %2
+新值: %3</source>
+        <translation>Write register %1?
+Old value: %2
+New value: %3</translation>
+    </message>
+    <message>
+        <source>未读取</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>注意: 此寄存器不在模块的寄存器表中</source>
+        <translation>Note: this register is not in the module&apos;s register map</translation>
+    </message>
+    <message>
+        <source>注意: 此寄存器为只读</source>
+        <translation>Note: this register is read-only</translation>
+    </message>
+    <message>
+        <source>注意: 这是一个双寄存器数值的一半</source>
+        <translation>Note: this is one half of a two-register value</translation>
+    </message>
+    <message>
+        <source>已写入, 读回失败: %1</source>
+        <translation>Written; reading back failed: %1</translation>
+    </message>
+    <message>
+        <source>已写入 %1, 读回 %2</source>
+        <translation>Wrote %1, reads back %2</translation>
+    </message>
+    <message>
+        <source>异常响应: %1</source>
+        <translation>Exception: %1</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+</context>
+<context>
+    <name>Registers</name>
+    <message>
+        <source>站地址</source>
+        <translation>station address</translation>
+    </message>
+    <message>
+        <source>波特率代码</source>
+        <translation>baud-rate code</translation>
+    </message>
+    <message>
+        <source>模块温度</source>
+        <translation>module temperature</translation>
+    </message>
+    <message>
+        <source>硬件ID</source>
+        <translation>hardware ID</translation>
+    </message>
+    <message>
+        <source>停止位代码</source>
+        <translation>stop-bits code</translation>
+    </message>
+    <message>
+        <source>校验位代码</source>
+        <translation>parity code</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>restart</translation>
+    </message>
+    <message>
+        <source>温度 (0.1)</source>
+        <translation>temperature (tenths)</translation>
+    </message>
+    <message>
+        <source>传感器类型</source>
+        <translation>sensor type</translation>
+    </message>
+    <message>
+        <source>通讯参数复位</source>
+        <translation>reset of the communication parameters</translation>
+    </message>
+    <message>
+        <source>通道使能</source>
+        <translation>channel enable</translation>
+    </message>
+    <message>
+        <source>温度 (0.01)</source>
+        <translation>temperature (hundredths)</translation>
+    </message>
+    <message>
+        <source>线损补偿</source>
+        <translation>line-loss compensation</translation>
+    </message>
+    <message>
+        <source>错误输出值</source>
+        <translation>error output value</translation>
+    </message>
+    <message>
+        <source>NTC B值</source>
+        <translation>NTC B value</translation>
+    </message>
+    <message>
+        <source>传感器K值</source>
+        <translation>sensor K value</translation>
+    </message>
+    <message>
+        <source>量程</source>
+        <translation>measuring range</translation>
+    </message>
+    <message>
+        <source>传感器电阻</source>
+        <translation>sensor resistance</translation>
+    </message>
+    <message>
+        <source>传感器电阻 (浮点)</source>
+        <translation>sensor resistance (float)</translation>
+    </message>
+    <message>
+        <source>温度 (浮点)</source>
+        <translation>temperature (float)</translation>
+    </message>
+    <message>
+        <source>不在列表中</source>
+        <translation>not in the list</translation>
+    </message>
+    <message>
+        <source>(错误值)</source>
+        <translation>(error value)</translation>
+    </message>
+    <message>
+        <source>(第2字)</source>
+        <translation>(2nd word)</translation>
+    </message>
+</context>
+<context>
     <name>RequestCycle</name>
     <message>
         <source>发送: </source>
@@ -1251,6 +1579,41 @@
     <message>
         <source>图片未保存: </source>
         <translation>Image not saved: </translation>
+    </message>
+</context>
+<context>
+    <name>Workspace</name>
+    <message>
+        <source>工作区中的串口 %1 不存在, 未打开工作区</source>
+        <translation>The port %1 of the workspace does not exist; the workspace was not opened</translation>
+    </message>
+    <message>
+        <source>工作区中的波特率 %1 不在列表中, 未打开工作区</source>
+        <translation>The rate %1 of the workspace is not in the list; the workspace was not opened</translation>
+    </message>
+    <message>
+        <source>工作区中的总线站号列表无效: %1</source>
+        <translation>The bus station list of the workspace is not valid: %1</translation>
+    </message>
+    <message>
+        <source>工作区文件不存在: %1</source>
+        <translation>The workspace file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法打开工作区文件 %1
+%2</source>
+        <translation>Cannot open the workspace file %1
+%2</translation>
+    </message>
+    <message>
+        <source>工作区文件 %1 的格式版本 %2 比本程序支持的 (%3) 新, 未打开</source>
+        <translation>The workspace file %1 is of format version %2, newer than this program&apos;s (%3); not opened</translation>
+    </message>
+    <message>
+        <source>工作区文件 %1 无效
+%2</source>
+        <translation>The workspace file %1 is not valid
+%2</translation>
     </message>
 </context>
 <context>
@@ -1532,6 +1895,48 @@
     <message>
         <source>无应答</source>
         <translation>No answer</translation>
+    </message>
+    <message>
+        <source>寄存器表</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>线路选项</source>
+        <translation>Line options</translation>
+    </message>
+    <message>
+        <source>保存工作区</source>
+        <translation>Save workspace</translation>
+    </message>
+    <message>
+        <source>打开工作区</source>
+        <translation>Open workspace</translation>
+    </message>
+    <message>
+        <source>线路选项在下次打开串口时生效</source>
+        <translation>The line options take effect when the port is next opened</translation>
+    </message>
+    <message>
+        <source>线路回显发送的帧 (两线制适配器): 请在右键菜单的“线路选项”中选择“回显抑制”</source>
+        <translation>The line echoes the frames sent (a two-wire adapter): choose &quot;Echo suppression&quot; under &quot;Line options&quot; in the context menu</translation>
+    </message>
+    <message>
+        <source>线路故障: 收到的回显与发送的帧不同</source>
+        <translation>Line fault: the echo received differs from the frame sent</translation>
+    </message>
+    <message>
+        <source>工作区文件 (*.json)</source>
+        <translation>Workspace files (*.json)</translation>
+    </message>
+    <message>
+        <source>工作区未保存
+%1: %2</source>
+        <translation>Workspace not saved
+%1: %2</translation>
+    </message>
+    <message>
+        <source>工作区文件 (*.json);;所有文件 (*)</source>
+        <translation>Workspace files (*.json);;All files (*)</translation>
     </message>
 </context>
 <context>

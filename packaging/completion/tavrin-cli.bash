@@ -14,11 +14,11 @@ _tavrin_cli_values() {
 
 _tavrin_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports detect scan read write restart reset-comm dump apply watch commission help"
+  local commands="ports detect scan read write restart reset-comm dump apply watch commission regs help"
   local read_items="temperature resistance id module-temperature address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local write_items="address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
-  local flags="--help --version --verbose --demo --demo-live --json --with-comm --all -h -V -v -j"
-  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --batch -p -b -P -s -a -o -c"
+  local flags="--help --version --verbose --demo --demo-live --json --with-comm --all --echo --force -h -V -v -j"
+  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --batch --rts --rts-delay -p -b -P -s -a -o -c"
 
   case $prev in
     -p | --port)
@@ -31,6 +31,7 @@ _tavrin_cli() {
     -s | --stop | -c | --channel) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "tenths hundredths float whole" -- "$cur")); return ;;
     --lang) COMPREPLY=($(compgen -W "en zh" -- "$cur")); return ;;
+    --rts) COMPREPLY=($(compgen -W "up down off" -- "$cur")); return ;;
     # A station or a list of them (read, dump, watch, apply); scan and dump take --stations.
     -a | --station) COMPREPLY=($(compgen -W "1 1-247" -- "$cur")); return ;;
     --stations) COMPREPLY=($(compgen -W "1-247" -- "$cur")); return ;;
@@ -64,6 +65,8 @@ _tavrin_cli() {
       elif ((${#args[@]} == 1)); then
         COMPREPLY=($(compgen -W "$(_tavrin_cli_values "${args[0]}")" -- "$cur"))
       fi ;;
+    # regs read ADDR [COUNT], regs write ADDR VALUE...: the addresses are the user's.
+    regs) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -W "read write" -- "$cur")) ;;
     apply | commission) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -X '!*.json' -- "$cur") $(compgen -d -- "$cur")) ;;
   esac
 }

@@ -61,7 +61,7 @@ void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
              qPrintable(option));
     ++options;
   }
-  QCOMPARE(options, 14);
+  QCOMPARE(options, 15);
   QVERIFY(text.contains(QStringLiteral("tavrin-tool " TAVRIN_VERSION)));
 }
 

@@ -53,6 +53,9 @@ void TestToolOptions::parse_data() {
   QTest::newRow("poll no number") << QStringList{"--poll", "1s"} << "" << 1 << QStringList{};
   QTest::newRow("poll without value") << QStringList{"--poll"} << "" << 1 << QStringList{};
   QTest::newRow("log without value") << QStringList{"--log"} << "" << 1 << QStringList{};
+  QTest::newRow("workspace") << QStringList{"--workspace", "/tmp/w s.json", "--open"}
+                             << "open workspace=/tmp/w s.json" << 0 << QStringList{};
+  QTest::newRow("workspace without value") << QStringList{"--workspace"} << "" << 1 << QStringList{};
   QTest::newRow("Qt's own options left for Qt")
       << QStringList{"-platform", "offscreen", "--demo"} << "demo" << 0 << QStringList{"-platform", "offscreen"};
   QTest::newRow("Qt's options joined, doubled dash, flags")
@@ -79,6 +82,7 @@ void TestToolOptions::parse() {
   if (o.trend) seen << "trend";
   if (o.pollMs != 0) seen << QStringLiteral("poll=%1").arg(o.pollMs);
   if (!o.logFile.isEmpty()) seen << "log=" + o.logFile;
+  if (!o.workspace.isEmpty()) seen << "workspace=" + o.workspace;
   if (!o.language.isEmpty()) seen << "lang=" + o.language;
   for (const PortPinArgument& pin : o.pins) seen << QStringLiteral("pin%1=%2").arg(pin.number).arg(pin.path);
   QCOMPARE(seen.join(' '), read);

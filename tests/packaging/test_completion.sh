@@ -32,4 +32,7 @@ expect "tavrin-cli read id " ""
 expect "tavrin-cli -a " "1 1-247"
 expect "tavrin-cli dump --stations " "1-247"
 expect "tavrin-cli --station 1-3 d" "detect dump"
+expect "tavrin-cli regs w" "write"
+expect "tavrin-cli --rts " "up down off"
+expect "tavrin-cli --ec" "--echo"
 [ "$failures" -eq 0 ]
