@@ -1,6 +1,8 @@
 #include "app/CommissionWindow.h"
 
 #include "app/Fonts.h"
+#include "commission/CertificatePdf.h"
+#include "platform/SettingsSchema.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
 #include "serial/PortTable.h"
@@ -13,17 +15,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTextDocument>
 
 using commission::CommissionRun;
 using commission::ModuleResult;
@@ -36,9 +33,9 @@ constexpr int kTimeoutMs = 300;
 
 // The report's columns the table shows, of commission::ReportColumns().
 const char* const kShownColumns[] = {
-    "time",           "id",        "station",         "baud",           "CH1 temperature",
-    "CH1 resistance", "CH1 check", "CH2 temperature", "CH2 resistance", "CH2 check",
-    "result",         "reason"};
+    "time",      "id",        "station",        "baud",          "CH1 temperature", "CH1 resistance",
+    "CH1 lower", "CH1 upper", "CH1 deviation",  "CH1 check",     "CH2 temperature", "CH2 resistance",
+    "CH2 lower", "CH2 upper", "CH2 deviation",  "CH2 check",     "result",          "reason"};
 
 QString Heading(int column) {
   switch (column) {
@@ -55,14 +52,26 @@ QString Heading(int column) {
     case 5:
       return CommissionWindow::tr("CH1 电阻");
     case 6:
-      return CommissionWindow::tr("CH1 检查");
+      return CommissionWindow::tr("CH1 下限");
     case 7:
-      return CommissionWindow::tr("CH2 温度");
+      return CommissionWindow::tr("CH1 上限");
     case 8:
-      return CommissionWindow::tr("CH2 电阻");
+      return CommissionWindow::tr("CH1 偏差");
     case 9:
-      return CommissionWindow::tr("CH2 检查");
+      return CommissionWindow::tr("CH1 检查");
     case 10:
+      return CommissionWindow::tr("CH2 温度");
+    case 11:
+      return CommissionWindow::tr("CH2 电阻");
+    case 12:
+      return CommissionWindow::tr("CH2 下限");
+    case 13:
+      return CommissionWindow::tr("CH2 上限");
+    case 14:
+      return CommissionWindow::tr("CH2 偏差");
+    case 15:
+      return CommissionWindow::tr("CH2 检查");
+    case 16:
       return CommissionWindow::tr("结果");
     default:
       return CommissionWindow::tr("原因");
@@ -72,12 +81,12 @@ QString Heading(int column) {
 }  // namespace
 
 CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen,
-                                   bool chinese, QWidget* parent)
+                                   QWidget* parent)
     : QWidget(parent, Qt::Window),
       platform_(platform),
       ports_(ports),
       mainPortOpen_(std::move(mainPortOpen)),
-      chinese_(chinese) {
+      choose_() {
   setWindowTitle(tr("批量调试") + QStringLiteral(" - ") + ApplicationTitle());
   setFont(SongTi(10.5));
   auto* grid = new QGridLayout(this);
@@ -176,6 +185,16 @@ CommissionWindow::~CommissionWindow() {
   // The run holds the access.
   run_.reset();
   access_.reset();
+}
+
+CommissionWindow::OperatorAsker CommissionWindow::OperatorDialog(QWidget* parent) {
+  return [parent](const QString& remembered) -> std::optional<QString> {
+    bool ok = false;
+    const QString name = QInputDialog::getText(parent, tr("操作员"), tr("本批次的操作员（写入调试证书）："),
+                                               QLineEdit::Normal, remembered, &ok);
+    if (!ok) return std::nullopt;
+    return name;
+  };
 }
 
 CommissionWindow::FileChooser CommissionWindow::Dialogs(QWidget* parent) {
@@ -309,7 +328,20 @@ bool CommissionWindow::Start() {
   if (!profile_->addresses.At(index)) return refuse(tr("站地址 %1 不在方案的站地址计划中").arg(nextAddress_->value()));
 
   info_ = commission::MakeBatchInfo(batchEdit_->text().trimmed(), profilePath_, profileBytes_);
-  info_.chinese = chinese_;
+  commission::TakeProfileFields(info_, *profile_);
+  // Asked at a batch's first run, and remembered for the next batch; a
+  // continued batch keeps the name last given.
+  const QString remembered =
+      platform_.settings.Read(settings_schema::kConfig, settings_schema::kOperator, info_.operatorName);
+  const bool firstRun = !QFileInfo(csv).isFile() || QFileInfo(csv).size() == 0;
+  if (firstRun && askOperator_) {
+    const std::optional<QString> name = askOperator_(remembered);
+    if (!name) return false;
+    info_.operatorName = name->trimmed();
+    platform_.settings.Write(settings_schema::kConfig, settings_schema::kOperator, info_.operatorName);
+  } else if (!remembered.isEmpty()) {
+    info_.operatorName = remembered;
+  }
   if (!report_.Open(csv, HtmlPath(), info_)) return refuse(tr("报告文件无法使用：%1").arg(report_.Error()));
   table_->setRowCount(0);
   passed_ = failed_ = 0;
@@ -345,7 +377,6 @@ bool CommissionWindow::Start() {
       return;
     }
     commission::RunOptions options;
-    options.chinese = chinese_;
     run_ = std::make_unique<CommissionRun>(*profile_, *access_, platform_.timers, platform_.ticks, options);
     run_->SetDoneIds(report_.PassedIds());
     run_->SetNextAddressIndex(startIndex);
@@ -453,7 +484,7 @@ void CommissionWindow::AddRow(const QStringList& cells) {
       text = QStringLiteral("%1 %2 %3")
                  .arg(text, cells.value(static_cast<int>(columns.indexOf(QStringLiteral("parity")))),
                       cells.value(static_cast<int>(columns.indexOf(QStringLiteral("stop-bits")))));
-    text = commission::ShownCell(name, text, chinese_);
+    text = commission::ShownCell(name, text);
     auto* item = new QTableWidgetItem(text);
     item->setToolTip(text);
     item->setBackground(pass ? QColor(220, 255, 220) : QColor(255, 225, 225));
@@ -465,42 +496,10 @@ void CommissionWindow::AddRow(const QStringList& cells) {
 }
 
 bool CommissionWindow::WritePdf() {
-  const QString path = PdfPath();
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) {
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    // The page's pixels as the screen's, in which the document is laid out.
-    writer.setResolution(96);
-    writer.setTitle(info_.batch.isEmpty() ? info_.profileName : info_.batch);
-    writer.setCreator(ApplicationTitle());
-    QTextDocument page;
-    page.setDefaultFont(SongTi(9));
-    page.setHtml(QString::fromUtf8(commission::ReportHtml(info_, commission::ReportColumns(), report_.Rows())));
-    // Every column on the page's width, however many: the table is shrunk
-    // to fit, and broken into pages between its rows.
-    const QRectF paper = writer.pageLayout().paintRectPixels(writer.resolution());
-    const qreal width = std::max(page.idealWidth(), paper.width());
-    const qreal scale = paper.width() / width;
-    page.setPageSize(QSizeF(width, paper.height() / scale));
-    QPainter painter(&writer);
-    for (int n = 0; n < page.pageCount(); ++n) {
-      if (n > 0) writer.newPage();
-      const QRectF slice(0, n * page.pageSize().height(), width, page.pageSize().height());
-      painter.save();
-      painter.scale(scale, scale);
-      painter.translate(0, -slice.top());
-      page.drawContents(&painter, slice);
-      painter.restore();
-    }
-    ok = painter.end();
-  }
-  ok = ok && file.commit();
-  if (!ok) platform_.messages.Show(tr("打印报告无法写入：%1").arg(path), QString(), false);
-  return ok;
+  QString why;
+  if (commission::WriteCertificatePdf(PdfPath(), info_, report_.Rows(), &why)) return true;
+  platform_.messages.Show(tr("打印报告无法写入：%1").arg(PdfPath() + QStringLiteral(": ") + why), QString(), false);
+  return false;
 }
 
 void CommissionWindow::closeEvent(QCloseEvent* event) {

@@ -35,11 +35,9 @@ class WorkerAccess;
 class CommissionWindow : public QWidget {
   Q_OBJECT
  public:
-  // `mainPortOpen` tells whether the main window holds a port; `chinese`
-  // gives the run's steps and reasons, and the labels of the HTML and PDF
-  // report, in Chinese.
-  CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen, bool chinese,
-                   QWidget* parent = nullptr);
+  // `mainPortOpen` tells whether the main window holds a port. The run's
+  // steps and reasons and the certificate follow the installed language.
+  CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen, QWidget* parent = nullptr);
   ~CommissionWindow() override;
 
   // What the file buttons ask with: the suggested path in, the chosen one
@@ -48,6 +46,12 @@ class CommissionWindow : public QWidget {
   void SetFileChooser(FileChooser chooser) { choose_ = std::move(chooser); }
   // The system's dialogs over `parent`.
   static FileChooser Dialogs(QWidget* parent);
+  // Asked at the first run of a batch: who runs it, `remembered` offered;
+  // nullopt when the user cancels.
+  using OperatorAsker = std::function<std::optional<QString>(const QString& remembered)>;
+  void SetOperatorAsker(OperatorAsker asker) { askOperator_ = std::move(asker); }
+  static OperatorAsker OperatorDialog(QWidget* parent);
+  QString OperatorName() const { return info_.operatorName; }
 
   // The port list again from the table; `preferred` (a port number) is chosen when listed.
   void RefreshPorts(int preferred = 0);
@@ -98,8 +102,8 @@ class CommissionWindow : public QWidget {
   Platform platform_;
   PortTable& ports_;
   std::function<bool()> mainPortOpen_;
-  bool chinese_;
   FileChooser choose_;
+  OperatorAsker askOperator_;
 
   QComboBox* port_ = nullptr;
   QLineEdit* profileEdit_ = nullptr;

@@ -109,6 +109,7 @@ int Runner::Run() {
   if (c == QLatin1String("apply")) return CmdApply();
   if (c == QLatin1String("watch")) return CmdWatch();
   if (c == QLatin1String("commission")) return CmdCommission();
+  if (c == QLatin1String("calibrate")) return CmdCalibrate();
   return Usage(QStringLiteral("unknown command ") + c);
 }
 
@@ -402,8 +403,13 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
   bool loaded = false;
   for (const QString& dir : dirs)
     if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
-  const bool shown =
-      loaded && parse.options->language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
+  // The commissioning has always spoken English on the command line: so it
+  // does unless --lang zh asks for its Chinese.
+  const bool commissioning = parse.options->command == QLatin1String("commission") ||
+                             parse.options->command == QLatin1String("calibrate");
+  const bool wantEnglish = parse.options->language == QLatin1String("en") ||
+                           (commissioning && parse.options->language.isEmpty());
+  const bool shown = loaded && wantEnglish && QCoreApplication::installTranslator(&english);
   if (parse.options->language == QLatin1String("en") && !shown && io.err)
     io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
   AlsoAcceptListValuesFrom(loaded ? &english : nullptr);

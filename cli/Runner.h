@@ -98,6 +98,7 @@ class Runner {
   int CmdApply();
   int CmdWatch();
   int CmdCommission();
+  int CmdCalibrate();
 
   // --- the parts of one station
   struct DumpEntry {

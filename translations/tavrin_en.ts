@@ -237,6 +237,225 @@
     </message>
 </context>
 <context>
+    <name>CommissionReport</name>
+    <message>
+        <source>合格</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>调试证书</source>
+        <translation>Test certificate</translation>
+    </message>
+    <message>
+        <source>模块 硬件ID %1 (0x%2)</source>
+        <translation>Module, hardware ID %1 (0x%2)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>站地址 (读回)</source>
+        <translation>Station (read back)</translation>
+    </message>
+    <message>
+        <source>通信 (读回)</source>
+        <translation>Line (read back)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>不合格原因</source>
+        <translation>Reason of the FAIL</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>temperature</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <translation>resistance</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>方案无检查</source>
+        <translation>The profile names no checks.</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>Lower limit</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>Upper limit</translation>
+    </message>
+    <message>
+        <source>测量值</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>偏差</source>
+        <translation>Deviation</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>线损校准</source>
+        <translation>Lead-resistance calibration</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>原补偿</source>
+        <translation>Compensation found</translation>
+    </message>
+    <message>
+        <source>写入补偿</source>
+        <translation>Compensation written</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>保持原样</source>
+        <translation>left as found</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>读回</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>zh-CN</source>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>订单</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>产品</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>TAVRIN 双通道温度/电阻变送器</source>
+        <translation>TAVRIN two-channel temperature/resistance transmitter</translation>
+    </message>
+    <message>
+        <source>方案文件</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>方案文件 SHA-256</source>
+        <translation>Profile SHA-256</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Tool version</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>参考仪器校准日期</source>
+        <translation>Reference calibrated on</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>%1 个，合格 %2 个，不合格 %3 个</source>
+        <translation>%1 (%2 passed, %3 failed)</translation>
+    </message>
+    <message>
+        <source>总结论</source>
+        <translation>Overall result</translation>
+    </message>
+    <message>
+        <source>模块一览</source>
+        <translation>Modules in this batch</translation>
+    </message>
+    <message>
+        <source>硬件ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>签字</source>
+        <translation>Signatures</translation>
+    </message>
+    <message>
+        <source>测试人：</source>
+        <translation>Tester:</translation>
+    </message>
+    <message>
+        <source>日期：</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>审核人：</source>
+        <translation>Approver:</translation>
+    </message>
+</context>
+<context>
     <name>CommissionWindow</name>
     <message>
         <source>时间</source>
@@ -441,6 +660,38 @@
     <message>
         <source>串口已断开，查找时重新打开：%1</source>
         <translation>The port went away; opening it again at each look: %1</translation>
+    </message>
+    <message>
+        <source>CH1 下限</source>
+        <translation>CH1 lower</translation>
+    </message>
+    <message>
+        <source>CH1 上限</source>
+        <translation>CH1 upper</translation>
+    </message>
+    <message>
+        <source>CH1 偏差</source>
+        <translation>CH1 deviation</translation>
+    </message>
+    <message>
+        <source>CH2 下限</source>
+        <translation>CH2 lower</translation>
+    </message>
+    <message>
+        <source>CH2 上限</source>
+        <translation>CH2 upper</translation>
+    </message>
+    <message>
+        <source>CH2 偏差</source>
+        <translation>CH2 deviation</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>本批次的操作员（写入调试证书）：</source>
+        <translation>Operator of this batch (on the test certificate):</translation>
     </message>
 </context>
 <context>
@@ -1278,6 +1529,264 @@
     <message>
         <source>错误值</source>
         <translation>error value</translation>
+    </message>
+</context>
+<context>
+    <name>commission::Calibration</name>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>读 CH%1 线损补偿</source>
+        <translation>read the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>读 CH%1 电阻 (%2/%3)</source>
+        <translation>read the CH%1 resistance (%2/%3)</translation>
+    </message>
+    <message>
+        <source>等待确认</source>
+        <translation>waiting for the go-ahead</translation>
+    </message>
+    <message>
+        <source>写 CH%1 试验补偿</source>
+        <translation>write a trial CH%1 compensation</translation>
+    </message>
+    <message>
+        <source>写 CH%1 线损补偿</source>
+        <translation>write the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>读回 CH%1 线损补偿</source>
+        <translation>read back the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>恢复 CH%1 原来的线损补偿</source>
+        <translation>put back the CH%1 compensation found</translation>
+    </message>
+    <message>
+        <source>校准完成</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>“%1”的应答为异常 %2 (%3)</source>
+        <translation>&quot;%1&quot; answered with exception %2 (%3)</translation>
+    </message>
+    <message>
+        <source>“%1”无应答</source>
+        <translation>no answer at &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了“%2”</source>
+        <translation>station %1 answered &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>“%1”的应答缺少寄存器</source>
+        <translation>&quot;%1&quot; was answered without its registers</translation>
+    </message>
+    <message>
+        <source>CH%1 线损补偿为 %2</source>
+        <translation>CH%1 line-loss compensation is %2</translation>
+    </message>
+    <message>
+        <source>CH%1 的电阻读数无效</source>
+        <translation>CH%1 reads no valid resistance</translation>
+    </message>
+    <message>
+        <source>CH%1 的读数不稳定：%2 次读数相差 %3</source>
+        <translation>CH%1 does not settle: %2 reads differ by %3</translation>
+    </message>
+    <message>
+        <source>CH%1 读数 %2 (%3 次平均)</source>
+        <translation>CH%1 reads %2 (mean of %3)</translation>
+    </message>
+    <message>
+        <source>未写入：用户取消</source>
+        <translation>nothing written: cancelled by the user</translation>
+    </message>
+    <message>
+        <source>CH%1 的读数不随试验补偿变化：补偿改变 %2，读数改变 %3</source>
+        <translation>CH%1 does not react to the trial compensation: the compensation moved %2, the reading %3</translation>
+    </message>
+    <message>
+        <source>CH%1 所需的线损补偿 %2 超出 -100.00..100.00 Ω</source>
+        <translation>CH%1 would need a compensation of %2, outside -100.00..100.00 Ω</translation>
+    </message>
+    <message>
+        <source>CH%1 校准后读数 %2，与参考值 %3 相差超过 %4</source>
+        <translation>CH%1 reads %2 after the calibration, further than %4 from the reference %3</translation>
+    </message>
+    <message>
+        <source>CH%1 校准合格：线损补偿 %2，读数 %3</source>
+        <translation>CH%1 calibrated: compensation %2, reads %3</translation>
+    </message>
+    <message>
+        <source>写 CH%1 线损补偿 %2</source>
+        <translation>write the CH%1 line-loss compensation %2</translation>
+    </message>
+    <message>
+        <source>CH%1 线损补偿写入 %2，读回 %3</source>
+        <translation>CH%1 compensation: wrote %2, reads %3</translation>
+    </message>
+    <message>
+        <source>；原来的线损补偿 %1 未能恢复 (%2)</source>
+        <translation>; the compensation found, %1, could not be put back (%2)</translation>
+    </message>
+    <message>
+        <source>；线损补偿已恢复为 %1</source>
+        <translation>; the compensation put back to %1 as found</translation>
+    </message>
+</context>
+<context>
+    <name>commission::CommissionRun</name>
+    <message>
+        <source>异常 %1 (%2)</source>
+        <translation>exception %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>校准 CH%1：%2</source>
+        <translation>calibrate CH%1: %2</translation>
+    </message>
+    <message>
+        <source>校准 CH%1</source>
+        <translation>calibrate CH%1</translation>
+    </message>
+    <message>
+        <source>写 %1 %2</source>
+        <translation>write %1 %2</translation>
+    </message>
+    <message>
+        <source>读回 %1</source>
+        <translation>read back %1</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>restart</translation>
+    </message>
+    <message>
+        <source>等待重启</source>
+        <translation>wait for the restart</translation>
+    </message>
+    <message>
+        <source>在站地址 %1、%2 检查</source>
+        <translation>check at station %1, %2</translation>
+    </message>
+    <message>
+        <source>读温度</source>
+        <translation>read the temperatures</translation>
+    </message>
+    <message>
+        <source>读电阻</source>
+        <translation>read the resistances</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>等待模块</source>
+        <translation>waiting for a module</translation>
+    </message>
+    <message>
+        <source>等待站地址 %1 的模块</source>
+        <translation>waiting for a module at station %1</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>等待 ID %1 离开线路</source>
+        <translation>waiting for ID %1 to leave the line</translation>
+    </message>
+    <message>
+        <source>读硬件ID</source>
+        <translation>the ID read</translation>
+    </message>
+    <message>
+        <source>站地址 %1 的读硬件ID</source>
+        <translation>the ID read at station %1</translation>
+    </message>
+    <message>
+        <source>%1的应答为%2：未写入任何设置</source>
+        <translation>%1 was answered with %2: nothing written</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了%2：未写入任何设置</source>
+        <translation>station %1 answered %2: nothing written</translation>
+    </message>
+    <message>
+        <source>%1的应答缺少寄存器：未写入任何设置</source>
+        <translation>%1 was answered without its register: nothing written</translation>
+    </message>
+    <message>
+        <source>站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置</source>
+        <translation>station %1 has the hardware ID %2, which no module has: nothing written</translation>
+    </message>
+    <message>
+        <source>ID %1 已在本报告中：等待另一个模块</source>
+        <translation>ID %1 is already in this report: waiting for another module</translation>
+    </message>
+    <message>
+        <source>“%1”无应答</source>
+        <translation>no answer at &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>“%1”的应答为%2</source>
+        <translation>&quot;%1&quot; answered with %2</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了“%2”</source>
+        <translation>station %1 answered &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>“%1”的应答缺少寄存器</source>
+        <translation>&quot;%1&quot; was answered without its registers</translation>
+    </message>
+    <message>
+        <source>%1：写入 %2，读回 %3；未重启</source>
+        <translation>%1: wrote %2, reads %3; not restarted</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答的ID为 %2，而不是 %3</source>
+        <translation>station %1 answers with ID %2, not %3</translation>
+    </message>
+    <message>
+        <source>CH%1 超出允许误差</source>
+        <translation>CH%1 outside the tolerance</translation>
+    </message>
+    <message>
+        <source>CH%1 读数为%2</source>
+        <translation>CH%1 reads %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>nothing</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>中止于“%1”（ID %2），该模块无结果</source>
+        <translation>cancelled at &quot;%1&quot; of ID %2, which has no result</translation>
+    </message>
+    <message>
+        <source>站地址计划已用完：ID %1（站地址 %2）保持原样</source>
+        <translation>the address plan is used up: ID %1 at station %2 is left as it is</translation>
     </message>
 </context>
 <context>

@@ -52,7 +52,7 @@ struct Rig {
     csv = dir.filePath(QStringLiteral("report.csv"));
     window = std::make_unique<CommissionWindow>(
         Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump}, ports,
-        [this] { return mainPortOpen; }, true);
+        [this] { return mainPortOpen; });
     window->RefreshPorts(4);
     if (!window->LoadProfile(profile)) qFatal("profile refused");
     window->SetReportPath(csv);
@@ -103,7 +103,7 @@ void TestCommissionWindow::benchOfThree() {
     QCOMPARE(rig.Cell(i, 1), QString::number(rig.Id(i)));
     QCOMPARE(rig.Cell(i, 2), QString::number(11 + i));
     QCOMPARE(rig.Cell(i, 3), QStringLiteral("19200 EVEN 1"));
-    QCOMPARE(rig.Cell(i, 10), QStringLiteral("合格"));  // the window's words; the CSV keeps PASS
+    QCOMPARE(rig.Cell(i, 16), QStringLiteral("合格"));  // the window's words; the CSV keeps PASS
     QCOMPARE(rig.server->WithModule(std::size_t(i), [](sim::SimulatedModule& m) { return m.ConfiguredComm().address; }),
              std::uint16_t(11 + i));
   }
@@ -122,8 +122,9 @@ void TestCommissionWindow::benchOfThree() {
   QCOMPARE(lines.size(), 4);
   for (int i = 0; i < 3; ++i) QVERIFY(page.contains(QString::number(rig.Id(i))));
   // A window in Chinese labels its page in Chinese; the CSV keeps its names and words.
-  QVERIFY(page.contains(QStringLiteral("<th>批次</th><td>Bench</td>")));
-  QCOMPARE(page.count(QStringLiteral("bold\">合格</td>")), 3);
+  QVERIFY(page.contains(QStringLiteral("批次</th><td>Bench</td>")));
+  // Each module's verdict on the first page, in its block and on its check, and the batch's.
+  QCOMPARE(page.count(QStringLiteral("#060\">合格</b>")), 3 + 3 + 3 + 1);
   QCOMPARE(lines.front(), commission::ReportColumns().join(QLatin1Char(',')));
   QVERIFY(lines.back().contains(QStringLiteral(",PASS,")));
   QVERIFY(rig.fake.messages.shown.empty());
@@ -140,7 +141,12 @@ void TestCommissionWindow::failingCheckInRed() {
   // The run's own reason, in the window's language.
   QCOMPARE(rig.window->DetailText(), QStringLiteral("CH1 超出允许误差"));
   QCOMPARE(rig.Cell(0, 4), QStringLiteral("25.00"));
-  QCOMPARE(rig.Cell(0, 10), QStringLiteral("不合格"));
+  // The limits and the deviation beside the verdict.
+  QCOMPARE(rig.Cell(0, 6), QStringLiteral("29.80"));
+  QCOMPARE(rig.Cell(0, 7), QStringLiteral("30.20"));
+  QCOMPARE(rig.Cell(0, 8), QStringLiteral("-5.00"));
+  QCOMPARE(rig.Cell(0, 9), QStringLiteral("不合格"));
+  QCOMPARE(rig.Cell(0, 16), QStringLiteral("不合格"));
   QCOMPARE(rig.window->CountText(), QStringLiteral("已完成 1 个，合格 0 个，不合格 1 个"));
 }
 
