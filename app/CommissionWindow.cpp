@@ -1,5 +1,6 @@
 #include "app/CommissionWindow.h"
 
+#include "app/CalibrationDialog.h"
 #include "app/Fonts.h"
 #include "commission/CertificatePdf.h"
 #include "platform/SettingsSchema.h"
@@ -155,6 +156,9 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   ++row;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  calibrate_ = new QPushButton(tr("线损校准..."));
+  calibrate_->setMinimumWidth(97);
+  buttons->insertWidget(0, calibrate_);
   start_ = new QPushButton(tr("开始"));
   stop_ = new QPushButton(tr("停止"));
   for (QPushButton* b : {start_, stop_}) {
@@ -172,6 +176,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
         csv.isEmpty() ? QString() : ReportPathBeside(csv, ".pdf") + QLatin1Char('\n') + ReportPathBeside(csv, ".html"));
   });
   connect(start_, &QPushButton::clicked, this, &CommissionWindow::Start);
+  connect(calibrate_, &QPushButton::clicked, this, &CommissionWindow::OpenCalibration);
   connect(stop_, &QPushButton::clicked, this, &CommissionWindow::Stop);
 
   RefreshPorts();
@@ -270,7 +275,7 @@ void CommissionWindow::ChooseReport() {
 
 void CommissionWindow::SetEditable(bool on) {
   for (QWidget* w : std::initializer_list<QWidget*>{port_, profileButton_, nextAddress_, batchEdit_, reportEdit_,
-                                                    reportButton_, start_})
+                                                    reportButton_, start_, calibrate_})
     w->setEnabled(on);
   stop_->setEnabled(!on);
 }
@@ -318,6 +323,7 @@ bool CommissionWindow::Start() {
   if (mainPortOpen_ && mainPortOpen_())
     return refuse(tr("请先关闭主窗口的串口：批量调试自己打开所选的串口，按方案逐个改变波特率。"));
   if (port_->currentIndex() < 0) return refuse(tr("没有可用的串口"));
+  if (findChild<CalibrationDialog*>()) return refuse(tr("请先关闭线损校准：它用着所选的串口。"));
   if (!profile_) return refuse(tr("请选择方案文件"));
   const QString csv = reportEdit_->text().trimmed();
   if (csv.isEmpty()) return refuse(tr("请选择报告文件"));
@@ -388,6 +394,40 @@ bool CommissionWindow::Start() {
     run_->Start();
   });
   return true;
+}
+
+CalibrationDialog* CommissionWindow::OpenCalibration() {
+  if (auto* open = findChild<CalibrationDialog*>()) {
+    open->show();
+    open->raise();
+    return open;
+  }
+  const auto refuse = [this](const QString& text) -> CalibrationDialog* {
+    platform_.messages.Show(text, QString(), false);
+    return nullptr;
+  };
+  if (running_) return refuse(tr("批量调试进行中：请先停止"));
+  if (mainPortOpen_ && mainPortOpen_())
+    return refuse(tr("请先关闭主窗口的串口：线损校准自己打开所选的串口。"));
+  if (port_->currentIndex() < 0) return refuse(tr("没有可用的串口"));
+  // The module on the bench where the profile looks for one, else a factory-fresh one.
+  int station = 1;
+  config::LineParams line;
+  commission::CalibrationTarget target;
+  if (profile_) {
+    if (profile_->search.station != 0) station = profile_->search.station;
+    line = {profile_->search.rates.front(), profile_->search.parity, profile_->search.stopBits};
+    for (const auto& t : profile_->calibrate)
+      if (t) {
+        target = *t;
+        break;
+      }
+  }
+  auto* dialog =
+      new CalibrationDialog(platform_, ports_.DevicePath(port_->currentData().toInt()), station, line, target, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  return dialog;
 }
 
 void CommissionWindow::OnOpened(bool ok, const QString& reason) {

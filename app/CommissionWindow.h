@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class CalibrationDialog;
 class PortTable;
 class QComboBox;
 class QLabel;
@@ -66,6 +67,10 @@ class CommissionWindow : public QWidget {
   bool Start();
   void Stop();
   bool Running() const { return running_; }
+  // "线损校准...": the calibration of a channel of the module on the bench, on
+  // the chosen port; refused, with a message, while a run or the main window
+  // holds a port. The dialog, or nullptr.
+  CalibrationDialog* OpenCalibration();
 
   QString StatusText() const;
   QString DetailText() const;
@@ -119,6 +124,7 @@ class CommissionWindow : public QWidget {
   QTableWidget* table_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* stop_ = nullptr;
+  QPushButton* calibrate_ = nullptr;
 
   std::optional<commission::Profile> profile_;
   QByteArray profileBytes_;

@@ -143,6 +143,12 @@ void Calibration::Cancel() {
   emit Finished(result_);
 }
 
+void Calibration::Abort() {
+  if (state_ == State::Idle || state_ == State::Done || state_ == State::Restoring) return;
+  access_.Abandon();
+  Fail(tr("已中止"));
+}
+
 void Calibration::OnFound(const AccessReply& r) {
   const QString step = StepText();
   if (QString why = Failed(r, step); !why.isEmpty()) return Fail(why);

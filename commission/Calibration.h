@@ -96,6 +96,8 @@ class Calibration : public QObject {
   void Start();
   // Ends at once without restoring: the caller has stopped talking to the module.
   void Cancel();
+  // Ends as a failure would: the compensation found is written back if anything was written.
+  void Abort();
 
   State CurrentState() const { return state_; }
   const CalibrationResult& Result() const { return result_; }

@@ -75,6 +75,11 @@ QString Fields(const std::vector<std::pair<QString, QString>>& fields) {
 
 QString OrDash(const QString& s) { return s.isEmpty() ? QStringLiteral("—") : Html(s); }
 
+// A value and its unit kept on one line.
+QString WithUnit(const QString& value, const QString& unit) {
+  return value.isEmpty() ? QStringLiteral("—") : Html(value) + QStringLiteral("&nbsp;") + Html(unit);
+}
+
 QString DateWithOffset(const QDateTime& t) {
   const QString iso = TimeWithOffset(t);  // yyyy-MM-ddTHH:mm:ss+hh:mm
   return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" (UTC") + iso.right(6) + QLatin1Char(')');
@@ -120,11 +125,10 @@ QString ModuleBlock(const Row& row) {
     const QString unit = temperature ? QStringLiteral("°C") : QStringLiteral("Ω");
     const QString measured = row[p + (temperature ? QStringLiteral("temperature") : QStringLiteral("resistance"))];
     const QString deviation = row[p + QStringLiteral("deviation")];
-    checks << Cells({QStringLiteral("CH%1").arg(ch), Html(temperature ? QCoreApplication::translate("CommissionReport", "温度") : QCoreApplication::translate("CommissionReport", "电阻")), Html(reference),
-                     Html(row[p + QStringLiteral("lower")] + QLatin1Char(' ') + unit),
-                     Html(row[p + QStringLiteral("upper")] + QLatin1Char(' ') + unit),
-                     measured.isEmpty() ? QStringLiteral("—") : Html(measured + QLatin1Char(' ') + unit),
-                     deviation.isEmpty() ? QStringLiteral("—") : Html(deviation + QLatin1Char(' ') + unit),
+    checks << Cells({QStringLiteral("CH%1").arg(ch), Html(temperature ? QCoreApplication::translate("CommissionReport", "温度") : QCoreApplication::translate("CommissionReport", "电阻")),
+                     WithUnit(reference.section(QLatin1Char(' '), 0, 0), unit),
+                     WithUnit(row[p + QStringLiteral("lower")], unit), WithUnit(row[p + QStringLiteral("upper")], unit),
+                     WithUnit(measured, unit), WithUnit(deviation, unit),
                      Verdict(row[p + QStringLiteral("check")].isEmpty() ? QStringLiteral("FAIL")
                                                                          : row[p + QStringLiteral("check")])});
   }
@@ -139,8 +143,7 @@ QString ModuleBlock(const Row& row) {
     const QString p = QStringLiteral("CH%1 ").arg(ch);
     if (row[p + QStringLiteral("calibration")].isEmpty()) continue;
     const auto ohm = [&](const char* column) {
-      const QString v = row[p + QLatin1String(column)];
-      return v.isEmpty() ? QStringLiteral("—") : Html(v + QStringLiteral(" Ω"));
+      return WithUnit(row[p + QLatin1String(column)], QStringLiteral("Ω"));
     };
     calibrations << Cells({QStringLiteral("CH%1").arg(ch), ohm("calibration reference"), ohm("calibration before"),
                            ohm("compensation found"), ohm("compensation written"), ohm("calibration after"),
@@ -162,11 +165,25 @@ QString ModuleBlock(const Row& row) {
     }
   };
   for (int ch = 0; ch < 2; ++ch)
-    for (const Setting s : kChannelSettings)
-      setting(s, ch,
-              row[QStringLiteral("CH%1 ").arg(ch + 1) + QString::fromUtf8(config::Info(s).name)]);
-  for (const Setting s : kLineSettings)
-    setting(s, -1, row[s == Setting::Address ? QStringLiteral("station") : QString::fromUtf8(config::Info(s).name)]);
+    for (const Setting s : kChannelSettings) {
+      const QString p = QStringLiteral("CH%1 ").arg(ch + 1);
+      // A calibrated channel's compensation is the calibration's, read back by it.
+      const QString calibrated = row[p + QStringLiteral("compensation written")];
+      if (s == Setting::LineLoss && !calibrated.isEmpty()) {
+        settings << Cells({Html(SettingLabel(s, ch)),
+                           Html(QCoreApplication::translate("CommissionReport", "%1 (线损校准)").arg(calibrated)),
+                           Html(calibrated)});
+        continue;
+      }
+      setting(s, ch, row[p + QString::fromUtf8(config::Info(s).name)]);
+    }
+  for (const Setting s : kLineSettings) {
+    QString written = row[s == Setting::Address ? QStringLiteral("station") : QString::fromUtf8(config::Info(s).name)];
+    // The CSV's stop bits are a count; the module's list says "1.0", "2.0".
+    if (s == Setting::StopBits && !written.isEmpty())
+      written = config::ValueText(s, written == QLatin1String("2") ? 2 : 0);
+    setting(s, -1, written);
+  }
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "设置")));
   h += Table({QCoreApplication::translate("CommissionReport", "设置"), QCoreApplication::translate("CommissionReport", "写入"), QCoreApplication::translate("CommissionReport", "读回")}, settings);
   return h;

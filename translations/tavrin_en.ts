@@ -123,6 +123,81 @@
     </message>
 </context>
 <context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>线损校准</source>
+        <translation>Lead-resistance calibration</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考电阻 (Ω)</source>
+        <translation>Reference (Ω)</translation>
+    </message>
+    <message>
+        <source>允许误差 (Ω)</source>
+        <translation>Tolerance (Ω)</translation>
+    </message>
+    <message>
+        <source>通道输入端接已知电阻（参考电阻，或已知温度下的传感器）。先测量，确认后才写入线损补偿；失败时恢复原来的补偿。</source>
+        <translation>A known resistance on the channel&apos;s input (a reference resistor, or the sensor at a known temperature). It measures first and writes the compensation only when told; a failure puts the compensation found back.</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>opening the port</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>CH%1 读数 %2 Ω，线损补偿 %3 Ω。按“写入”写入试验补偿和算出的补偿。</source>
+        <translation>CH%1 reads %2 Ω with a compensation of %3 Ω. &quot;Write&quot; writes a trial compensation, then the one worked out.</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>合格：CH%1 线损补偿 %2 Ω，读数 %3 Ω</source>
+        <translation>PASS: CH%1 compensation %2 Ω, reads %3 Ω</translation>
+    </message>
+    <message>
+        <source>不合格：%1</source>
+        <translation>FAIL: %1</translation>
+    </message>
+</context>
+<context>
     <name>Catalogue</name>
     <message>
         <source>读CH1</source>
@@ -454,6 +529,10 @@
         <source>审核人：</source>
         <translation>Approver:</translation>
     </message>
+    <message>
+        <source>%1 (线损校准)</source>
+        <translation>%1 (calibration)</translation>
+    </message>
 </context>
 <context>
     <name>CommissionWindow</name>
@@ -692,6 +771,22 @@
     <message>
         <source>本批次的操作员（写入调试证书）：</source>
         <translation>Operator of this batch (on the test certificate):</translation>
+    </message>
+    <message>
+        <source>线损校准...</source>
+        <translation>Lead calibration...</translation>
+    </message>
+    <message>
+        <source>请先关闭线损校准：它用着所选的串口。</source>
+        <translation>Close the lead calibration first: it holds the chosen port.</translation>
+    </message>
+    <message>
+        <source>批量调试进行中：请先停止</source>
+        <translation>A commissioning run is on: stop it first</translation>
+    </message>
+    <message>
+        <source>请先关闭主窗口的串口：线损校准自己打开所选的串口。</source>
+        <translation>Close the main window&apos;s port first: the lead calibration opens the chosen port itself.</translation>
     </message>
 </context>
 <context>

@@ -323,8 +323,11 @@ void TestCommissionReport::pageLabels_data() {
       {"module", ">Module, hardware ID 48879 (0xBEEF)</h2>", ">模块 硬件ID 48879 (0xBEEF)</h2>"},
       {"check columns", "<th>Lower limit</th><th>Upper limit</th><th>Measured</th><th>Deviation</th><th>Verdict</th>",
        "<th>下限</th><th>上限</th><th>测量值</th><th>偏差</th><th>结论</th>"},
-      {"check row", "<td>24.80 °C</td><td>25.20 °C</td><td>25.03 °C</td><td>0.03 °C</td><td>" + pass.arg("PASS"),
-       "<td>24.80 °C</td><td>25.20 °C</td><td>25.03 °C</td><td>0.03 °C</td><td>" + pass.arg("合格")},
+      {"check row",
+       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+           pass.arg("PASS"),
+       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+           pass.arg("合格")},
       {"left as found", "<td>left as found</td><td>3950</td>", "<td>保持原样</td><td>3950</td>"},
       {"reason", field.arg("Reason of the FAIL", "x"), field.arg("不合格原因", "x")},
       {"signatures", "Tester:", "测试人："},

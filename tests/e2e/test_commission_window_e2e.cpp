@@ -1,8 +1,11 @@
 // The commissioning window on the real Qt timers against the simulator's bench
 // on a pty: three modules in turn to stations 11, 12 and 13, the table, the
 // counts and the three report files; a failing check in red with its reason;
-// the main window's port open refuses the start; Stop mid-module.
+// the main window's port open refuses the start; Stop mid-module; the
+// operator asked at a batch's first run; the lead-resistance calibration,
+// which asks before it writes.
 
+#include "app/CalibrationDialog.h"
 #include "app/CommissionWindow.h"
 #include "commission/Report.h"
 #include "platform/FakePlatform.h"
@@ -34,12 +37,14 @@ QByteArray Profile(double ch1Reference) {
 }
 
 struct Rig {
-  explicit Rig(double ch1Reference, int modules = 3) {
+  // `leadCentiohms`: CH1's leads; `ch1Celsius` its sensor's temperature.
+  explicit Rig(double ch1Reference, int modules = 3, int leadCentiohms = 0, double ch1Celsius = 25.0) {
     sim::SimOptions o;
     o.bench.count = modules;
     o.bench.leaveMs = 2000;
     o.module.driftAmplitude = 0.0;
-    o.module.channels[0].temperature = 25.0;
+    o.module.channels[0].temperature = ch1Celsius;
+    o.module.channels[0].lineCentiohms = leadCentiohms;
     o.module.channels[0].sensor = sim::SensorType::Pt100;
     server = std::make_unique<sim::SimServer>(o);
     ports.SetListedDevices({});
@@ -90,7 +95,59 @@ class TestCommissionWindow : public QObject {
   void mainPortOpenRefuses();
   void stopMidModule();
   void portThatDoesNotOpen();
+  void operatorAskedAtFirstRun();
+  void calibrationAsksBeforeItWrites();
 };
+
+void TestCommissionWindow::operatorAskedAtFirstRun() {
+  Rig rig(25.0, 2);
+  QStringList offered;
+  rig.window->SetOperatorAsker([&](const QString& remembered) -> std::optional<QString> {
+    offered << remembered;
+    return QStringLiteral(" Li Wei ");
+  });
+  QSignalSpy done(rig.window.get(), &CommissionWindow::ModuleDone);
+  QVERIFY(rig.window->Start());
+  QCOMPARE(offered, QStringList{QString()});
+  QCOMPARE(rig.window->OperatorName(), QStringLiteral("Li Wei"));
+  QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, 20000));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  // The batch goes on: not asked again, the name kept.
+  QVERIFY(rig.window->Start());
+  QCOMPARE(offered.size(), 1);
+  QCOMPARE(rig.window->OperatorName(), QStringLiteral("Li Wei"));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  QFile csv(rig.csv);
+  QVERIFY(csv.open(QIODevice::ReadOnly));
+  QVERIFY(QString::fromUtf8(csv.readAll()).trimmed().endsWith(QStringLiteral(",Li Wei")));
+}
+
+// A PT100 at 0 °C behind 1.20 ohm of leads, calibrated to 100.00 ohm: nothing
+// written until "写入".
+void TestCommissionWindow::calibrationAsksBeforeItWrites() {
+  Rig rig(25.0, 1, 120, 0.0);
+  const auto compensation = [&] {
+    return rig.server->WithModule(0, [](sim::SimulatedModule& m) { return m.Channel(0).compensation; });
+  };
+  rig.mainPortOpen = true;
+  QVERIFY(!rig.window->OpenCalibration());
+  rig.mainPortOpen = false;
+  CalibrationDialog* dialog = rig.window->OpenCalibration();
+  QVERIFY(dialog);
+  QVERIFY(dialog->Measure());
+  QVERIFY(QTest::qWaitFor([&] { return dialog->Asking(); }, 20000));
+  QVERIFY2(dialog->StatusText().contains(QStringLiteral("101.20 Ω")), qPrintable(dialog->StatusText()));
+  QCOMPARE(compensation(), std::int16_t(0));
+  // The run does not start beside it.
+  QVERIFY(!rig.window->Start());
+  dialog->Write();
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->Running() && !dialog->Asking(); }, 20000));
+  QVERIFY2(dialog->StatusText().startsWith(QStringLiteral("合格")), qPrintable(dialog->StatusText()));
+  QCOMPARE(compensation(), std::int16_t(120));
+  QVERIFY(dialog->Steps().size() >= 5);
+}
 
 void TestCommissionWindow::benchOfThree() {
   Rig rig(25.0);
