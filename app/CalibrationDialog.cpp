@@ -79,6 +79,7 @@ CalibrationDialog::CalibrationDialog(Platform platform, QString device, int stat
     buttons->addWidget(b);
   }
   grid->addLayout(buttons, row, 0, 1, 4);
+  measure_->setDefault(true);
   connect(measure_, &QPushButton::clicked, this, &CalibrationDialog::Measure);
   connect(write_, &QPushButton::clicked, this, &CalibrationDialog::Write);
   connect(cancel_, &QPushButton::clicked, this, &CalibrationDialog::Cancel);
@@ -132,6 +133,8 @@ bool CalibrationDialog::Measure() {
                            .arg(QString::number(sofar.before.value_or(0), 'f', 2),
                                 QString::number(sofar.found.value_or(0) / 100.0, 'f', 2)));
       SetEditable(false);
+      write_->setDefault(true);
+      write_->setFocus();
     };
     connect(calibration_.get(), &commission::Calibration::StepAdded, this,
             [this](const QString& line) { steps_->addItem(line); steps_->scrollToBottom(); });
@@ -183,6 +186,7 @@ void CalibrationDialog::OnFinished(const commission::CalibrationResult& r) {
         calibration_.reset();
         access_.reset();
         SetEditable(true);
+        measure_->setDefault(true);
       },
       Qt::QueuedConnection);
 }
