@@ -75,7 +75,7 @@ void Calibration::Wait(int ms) {
   timer_->SetEnabled(true);
 }
 
-void Calibration::Say(const QString& line) {
+void Calibration::Note(const QString& line) {
   steps_ << line;
   emit StepAdded(line);
 }
@@ -154,7 +154,7 @@ void Calibration::OnFound(const AccessReply& r) {
   if (QString why = Failed(r, step); !why.isEmpty()) return Fail(why);
   if (r.words.empty()) return Fail(tr("“%1”的应答缺少寄存器").arg(step));
   result_.found = config::ValueOfWords(Setting::LineLoss, r.words);
-  Say(tr("CH%1 线损补偿为 %2").arg(result_.target.channel + 1).arg(Hundredths(*result_.found)));
+  Note(tr("CH%1 线损补偿为 %2").arg(result_.target.channel + 1).arg(Hundredths(*result_.found)));
   samples_.clear();
   SetState(State::Measuring);
   Sample();
@@ -183,7 +183,7 @@ void Calibration::OnSample(const AccessReply& r) {
   const double mean = sum / static_cast<double>(samples_.size());
   if (*hi - *lo > options_.settledOhm)
     return Fail(tr("CH%1 的读数不稳定：%2 次读数相差 %3").arg(ch + 1).arg(samples_.size()).arg(Ohm(*hi - *lo)));
-  Say(tr("CH%1 读数 %2 (%3 次平均)").arg(ch + 1).arg(Ohm(mean)).arg(samples_.size()));
+  Note(tr("CH%1 读数 %2 (%3 次平均)").arg(ch + 1).arg(Ohm(mean)).arg(samples_.size()));
   PointDone(mean);
 }
 
@@ -239,7 +239,7 @@ void Calibration::PointDone(double mean) {
                         .arg(t.channel + 1)
                         .arg(Ohm(mean), Ohm(t.referenceOhm), Ohm(t.toleranceOhm)));
       result_.passed = true;
-      Say(tr("CH%1 校准合格：线损补偿 %2，读数 %3").arg(t.channel + 1).arg(Hundredths(*result_.written), Ohm(mean)));
+      Note(tr("CH%1 校准合格：线损补偿 %2，读数 %3").arg(t.channel + 1).arg(Hundredths(*result_.written), Ohm(mean)));
       Finish();
       return;
     default:
@@ -251,7 +251,7 @@ void Calibration::WriteCompensation(std::int32_t value, State state) {
   SetState(state);
   wroteAny_ = true;
   if (state == State::Writing) result_.written = value;
-  Say(tr("写 CH%1 线损补偿 %2").arg(result_.target.channel + 1).arg(Hundredths(value)));
+  Note(tr("写 CH%1 线损补偿 %2").arg(result_.target.channel + 1).arg(Hundredths(value)));
   access_.Write(station_, line_, config::RegisterOf(Setting::LineLoss, result_.target.channel),
                 config::RegisterWords(Setting::LineLoss, value),
                 Bind(state == State::Restoring ? &Calibration::OnRestored : &Calibration::OnWritten));
@@ -299,7 +299,7 @@ void Calibration::Fail(const QString& reason) {
   timer_->SetEnabled(false);
   result_.passed = false;
   result_.reason = reason;
-  Say(reason);
+  Note(reason);
   if (wroteAny_ && result_.found && state_ != State::Restoring) {
     WriteCompensation(*result_.found, State::Restoring);
     return;

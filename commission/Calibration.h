@@ -116,7 +116,7 @@ class Calibration : public QObject {
   void OnTick();
   config::ModuleAccess::Done Bind(void (Calibration::*handler)(const config::AccessReply&));
   QString Failed(const config::AccessReply& r, const QString& step) const;
-  void Say(const QString& line);
+  void Note(const QString& line);
 
   void Sample();
   void OnSample(const config::AccessReply& r);
