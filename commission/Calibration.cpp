@@ -181,7 +181,8 @@ void Calibration::OnSample(const AccessReply& r) {
   double sum = 0;
   for (const double v : samples_) sum += v;
   const double mean = sum / static_cast<double>(samples_.size());
-  if (*hi - *lo > options_.settledOhm)
+  // A reading that wanders more than the tolerance cannot be held to it.
+  if (*hi - *lo > std::max(options_.settledOhm, result_.target.toleranceOhm))
     return Fail(tr("CH%1 的读数不稳定：%2 次读数相差 %3").arg(ch + 1).arg(samples_.size()).arg(Ohm(*hi - *lo)));
   Note(tr("CH%1 读数 %2 (%3 次平均)").arg(ch + 1).arg(Ohm(mean)).arg(samples_.size()));
   PointDone(mean);

@@ -38,7 +38,8 @@ struct CalibrationOptions {
   int samples = 5;          // reads averaged at each point
   int sampleGapMs = 200;    // between the reads of one point
   int settleMs = 600;       // from a written compensation to the first read
-  double settledOhm = 0.05;  // the widest spread of one point's reads that counts as settled
+  // The widest spread of one point's reads that counts as settled (the tolerance, if wider).
+  double settledOhm = 0.05;
   int trialHundredths = 100;  // the trial's distance from the compensation found (1.00 ohm)
   // The smallest change of the reading, as a share of the trial's distance in
   // ohm, that counts as a reaction.

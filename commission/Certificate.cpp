@@ -8,7 +8,6 @@
 
 #include "commission/Report.h"
 #include "config/ModuleConfig.h"
-#include "device/Catalogue.h"
 
 #include <QCoreApplication>
 #include <QHash>
