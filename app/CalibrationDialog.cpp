@@ -54,8 +54,9 @@ CalibrationDialog::CalibrationDialog(Platform platform, QString device, int stat
   tolerance_->setValue(target.toleranceOhm);
   grid->addWidget(tolerance_, row, 3);
   ++row;
-  auto* hint = new QLabel(tr("通道输入端接已知电阻（参考电阻，或已知温度下的传感器）。先测量，确认后才写入线损补偿；"
-                             "失败时恢复原来的补偿。"));
+  auto* hint =
+      new QLabel(tr("通道输入端接已知电阻（参考电阻，或已知温度下的传感器）。先测量，确认后才写入线损补偿；"
+                    "失败时恢复原来的补偿。"));
   hint->setWordWrap(true);
   grid->addWidget(hint, row, 0, 1, 4);
   ++row;
@@ -124,8 +125,8 @@ bool CalibrationDialog::Measure() {
       return;
     }
     const commission::CalibrationTarget target{channel_->currentIndex(), reference_->value(), tolerance_->value()};
-    calibration_ = std::make_unique<commission::Calibration>(*access_, platform_.timers, station_->value(), line_,
-                                                             target);
+    calibration_ =
+        std::make_unique<commission::Calibration>(*access_, platform_.timers, station_->value(), line_, target);
     calibration_->confirm = [this](const commission::CalibrationResult& sofar, std::function<void(bool)> proceed) {
       proceed_ = std::move(proceed);
       status_->setText(tr("CH%1 读数 %2 Ω，线损补偿 %3 Ω。按“写入”写入试验补偿和算出的补偿。")
@@ -136,8 +137,10 @@ bool CalibrationDialog::Measure() {
       write_->setDefault(true);
       write_->setFocus();
     };
-    connect(calibration_.get(), &commission::Calibration::StepAdded, this,
-            [this](const QString& line) { steps_->addItem(line); steps_->scrollToBottom(); });
+    connect(calibration_.get(), &commission::Calibration::StepAdded, this, [this](const QString& line) {
+      steps_->addItem(line);
+      steps_->scrollToBottom();
+    });
     connect(calibration_.get(), &commission::Calibration::StateChanged, this, [this] {
       if (!proceed_ && calibration_) status_->setText(calibration_->StepText());
     });

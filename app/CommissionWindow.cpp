@@ -3,9 +3,9 @@
 #include "app/CalibrationDialog.h"
 #include "app/Fonts.h"
 #include "commission/CertificatePdf.h"
-#include "platform/SettingsSchema.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
+#include "platform/SettingsSchema.h"
 #include "serial/PortTable.h"
 
 #include <QCloseEvent>
@@ -34,9 +34,9 @@ constexpr int kTimeoutMs = 300;
 
 // The report's columns the table shows, of commission::ReportColumns().
 const char* const kShownColumns[] = {
-    "time",      "id",        "station",        "baud",          "CH1 temperature", "CH1 resistance",
-    "CH1 lower", "CH1 upper", "CH1 deviation",  "CH1 check",     "CH2 temperature", "CH2 resistance",
-    "CH2 lower", "CH2 upper", "CH2 deviation",  "CH2 check",     "result",          "reason"};
+    "time",      "id",        "station",       "baud",      "CH1 temperature", "CH1 resistance",
+    "CH1 lower", "CH1 upper", "CH1 deviation", "CH1 check", "CH2 temperature", "CH2 resistance",
+    "CH2 lower", "CH2 upper", "CH2 deviation", "CH2 check", "result",          "reason"};
 
 QString Heading(int column) {
   switch (column) {
@@ -407,8 +407,7 @@ CalibrationDialog* CommissionWindow::OpenCalibration() {
     return nullptr;
   };
   if (running_) return refuse(tr("批量调试进行中：请先停止"));
-  if (mainPortOpen_ && mainPortOpen_())
-    return refuse(tr("请先关闭主窗口的串口：线损校准自己打开所选的串口。"));
+  if (mainPortOpen_ && mainPortOpen_()) return refuse(tr("请先关闭主窗口的串口：线损校准自己打开所选的串口。"));
   if (port_->currentIndex() < 0) return refuse(tr("没有可用的串口"));
   // The module on the bench where the profile looks for one, else a factory-fresh one.
   int station = 1;

@@ -405,10 +405,10 @@ int RunCli(const QStringList& arguments, const CliIo& io) {
     if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
   // The commissioning has always spoken English on the command line: so it
   // does unless --lang zh asks for its Chinese.
-  const bool commissioning = parse.options->command == QLatin1String("commission") ||
-                             parse.options->command == QLatin1String("calibrate");
-  const bool wantEnglish = parse.options->language == QLatin1String("en") ||
-                           (commissioning && parse.options->language.isEmpty());
+  const bool commissioning =
+      parse.options->command == QLatin1String("commission") || parse.options->command == QLatin1String("calibrate");
+  const bool wantEnglish =
+      parse.options->language == QLatin1String("en") || (commissioning && parse.options->language.isEmpty());
   const bool shown = loaded && wantEnglish && QCoreApplication::installTranslator(&english);
   if (parse.options->language == QLatin1String("en") && !shown && io.err)
     io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));

@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <cstdio>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -38,9 +38,11 @@ std::optional<std::int64_t> CompensationFor(double reference, std::int32_t found
 
 QString CalibrationLine(const CalibrationResult& r) {
   const CalibrationTarget& t = r.target;
-  QString line = QStringLiteral("%1  CH%2").arg(r.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")).arg(t.channel + 1);
+  QString line =
+      QStringLiteral("%1  CH%2").arg(r.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")).arg(t.channel + 1);
   if (r.after) line += QLatin1Char(' ') + Ohm(*r.after);
-  line += QStringLiteral(" (ref %1 ± %2)").arg(QString::number(t.referenceOhm, 'f', 2), QString::number(t.toleranceOhm, 'f', 2));
+  line += QStringLiteral(" (ref %1 ± %2)")
+              .arg(QString::number(t.referenceOhm, 'f', 2), QString::number(t.toleranceOhm, 'f', 2));
   if (r.written) line += QStringLiteral("  compensation %1").arg(Hundredths(*r.written));
   if (r.found) line += QStringLiteral(" (was %1)").arg(Hundredths(*r.found));
   if (!r.passed) line += QStringLiteral("  ") + r.reason;
@@ -196,8 +198,8 @@ void Calibration::PointDone(double mean) {
       result_.before = mean;
       // The trial goes inwards from the found value, so that it stays in the range.
       const std::int32_t step = options_.trialHundredths;
-      result_.trial = *result_.found + step <= config::Info(Setting::LineLoss).max ? *result_.found + step
-                                                                                    : *result_.found - step;
+      result_.trial =
+          *result_.found + step <= config::Info(Setting::LineLoss).max ? *result_.found + step : *result_.found - step;
       const auto go = [this](bool yes) {
         if (state_ != State::Confirming) return;
         if (!yes) {
@@ -276,8 +278,9 @@ void Calibration::OnReadBack(const AccessReply& r) {
   if (r.words.empty()) return Fail(tr("“%1”的应答缺少寄存器").arg(step));
   const std::int32_t got = config::ValueOfWords(Setting::LineLoss, r.words);
   if (got != *result_.written)
-    return Fail(tr("CH%1 线损补偿写入 %2，读回 %3").arg(result_.target.channel + 1).arg(Hundredths(*result_.written),
-                                                                                     Hundredths(got)));
+    return Fail(tr("CH%1 线损补偿写入 %2，读回 %3")
+                    .arg(result_.target.channel + 1)
+                    .arg(Hundredths(*result_.written), Hundredths(got)));
   SetState(State::MeasuringAfter);
   Wait(options_.settleMs);
 }

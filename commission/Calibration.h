@@ -35,9 +35,9 @@ struct CalibrationTarget {
 };
 
 struct CalibrationOptions {
-  int samples = 5;          // reads averaged at each point
-  int sampleGapMs = 200;    // between the reads of one point
-  int settleMs = 600;       // from a written compensation to the first read
+  int samples = 5;        // reads averaged at each point
+  int sampleGapMs = 200;  // between the reads of one point
+  int settleMs = 600;     // from a written compensation to the first read
   // The widest spread of one point's reads that counts as settled (the tolerance, if wider).
   double settledOhm = 0.05;
   int trialHundredths = 100;  // the trial's distance from the compensation found (1.00 ohm)
@@ -48,7 +48,7 @@ struct CalibrationOptions {
 
 struct CalibrationResult {
   CalibrationTarget target;
-  std::optional<double> before;      // ohm, averaged, with the compensation found
+  std::optional<double> before;       // ohm, averaged, with the compensation found
   std::optional<std::int32_t> found;  // the compensation found, hundredths of an ohm
   std::optional<std::int32_t> trial;
   std::optional<double> atTrial;
@@ -79,10 +79,10 @@ class Calibration : public QObject {
     Confirming,    // waiting for the user's yes before the first write
     WritingTrial,
     MeasuringTrial,
-    Writing,       // the compensation worked out
+    Writing,  // the compensation worked out
     ReadingBack,
     MeasuringAfter,
-    Restoring,     // the compensation found, back after a failure
+    Restoring,  // the compensation found, back after a failure
     Done,
   };
 

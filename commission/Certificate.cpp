@@ -43,9 +43,11 @@ class Row {
 
 QString Verdict(const QString& cell) {
   if (cell == QLatin1String("PASS"))
-    return QStringLiteral("<b style=\"color: #060\">%1</b>").arg(Html(QCoreApplication::translate("CommissionReport", "合格")));
+    return QStringLiteral("<b style=\"color: #060\">%1</b>")
+        .arg(Html(QCoreApplication::translate("CommissionReport", "合格")));
   if (cell == QLatin1String("FAIL"))
-    return QStringLiteral("<b style=\"color: #c00\">%1</b>").arg(Html(QCoreApplication::translate("CommissionReport", "不合格")));
+    return QStringLiteral("<b style=\"color: #c00\">%1</b>")
+        .arg(Html(QCoreApplication::translate("CommissionReport", "不合格")));
   return Html(cell);
 }
 
@@ -56,8 +58,8 @@ QString Cells(const QStringList& cells, const char* tag = "td") {
 }
 
 QString Table(const QStringList& headings, const QStringList& rows) {
-  QString h = QStringLiteral(
-      "<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
+  QString h =
+      QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
   QStringList escaped;
   for (const QString& c : headings) escaped << Html(c);
   h += Cells(escaped, "th");
@@ -66,7 +68,8 @@ QString Table(const QStringList& headings, const QStringList& rows) {
 }
 
 QString Fields(const std::vector<std::pair<QString, QString>>& fields) {
-  QString h = QStringLiteral("<table class=\"fields\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
+  QString h =
+      QStringLiteral("<table class=\"fields\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
   for (const auto& [name, value] : fields)
     h += QStringLiteral("<tr><th align=\"left\" width=\"32%\">%1</th><td>%2</td></tr>\n").arg(Html(name), value);
   return h + QStringLiteral("</table>\n");
@@ -98,7 +101,9 @@ QString ModuleBlock(const Row& row) {
   QString h;
   const int id = row[QStringLiteral("id")].toInt();
   h += QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>\n")
-           .arg(Html(QCoreApplication::translate("CommissionReport", "模块 硬件ID %1 (0x%2)").arg(id).arg(QString::number(id, 16).toUpper().rightJustified(4, QLatin1Char('0')))));
+           .arg(Html(QCoreApplication::translate("CommissionReport", "模块 硬件ID %1 (0x%2)")
+                         .arg(id)
+                         .arg(QString::number(id, 16).toUpper().rightJustified(4, QLatin1Char('0')))));
   const QHash<QString, QString> back = row.Map(QStringLiteral("read back"));
   const QHash<QString, QString> found = row.Map(QStringLiteral("as found"));
   const auto readBack = [&](const QString& key) { return back.value(key); };
@@ -112,7 +117,9 @@ QString ModuleBlock(const Row& row) {
                            readBack(QStringLiteral("stop-bits"))))
            : QStringLiteral("—")},
       {QCoreApplication::translate("CommissionReport", "结果"), Verdict(row[QStringLiteral("result")])}};
-  if (!row.Passed()) fields.emplace_back(QCoreApplication::translate("CommissionReport", "不合格原因"), OrDash(row[QStringLiteral("reason")]));
+  if (!row.Passed())
+    fields.emplace_back(QCoreApplication::translate("CommissionReport", "不合格原因"),
+                        OrDash(row[QStringLiteral("reason")]));
   h += Fields(fields);
 
   QStringList checks;
@@ -124,33 +131,46 @@ QString ModuleBlock(const Row& row) {
     const QString unit = temperature ? QStringLiteral("°C") : QStringLiteral("Ω");
     const QString measured = row[p + (temperature ? QStringLiteral("temperature") : QStringLiteral("resistance"))];
     const QString deviation = row[p + QStringLiteral("deviation")];
-    checks << Cells({QStringLiteral("CH%1").arg(ch), Html(temperature ? QCoreApplication::translate("CommissionReport", "温度") : QCoreApplication::translate("CommissionReport", "电阻")),
+    checks << Cells({QStringLiteral("CH%1").arg(ch),
+                     Html(temperature ? QCoreApplication::translate("CommissionReport", "温度")
+                                      : QCoreApplication::translate("CommissionReport", "电阻")),
                      WithUnit(reference.section(QLatin1Char(' '), 0, 0), unit),
                      WithUnit(row[p + QStringLiteral("lower")], unit), WithUnit(row[p + QStringLiteral("upper")], unit),
                      WithUnit(measured, unit), WithUnit(deviation, unit),
                      Verdict(row[p + QStringLiteral("check")].isEmpty() ? QStringLiteral("FAIL")
-                                                                         : row[p + QStringLiteral("check")])});
+                                                                        : row[p + QStringLiteral("check")])});
   }
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "检查")));
-  h += checks.isEmpty() ? QStringLiteral("<p>%1</p>\n").arg(Html(QCoreApplication::translate("CommissionReport", "方案无检查")))
-                        : Table({QCoreApplication::translate("CommissionReport", "通道"), QCoreApplication::translate("CommissionReport", "量"), QCoreApplication::translate("CommissionReport", "参考值"), QCoreApplication::translate("CommissionReport", "下限"), QCoreApplication::translate("CommissionReport", "上限"), QCoreApplication::translate("CommissionReport", "测量值"), QCoreApplication::translate("CommissionReport", "偏差"),
-                                 QCoreApplication::translate("CommissionReport", "结论")},
-                                checks);
+  h += checks.isEmpty()
+           ? QStringLiteral("<p>%1</p>\n").arg(Html(QCoreApplication::translate("CommissionReport", "方案无检查")))
+           : Table({QCoreApplication::translate("CommissionReport", "通道"),
+                    QCoreApplication::translate("CommissionReport", "量"),
+                    QCoreApplication::translate("CommissionReport", "参考值"),
+                    QCoreApplication::translate("CommissionReport", "下限"),
+                    QCoreApplication::translate("CommissionReport", "上限"),
+                    QCoreApplication::translate("CommissionReport", "测量值"),
+                    QCoreApplication::translate("CommissionReport", "偏差"),
+                    QCoreApplication::translate("CommissionReport", "结论")},
+                   checks);
 
   QStringList calibrations;
   for (int ch = 1; ch <= 2; ++ch) {
     const QString p = QStringLiteral("CH%1 ").arg(ch);
     if (row[p + QStringLiteral("calibration")].isEmpty()) continue;
-    const auto ohm = [&](const char* column) {
-      return WithUnit(row[p + QLatin1String(column)], QStringLiteral("Ω"));
-    };
+    const auto ohm = [&](const char* column) { return WithUnit(row[p + QLatin1String(column)], QStringLiteral("Ω")); };
     calibrations << Cells({QStringLiteral("CH%1").arg(ch), ohm("calibration reference"), ohm("calibration before"),
                            ohm("compensation found"), ohm("compensation written"), ohm("calibration after"),
                            Verdict(row[p + QStringLiteral("calibration")])});
   }
   if (!calibrations.isEmpty()) {
     h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "线损校准")));
-    h += Table({QCoreApplication::translate("CommissionReport", "通道"), QCoreApplication::translate("CommissionReport", "参考值"), QCoreApplication::translate("CommissionReport", "校准前"), QCoreApplication::translate("CommissionReport", "原补偿"), QCoreApplication::translate("CommissionReport", "写入补偿"), QCoreApplication::translate("CommissionReport", "校准后"), QCoreApplication::translate("CommissionReport", "结论")},
+    h += Table({QCoreApplication::translate("CommissionReport", "通道"),
+                QCoreApplication::translate("CommissionReport", "参考值"),
+                QCoreApplication::translate("CommissionReport", "校准前"),
+                QCoreApplication::translate("CommissionReport", "原补偿"),
+                QCoreApplication::translate("CommissionReport", "写入补偿"),
+                QCoreApplication::translate("CommissionReport", "校准后"),
+                QCoreApplication::translate("CommissionReport", "结论")},
                calibrations);
   }
 
@@ -160,7 +180,8 @@ QString ModuleBlock(const Row& row) {
     if (!written.isEmpty()) {
       settings << Cells({Html(SettingLabel(s, channel)), Html(written), OrDash(back.value(key))});
     } else if (found.contains(key)) {
-      settings << Cells({Html(SettingLabel(s, channel)), Html(QCoreApplication::translate("CommissionReport", "保持原样")), Html(found.value(key))});
+      settings << Cells({Html(SettingLabel(s, channel)),
+                         Html(QCoreApplication::translate("CommissionReport", "保持原样")), Html(found.value(key))});
     }
   };
   for (int ch = 0; ch < 2; ++ch)
@@ -184,7 +205,10 @@ QString ModuleBlock(const Row& row) {
     setting(s, -1, written);
   }
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "设置")));
-  h += Table({QCoreApplication::translate("CommissionReport", "设置"), QCoreApplication::translate("CommissionReport", "写入"), QCoreApplication::translate("CommissionReport", "读回")}, settings);
+  h += Table(
+      {QCoreApplication::translate("CommissionReport", "设置"), QCoreApplication::translate("CommissionReport", "写入"),
+       QCoreApplication::translate("CommissionReport", "读回")},
+      settings);
   return h;
 }
 
@@ -209,22 +233,27 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            "</style>\n</head>\n<body>\n")
            .arg(QCoreApplication::translate("CommissionReport", "zh-CN"), Html(title));
   h += QStringLiteral("<h1>%1</h1>\n").arg(Html(title));
-  const QString overall = rows.empty() ? QStringLiteral("—") : Verdict(failed == 0 ? QStringLiteral("PASS")
-                                                                                    : QStringLiteral("FAIL"));
+  const QString overall =
+      rows.empty() ? QStringLiteral("—") : Verdict(failed == 0 ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
   QString reference = OrDash(info.instrument);
   h += Fields({
       {QCoreApplication::translate("CommissionReport", "批次"), OrDash(info.batch)},
       {QCoreApplication::translate("CommissionReport", "客户"), OrDash(info.customer)},
       {QCoreApplication::translate("CommissionReport", "订单"), OrDash(info.order)},
       {QCoreApplication::translate("CommissionReport", "操作员"), OrDash(info.operatorName)},
-      {QCoreApplication::translate("CommissionReport", "产品"), Html(QCoreApplication::translate("CommissionReport", "TAVRIN 双通道温度/电阻变送器"))},
+      {QCoreApplication::translate("CommissionReport", "产品"),
+       Html(QCoreApplication::translate("CommissionReport", "TAVRIN 双通道温度/电阻变送器"))},
       {QCoreApplication::translate("CommissionReport", "方案文件"), OrDash(info.profileName)},
       {QCoreApplication::translate("CommissionReport", "方案文件 SHA-256"), OrDash(info.profileSha256)},
       {QCoreApplication::translate("CommissionReport", "软件版本"), OrDash(info.toolVersion)},
       {QCoreApplication::translate("CommissionReport", "参考仪器"), reference},
       {QCoreApplication::translate("CommissionReport", "参考仪器校准日期"), OrDash(info.instrumentCalibrated)},
       {QCoreApplication::translate("CommissionReport", "日期"), Html(DateWithOffset(info.date))},
-      {QCoreApplication::translate("CommissionReport", "模块"), Html(QCoreApplication::translate("CommissionReport", "%1 个，合格 %2 个，不合格 %3 个").arg(rows.size()).arg(passed).arg(failed))},
+      {QCoreApplication::translate("CommissionReport", "模块"),
+       Html(QCoreApplication::translate("CommissionReport", "%1 个，合格 %2 个，不合格 %3 个")
+                .arg(rows.size())
+                .arg(passed)
+                .arg(failed))},
       {QCoreApplication::translate("CommissionReport", "总结论"), overall},
   });
   QStringList summary;
@@ -236,7 +265,12 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
   }
   if (!summary.isEmpty()) {
     h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "模块一览")));
-    h += Table({QCoreApplication::translate("CommissionReport", "硬件ID"), QCoreApplication::translate("CommissionReport", "站地址"), QCoreApplication::translate("CommissionReport", "时间"), QCoreApplication::translate("CommissionReport", "结果"), QCoreApplication::translate("CommissionReport", "原因")}, summary);
+    h += Table({QCoreApplication::translate("CommissionReport", "硬件ID"),
+                QCoreApplication::translate("CommissionReport", "站地址"),
+                QCoreApplication::translate("CommissionReport", "时间"),
+                QCoreApplication::translate("CommissionReport", "结果"),
+                QCoreApplication::translate("CommissionReport", "原因")},
+               summary);
   }
   for (const QStringList& cells : rows) h += ModuleBlock(Row(columns, cells));
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "签字")));
@@ -245,7 +279,9 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            "<table class=\"sign\" width=\"100%\" cellspacing=\"0\" cellpadding=\"10\">\n"
            "<tr><td>%1 %3</td><td>%2 %4</td></tr>\n"
            "<tr><td>%5 %3</td><td>%2 %4</td></tr>\n</table>\n")
-           .arg(Html(QCoreApplication::translate("CommissionReport", "测试人：")), Html(QCoreApplication::translate("CommissionReport", "日期：")), line, QStringLiteral("____________"), Html(QCoreApplication::translate("CommissionReport", "审核人：")));
+           .arg(Html(QCoreApplication::translate("CommissionReport", "测试人：")),
+                Html(QCoreApplication::translate("CommissionReport", "日期：")), line, QStringLiteral("____________"),
+                Html(QCoreApplication::translate("CommissionReport", "审核人：")));
   h += QStringLiteral("</body>\n</html>\n");
   return h.toUtf8();
 }

@@ -128,7 +128,8 @@ QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Che
 
 QString ReadCalibration(const QString& channel, const QJsonValue& v, std::optional<CalibrationTarget>& out) {
   const QString bad =
-      QStringLiteral("calibrate %1: {\"reference-ohm\": a resistance above 0, \"tolerance\": \"0.05 ohm\"}").arg(channel);
+      QStringLiteral("calibrate %1: {\"reference-ohm\": a resistance above 0, \"tolerance\": \"0.05 ohm\"}")
+          .arg(channel);
   if (!v.isObject()) return bad;
   const QJsonObject o = v.toObject();
   for (const QString& k : o.keys())
@@ -257,8 +258,8 @@ ProfileRead ReadProfile(const QByteArray& text, const QTranslator* alsoAccept) {
       }
     }
   }
-  for (const auto& [key, field] : {std::pair{kOperator, &r.profile.operatorName}, std::pair{kCustomer, &r.profile.customer},
-                                   std::pair{kOrder, &r.profile.order}})
+  for (const auto& [key, field] : {std::pair{kOperator, &r.profile.operatorName},
+                                   std::pair{kCustomer, &r.profile.customer}, std::pair{kOrder, &r.profile.order}})
     if (QString err = ReadText(root, key, *field); !err.isEmpty()) {
       r.error = err;
       return r;

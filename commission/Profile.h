@@ -58,7 +58,7 @@ struct Profile {
   QString operatorName;
   QString customer;
   QString order;
-  QString instrument;          // the reference instrument
+  QString instrument;            // the reference instrument
   QString instrumentCalibrated;  // the date of its calibration, as given
   // What is written: channel settings and line settings (baud, parity, stop
   // bits) only; its address, ID and module temperature are not used.

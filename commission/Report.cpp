@@ -73,11 +73,10 @@ void TakeProfileFields(BatchInfo& info, const Profile& p) {
 QString TimeWithOffset(const QDateTime& t) {
   const int offset = t.offsetFromUtc();
   const int minutes = std::abs(offset) / 60;
-  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-         QStringLiteral("%1%2:%3")
-             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-             .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-             .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("%1%2:%3")
+                                                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                                                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString ReportPathBeside(const QString& csv, const char* suffix) {
@@ -106,8 +105,7 @@ QStringList ReportColumns() {
 
 QStringList ReportCells(const ModuleResult& r) {
   QStringList c{
-      TimeWithOffset(r.time), QString::number(r.id), QString::number(r.station),
-      QString::number(r.line.baud),
+      TimeWithOffset(r.time), QString::number(r.id), QString::number(r.station), QString::number(r.line.baud),
       // The list's source text: the report reads the same in every language.
       QString::fromUtf8(ListItems(Field::usart_PS)[static_cast<std::size_t>(config::CodeOfParity(r.line.parity))]),
       r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};

@@ -23,8 +23,8 @@ struct BatchInfo {
   QString batch;   // typed by the user
   QDateTime date;  // when the batch began
   QString toolVersion = QStringLiteral(TAVRIN_VERSION);
-  QString profileName;    // the profile file's name
-  QString profileSha256;  // of its bytes, lower-case hex
+  QString profileName;     // the profile file's name
+  QString profileSha256;   // of its bytes, lower-case hex
   QString operatorName{};  // who ran the batch
   QString customer{};
   QString order{};
@@ -66,8 +66,8 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
 
 // Writes the certificate as a PDF; false with `error` set. Given by a front end
 // that may draw (commission/CertificatePdf).
-using PdfWriter = std::function<bool(const QString& path, const BatchInfo& info,
-                                     const std::vector<QStringList>& rows, QString* error)>;
+using PdfWriter = std::function<bool(const QString& path, const BatchInfo& info, const std::vector<QStringList>& rows,
+                                     QString* error)>;
 
 // One CSV line's cells (quoted cells, doubled quotes), for reading a report back.
 QStringList SplitCsvLine(const QString& line);

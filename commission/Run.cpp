@@ -114,11 +114,7 @@ void CommissionRun::Cancel() {
       c->Cancel();
     }
   access_.Abandon();
-  Stop(End::Cancelled,
-       working ? tr("中止于“%1”（ID %2），该模块无结果")
-                     .arg(step)
-                     .arg(current_.id)
-               : tr("已中止"));
+  Stop(End::Cancelled, working ? tr("中止于“%1”（ID %2），该模块无结果").arg(step).arg(current_.id) : tr("已中止"));
 }
 
 void CommissionRun::Stop(End end, const QString& reason) {
@@ -196,9 +192,7 @@ QString CommissionRun::StepText() const {
     case State::Idle:
       return tr("未开始");
     case State::Searching:
-      return profile_.search.station == 0
-                 ? tr("等待模块")
-                 : tr("等待站地址 %1 的模块").arg(profile_.search.station);
+      return profile_.search.station == 0 ? tr("等待模块") : tr("等待站地址 %1 的模块").arg(profile_.search.station);
     case State::Working:
       return action_ < actions_.size() ? ActionText(actions_[action_]) : tr("检查");
     case State::WaitingGone:
@@ -221,8 +215,7 @@ void CommissionRun::Seek() {
 void CommissionRun::OnSearchReply(const AccessReply& r) {
   const commission::Search& s = profile_.search;
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
-  const QString asked = s.station == 0 ? tr("读硬件ID")
-                                       : tr("站地址 %1 的读硬件ID").arg(s.station);
+  const QString asked = s.station == 0 ? tr("读硬件ID") : tr("站地址 %1 的读硬件ID").arg(s.station);
   switch (r.outcome) {
     case Outcome::NoAnswer:
       if (++rateIndex_ < s.rates.size()) {
@@ -233,34 +226,27 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
       }
       return;
     case Outcome::Exception:
-      Stop(End::Stopped, tr("%1的应答为%2：未写入任何设置")
-                             .arg(asked, ExceptionText(r)));
+      Stop(End::Stopped, tr("%1的应答为%2：未写入任何设置").arg(asked, ExceptionText(r)));
       return;
     case Outcome::Answered:
       break;
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
-    Stop(
-        End::Stopped,
-        tr("站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
+    Stop(End::Stopped, tr("站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
     return;
   }
   if (r.words.empty()) {
-    Stop(End::Stopped,
-         tr("%1的应答缺少寄存器：未写入任何设置").arg(asked));
+    Stop(End::Stopped, tr("%1的应答缺少寄存器：未写入任何设置").arg(asked));
     return;
   }
   const int id = r.words[0];
   if (id == 0 || id == 0xFFFF) {
-    Stop(End::Stopped, tr("站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置")
-                           .arg(r.station)
-                           .arg(id));
+    Stop(End::Stopped, tr("站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置").arg(r.station).arg(id));
     return;
   }
   if (doneIds_.contains(id)) {
-    emit Notice(tr("ID %1 已在本报告中：等待另一个模块")
-                    .arg(id));
+    emit Notice(tr("ID %1 已在本报告中：等待另一个模块").arg(id));
     current_ = ModuleResult{};
     current_.id = id;
     lookStation_ = r.station;
@@ -278,9 +264,7 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
 void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   const std::optional<int> address = NextAddress();
   if (!address) {
-    Stop(End::PlanUsedUp, tr("站地址计划已用完：ID %1（站地址 %2）保持原样")
-                              .arg(id)
-                              .arg(station));
+    Stop(End::PlanUsedUp, tr("站地址计划已用完：ID %1（站地址 %2）保持原样").arg(id).arg(station));
     return;
   }
   for (auto& c : calibrations_) c.reset();
@@ -348,7 +332,8 @@ void CommissionRun::RunAction() {
     case Action::Kind::Calibrate: {
       const auto ch = static_cast<std::size_t>(a.key.channel);
       auto& c = calibrations_[ch];
-      c = std::make_unique<Calibration>(access_, timers_, station_, line_, *profile_.calibrate[ch], options_.calibration);
+      c = std::make_unique<Calibration>(access_, timers_, station_, line_, *profile_.calibrate[ch],
+                                        options_.calibration);
       connect(c.get(), &Calibration::StateChanged, this, &CommissionRun::StateChanged);
       connect(c.get(), &Calibration::Finished, this, [this, gen = generation_](const CalibrationResult& result) {
         if (gen == generation_) OnCalibrated(result);
@@ -510,9 +495,7 @@ void CommissionRun::FinishModule() {
       c.passed = v && Passes(*c.check, *v);
       if (*c.passed) continue;
       out << (v ? tr("CH%1 超出允许误差").arg(ch + 1)
-                : tr("CH%1 读数为%2")
-                      .arg(ch + 1)
-                      .arg(c.errorValue ? ErrorValueText() : tr("无")));
+                : tr("CH%1 读数为%2").arg(ch + 1).arg(c.errorValue ? ErrorValueText() : tr("无")));
     }
     current_.pass = out.isEmpty();
     current_.reason = out.join(tr("，"));

@@ -41,16 +41,16 @@ struct ModuleResult {
   int id = -1;
   int foundStation = 0;
   LineParams foundLine;
-  int station = 0;             // the address given
-  LineParams line;             // the line settings given
-  config::ModuleConfig given;  // what the profile wrote
+  int station = 0;                // the address given
+  LineParams line;                // the line settings given
+  config::ModuleConfig given;     // what the profile wrote
   config::ModuleConfig readBack;  // what the module read back of it
   config::ModuleConfig found;     // the channel settings the profile leaves alone, as found
-  bool restarted = false;      // it answered at its new station and rate
-  bool read = false;           // its channels were read
+  bool restarted = false;         // it answered at its new station and rate
+  bool read = false;              // its channels were read
   std::array<ChannelResult, 2> channels;
   bool pass = false;
-  QString reason;  // FAIL: what failed, naming the step
+  QString reason;        // FAIL: what failed, naming the step
   QString operatorName;  // the report's, when left empty
 };
 

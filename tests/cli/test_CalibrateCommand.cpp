@@ -54,10 +54,11 @@ void TestCliCalibrate::calibratesOneModule_data() {
       << "FAIL  CH1 (ref 100.00 ± 0.10)  compensation -2.50 Ω (was -2.50 Ω)  CH1 would need a compensation of "
          "150.00 Ω, outside -100.00..100.00 Ω; the compensation put back to -2.50 Ω as found"
       << -250;
-  QTest::newRow("no module at the station") << 120 << QStringList{"--reference", "100", "--station", "9"}
-                                            << int(kExitNoAnswer) << "FAIL  CH1 (ref 100.00 ± 0.05)  no answer at "
-                                                                     "\"read the CH1 line-loss compensation\""
-                                            << -250;
+  QTest::newRow("no module at the station")
+      << 120 << QStringList{"--reference", "100", "--station", "9"} << int(kExitNoAnswer)
+      << "FAIL  CH1 (ref 100.00 ± 0.05)  no answer at "
+         "\"read the CH1 line-loss compensation\""
+      << -250;
 }
 
 void TestCliCalibrate::calibratesOneModule() {
@@ -72,7 +73,8 @@ void TestCliCalibrate::calibratesOneModule() {
   QCOMPARE(r.exit, exit);
   QCOMPARE(r.out, QStringList{line});
   QCOMPARE(Compensation(sim), std::int16_t(compensation));
-  if (exit == kExitOk) QVERIFY2(r.Err().contains(QStringLiteral("CH1 reads 103.70 Ω (mean of 5)")), qPrintable(r.Err()));
+  if (exit == kExitOk)
+    QVERIFY2(r.Err().contains(QStringLiteral("CH1 reads 103.70 Ω (mean of 5)")), qPrintable(r.Err()));
 }
 
 void TestCliCalibrate::usage_data() {
@@ -111,7 +113,8 @@ void TestCliCalibrate::benchCalibratedBeforeItsChecks() {
   const CliRun r = sim.Run({"commission", profile, "--report", csv, "--count", "3", "--operator", "Li Wei"});
   QCOMPARE(r.exit, int(kExitOk));
   QCOMPARE(r.out.size(), 3);
-  for (const QString& line : r.out) QVERIFY2(line.endsWith(QStringLiteral("CH1 100.00 Ω (ref 100.00 ± 0.05)")), qPrintable(line));
+  for (const QString& line : r.out)
+    QVERIFY2(line.endsWith(QStringLiteral("CH1 100.00 Ω (ref 100.00 ± 0.05)")), qPrintable(line));
   for (std::size_t i = 0; i < 3; ++i) QCOMPARE(Compensation(sim, i), std::int16_t(120));
 
   QFile report(csv);

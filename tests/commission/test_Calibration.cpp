@@ -175,8 +175,8 @@ void TestCalibration::failuresPutTheCompensationBack_data() {
       << 120 << int(Twisted::Fault::Frozen) << "CH1 does not react to the trial compensation" << true;
   QTest::newRow("out of range") << 15000 << int(Twisted::Fault::None)
                                 << "CH1 would need a compensation of 150.00 Ω, outside -100.00..100.00 Ω" << true;
-  QTest::newRow("a reading that does not settle") << 120 << int(Twisted::Fault::Wandering)
-                                                  << "CH1 does not settle: 5 reads differ by" << false;
+  QTest::newRow("a reading that does not settle")
+      << 120 << int(Twisted::Fault::Wandering) << "CH1 does not settle: 5 reads differ by" << false;
 }
 
 void TestCalibration::failuresPutTheCompensationBack() {
@@ -192,7 +192,8 @@ void TestCalibration::failuresPutTheCompensationBack() {
   QCOMPARE(rig.Compensation(), std::int16_t(-250));
   QCOMPARE(r.restored, written);
   if (written) {
-    QVERIFY2(r.reason.endsWith(QStringLiteral("; the compensation put back to -2.50 Ω as found")), qPrintable(r.reason));
+    QVERIFY2(r.reason.endsWith(QStringLiteral("; the compensation put back to -2.50 Ω as found")),
+             qPrintable(r.reason));
     QCOMPARE(rig.bench.log.back().write, true);
     QCOMPARE(rig.bench.log.back().words, std::vector<std::uint16_t>{static_cast<std::uint16_t>(-250)});
   } else {

@@ -97,15 +97,18 @@ void TestCommissionProfile::refused_data() {
                                 << "checks CH1: no tolerance";
   QTest::newRow("channel 3") << R"({"addresses": [1], "checks": {"CH3": {}}})"
                              << "checks holds no channel CH3";
-  QTest::newRow("calibration of CH3")
-      << R"({"addresses": [1], "calibrate": {"CH3": {"reference-ohm": 100}}})" << "calibrate holds no channel CH3";
+  QTest::newRow("calibration of CH3") << R"({"addresses": [1], "calibrate": {"CH3": {"reference-ohm": 100}}})"
+                                      << "calibrate holds no channel CH3";
   QTest::newRow("calibration without a reference")
-      << R"({"addresses": [1], "calibrate": {"CH1": {"tolerance": "0.05 ohm"}}})" << "calibrate CH1:";
-  QTest::newRow("calibration to 0 ohm")
-      << R"({"addresses": [1], "calibrate": {"CH1": {"reference-ohm": 0}}})" << "calibrate CH1:";
+      << R"({"addresses": [1], "calibrate": {"CH1": {"tolerance": "0.05 ohm"}}})"
+      << "calibrate CH1:";
+  QTest::newRow("calibration to 0 ohm") << R"({"addresses": [1], "calibrate": {"CH1": {"reference-ohm": 0}}})"
+                                        << "calibrate CH1:";
   QTest::newRow("calibration tolerance in percent")
-      << R"({"addresses": [1], "calibrate": {"CH2": {"reference-ohm": 100, "tolerance": "1 %"}}})" << "calibrate CH2:";
-  QTest::newRow("operator not a text") << R"({"addresses": [1], "operator": 7})" << "operator: a text";
+      << R"({"addresses": [1], "calibrate": {"CH2": {"reference-ohm": 100, "tolerance": "1 %"}}})"
+      << "calibrate CH2:";
+  QTest::newRow("operator not a text") << R"({"addresses": [1], "operator": 7})"
+                                       << "operator: a text";
   QTest::newRow("reference date") << R"({"addresses": [1], "reference": {"instrument": "x", "calibrated": "2 Nov"}})"
                                   << "reference: {";
   QTest::newRow("not json") << "addresses=1"

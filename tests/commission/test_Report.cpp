@@ -8,15 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimeZone>
-#include <QTranslator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QTranslator>
 
 #include <cerrno>
-#include <optional>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -312,7 +312,8 @@ void TestCommissionReport::pageLabels_data() {
       {"order", field.arg("Order", "PO 4711"), field.arg("订单", "PO 4711")},
       {"operator", field.arg("Operator", "Li Wei"), field.arg("操作员", "Li Wei")},
       {"instrument", field.arg("Reference instrument", "RX-100"), field.arg("参考仪器", "RX-100")},
-      {"its calibration", field.arg("Reference calibrated on", "2026-11-02"), field.arg("参考仪器校准日期", "2026-11-02")},
+      {"its calibration", field.arg("Reference calibrated on", "2026-11-02"),
+       field.arg("参考仪器校准日期", "2026-11-02")},
       {"date with its offset", field.arg("Date", "2026-12-31 08:15 (UTC+08:00)"),
        field.arg("日期", "2026-12-31 08:15 (UTC+08:00)")},
       {"version", field.arg("Tool version", TAVRIN_VERSION), field.arg("软件版本", TAVRIN_VERSION)},
@@ -324,9 +325,11 @@ void TestCommissionReport::pageLabels_data() {
       {"check columns", "<th>Lower limit</th><th>Upper limit</th><th>Measured</th><th>Deviation</th><th>Verdict</th>",
        "<th>下限</th><th>上限</th><th>测量值</th><th>偏差</th><th>结论</th>"},
       {"check row",
-       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</"
+       "td><td>" +
            pass.arg("PASS"),
-       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</"
+       "td><td>" +
            pass.arg("合格")},
       {"left as found", "<td>left as found</td><td>3950</td>", "<td>保持原样</td><td>3950</td>"},
       {"reason", field.arg("Reason of the FAIL", "x"), field.arg("不合格原因", "x")},

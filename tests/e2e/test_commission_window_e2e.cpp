@@ -55,9 +55,9 @@ struct Rig {
     f.write(Profile(ch1Reference));
     f.close();
     csv = dir.filePath(QStringLiteral("report.csv"));
-    window = std::make_unique<CommissionWindow>(
-        Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump}, ports,
-        [this] { return mainPortOpen; });
+    window =
+        std::make_unique<CommissionWindow>(Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump},
+                                           ports, [this] { return mainPortOpen; });
     window->RefreshPorts(4);
     if (!window->LoadProfile(profile)) qFatal("profile refused");
     window->SetReportPath(csv);
