@@ -57,12 +57,19 @@ QString Cells(const QStringList& cells, const char* tag = "td") {
   return h + QStringLiteral("</tr>\n");
 }
 
-QString Table(const QStringList& headings, const QStringList& rows) {
+// `widths`: each column's share of the page in per cent; empty: as the cells
+// need. A one-word heading is never broken inside its word.
+QString Table(const QStringList& headings, const QStringList& rows, const std::vector<int>& widths = {}) {
   QString h =
-      QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
-  QStringList escaped;
-  for (const QString& c : headings) escaped << Html(c);
-  h += Cells(escaped, "th");
+      QStringLiteral("<table class=\"grid\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
+  for (qsizetype i = 0; i < headings.size(); ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    h += QStringLiteral("<th%1%2>%3</th>")
+             .arg(n < widths.size() ? QStringLiteral(" width=\"%1%\"").arg(widths[n]) : QString(),
+                  headings[i].contains(QLatin1Char(' ')) ? QString() : QStringLiteral(" style=\"white-space: nowrap\""),
+                  Html(headings[i]));
+  }
+  h += QStringLiteral("</tr>\n");
   for (const QString& r : rows) h += r;
   return h + QStringLiteral("</table>\n");
 }
@@ -131,27 +138,27 @@ QString ModuleBlock(const Row& row) {
     const QString unit = temperature ? QStringLiteral("°C") : QStringLiteral("Ω");
     const QString measured = row[p + (temperature ? QStringLiteral("temperature") : QStringLiteral("resistance"))];
     const QString deviation = row[p + QStringLiteral("deviation")];
-    checks << Cells({QStringLiteral("CH%1").arg(ch),
-                     Html(temperature ? QCoreApplication::translate("CommissionReport", "温度")
-                                      : QCoreApplication::translate("CommissionReport", "电阻")),
-                     WithUnit(reference.section(QLatin1Char(' '), 0, 0), unit),
-                     WithUnit(row[p + QStringLiteral("lower")], unit), WithUnit(row[p + QStringLiteral("upper")], unit),
-                     WithUnit(measured, unit), WithUnit(deviation, unit),
-                     Verdict(row[p + QStringLiteral("check")].isEmpty() ? QStringLiteral("FAIL")
-                                                                        : row[p + QStringLiteral("check")])});
+    // The channel and its quantity in one cell, so that each column keeps its words on one line.
+    checks << Cells(
+        {Html(QStringLiteral("CH%1 ").arg(ch) + (temperature
+                                                     ? QCoreApplication::translate("CommissionReport", "温度")
+                                                     : QCoreApplication::translate("CommissionReport", "电阻"))),
+         WithUnit(reference.section(QLatin1Char(' '), 0, 0), unit), WithUnit(row[p + QStringLiteral("lower")], unit),
+         WithUnit(row[p + QStringLiteral("upper")], unit), WithUnit(measured, unit), WithUnit(deviation, unit),
+         // Empty: the module failed before the channel was read.
+         row[p + QStringLiteral("check")].isEmpty() ? QStringLiteral("—") : Verdict(row[p + QStringLiteral("check")])});
   }
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "检查")));
   h += checks.isEmpty()
            ? QStringLiteral("<p>%1</p>\n").arg(Html(QCoreApplication::translate("CommissionReport", "方案无检查")))
-           : Table({QCoreApplication::translate("CommissionReport", "通道"),
-                    QCoreApplication::translate("CommissionReport", "量"),
+           : Table({QCoreApplication::translate("CommissionReport", "量"),
                     QCoreApplication::translate("CommissionReport", "参考值"),
                     QCoreApplication::translate("CommissionReport", "下限"),
                     QCoreApplication::translate("CommissionReport", "上限"),
                     QCoreApplication::translate("CommissionReport", "测量值"),
                     QCoreApplication::translate("CommissionReport", "偏差"),
                     QCoreApplication::translate("CommissionReport", "结论")},
-                   checks);
+                   checks, {24, 13, 13, 13, 13, 12, 12});
 
   QStringList calibrations;
   for (int ch = 1; ch <= 2; ++ch) {
@@ -171,13 +178,18 @@ QString ModuleBlock(const Row& row) {
                 QCoreApplication::translate("CommissionReport", "写入补偿"),
                 QCoreApplication::translate("CommissionReport", "校准后"),
                 QCoreApplication::translate("CommissionReport", "结论")},
-               calibrations);
+               calibrations, {11, 13, 12, 20, 20, 12, 12});
   }
 
   QStringList settings;
   const auto setting = [&](Setting s, int channel, const QString& written) {
     const QString key = config::KeyName(config::Key{s, channel});
-    if (!written.isEmpty()) {
+    if (!written.isEmpty() && !back.contains(key) && !row.Passed()) {
+      // The module failed before this setting's turn.
+      settings << Cells({Html(SettingLabel(s, channel)),
+                         Html(QCoreApplication::translate("CommissionReport", "未写入 (方案: %1)").arg(written)),
+                         OrDash({})});
+    } else if (!written.isEmpty()) {
       settings << Cells({Html(SettingLabel(s, channel)), Html(written), OrDash(back.value(key))});
     } else if (found.contains(key)) {
       settings << Cells({Html(SettingLabel(s, channel)),
@@ -272,7 +284,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
                 QCoreApplication::translate("CommissionReport", "原因")},
                summary);
   }
-  for (const QStringList& cells : rows) h += ModuleBlock(Row(columns, cells));
+  // On the batch's page, with what is signed for.
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "签字")));
   const QString line = QStringLiteral("______________________");
   h += QStringLiteral(
@@ -282,6 +294,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            .arg(Html(QCoreApplication::translate("CommissionReport", "测试人：")),
                 Html(QCoreApplication::translate("CommissionReport", "日期：")), line, QStringLiteral("____________"),
                 Html(QCoreApplication::translate("CommissionReport", "审核人：")));
+  for (const QStringList& cells : rows) h += ModuleBlock(Row(columns, cells));
   h += QStringLiteral("</body>\n</html>\n");
   return h.toUtf8();
 }

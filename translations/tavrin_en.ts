@@ -533,6 +533,10 @@
         <source>%1 (线损校准)</source>
         <translation>%1 (calibration)</translation>
     </message>
+    <message>
+        <source>未写入 (方案: %1)</source>
+        <translation>not written (profile: %1)</translation>
+    </message>
 </context>
 <context>
     <name>CommissionWindow</name>

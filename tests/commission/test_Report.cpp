@@ -152,8 +152,8 @@ void TestCommissionReport::rowCells() {
 void TestCommissionReport::filesAfterEveryModule_data() {
   QTest::addColumn<bool>("chinese");
   QTest::addColumn<QString>("caption");  // of a check's table
-  QTest::newRow("English") << false << "<th>Verdict</th>";
-  QTest::newRow("Chinese") << true << "<th>结论</th>";
+  QTest::newRow("English") << false << ">Verdict</th>";
+  QTest::newRow("Chinese") << true << ">结论</th>";
 }
 
 // The CSV is the same in either language; only the page's labels follow it.
@@ -302,6 +302,7 @@ void TestCommissionReport::pageLabels_data() {
   const QString field = "<tr><th align=\"left\" width=\"32%\">%1</th><td>%2</td></tr>";
   const QString pass = "<b style=\"color: #060\">%1</b>";
   const QString fail = "<b style=\"color: #c00\">%1</b>";
+  const QString nowrap = " style=\"white-space: nowrap\"";
   const struct {
     const char* what;
     QString english, chinese;
@@ -322,14 +323,18 @@ void TestCommissionReport::pageLabels_data() {
       {"count", field.arg("Modules", "2 (1 passed, 1 failed)"), field.arg("模块", "2 个，合格 1 个，不合格 1 个")},
       {"overall", field.arg("Overall result", fail.arg("FAIL")), field.arg("总结论", fail.arg("不合格"))},
       {"module", ">Module, hardware ID 48879 (0xBEEF)</h2>", ">模块 硬件ID 48879 (0xBEEF)</h2>"},
-      {"check columns", "<th>Lower limit</th><th>Upper limit</th><th>Measured</th><th>Deviation</th><th>Verdict</th>",
-       "<th>下限</th><th>上限</th><th>测量值</th><th>偏差</th><th>结论</th>"},
+      {"check columns",
+       "%\">Lower limit</th><th width=\"13%\">Upper limit</th><th width=\"13%\"" + nowrap + ">Measured</th>",
+       "%\"" + nowrap + ">下限</th><th width=\"13%\"" + nowrap + ">上限</th><th width=\"13%\"" + nowrap +
+           ">测量值</th>"},
+      {"a setting not reached", "<td>not written (profile: EVEN)</td><td>—</td>",
+       "<td>未写入 (方案: EVEN)</td><td>—</td>"},
       {"check row",
-       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</"
-       "td><td>" +
+       "<td>CH1 temperature</td><td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td>"
+       "<td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
            pass.arg("PASS"),
-       "<td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td><td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</"
-       "td><td>" +
+       "<td>CH1 温度</td><td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td>"
+       "<td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
            pass.arg("合格")},
       {"left as found", "<td>left as found</td><td>3950</td>", "<td>保持原样</td><td>3950</td>"},
       {"reason", field.arg("Reason of the FAIL", "x"), field.arg("不合格原因", "x")},
