@@ -236,7 +236,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
   h += QStringLiteral(
            "<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n<title>%2</title>\n<style>\n"
            "body { font-family: sans-serif; font-size: 10pt; }\n"
-           "h1 { font-size: 18pt; } h2 { font-size: 14pt; } h3 { font-size: 11pt; }\n"
+           "h1 { font-size: 18pt; } h2 { font-size: 14pt; } h3 { font-size: 11pt; margin-top: 12pt; }\n"
            "table { border-collapse: collapse; margin-bottom: 6pt; }\n"
            "th, td { border: 1px solid #888; padding: 3px 5px; }\n"
            "th { background: #eee; }\n"
