@@ -86,8 +86,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
     : QWidget(parent, Qt::Window),
       platform_(platform),
       ports_(ports),
-      mainPortOpen_(std::move(mainPortOpen)),
-      choose_() {
+      mainPortOpen_(std::move(mainPortOpen)) {
   setWindowTitle(tr("批量调试") + QStringLiteral(" - ") + ApplicationTitle());
   setFont(SongTi(10.5));
   auto* grid = new QGridLayout(this);
