@@ -97,7 +97,38 @@ class TestCommissionWindow : public QObject {
   void portThatDoesNotOpen();
   void operatorAskedAtFirstRun();
   void calibrationAsksBeforeItWrites();
+  void calibratedBatch();
 };
+
+// A profile that calibrates CH1 to 100.00 ohm: the run does it before the
+// module's line settings, the table and the certificate show it.
+void TestCommissionWindow::calibratedBatch() {
+  Rig rig(25.0, 1, 120, 0.0);
+  QFile f(rig.profile);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"module": {"baud": 19200, "parity": "EVEN", "stop-bits": 1},
+              "CH1": {"enable": "使能", "sensor-type": "PT100"},
+              "addresses": {"first": 11},
+              "calibrate": {"CH1": {"reference-ohm": 100.00}},
+              "checks": {"CH1": {"resistance": 100.00, "tolerance": "0.05 ohm"}}})");
+  f.close();
+  QVERIFY(rig.window->LoadProfile(rig.profile));
+  QSignalSpy done(rig.window.get(), &CommissionWindow::ModuleDone);
+  QVERIFY(rig.window->Start());
+  QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, 30000));
+  QCOMPARE(rig.Cell(0, 16), QStringLiteral("合格"));
+  QCOMPARE(rig.Cell(0, 5), QStringLiteral("100.00"));
+  QCOMPARE(rig.Cell(0, 6), QStringLiteral("99.95"));
+  QCOMPARE(rig.Cell(0, 8), QStringLiteral("0.00"));
+  QCOMPARE(rig.server->WithModule(0, [](sim::SimulatedModule& m) { return m.Channel(0).compensation; }),
+           std::int16_t(120));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  QFile html(rig.window->HtmlPath());
+  QVERIFY(html.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(html.readAll());
+  QVERIFY(page.contains(QStringLiteral("<td>101.20&nbsp;Ω</td><td>0.00&nbsp;Ω</td><td>1.20&nbsp;Ω</td>")));
+}
 
 void TestCommissionWindow::operatorAskedAtFirstRun() {
   Rig rig(25.0, 2);
