@@ -1,9 +1,12 @@
 #include "app/CommissionWindow.h"
 
+#include "app/CalibrationDialog.h"
 #include "app/Fonts.h"
 #include "app/Placement.h"
+#include "commission/CertificatePdf.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
+#include "platform/SettingsSchema.h"
 #include "serial/PortTable.h"
 
 #include <QCloseEvent>
@@ -14,17 +17,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -39,9 +37,9 @@ constexpr int kTimeoutMs = 300;
 
 // The report's columns the table shows, of commission::ReportColumns().
 const char* const kShownColumns[] = {
-    "time",           "id",        "station",         "baud",           "CH1 temperature",
-    "CH1 resistance", "CH1 check", "CH2 temperature", "CH2 resistance", "CH2 check",
-    "result",         "reason"};
+    "time",      "id",        "station",       "baud",      "CH1 temperature", "CH1 resistance",
+    "CH1 lower", "CH1 upper", "CH1 deviation", "CH1 check", "CH2 temperature", "CH2 resistance",
+    "CH2 lower", "CH2 upper", "CH2 deviation", "CH2 check", "result",          "reason"};
 
 QString Heading(int column) {
   switch (column) {
@@ -58,14 +56,26 @@ QString Heading(int column) {
     case 5:
       return CommissionWindow::tr("CH1 电阻");
     case 6:
-      return CommissionWindow::tr("CH1 检查");
+      return CommissionWindow::tr("CH1 下限");
     case 7:
-      return CommissionWindow::tr("CH2 温度");
+      return CommissionWindow::tr("CH1 上限");
     case 8:
-      return CommissionWindow::tr("CH2 电阻");
+      return CommissionWindow::tr("CH1 偏差");
     case 9:
-      return CommissionWindow::tr("CH2 检查");
+      return CommissionWindow::tr("CH1 检查");
     case 10:
+      return CommissionWindow::tr("CH2 温度");
+    case 11:
+      return CommissionWindow::tr("CH2 电阻");
+    case 12:
+      return CommissionWindow::tr("CH2 下限");
+    case 13:
+      return CommissionWindow::tr("CH2 上限");
+    case 14:
+      return CommissionWindow::tr("CH2 偏差");
+    case 15:
+      return CommissionWindow::tr("CH2 检查");
+    case 16:
       return CommissionWindow::tr("结果");
     default:
       return CommissionWindow::tr("原因");
@@ -75,12 +85,11 @@ QString Heading(int column) {
 }  // namespace
 
 CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen,
-                                   bool chinese, QWidget* parent)
+                                   QWidget* parent)
     : QWidget(parent, Qt::Window),
       platform_(platform),
       ports_(ports),
-      mainPortOpen_(std::move(mainPortOpen)),
-      chinese_(chinese) {
+      mainPortOpen_(std::move(mainPortOpen)) {
   setWindowTitle(tr("批量调试") + QStringLiteral(" - ") + ApplicationTitle());
   setFont(SongTi(10.5));
   auto* grid = new QGridLayout(this);
@@ -156,6 +165,9 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
   ++row;
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
+  calibrate_ = new QPushButton(tr("线损校准..."));
+  calibrate_->setMinimumWidth(97);
+  buttons->insertWidget(0, calibrate_);
   start_ = new QPushButton(tr("开始"));
   stop_ = new QPushButton(tr("停止"));
   for (QPushButton* b : {start_, stop_}) {
@@ -173,6 +185,7 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
         csv.isEmpty() ? QString() : ReportPathBeside(csv, ".pdf") + QLatin1Char('\n') + ReportPathBeside(csv, ".html"));
   });
   connect(start_, &QPushButton::clicked, this, &CommissionWindow::Start);
+  connect(calibrate_, &QPushButton::clicked, this, &CommissionWindow::OpenCalibration);
   connect(stop_, &QPushButton::clicked, this, &CommissionWindow::Stop);
 
   RefreshPorts();
@@ -187,6 +200,16 @@ CommissionWindow::~CommissionWindow() {
   // The run holds the access.
   run_.reset();
   access_.reset();
+}
+
+CommissionWindow::OperatorAsker CommissionWindow::OperatorDialog(QWidget* parent) {
+  return [parent](const QString& remembered) -> std::optional<QString> {
+    bool ok = false;
+    const QString name = QInputDialog::getText(parent, tr("操作员"), tr("本批次的操作员（写入调试证书）："),
+                                               QLineEdit::Normal, remembered, &ok);
+    if (!ok) return std::nullopt;
+    return name;
+  };
 }
 
 CommissionWindow::FileChooser CommissionWindow::Dialogs(QWidget* parent) {
@@ -262,7 +285,7 @@ void CommissionWindow::ChooseReport() {
 
 void CommissionWindow::SetEditable(bool on) {
   for (QWidget* w : std::initializer_list<QWidget*>{port_, profileButton_, nextAddress_, batchEdit_, reportEdit_,
-                                                    reportButton_, start_})
+                                                    reportButton_, start_, calibrate_})
     w->setEnabled(on);
   stop_->setEnabled(!on);
 }
@@ -310,6 +333,7 @@ bool CommissionWindow::Start() {
   if (mainPortOpen_ && mainPortOpen_())
     return refuse(tr("请先关闭主窗口的串口：批量调试自己打开所选的串口，按方案逐个改变波特率。"));
   if (port_->currentIndex() < 0) return refuse(tr("没有可用的串口"));
+  if (findChild<CalibrationDialog*>()) return refuse(tr("请先关闭线损校准：它用着所选的串口。"));
   if (!profile_) return refuse(tr("请选择方案文件"));
   const QString csv = reportEdit_->text().trimmed();
   if (csv.isEmpty()) return refuse(tr("请选择报告文件"));
@@ -320,7 +344,20 @@ bool CommissionWindow::Start() {
   if (!profile_->addresses.At(index)) return refuse(tr("站地址 %1 不在方案的站地址计划中").arg(nextAddress_->value()));
 
   info_ = commission::MakeBatchInfo(batchEdit_->text().trimmed(), profilePath_, profileBytes_);
-  info_.chinese = chinese_;
+  commission::TakeProfileFields(info_, *profile_);
+  // Asked at a batch's first run, and remembered for the next batch; a
+  // continued batch keeps the name last given.
+  const QString remembered =
+      platform_.settings.Read(settings_schema::kConfig, settings_schema::kOperator, info_.operatorName);
+  const bool firstRun = !QFileInfo(csv).isFile() || QFileInfo(csv).size() == 0;
+  if (firstRun && askOperator_) {
+    const std::optional<QString> name = askOperator_(remembered);
+    if (!name) return false;
+    info_.operatorName = name->trimmed();
+    platform_.settings.Write(settings_schema::kConfig, settings_schema::kOperator, info_.operatorName);
+  } else if (!remembered.isEmpty()) {
+    info_.operatorName = remembered;
+  }
   if (!report_.Open(csv, HtmlPath(), info_)) return refuse(tr("报告文件无法使用：%1").arg(report_.Error()));
   table_->setRowCount(0);
   passed_ = failed_ = 0;
@@ -360,7 +397,6 @@ bool CommissionWindow::Start() {
       return;
     }
     commission::RunOptions options;
-    options.chinese = chinese_;
     run_ = std::make_unique<CommissionRun>(*profile_, *access_, platform_.timers, platform_.ticks, options);
     run_->SetDoneIds(report_.PassedIds());
     run_->SetNextAddressIndex(startIndex);
@@ -372,6 +408,39 @@ bool CommissionWindow::Start() {
     run_->Start();
   });
   return true;
+}
+
+CalibrationDialog* CommissionWindow::OpenCalibration() {
+  if (auto* open = findChild<CalibrationDialog*>()) {
+    open->show();
+    open->raise();
+    return open;
+  }
+  const auto refuse = [this](const QString& text) -> CalibrationDialog* {
+    platform_.messages.Show(text, QString(), false);
+    return nullptr;
+  };
+  if (running_) return refuse(tr("批量调试进行中：请先停止"));
+  if (mainPortOpen_ && mainPortOpen_()) return refuse(tr("请先关闭主窗口的串口：线损校准自己打开所选的串口。"));
+  if (port_->currentIndex() < 0) return refuse(tr("没有可用的串口"));
+  // The module on the bench where the profile looks for one, else a factory-fresh one.
+  int station = 1;
+  config::LineParams line;
+  commission::CalibrationTarget target;
+  if (profile_) {
+    if (profile_->search.station != 0) station = profile_->search.station;
+    line = {profile_->search.rates.front(), profile_->search.parity, profile_->search.stopBits};
+    for (const auto& t : profile_->calibrate)
+      if (t) {
+        target = *t;
+        break;
+      }
+  }
+  auto* dialog =
+      new CalibrationDialog(platform_, ports_.DevicePath(port_->currentData().toInt()), station, line, target, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+  return dialog;
 }
 
 void CommissionWindow::OnOpened(bool ok, const QString& reason) {
@@ -468,7 +537,7 @@ void CommissionWindow::AddRow(const QStringList& cells) {
       text = QStringLiteral("%1 %2 %3")
                  .arg(text, cells.value(static_cast<int>(columns.indexOf(QStringLiteral("parity")))),
                       cells.value(static_cast<int>(columns.indexOf(QStringLiteral("stop-bits")))));
-    text = commission::ShownCell(name, text, chinese_);
+    text = commission::ShownCell(name, text);
     auto* item = new QTableWidgetItem(text);
     item->setToolTip(text);
     item->setBackground(pass ? QColor(220, 255, 220) : QColor(255, 225, 225));
@@ -480,42 +549,10 @@ void CommissionWindow::AddRow(const QStringList& cells) {
 }
 
 bool CommissionWindow::WritePdf() {
-  const QString path = PdfPath();
-  QSaveFile file(path);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok) {
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Landscape);
-    writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-    // The page's pixels as the screen's, in which the document is laid out.
-    writer.setResolution(96);
-    writer.setTitle(info_.batch.isEmpty() ? info_.profileName : info_.batch);
-    writer.setCreator(ApplicationTitle());
-    QTextDocument page;
-    page.setDefaultFont(SongTi(9));
-    page.setHtml(QString::fromUtf8(commission::ReportHtml(info_, commission::ReportColumns(), report_.Rows())));
-    // Every column on the page's width, however many: the table is shrunk
-    // to fit, and broken into pages between its rows.
-    const QRectF paper = writer.pageLayout().paintRectPixels(writer.resolution());
-    const qreal width = std::max(page.idealWidth(), paper.width());
-    const qreal scale = paper.width() / width;
-    page.setPageSize(QSizeF(width, paper.height() / scale));
-    QPainter painter(&writer);
-    for (int n = 0; n < page.pageCount(); ++n) {
-      if (n > 0) writer.newPage();
-      const QRectF slice(0, n * page.pageSize().height(), width, page.pageSize().height());
-      painter.save();
-      painter.scale(scale, scale);
-      painter.translate(0, -slice.top());
-      page.drawContents(&painter, slice);
-      painter.restore();
-    }
-    ok = painter.end();
-  }
-  ok = ok && file.commit();
-  if (!ok) platform_.messages.Show(tr("打印报告无法写入：%1").arg(path), QString(), false);
-  return ok;
+  QString why;
+  if (commission::WriteCertificatePdf(PdfPath(), info_, report_.Rows(), &why)) return true;
+  platform_.messages.Show(tr("打印报告无法写入：%1").arg(PdfPath() + QStringLiteral(": ") + why), QString(), false);
+  return false;
 }
 
 void CommissionWindow::closeEvent(QCloseEvent* event) {

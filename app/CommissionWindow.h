@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class CalibrationDialog;
 class PortTable;
 class QComboBox;
 class QLabel;
@@ -36,11 +37,9 @@ class WorkerAccess;
 class CommissionWindow : public QWidget {
   Q_OBJECT
  public:
-  // `mainPortOpen` tells whether the main window holds a port; `chinese`
-  // gives the run's steps and reasons, and the labels of the HTML and PDF
-  // report, in Chinese.
-  CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen, bool chinese,
-                   QWidget* parent = nullptr);
+  // `mainPortOpen` tells whether the main window holds a port. The run's
+  // steps and reasons and the certificate follow the installed language.
+  CommissionWindow(Platform platform, PortTable& ports, std::function<bool()> mainPortOpen, QWidget* parent = nullptr);
   ~CommissionWindow() override;
 
   // What the file buttons ask with: the suggested path in, the chosen one
@@ -51,6 +50,12 @@ class CommissionWindow : public QWidget {
   void SetTwoWire(std::function<line::TwoWire(int port)> twoWire) { twoWire_ = std::move(twoWire); }
   // The system's dialogs over `parent`.
   static FileChooser Dialogs(QWidget* parent);
+  // Asked at the first run of a batch: who runs it, `remembered` offered;
+  // nullopt when the user cancels.
+  using OperatorAsker = std::function<std::optional<QString>(const QString& remembered)>;
+  void SetOperatorAsker(OperatorAsker asker) { askOperator_ = std::move(asker); }
+  static OperatorAsker OperatorDialog(QWidget* parent);
+  QString OperatorName() const { return info_.operatorName; }
 
   // The port list again from the table; `preferred` (a port number) is chosen when listed.
   void RefreshPorts(int preferred = 0);
@@ -65,6 +70,10 @@ class CommissionWindow : public QWidget {
   bool Start();
   void Stop();
   bool Running() const { return running_; }
+  // "线损校准...": the calibration of a channel of the module on the bench, on
+  // the chosen port; refused, with a message, while a run or the main window
+  // holds a port. The dialog, or nullptr.
+  CalibrationDialog* OpenCalibration();
 
   QString StatusText() const;
   QString DetailText() const;
@@ -101,9 +110,9 @@ class CommissionWindow : public QWidget {
   Platform platform_;
   PortTable& ports_;
   std::function<bool()> mainPortOpen_;
-  bool chinese_;
   FileChooser choose_;
   std::function<line::TwoWire(int port)> twoWire_;
+  OperatorAsker askOperator_;
 
   QComboBox* port_ = nullptr;
   QLineEdit* profileEdit_ = nullptr;
@@ -119,6 +128,7 @@ class CommissionWindow : public QWidget {
   QTableWidget* table_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* stop_ = nullptr;
+  QPushButton* calibrate_ = nullptr;
 
   std::optional<commission::Profile> profile_;
   QByteArray profileBytes_;

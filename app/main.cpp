@@ -142,15 +142,15 @@ int main(int argc, char** argv) {
     w->SetLogFileChooser(frmMain::SaveDialog(w));
     // The commissioning window: made at the first "批量", a window of its own
     // that goes with the main window.
-    const bool chinese = !(chosenLanguage == language::kEnglish && translations.OwnTextsLoaded());
-    QObject::connect(w, &frmMain::CommissionPressed, w, [w, &platform, &ports, chinese] {
+    QObject::connect(w, &frmMain::CommissionPressed, w, [w, &platform, &ports] {
       auto* c = w->findChild<CommissionWindow*>();
       const std::optional<QString> digits = ParsePortName(w->ComboPort()->currentText());
       if (!c) {
         c = new CommissionWindow(
-            platform.Services(), ports, [w] { return w->oComm() && w->oComm()->PortOpen(); }, chinese, w);
+            platform.Services(), ports, [w] { return w->oComm() && w->oComm()->PortOpen(); }, w);
         c->SetFileChooser(CommissionWindow::Dialogs(c));
         c->SetTwoWire([w](int port) { return w->TwoWireOf(PortName(port)); });
+        c->SetOperatorAsker(CommissionWindow::OperatorDialog(c));
       }
       if (!c->Running()) c->RefreshPorts(digits ? digits->toInt() : 0);
       c->show();

@@ -13,7 +13,7 @@
 namespace {
 
 const QStringList kCommands = {"ports",      "detect", "scan",  "read",  "write",      "restart",
-                               "reset-comm", "dump",   "apply", "watch", "commission", "regs", "help"};
+                               "reset-comm", "dump",   "apply", "watch", "commission", "calibrate", "regs", "help"};
 
 // Options that take no value.
 enum class Flag { Help, Version, Verbose, Demo, DemoLive, Json, WithComm, All, Echo, Force };
@@ -28,7 +28,8 @@ const QStringList kValueOptions = {"--port",     "--baud",     "--parity", "--st
                                    "--timeout",  "--retries",  "--channel", "--format",  "--interval",
                                    "--count",    "--csv",      "--ports",  "--stations", "--rates",
                                    "--lang",     "--restart-guard", "--reset-guard", "--demo-modules",
-                                   "--demo-bench", "--report", "--html", "--batch", "--rts", "--rts-delay"};
+                                   "--demo-bench", "--report", "--html", "--batch", "--rts", "--rts-delay",
+                                   "--pdf",      "--operator", "--reference", "--tolerance"};
 
 // The letters Modbus pollers' users type (mbpoll's -a, -b, -P, -s, -o), then the rest.
 const std::vector<std::pair<QChar, QString>> kShort = {
@@ -256,6 +257,17 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           return fail(QStringLiteral("--rts-delay: milliseconds, 0 to %1, not %2").arg(line::kMaxRtsDelayMs).arg(v));
       } else if (arg == QLatin1String("--batch")) {
         o.batch = v;
+      } else if (arg == QLatin1String("--pdf")) {
+        if (v.isEmpty()) return fail(QStringLiteral("--pdf needs a file name"));
+        o.pdf = v;
+      } else if (arg == QLatin1String("--operator")) {
+        o.operatorName = v;
+      } else if (arg == QLatin1String("--reference") || arg == QLatin1String("--tolerance")) {
+        bool ok = false;
+        const double d = v.trimmed().toDouble(&ok);
+        if (!ok || !(d > 0) || d > 1e6)
+          return fail(QStringLiteral("%1: a resistance in ohm above 0, not %2").arg(arg, v));
+        (arg == QLatin1String("--reference") ? o.referenceOhm : o.toleranceOhm) = d;
       } else if (arg == QLatin1String("--ports")) {
         static const QRegularExpression range(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
         const auto m = range.match(v.trimmed());
@@ -333,6 +345,8 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     o.stationList = o.stations;
     o.station = o.stationList.front();
   }
+  if (o.command == QLatin1String("calibrate") && (o.channel == 0 || o.referenceOhm <= 0))
+    return fail(QStringLiteral("calibrate needs --channel 1|2 and --reference OHMS"));
   if (o.command == QLatin1String("commission") && o.report.isEmpty())
     return fail(QStringLiteral("commission needs --report FILE.csv"));
   if (o.command == QLatin1String("read") && !FindCliItem(o.args[0]))
@@ -397,7 +411,13 @@ QString CliUsage() {
       "                             (default: the report's name with .html), --batch NAME,\n"
       "                             --count N to end after N modules; Ctrl-C ends it, the\n"
       "                             report complete; --port and the time-out as elsewhere\n"
-      "                             (300 ms unless given), the line settings from the profile\n"
+      "                             (300 ms unless given), the line settings from the profile;\n"
+      "                             --pdf FILE the certificate (default: beside the report),\n"
+      "                             --operator NAME (else the profile's)\n"
+      "  calibrate                  lead-resistance calibration of --channel N against a known\n"
+      "                             --reference OHMS on its input: the compensation learnt,\n"
+      "                             written and the reading checked (--tolerance OHMS, 0.05);\n"
+      "                             exit 5 when it fails, the compensation put back as found\n"
       "  regs read ADDR [COUNT]     registers by address (decimal or 0x hex; function 03), each\n"
       "                             with its name, raw value and meaning where the map knows it\n"
       "  regs write ADDR VALUE...   one value (function 06) or several (16), then read back;\n"

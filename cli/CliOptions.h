@@ -16,7 +16,7 @@
 #include <vector>
 
 struct CliOptions {
-  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, regs, help
+  QString command;   // ports, detect, scan, read, write, restart, reset-comm, dump, apply, watch, commission, calibrate, regs, help
   QStringList args;  // the command's own words (ITEM, VALUE, FILE)
   QString port;      // COMn, N, a device path or a URL; empty: the demo module, else COM1
   QStringList pins;  // --port N=PATH values, checked when the port table takes them
@@ -48,6 +48,10 @@ struct CliOptions {
   QString report;  // commission: the CSV report
   QString html;    // commission: the printable page; empty: beside the report
   QString batch;   // commission: the batch name; empty: the profile's
+  QString pdf;     // commission: the certificate; empty: beside the report
+  QString operatorName;     // commission: who runs it; empty: the profile's
+  double referenceOhm = 0;  // calibrate: what the channel should read
+  double toleranceOhm = 0.05;
   int firstPort = detect::FirstPort, lastPort = detect::LastPort;
   std::vector<qint32> rates;  // empty: the detector's own list
   std::vector<int> stations;  // scan, dump: ascending, each once, 1 to 247; empty: all of them (scan)

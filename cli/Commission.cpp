@@ -1,5 +1,6 @@
 #include "cli/Commission.h"
 
+#include "commission/CertificatePdf.h"
 #include "commission/Profile.h"
 #include "commission/Report.h"
 #include "commission/Run.h"
@@ -31,11 +32,14 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
 
-  const commission::BatchInfo info =
+  commission::BatchInfo info =
       commission::MakeBatchInfo(o.batch.isEmpty() ? read.profile.batch : o.batch, profilePath, bytes);
+  commission::TakeProfileFields(info, read.profile);
+  if (!o.operatorName.isEmpty()) info.operatorName = o.operatorName;
   const QString htmlPath = o.html.isEmpty() ? commission::ReportPathBeside(o.report, ".html") : o.html;
+  const QString pdfPath = o.pdf.isEmpty() ? commission::ReportPathBeside(o.report, ".pdf") : o.pdf;
   commission::ReportFiles report;
-  if (!report.Open(o.report, htmlPath, info)) return usage(report.Error());
+  if (!report.Open(o.report, htmlPath, info, pdfPath, commission::WriteCertificatePdf)) return usage(report.Error());
 
   QtTimerFactory timers;
   QtTickCounter ticks;
@@ -143,7 +147,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
 
   const int passed = run.PassedCount();
   const int failed = run.FailedCount();
-  const QString files = o.report + QStringLiteral(", ") + htmlPath;
+  const QString files = o.report + QStringLiteral(", ") + htmlPath + QStringLiteral(", ") + pdfPath;
   if (!writeError.isEmpty()) {
     err(QStringLiteral("tavrin-cli: the report cannot be written: ") + writeError);
     return CommissionEnd::BadFile;

@@ -123,6 +123,7 @@ int Runner::Run() {
   if (c == QLatin1String("watch")) return CmdWatch();
   if (c == QLatin1String("commission")) return CmdCommission();
   if (c == QLatin1String("regs")) return CmdRegs();
+  if (c == QLatin1String("calibrate")) return CmdCalibrate();
   return Usage(QStringLiteral("unknown command ") + c);
 }
 

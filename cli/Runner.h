@@ -108,6 +108,7 @@ class Runner {
   int CmdWatch();
   int CmdCommission();
   int CmdRegs();
+  int CmdCalibrate();
 
   // --- the parts of one station
   struct DumpEntry {

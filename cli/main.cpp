@@ -3,12 +3,15 @@
 
 #include "cli/Commands.h"
 #include "cli/LineOutput.h"
+#include "commission/CertificatePdf.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,7 +33,13 @@ void WriteMessage(const QString& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  // Only the commissioning draws (its certificate's PDF); the other commands
+  // start without Qt Gui's platform.
+  bool draws = false;
+  for (int i = 1; i < argc; ++i) draws = draws || std::strcmp(argv[i], "commission") == 0;
+  const std::unique_ptr<QCoreApplication> owned =
+      draws ? commission::OffscreenApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *owned;
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif

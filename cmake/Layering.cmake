@@ -45,8 +45,16 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 
   # Everything below the windows, the window's exchange and the trend's data,
   # and the command line stay off the widget and GUI libraries: checked on
-  # the link graph once every target exists.
+  # the link graph once every target exists. The certificate's PDF
+  # (tavrin_certificate) is the one gate to Qt Gui below the windows: a library
+  # reaching Qt Gui through it passes, and it may reach Qt Gui itself, never Widgets.
+  set(tavrin_gui_gates tavrin_certificate)
   function(tavrin_forbid_widgets)
+    set(gui_allowed OFF)
+    if(ARGV0 STREQUAL "GUI_ALLOWED")
+      set(gui_allowed ON)
+      list(POP_FRONT ARGN)
+    endif()
     foreach(start IN LISTS ARGN)
       if(NOT TARGET ${start})
         continue()
@@ -71,9 +79,12 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
         endif()
         foreach(dep IN LISTS deps)
           string(REGEX REPLACE "^\\$<LINK_ONLY:([^>]+)>$" "\\1" dep "${dep}")
-          if(dep MATCHES "^Qt6?::(Widgets|Gui)$")
+          if(dep MATCHES "^Qt6?::Widgets$" OR (dep MATCHES "^Qt6?::Gui$" AND NOT gui_allowed))
             message(FATAL_ERROR "${start} links ${dep} through ${via_${current}}: "
                                 "only app/ may use the widget libraries (ARCHITECTURE.md)")
+          endif()
+          if(dep IN_LIST tavrin_gui_gates AND NOT gui_allowed)
+            continue()  # checked on its own, Gui allowed
           endif()
           if(dep MATCHES "\\$<" OR NOT TARGET ${dep} OR dep IN_LIST seen)
             continue()
@@ -89,6 +100,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     tavrin_platform tavrin_platform_fakes tavrin_serial tavrin_serial_fakes tavrin_modbus tavrin_device
     tavrin_detect tavrin_log tavrin_config tavrin_commission tavrin_bus tavrin_exchange tavrin_trend_data tavrin_cli
     tavrin-cli tavrin_sim tavrin-sim)
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tavrin_forbid_widgets GUI_ALLOWED ${tavrin_gui_gates})
   return()
 endif()
 

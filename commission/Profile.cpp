@@ -3,10 +3,13 @@
 #include "config/ConfigJson.h"
 #include "modbus/Protocol.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+
+#include <utility>
 
 namespace commission {
 
@@ -18,6 +21,11 @@ const QString kAddresses = QStringLiteral("addresses");
 const QString kSearch = QStringLiteral("search");
 const QString kChecks = QStringLiteral("checks");
 const QString kBatch = QStringLiteral("batch");
+const QString kCalibrate = QStringLiteral("calibrate");
+const QString kOperator = QStringLiteral("operator");
+const QString kCustomer = QStringLiteral("customer");
+const QString kOrder = QStringLiteral("order");
+const QString kReference = QStringLiteral("reference");
 
 bool Station(const QJsonValue& v, int* out) {
   if (!v.isDouble()) return false;
@@ -118,6 +126,36 @@ QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Che
   return {};
 }
 
+QString ReadCalibration(const QString& channel, const QJsonValue& v, std::optional<CalibrationTarget>& out) {
+  const QString bad =
+      QStringLiteral("calibrate %1: {\"reference-ohm\": a resistance above 0, \"tolerance\": \"0.05 ohm\"}")
+          .arg(channel);
+  if (!v.isObject()) return bad;
+  const QJsonObject o = v.toObject();
+  for (const QString& k : o.keys())
+    if (k != QLatin1String("reference-ohm") && k != QLatin1String("tolerance")) return bad;
+  const QJsonValue ref = o.value(QStringLiteral("reference-ohm"));
+  if (!ref.isDouble() || !(ref.toDouble() > 0) || ref.toDouble() > 1e6) return bad;
+  CalibrationTarget t;
+  t.channel = channel == QLatin1String("CH2") ? 1 : 0;
+  t.referenceOhm = ref.toDouble();
+  if (o.contains(QStringLiteral("tolerance"))) {
+    // An ohm value: a share of the reference says nothing about the leads.
+    const auto tol = ParseTolerance(o.value(QStringLiteral("tolerance")), Quantity::Resistance);
+    if (!tol || tol->kind != ToleranceKind::Absolute || !(tol->value > 0)) return bad;
+    t.toleranceOhm = tol->value;
+  }
+  out = t;
+  return {};
+}
+
+QString ReadText(const QJsonObject& root, const QString& key, QString& out) {
+  if (!root.contains(key)) return {};
+  if (!root.value(key).isString()) return QStringLiteral("%1: a text").arg(key);
+  out = root.value(key).toString();
+  return {};
+}
+
 }  // namespace
 
 std::optional<int> AddressPlan::At(int n) const {
@@ -145,7 +183,7 @@ ProfileRead ReadProfile(const QByteArray& text) {
   }
   const QJsonObject root = doc.object();
   config::ReadOptions options;
-  options.otherSections = {kAddresses, kSearch, kChecks, kBatch};
+  options.otherSections = {kAddresses, kSearch, kChecks, kBatch, kCalibrate, kOperator, kCustomer, kOrder, kReference};
   config::ReadResult c = config::FromJson(root, options);
   if (!c.Ok()) {
     r.error = c.error;
@@ -198,6 +236,53 @@ ProfileRead ReadProfile(const QByteArray& text) {
       return r;
     }
     r.profile.batch = root.value(kBatch).toString();
+  }
+  if (root.contains(kCalibrate)) {
+    const QJsonValue cal = root.value(kCalibrate);
+    if (!cal.isObject()) {
+      r.error = QStringLiteral("calibrate: an object with CH1 and CH2");
+      return r;
+    }
+    const QJsonObject o = cal.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const int ch = it.key() == QLatin1String("CH1") ? 0 : it.key() == QLatin1String("CH2") ? 1 : -1;
+      if (ch < 0) {
+        r.error = QStringLiteral("calibrate holds no channel %1 (CH1, CH2)").arg(it.key());
+        return r;
+      }
+      if (QString err = ReadCalibration(it.key(), it.value(), r.profile.calibrate[static_cast<std::size_t>(ch)]);
+          !err.isEmpty()) {
+        r.error = err;
+        return r;
+      }
+    }
+  }
+  for (const auto& [key, field] : {std::pair{kOperator, &r.profile.operatorName},
+                                   std::pair{kCustomer, &r.profile.customer}, std::pair{kOrder, &r.profile.order}})
+    if (QString err = ReadText(root, key, *field); !err.isEmpty()) {
+      r.error = err;
+      return r;
+    }
+  if (root.contains(kReference)) {
+    const QString bad = QStringLiteral("reference: {\"instrument\": a text, \"calibrated\": a date yyyy-mm-dd}");
+    const QJsonValue ref = root.value(kReference);
+    if (!ref.isObject()) {
+      r.error = bad;
+      return r;
+    }
+    const QJsonObject o = ref.toObject();
+    for (const QString& k : o.keys())
+      if ((k != QLatin1String("instrument") && k != QLatin1String("calibrated")) || !o.value(k).isString()) {
+        r.error = bad;
+        return r;
+      }
+    r.profile.instrument = o.value(QStringLiteral("instrument")).toString();
+    r.profile.instrumentCalibrated = o.value(QStringLiteral("calibrated")).toString();
+    if (!r.profile.instrumentCalibrated.isEmpty() &&
+        !QDate::fromString(r.profile.instrumentCalibrated, Qt::ISODate).isValid()) {
+      r.error = bad;
+      return r;
+    }
   }
   return r;
 }

@@ -10,7 +10,13 @@
 //   "checks":    {"CH1": {"temperature": 25.0, "tolerance": "±0.2 °C"},
 //                 "CH2": {"resistance": 10000, "tolerance": "1 %"}}
 //   "batch":     a name for the report
+//   "calibrate": {"CH1": {"reference-ohm": 100.00, "tolerance": "0.05 ohm"}}
+//                a lead-resistance calibration of the channel before its checks
+//   "operator", "customer", "order": texts for the certificate
+//   "reference": {"instrument": "...", "calibrated": "2026-11-02"}, the
+//                reference instrument and the date of its own calibration
 
+#include "commission/Calibration.h"
 #include "commission/Tolerance.h"
 #include "config/ModuleAccess.h"
 #include "config/ModuleConfig.h"
@@ -48,12 +54,18 @@ struct Search {
 
 struct Profile {
   QString batch;
+  QString operatorName;
+  QString customer;
+  QString order;
+  QString instrument;            // the reference instrument
+  QString instrumentCalibrated;  // the date of its calibration, as given
   // What is written: channel settings and line settings (baud, parity, stop
   // bits) only; its address, ID and module temperature are not used.
   config::ModuleConfig configuration;
   AddressPlan addresses;
   Search search;
   std::array<std::optional<Check>, 2> checks;
+  std::array<std::optional<CalibrationTarget>, 2> calibrate;
 };
 
 struct ProfileRead {

@@ -4,10 +4,13 @@
 #include "device/Decoding.h"
 #include "log/CsvLog.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cstdlib>
 
 namespace commission {
 
@@ -18,12 +21,33 @@ using config::Setting;
 constexpr Setting kChannelSettings[] = {Setting::Enable, Setting::SensorType, Setting::Range,      Setting::BValue,
                                         Setting::KValue, Setting::LineLoss,   Setting::ErrorOutput};
 
+// A value as the CSV holds it: a list entry by its source text, so that the
+// CSV reads the same whatever the front end's language (the certificate
+// translates it); a number as the window shows it.
+QString CsvValue(Setting s, std::int32_t v) {
+  const Field list = config::Info(s).list;
+  const std::span<const char* const> items = list == Field::None ? std::span<const char* const>{} : ListItems(list);
+  if (v >= 0 && static_cast<std::size_t>(v) < items.size())
+    return QString::fromUtf8(items[static_cast<std::size_t>(v)]);
+  return config::ValueText(s, v);
+}
+
 QString Given(const config::ModuleConfig& c, Setting s, int channel) {
   const auto v = c.Get(s, channel);
-  return v ? config::ValueText(s, *v) : QString();
+  return v ? CsvValue(s, *v) : QString();
 }
 
 QString Fixed2(double v) { return QString::number(v, 'f', 2); }
+QString Optional2(const std::optional<double>& v) { return v ? Fixed2(*v) : QString(); }
+QString Hundredths(const std::optional<std::int32_t>& v) { return v ? Fixed2(*v / 100.0) : QString(); }
+
+// "CH1 range=0; CH2 error-output=-204.8": every key `c` holds.
+QString KeyValues(const config::ModuleConfig& c) {
+  QStringList out;
+  for (const config::Key& k : c.Keys())
+    out << config::KeyName(k) + QLatin1Char('=') + CsvValue(k.setting, *c.Get(k.setting, k.channel));
+  return out.join(QStringLiteral("; "));
+}
 
 QString ReferenceText(const Check& c) { return Fixed2(c.reference) + QLatin1Char(' ') + UnitText(c.quantity); }
 
@@ -32,35 +56,6 @@ QString ToleranceCell(const Check& c) {
   if (c.tolerance.kind != ToleranceKind::Absolute)
     t += QStringLiteral(" (%1)").arg(ToleranceText(c.tolerance, c.quantity));
   return t;
-}
-
-QString Html(const QString& s) { return s.toHtmlEscaped(); }
-
-QString Say(bool chinese, const char* english, const char* inChinese) {
-  return QString::fromUtf8(chinese ? inChinese : english);
-}
-
-struct ChineseCaption {
-  const char* column;  // without its channel
-  const char* caption;
-};
-constexpr ChineseCaption kChineseCaptions[] = {
-    {"time", "时间"},       {"id", "硬件ID"},        {"station", "站地址"},     {"temperature", "温度"},
-    {"resistance", "电阻"}, {"reference", "参考值"}, {"tolerance", "允许误差"}, {"check", "检查"},
-    {"result", "结果"},     {"reason", "原因"},
-};
-
-// A column's caption on the page: its CSV name in English; in Chinese the
-// window's own words, a setting's its group caption ("CH1 传感器类型").
-QString Caption(const QString& column, bool chinese) {
-  if (!chinese) return column;
-  const bool perChannel = column.startsWith(QLatin1String("CH")) && column.indexOf(QLatin1Char(' ')) == 3;
-  const QString channel = perChannel ? column.left(4) : QString();
-  const QString name = perChannel ? column.mid(4) : column;
-  for (const ChineseCaption& c : kChineseCaptions)
-    if (name == QLatin1String(c.column)) return channel + QString::fromUtf8(c.caption);
-  if (const config::SettingInfo* s = config::FindSetting(name)) return channel + QString::fromUtf8(s->group);
-  return column;
 }
 
 }  // namespace
@@ -78,6 +73,23 @@ BatchInfo MakeBatchInfo(const QString& batch, const QString& profilePath, const 
   return info;
 }
 
+void TakeProfileFields(BatchInfo& info, const Profile& p) {
+  if (!p.operatorName.isEmpty()) info.operatorName = p.operatorName;
+  if (!p.customer.isEmpty()) info.customer = p.customer;
+  if (!p.order.isEmpty()) info.order = p.order;
+  if (!p.instrument.isEmpty()) info.instrument = p.instrument;
+  if (!p.instrumentCalibrated.isEmpty()) info.instrumentCalibrated = p.instrumentCalibrated;
+}
+
+QString TimeWithOffset(const QDateTime& t) {
+  const int offset = t.offsetFromUtc();
+  const int minutes = std::abs(offset) / 60;
+  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("%1%2:%3")
+                                                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                                                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                                                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString ReportPathBeside(const QString& csv, const char* suffix) {
   const QString own = QFileInfo(csv).suffix();
   return (own.isEmpty() ? csv : csv.chopped(own.size() + 1)) + QLatin1String(suffix);
@@ -92,13 +104,19 @@ QStringList ReportColumns() {
     for (const char* k : {"temperature", "resistance", "reference", "tolerance", "check"}) c << p + QLatin1String(k);
   }
   c << QStringLiteral("result") << QStringLiteral("reason");
+  for (int ch = 1; ch <= 2; ++ch) {
+    const QString p = QStringLiteral("CH%1 ").arg(ch);
+    for (const char* k : {"lower", "upper", "deviation", "calibration reference", "calibration before",
+                          "compensation found", "compensation written", "calibration after", "calibration"})
+      c << p + QLatin1String(k);
+  }
+  c << QStringLiteral("read back") << QStringLiteral("as found") << QStringLiteral("operator");
   return c;
 }
 
 QStringList ReportCells(const ModuleResult& r) {
   QStringList c{
-      r.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QString::number(r.id), QString::number(r.station),
-      QString::number(r.line.baud),
+      TimeWithOffset(r.time), QString::number(r.id), QString::number(r.station), QString::number(r.line.baud),
       // The list's source text: the report reads the same in every language.
       QString::fromUtf8(ListItems(Field::usart_PS)[static_cast<std::size_t>(config::CodeOfParity(r.line.parity))]),
       r.line.stopBits == line::StopBits::Two ? QStringLiteral("2") : QStringLiteral("1")};
@@ -112,67 +130,34 @@ QStringList ReportCells(const ModuleResult& r) {
     c << (x.passed ? (*x.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) : QString());
   }
   c << (r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.reason;
+  for (int ch = 0; ch < 2; ++ch) {
+    const ChannelResult& x = r.channels[static_cast<std::size_t>(ch)];
+    if (x.check) {
+      const double allowed = AllowedDeviation(*x.check);
+      const std::optional<double>& v = x.check->quantity == Quantity::Temperature ? x.temperature : x.resistance;
+      c << Fixed2(x.check->reference - allowed) << Fixed2(x.check->reference + allowed)
+        << (v.has_value() ? Fixed2(v.value() - x.check->reference) : QString());
+    } else {
+      c << QString() << QString() << QString();
+    }
+    if (const auto& k = x.calibration) {
+      c << Fixed2(k->target.referenceOhm) << Optional2(k->before) << Hundredths(k->found) << Hundredths(k->written)
+        << Optional2(k->after) << (k->passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
+    } else {
+      for (int i = 0; i < 6; ++i) c << QString();
+    }
+  }
+  c << KeyValues(r.readBack) << KeyValues(r.found) << r.operatorName;
   return c;
 }
 
-QString ShownCell(const QString& column, const QString& cell, bool chinese) {
-  if (!chinese || (column != QLatin1String("result") && !column.endsWith(QLatin1String(" check")))) return cell;
-  if (cell == QLatin1String("PASS")) return QStringLiteral("合格");
-  if (cell == QLatin1String("FAIL")) return QStringLiteral("不合格");
+QString ShownCell(const QString& column, const QString& cell) {
+  const bool verdict = column == QLatin1String("result") || column.endsWith(QLatin1String(" check")) ||
+                       column.endsWith(QLatin1String(" calibration"));
+  if (!verdict) return cell;
+  if (cell == QLatin1String("PASS")) return QCoreApplication::translate("CommissionReport", "合格");
+  if (cell == QLatin1String("FAIL")) return QCoreApplication::translate("CommissionReport", "不合格");
   return cell;
-}
-
-QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows) {
-  const int result = static_cast<int>(columns.indexOf(QStringLiteral("result")));
-  int passed = 0;
-  for (const QStringList& row : rows)
-    passed += result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
-  const bool zh = info.chinese;
-  QString h;
-  h += QStringLiteral(
-           "<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n<title>%2</title>\n<style>\n"
-           "body { font-family: sans-serif; font-size: 10pt; }\n"
-           "table { border-collapse: collapse; }\n"
-           "th, td { border: 1px solid #888; padding: 2px 4px; white-space: nowrap; }\n"
-           "th { background: #eee; }\n"
-           "tr.pass td.result { color: #060; font-weight: bold; }\n"
-           "tr.fail td.result { color: #c00; font-weight: bold; }\n"
-           "td:last-child { white-space: normal; }\n"
-           "@media print { @page { size: landscape; } body { font-size: 7pt; } }\n"
-           "</style>\n</head>\n<body>\n")
-           .arg(zh ? QStringLiteral("zh-CN") : QStringLiteral("en"),
-                Html(info.batch.isEmpty() ? Say(zh, "Commissioning report", "批量调试报告") : info.batch));
-  h += QStringLiteral("<h1>%1</h1>\n<table class=\"header\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n")
-           .arg(Html(info.batch));
-  const auto field = [&](const QString& name, const QString& value) {
-    h += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(Html(name), Html(value));
-  };
-  field(Say(zh, "Batch", "批次"), info.batch);
-  field(Say(zh, "Date", "日期"), info.date.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-  field(Say(zh, "Tool version", "软件版本"), info.toolVersion);
-  field(Say(zh, "Profile", "方案文件"), info.profileName);
-  field(Say(zh, "Profile SHA-256", "方案文件 SHA-256"), info.profileSha256);
-  field(Say(zh, "Modules", "模块"), Say(zh, "%1 (%2 passed, %3 failed)", "%1 个，合格 %2 个，不合格 %3 个")
-                                        .arg(rows.size())
-                                        .arg(passed)
-                                        .arg(rows.size() - std::size_t(passed)));
-  // Table attributes as well as the style: Qt's rich text, which prints the page to PDF, reads those.
-  h += QStringLiteral(
-      "</table>\n<p></p>\n<table class=\"modules\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n<tr>");
-  for (const QString& c : columns) h += QStringLiteral("<th>%1</th>").arg(Html(Caption(c, zh)));
-  h += QStringLiteral("</tr>\n");
-  for (const QStringList& row : rows) {
-    const bool pass = result >= 0 && result < row.size() && row[result] == QLatin1String("PASS");
-    h += pass ? QStringLiteral("<tr class=\"pass\">") : QStringLiteral("<tr class=\"fail\">");
-    for (int i = 0; i < row.size(); ++i)
-      h += (i != result ? QStringLiteral("<td>%1</td>")
-            : pass      ? QStringLiteral("<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>")
-                        : QStringLiteral("<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>"))
-               .arg(Html(ShownCell(columns.value(i), row[i], zh)));
-    h += QStringLiteral("</tr>\n");
-  }
-  h += QStringLiteral("</table>\n</body>\n</html>\n");
-  return h.toUtf8();
 }
 
 QStringList SplitCsvLine(const QString& line) {
@@ -203,9 +188,12 @@ QStringList SplitCsvLine(const QString& line) {
   return cells;
 }
 
-bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info) {
+bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info, const QString& pdfPath,
+                       PdfWriter pdf) {
   csvPath_ = csvPath;
   htmlPath_ = htmlPath;
+  pdfPath_ = pdfPath;
+  pdf_ = std::move(pdf);
   info_ = info;
   rows_.clear();
   error_.clear();
@@ -233,7 +221,9 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
   return WriteHtml();
 }
 
-bool ReportFiles::Add(const ModuleResult& r) {
+bool ReportFiles::Add(const ModuleResult& result) {
+  ModuleResult r = result;
+  if (r.operatorName.isEmpty()) r.operatorName = info_.operatorName;
   const QStringList cells = ReportCells(r);
   QFile f(csvPath_);
   // Unbuffered, so that what reached the file is known: a row that fails
@@ -262,11 +252,19 @@ bool ReportFiles::Add(const ModuleResult& r) {
 }
 
 bool ReportFiles::WriteHtml() {
-  if (htmlPath_.isEmpty()) return true;
-  QSaveFile f(htmlPath_);
-  if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, ReportColumns(), rows_)) < 0 || !f.commit()) {
-    error_ = QStringLiteral("%1: %2").arg(htmlPath_, f.errorString());
-    return false;
+  if (!htmlPath_.isEmpty()) {
+    QSaveFile f(htmlPath_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, ReportColumns(), rows_)) < 0 || !f.commit()) {
+      error_ = QStringLiteral("%1: %2").arg(htmlPath_, f.errorString());
+      return false;
+    }
+  }
+  if (!pdfPath_.isEmpty() && pdf_) {
+    QString why;
+    if (!pdf_(pdfPath_, info_, rows_, &why)) {
+      error_ = QStringLiteral("%1: %2").arg(pdfPath_, why);
+      return false;
+    }
   }
   return true;
 }

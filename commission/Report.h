@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <set>
 #include <vector>
 
@@ -21,13 +23,20 @@ struct BatchInfo {
   QString batch;   // typed by the user
   QDateTime date;  // when the batch began
   QString toolVersion = QStringLiteral(TAVRIN_VERSION);
-  QString profileName;    // the profile file's name
-  QString profileSha256;  // of its bytes, lower-case hex
-  // The page's labels (headings, column captions, PASS and FAIL, the count) in
-  // Chinese, for a window in Chinese; English otherwise. The CSV, which
-  // scripts read, is the same either way.
-  bool chinese = false;
+  QString profileName;     // the profile file's name
+  QString profileSha256;   // of its bytes, lower-case hex
+  QString operatorName{};  // who ran the batch
+  QString customer{};
+  QString order{};
+  QString instrument{};            // the reference instrument
+  QString instrumentCalibrated{};  // the date of its own calibration
 };
+
+// The profile's certificate fields into `info`, where it names them.
+void TakeProfileFields(BatchInfo& info, const Profile& profile);
+
+// "2026-12-31T09:30:05+08:00": a time with its offset from UTC.
+QString TimeWithOffset(const QDateTime& t);
 
 // Lower-case hex SHA-256 of a profile file's bytes.
 QString Sha256Hex(const QByteArray& bytes);
@@ -40,18 +49,25 @@ BatchInfo MakeBatchInfo(const QString& batch, const QString& profilePath, const 
 QString ReportPathBeside(const QString& csv, const char* suffix);
 
 // time, id, station, baud, parity, stop-bits; per channel its settings given,
-// temperature, resistance, reference, tolerance and check; result, reason.
+// temperature, resistance, reference, tolerance and check; result, reason;
+// then per channel the check's lower and upper limit and the deviation, and
+// the calibration (reference, before, compensation found and written, after,
+// its verdict); what was read back and what was found ("CH1 range=...; ..."),
+// and the operator.
 QStringList ReportColumns();
 QStringList ReportCells(const ModuleResult& r);
 
-// A report cell as a reader sees it: PASS and FAIL of the result and check
-// columns as 合格 and 不合格 in Chinese, every other cell as in the CSV.
-QString ShownCell(const QString& column, const QString& cell, bool chinese);
+// A report cell as a reader sees it: PASS and FAIL of the verdict columns in
+// the installed language, every other cell as in the CSV.
+QString ShownCell(const QString& column, const QString& cell);
 
-// The page: header fields and a table of `rows` (cells as ReportCells gives
-// them), labelled in the language `info` names; the cells are the CSV's but
-// for PASS and FAIL.
+// The certificate as a page (commission/Certificate).
 QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const std::vector<QStringList>& rows);
+
+// Writes the certificate as a PDF; false with `error` set. Given by a front end
+// that may draw (commission/CertificatePdf).
+using PdfWriter = std::function<bool(const QString& path, const BatchInfo& info, const std::vector<QStringList>& rows,
+                                     QString* error)>;
 
 // One CSV line's cells (quoted cells, doubled quotes), for reading a report back.
 QStringList SplitCsvLine(const QString& line);
@@ -65,8 +81,10 @@ class ReportFiles {
  public:
   // The CSV is continued when it holds a report of the same columns (its rows
   // go into the page too), else begun with its header; an existing file of
-  // other columns is refused. `htmlPath` may be empty.
-  bool Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info);
+  // other columns is refused. `htmlPath` may be empty, and so may `pdfPath`
+  // or `pdf`: no PDF.
+  bool Open(const QString& csvPath, const QString& htmlPath, const BatchInfo& info, const QString& pdfPath = {},
+            PdfWriter pdf = {});
   // Appends the row to the CSV and rewrites the page; false with Error() on a write failure.
   bool Add(const ModuleResult& r);
   QString Error() const { return error_; }
@@ -78,6 +96,8 @@ class ReportFiles {
 
  private:
   bool WriteHtml();
+  QString pdfPath_;
+  PdfWriter pdf_;
   std::set<int> Passed(const char* column) const;
   QString csvPath_;
   QString htmlPath_;

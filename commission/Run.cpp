@@ -31,8 +31,8 @@ LineParams LineOf(const config::ModuleConfig& c, const LineParams& otherwise) {
   return p;
 }
 
-QString ExceptionText(const AccessReply& r, bool chinese) {
-  return (chinese ? QStringLiteral("异常 %1 (%2)") : QStringLiteral("exception %1 (%2)"))
+QString ExceptionText(const AccessReply& r) {
+  return CommissionRun::tr("异常 %1 (%2)")
       .arg(r.exceptionCode, 2, 16, QLatin1Char('0'))
       .arg(modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode)));
 }
@@ -74,14 +74,11 @@ CommissionRun::CommissionRun(Profile profile, ModuleAccess& access, TimerFactory
     : QObject(parent),
       profile_(std::move(profile)),
       access_(access),
+      timers_(timers),
       ticks_(ticks),
       options_(options),
       timer_(timers.CreateTimer()) {
   connect(timer_.get(), &WindowTimer::Tick, this, &CommissionRun::OnTick);
-}
-
-QString CommissionRun::Say(const char* english, const char* chinese) const {
-  return QString::fromUtf8(options_.chinese ? chinese : english);
 }
 
 CommissionRun::~CommissionRun() {
@@ -112,12 +109,13 @@ void CommissionRun::Cancel() {
   if (state_ == State::Finished) return;
   const bool working = state_ == State::Working;
   const QString step = StepText();
+  for (auto& c : calibrations_)
+    if (c) {
+      disconnect(c.get(), nullptr, this, nullptr);
+      c->Cancel();
+    }
   access_.Abandon();
-  Stop(End::Cancelled,
-       working ? Say("cancelled at \"%1\" of ID %2, which has no result", "在 ID %2 的“%1”处中止，该模块无结果")
-                     .arg(step)
-                     .arg(current_.id)
-               : Say("cancelled", "已中止"));
+  Stop(End::Cancelled, working ? tr("中止于“%1”（ID %2），该模块无结果").arg(step).arg(current_.id) : tr("已中止"));
 }
 
 void CommissionRun::Stop(End end, const QString& reason) {
@@ -166,20 +164,26 @@ ModuleAccess::Done CommissionRun::Bind(void (CommissionRun::*handler)(const Acce
 QString CommissionRun::ActionText(const Action& a) const {
   const QString key = config::KeyName(a.key);
   switch (a.kind) {
+    case Action::Kind::ReadFound:
+      return tr("读 %1").arg(key);
+    case Action::Kind::Calibrate:
+      if (const auto& c = calibrations_[static_cast<std::size_t>(a.key.channel)])
+        return tr("校准 CH%1：%2").arg(a.key.channel + 1).arg(c->StepText());
+      return tr("校准 CH%1").arg(a.key.channel + 1);
     case Action::Kind::Write:
-      return Say("write %1 %2", "写 %1 %2").arg(key, config::ValueText(a.key.setting, a.value));
+      return tr("写 %1 %2").arg(key, config::ValueText(a.key.setting, a.value));
     case Action::Kind::ReadBack:
-      return Say("read back %1", "读回 %1").arg(key);
+      return tr("读回 %1").arg(key);
     case Action::Kind::Restart:
-      return Say("restart", "重启");
+      return tr("重启");
     case Action::Kind::AwaitRestart:
-      return Say("wait for the restart", "等待重启");
+      return tr("等待重启");
     case Action::Kind::Verify:
-      return Say("check at station %1, %2", "在站地址 %1、%2 检查").arg(current_.station).arg(LineText(current_.line));
+      return tr("在站地址 %1、%2 检查").arg(current_.station).arg(LineText(current_.line));
     case Action::Kind::Temperatures:
-      return Say("read the temperatures", "读温度");
+      return tr("读温度");
     case Action::Kind::Resistances:
-      return Say("read the resistances", "读电阻");
+      return tr("读电阻");
   }
   return {};
 }
@@ -187,15 +191,13 @@ QString CommissionRun::ActionText(const Action& a) const {
 QString CommissionRun::StepText() const {
   switch (state_) {
     case State::Idle:
-      return Say("not started", "未开始");
+      return tr("未开始");
     case State::Searching:
-      return profile_.search.station == 0
-                 ? Say("waiting for a module", "等待模块")
-                 : Say("waiting for a module at station %1", "等待站地址 %1 的模块").arg(profile_.search.station);
+      return profile_.search.station == 0 ? tr("等待模块") : tr("等待站地址 %1 的模块").arg(profile_.search.station);
     case State::Working:
-      return action_ < actions_.size() ? ActionText(actions_[action_]) : Say("checks", "检查");
+      return action_ < actions_.size() ? ActionText(actions_[action_]) : tr("检查");
     case State::WaitingGone:
-      return Say("waiting for ID %1 to leave the line", "等待 ID %1 离开线路").arg(current_.id);
+      return tr("等待 ID %1 离开线路").arg(current_.id);
     case State::Finished:
       return endReason_;
   }
@@ -214,8 +216,7 @@ void CommissionRun::Seek() {
 void CommissionRun::OnSearchReply(const AccessReply& r) {
   const commission::Search& s = profile_.search;
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
-  const QString asked = s.station == 0 ? Say("the ID read", "读硬件ID")
-                                       : Say("the ID read at station %1", "站地址 %1 的读硬件ID").arg(s.station);
+  const QString asked = s.station == 0 ? tr("读硬件ID") : tr("站地址 %1 的读硬件ID").arg(s.station);
   if (!modbus::Replied(r.outcome)) {
     if (++rateIndex_ < s.rates.size()) {
       Seek();
@@ -226,33 +227,25 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
     return;
   }
   if (r.outcome == Outcome::Exception) {
-    Stop(End::Stopped, Say("%1 was answered with %2: nothing written", "%1的应答为%2：未写入任何设置")
-                           .arg(asked, ExceptionText(r, options_.chinese)));
+    Stop(End::Stopped, tr("%1的应答为%2：未写入任何设置").arg(asked, ExceptionText(r)));
     return;
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
-    Stop(
-        End::Stopped,
-        Say("station %1 answered %2: nothing written", "站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
+    Stop(End::Stopped, tr("站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
     return;
   }
   if (r.words.empty()) {
-    Stop(End::Stopped,
-         Say("%1 was answered without its register: nothing written", "%1的应答缺少寄存器：未写入任何设置").arg(asked));
+    Stop(End::Stopped, tr("%1的应答缺少寄存器：未写入任何设置").arg(asked));
     return;
   }
   const int id = r.words[0];
   if (id == 0 || id == 0xFFFF) {
-    Stop(End::Stopped, Say("station %1 has the hardware ID %2, which no module has: nothing written",
-                           "站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置")
-                           .arg(r.station)
-                           .arg(id));
+    Stop(End::Stopped, tr("站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置").arg(r.station).arg(id));
     return;
   }
   if (doneIds_.contains(id)) {
-    emit Notice(Say("ID %1 is already in this report: waiting for another module", "ID %1 已在本报告中：等待另一个模块")
-                    .arg(id));
+    emit Notice(tr("ID %1 已在本报告中：等待另一个模块").arg(id));
     current_ = ModuleResult{};
     current_.id = id;
     lookStation_ = r.station;
@@ -270,12 +263,10 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
 void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   const std::optional<int> address = NextAddress();
   if (!address) {
-    Stop(End::PlanUsedUp, Say("the address plan is used up: ID %1 at station %2 is left as it is",
-                              "站地址计划已用完：站地址 %2 的 ID %1 保持原样")
-                              .arg(id)
-                              .arg(station));
+    Stop(End::PlanUsedUp, tr("站地址计划已用完：ID %1（站地址 %2）保持原样").arg(id).arg(station));
     return;
   }
+  for (auto& c : calibrations_) c.reset();
   current_ = ModuleResult{};
   current_.id = id;
   current_.foundStation = station;
@@ -292,11 +283,29 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   // Channel settings first, then the address and the line settings, which the
   // module takes only at its restart; the restart only if all of it read back.
   actions_.clear();
+  // What the profile leaves alone is read as found, for the certificate.
+  for (int ch = 0; ch < 2; ++ch)
+    for (const Setting s : {Setting::Enable, Setting::SensorType, Setting::Range, Setting::BValue, Setting::KValue,
+                            Setting::LineLoss, Setting::ErrorOutput})
+      if (!current_.given.Has(s, ch)) actions_.push_back({Action::Kind::ReadFound, config::Key{s, ch}});
+  // A calibration once the channels are set (its sensor type first), before
+  // the line settings: at the station where the module was found, so that a
+  // bench module, which leaves soon after its restart, has it behind it.
+  bool calibrated = false;
+  const auto calibrate = [&] {
+    if (calibrated) return;
+    for (int ch = 0; ch < 2; ++ch)
+      if (profile_.calibrate[static_cast<std::size_t>(ch)])
+        actions_.push_back({Action::Kind::Calibrate, config::Key{Setting::LineLoss, ch}});
+    calibrated = true;
+  };
   // Every value is written, whatever the module held: the one plan, told to write all.
   for (const config::LoadRow& row : config::PlanLoad({}, current_.given, {.all = true}).WriteOrder(true)) {
+    if (config::Info(row.key.setting).line) calibrate();
     actions_.push_back({Action::Kind::Write, row.key, row.fileValue});
     actions_.push_back({Action::Kind::ReadBack, row.key, row.fileValue});
   }
+  calibrate();
   for (const Action::Kind k : {Action::Kind::Restart, Action::Kind::AwaitRestart, Action::Kind::Verify,
                                Action::Kind::Temperatures, Action::Kind::Resistances})
     actions_.push_back({k});
@@ -319,6 +328,19 @@ void CommissionRun::RunAction() {
       access_.Write(station_, line_, config::RegisterOf(a.key.setting, a.key.channel),
                     config::RegisterWords(a.key.setting, a.value), done);
       break;
+    case Action::Kind::Calibrate: {
+      const auto ch = static_cast<std::size_t>(a.key.channel);
+      auto& c = calibrations_[ch];
+      c = std::make_unique<Calibration>(access_, timers_, station_, line_, *profile_.calibrate[ch],
+                                        options_.calibration);
+      connect(c.get(), &Calibration::StateChanged, this, &CommissionRun::StateChanged);
+      connect(c.get(), &Calibration::Finished, this, [this, gen = generation_](const CalibrationResult& result) {
+        if (gen == generation_) OnCalibrated(result);
+      });
+      c->Start();
+      break;
+    }
+    case Action::Kind::ReadFound:
     case Action::Kind::ReadBack:
       access_.Read(station_, line_, config::RegisterOf(a.key.setting, a.key.channel),
                    config::RegisterCount(a.key.setting), done);
@@ -363,15 +385,15 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       Wait(options_.pollMs);
       return;
     }
-    Fail(Say("no answer at \"%1\"", "“%1”无应答").arg(step));
+    Fail(tr("“%1”无应答").arg(step));
     return;
   }
   if (r.outcome == Outcome::Exception) {
-    Fail(Say("\"%1\" answered with %2", "“%1”的应答为%2").arg(step, ExceptionText(r, options_.chinese)));
+    Fail(tr("“%1”的应答为%2").arg(step, ExceptionText(r)));
     return;
   }
   if (r.station != expected) {
-    Fail(Say("station %1 answered \"%2\"", "站地址 %1 应答了“%2”").arg(r.station).arg(step));
+    Fail(tr("站地址 %1 应答了“%2”").arg(r.station).arg(step));
     return;
   }
   const auto words = [&](std::size_t n) { return r.words.size() >= n; };
@@ -380,14 +402,24 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
     case Action::Kind::Restart:
     case Action::Kind::AwaitRestart:
       break;
+    case Action::Kind::Calibrate:
+      break;
+    case Action::Kind::ReadFound:
+      if (!words(config::RegisterCount(a.key.setting))) {
+        Fail(tr("“%1”的应答缺少寄存器").arg(step));
+        return;
+      }
+      current_.found.Set(a.key.setting, a.key.channel, config::ValueOfWords(a.key.setting, r.words));
+      break;
     case Action::Kind::ReadBack: {
       if (!words(config::RegisterCount(a.key.setting))) {
-        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
+        Fail(tr("“%1”的应答缺少寄存器").arg(step));
         return;
       }
       const std::int32_t got = config::ValueOfWords(a.key.setting, r.words);
+      current_.readBack.Set(a.key.setting, a.key.channel, got);
       if (got != a.value) {
-        Fail(Say("%1: wrote %2, reads %3; not restarted", "%1：写入 %2，读回 %3；未重启")
+        Fail(tr("%1：写入 %2，读回 %3；未重启")
                  .arg(config::KeyName(a.key), config::ValueText(a.key.setting, a.value),
                       config::ValueText(a.key.setting, got)));
         return;
@@ -396,7 +428,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
     }
     case Action::Kind::Verify:
       if (!words(1) || r.words[0] != current_.id) {
-        Fail(Say("station %1 answers with ID %2, not %3", "站地址 %1 应答的ID为 %2，而不是 %3")
+        Fail(tr("站地址 %1 应答的ID为 %2，而不是 %3")
                  .arg(current_.station)
                  .arg(words(1) ? int(r.words[0]) : -1)
                  .arg(current_.id));
@@ -408,7 +440,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       break;
     case Action::Kind::Temperatures:
       if (!words(4)) {
-        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
+        Fail(tr("“%1”的应答缺少寄存器").arg(step));
         return;
       }
       for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -421,7 +453,7 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       break;
     case Action::Kind::Resistances:
       if (!words(4)) {
-        Fail(Say("\"%1\" was answered without its registers", "“%1”的应答缺少寄存器").arg(step));
+        Fail(tr("“%1”的应答缺少寄存器").arg(step));
         return;
       }
       for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -429,6 +461,17 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
         if (std::isfinite(f)) current_.channels[ch].resistance = f;
       }
       break;
+  }
+  ++action_;
+  RunAction();
+}
+
+void CommissionRun::OnCalibrated(const CalibrationResult& c) {
+  // The calibration stays until the next module: this is its own call.
+  current_.channels[static_cast<std::size_t>(c.target.channel)].calibration = c;
+  if (!c.passed) {
+    Fail(c.reason);
+    return;
   }
   ++action_;
   RunAction();
@@ -450,13 +493,11 @@ void CommissionRun::FinishModule() {
       const std::optional<double> v = Reading(c, c.check->quantity);
       c.passed = v && Passes(*c.check, *v);
       if (*c.passed) continue;
-      out << (v ? Say("CH%1 outside the tolerance", "CH%1 超出允许误差").arg(ch + 1)
-                : Say("CH%1 reads %2", "CH%1 读数为%2")
-                      .arg(ch + 1)
-                      .arg(c.errorValue ? ErrorValueText() : Say("nothing", "无")));
+      out << (v ? tr("CH%1 超出允许误差").arg(ch + 1)
+                : tr("CH%1 读数为%2").arg(ch + 1).arg(c.errorValue ? ErrorValueText() : tr("无")));
     }
     current_.pass = out.isEmpty();
-    current_.reason = out.join(Say(", ", "，"));
+    current_.reason = out.join(tr("，"));
   }
   current_.time = now ? now() : QDateTime::currentDateTime();
   if (current_.pass) {

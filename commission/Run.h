@@ -33,6 +33,7 @@ struct ChannelResult {
   std::optional<double> resistance;   // ohm
   std::optional<Check> check;
   std::optional<bool> passed;  // nullopt: no check
+  std::optional<CalibrationResult> calibration;
 };
 
 struct ModuleResult {
@@ -40,14 +41,17 @@ struct ModuleResult {
   int id = -1;
   int foundStation = 0;
   LineParams foundLine;
-  int station = 0;             // the address given
-  LineParams line;             // the line settings given
-  config::ModuleConfig given;  // what the profile wrote
-  bool restarted = false;      // it answered at its new station and rate
-  bool read = false;           // its channels were read
+  int station = 0;                // the address given
+  LineParams line;                // the line settings given
+  config::ModuleConfig given;     // what the profile wrote
+  config::ModuleConfig readBack;  // what the module read back of it
+  config::ModuleConfig found;     // the channel settings the profile leaves alone, as found
+  bool restarted = false;         // it answered at its new station and rate
+  bool read = false;              // its channels were read
   std::array<ChannelResult, 2> channels;
   bool pass = false;
-  QString reason;  // FAIL: what failed, naming the step
+  QString reason;        // FAIL: what failed, naming the step
+  QString operatorName;  // the report's, when left empty
 };
 
 // "PASS  ID 48879 -> station 11  CH1 25.03 °C (ref 25.00 ± 0.20)", or "FAIL  ID ... reason".
@@ -59,9 +63,7 @@ struct RunOptions {
   int verifyMs = 5000;   // how long a restarted module may take to answer there
   int goneAfter = 2;     // unanswered looks in a row that mean the module has left the line
   std::uint16_t restartGuard = kDefaultRestartGuard;
-  // Steps, notices and reasons in Chinese, for a window in Chinese; English
-  // otherwise (the command line, whose result lines are always English).
-  bool chinese = false;
+  CalibrationOptions calibration;
 };
 
 class CommissionRun : public QObject {
@@ -112,7 +114,17 @@ class CommissionRun : public QObject {
 
  private:
   struct Action {
-    enum class Kind : std::uint8_t { Write, ReadBack, Restart, AwaitRestart, Verify, Temperatures, Resistances };
+    enum class Kind : std::uint8_t {
+      ReadFound,
+      Write,
+      ReadBack,
+      Restart,
+      AwaitRestart,
+      Verify,
+      Calibrate,
+      Temperatures,
+      Resistances
+    };
     Kind kind;
     config::Key key{config::Setting::Id, -1};
     std::int32_t value = 0;
@@ -129,18 +141,20 @@ class CommissionRun : public QObject {
   void BeginModule(int station, const LineParams& line, int id);
   void RunAction();
   void OnActionReply(const AccessReply& r);
+  void OnCalibrated(const CalibrationResult& c);
   void Fail(const QString& reason);
   void FinishModule();
   void Look();
   void OnLookReply(const AccessReply& r);
   QString ActionText(const Action& a) const;
-  QString Say(const char* english, const char* chinese) const;
 
   Profile profile_;
   ModuleAccess& access_;
+  TimerFactory& timers_;
   TickCounter& ticks_;
   RunOptions options_;
   std::unique_ptr<WindowTimer> timer_;
+  std::array<std::unique_ptr<Calibration>, 2> calibrations_;
 
   State state_ = State::Idle;
   End end_ = End::None;

@@ -16,6 +16,7 @@ inline const QString kLanguage = QStringLiteral("Language");          // the int
 inline const QString kRestartGuard = QStringLiteral("RestartGuard");  // four hex digits
 inline const QString kResetGuard = QStringLiteral("ResetGuard");      // four hex digits
 inline const QString kReplyTimeout = QStringLiteral("ReplyTimeout");  // ms
+inline const QString kOperator = QStringLiteral("Operator");          // who ran the last commissioning batch
 
 // Pinned ports: key the port's name ("COM3", serial/PortTable's PortName),
 // value a device path or URL.

@@ -170,6 +170,81 @@
     </message>
 </context>
 <context>
+    <name>CalibrationDialog</name>
+    <message>
+        <source>线损校准</source>
+        <translation>Lead-resistance calibration</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>参考电阻 (Ω)</source>
+        <translation>Reference (Ω)</translation>
+    </message>
+    <message>
+        <source>允许误差 (Ω)</source>
+        <translation>Tolerance (Ω)</translation>
+    </message>
+    <message>
+        <source>通道输入端接已知电阻（参考电阻，或已知温度下的传感器）。先测量，确认后才写入线损补偿；失败时恢复原来的补偿。</source>
+        <translation>A known resistance on the channel&apos;s input (a reference resistor, or the sensor at a known temperature). It measures first and writes the compensation only when told; a failure puts the compensation found back.</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>opening the port</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>CH%1 读数 %2 Ω，线损补偿 %3 Ω。按“写入”写入试验补偿和算出的补偿。</source>
+        <translation>CH%1 reads %2 Ω with a compensation of %3 Ω. &quot;Write&quot; writes a trial compensation, then the one worked out.</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>合格：CH%1 线损补偿 %2 Ω，读数 %3 Ω</source>
+        <translation>PASS: CH%1 compensation %2 Ω, reads %3 Ω</translation>
+    </message>
+    <message>
+        <source>不合格：%1</source>
+        <translation>FAIL: %1</translation>
+    </message>
+</context>
+<context>
     <name>Catalogue</name>
     <message>
         <source>读CH1</source>
@@ -281,6 +356,233 @@
     <message>
         <source>PC端不支持1.5，可使用2.0停止位测试</source>
         <translation>the PC side does not support 1.5; test with 2.0 stop bits</translation>
+    </message>
+</context>
+<context>
+    <name>CommissionReport</name>
+    <message>
+        <source>合格</source>
+        <translation>PASS</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>FAIL</translation>
+    </message>
+    <message>
+        <source>调试证书</source>
+        <translation>Test certificate</translation>
+    </message>
+    <message>
+        <source>模块 硬件ID %1 (0x%2)</source>
+        <translation>Module, hardware ID %1 (0x%2)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>站地址 (读回)</source>
+        <translation>Station (read back)</translation>
+    </message>
+    <message>
+        <source>通信 (读回)</source>
+        <translation>Line (read back)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>不合格原因</source>
+        <translation>Reason of the FAIL</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>temperature</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <translation>resistance</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>方案无检查</source>
+        <translation>The profile names no checks.</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>下限</source>
+        <translation>Lower limit</translation>
+    </message>
+    <message>
+        <source>上限</source>
+        <translation>Upper limit</translation>
+    </message>
+    <message>
+        <source>测量值</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>偏差</source>
+        <translation>Deviation</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>线损校准</source>
+        <translation>Lead-resistance calibration</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>原补偿</source>
+        <translation>Compensation found</translation>
+    </message>
+    <message>
+        <source>写入补偿</source>
+        <translation>Compensation written</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>保持原样</source>
+        <translation>left as found</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>读回</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>zh-CN</source>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>订单</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>产品</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>TAVRIN 双通道温度/电阻变送器</source>
+        <translation>TAVRIN two-channel temperature/resistance transmitter</translation>
+    </message>
+    <message>
+        <source>方案文件</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>方案文件 SHA-256</source>
+        <translation>Profile SHA-256</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Tool version</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>参考仪器校准日期</source>
+        <translation>Reference calibrated on</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Modules</translation>
+    </message>
+    <message>
+        <source>%1 个，合格 %2 个，不合格 %3 个</source>
+        <translation>%1 (%2 passed, %3 failed)</translation>
+    </message>
+    <message>
+        <source>总结论</source>
+        <translation>Overall result</translation>
+    </message>
+    <message>
+        <source>模块一览</source>
+        <translation>Modules in this batch</translation>
+    </message>
+    <message>
+        <source>硬件ID</source>
+        <translation>Hardware ID</translation>
+    </message>
+    <message>
+        <source>站地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>签字</source>
+        <translation>Signatures</translation>
+    </message>
+    <message>
+        <source>测试人：</source>
+        <translation>Tester:</translation>
+    </message>
+    <message>
+        <source>日期：</source>
+        <translation>Date:</translation>
+    </message>
+    <message>
+        <source>审核人：</source>
+        <translation>Approver:</translation>
+    </message>
+    <message>
+        <source>%1 (线损校准)</source>
+        <translation>%1 (calibration)</translation>
+    </message>
+    <message>
+        <source>未写入 (方案: %1)</source>
+        <translation>not written (profile: %1)</translation>
     </message>
 </context>
 <context>
@@ -488,6 +790,54 @@
     <message>
         <source>串口已断开，查找时重新打开：%1</source>
         <translation>The port went away; opening it again at each look: %1</translation>
+    </message>
+    <message>
+        <source>CH1 下限</source>
+        <translation>CH1 lower</translation>
+    </message>
+    <message>
+        <source>CH1 上限</source>
+        <translation>CH1 upper</translation>
+    </message>
+    <message>
+        <source>CH1 偏差</source>
+        <translation>CH1 deviation</translation>
+    </message>
+    <message>
+        <source>CH2 下限</source>
+        <translation>CH2 lower</translation>
+    </message>
+    <message>
+        <source>CH2 上限</source>
+        <translation>CH2 upper</translation>
+    </message>
+    <message>
+        <source>CH2 偏差</source>
+        <translation>CH2 deviation</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>本批次的操作员（写入调试证书）：</source>
+        <translation>Operator of this batch (on the test certificate):</translation>
+    </message>
+    <message>
+        <source>线损校准...</source>
+        <translation>Lead calibration...</translation>
+    </message>
+    <message>
+        <source>请先关闭线损校准：它用着所选的串口。</source>
+        <translation>Close the lead calibration first: it holds the chosen port.</translation>
+    </message>
+    <message>
+        <source>批量调试进行中：请先停止</source>
+        <translation>A commissioning run is on: stop it first</translation>
+    </message>
+    <message>
+        <source>请先关闭主窗口的串口：线损校准自己打开所选的串口。</source>
+        <translation>Close the main window&apos;s port first: the lead calibration opens the chosen port itself.</translation>
     </message>
 </context>
 <context>
@@ -1756,6 +2106,264 @@ New value: %3</translation>
     <message>
         <source>模块中的值不在设置范围内, 保留不写</source>
         <translation>kept: a value that cannot be set</translation>
+    </message>
+</context>
+<context>
+    <name>commission::Calibration</name>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>读 CH%1 线损补偿</source>
+        <translation>read the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>读 CH%1 电阻 (%2/%3)</source>
+        <translation>read the CH%1 resistance (%2/%3)</translation>
+    </message>
+    <message>
+        <source>等待确认</source>
+        <translation>waiting for the go-ahead</translation>
+    </message>
+    <message>
+        <source>写 CH%1 试验补偿</source>
+        <translation>write a trial CH%1 compensation</translation>
+    </message>
+    <message>
+        <source>写 CH%1 线损补偿</source>
+        <translation>write the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>读回 CH%1 线损补偿</source>
+        <translation>read back the CH%1 line-loss compensation</translation>
+    </message>
+    <message>
+        <source>恢复 CH%1 原来的线损补偿</source>
+        <translation>put back the CH%1 compensation found</translation>
+    </message>
+    <message>
+        <source>校准完成</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>“%1”的应答为异常 %2 (%3)</source>
+        <translation>&quot;%1&quot; answered with exception %2 (%3)</translation>
+    </message>
+    <message>
+        <source>“%1”无应答</source>
+        <translation>no answer at &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了“%2”</source>
+        <translation>station %1 answered &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>“%1”的应答缺少寄存器</source>
+        <translation>&quot;%1&quot; was answered without its registers</translation>
+    </message>
+    <message>
+        <source>CH%1 线损补偿为 %2</source>
+        <translation>CH%1 line-loss compensation is %2</translation>
+    </message>
+    <message>
+        <source>CH%1 的电阻读数无效</source>
+        <translation>CH%1 reads no valid resistance</translation>
+    </message>
+    <message>
+        <source>CH%1 的读数不稳定：%2 次读数相差 %3</source>
+        <translation>CH%1 does not settle: %2 reads differ by %3</translation>
+    </message>
+    <message>
+        <source>CH%1 读数 %2 (%3 次平均)</source>
+        <translation>CH%1 reads %2 (mean of %3)</translation>
+    </message>
+    <message>
+        <source>未写入：用户取消</source>
+        <translation>nothing written: cancelled by the user</translation>
+    </message>
+    <message>
+        <source>CH%1 的读数不随试验补偿变化：补偿改变 %2，读数改变 %3</source>
+        <translation>CH%1 does not react to the trial compensation: the compensation moved %2, the reading %3</translation>
+    </message>
+    <message>
+        <source>CH%1 所需的线损补偿 %2 超出 -100.00..100.00 Ω</source>
+        <translation>CH%1 would need a compensation of %2, outside -100.00..100.00 Ω</translation>
+    </message>
+    <message>
+        <source>CH%1 校准后读数 %2，与参考值 %3 相差超过 %4</source>
+        <translation>CH%1 reads %2 after the calibration, further than %4 from the reference %3</translation>
+    </message>
+    <message>
+        <source>CH%1 校准合格：线损补偿 %2，读数 %3</source>
+        <translation>CH%1 calibrated: compensation %2, reads %3</translation>
+    </message>
+    <message>
+        <source>写 CH%1 线损补偿 %2</source>
+        <translation>write the CH%1 line-loss compensation %2</translation>
+    </message>
+    <message>
+        <source>CH%1 线损补偿写入 %2，读回 %3</source>
+        <translation>CH%1 compensation: wrote %2, reads %3</translation>
+    </message>
+    <message>
+        <source>；原来的线损补偿 %1 未能恢复 (%2)</source>
+        <translation>; the compensation found, %1, could not be put back (%2)</translation>
+    </message>
+    <message>
+        <source>；线损补偿已恢复为 %1</source>
+        <translation>; the compensation put back to %1 as found</translation>
+    </message>
+</context>
+<context>
+    <name>commission::CommissionRun</name>
+    <message>
+        <source>异常 %1 (%2)</source>
+        <translation>exception %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>读 %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>校准 CH%1：%2</source>
+        <translation>calibrate CH%1: %2</translation>
+    </message>
+    <message>
+        <source>校准 CH%1</source>
+        <translation>calibrate CH%1</translation>
+    </message>
+    <message>
+        <source>写 %1 %2</source>
+        <translation>write %1 %2</translation>
+    </message>
+    <message>
+        <source>读回 %1</source>
+        <translation>read back %1</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>restart</translation>
+    </message>
+    <message>
+        <source>等待重启</source>
+        <translation>wait for the restart</translation>
+    </message>
+    <message>
+        <source>在站地址 %1、%2 检查</source>
+        <translation>check at station %1, %2</translation>
+    </message>
+    <message>
+        <source>读温度</source>
+        <translation>read the temperatures</translation>
+    </message>
+    <message>
+        <source>读电阻</source>
+        <translation>read the resistances</translation>
+    </message>
+    <message>
+        <source>未开始</source>
+        <translation>not started</translation>
+    </message>
+    <message>
+        <source>等待模块</source>
+        <translation>waiting for a module</translation>
+    </message>
+    <message>
+        <source>等待站地址 %1 的模块</source>
+        <translation>waiting for a module at station %1</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Checks</translation>
+    </message>
+    <message>
+        <source>等待 ID %1 离开线路</source>
+        <translation>waiting for ID %1 to leave the line</translation>
+    </message>
+    <message>
+        <source>读硬件ID</source>
+        <translation>the ID read</translation>
+    </message>
+    <message>
+        <source>站地址 %1 的读硬件ID</source>
+        <translation>the ID read at station %1</translation>
+    </message>
+    <message>
+        <source>%1的应答为%2：未写入任何设置</source>
+        <translation>%1 was answered with %2: nothing written</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了%2：未写入任何设置</source>
+        <translation>station %1 answered %2: nothing written</translation>
+    </message>
+    <message>
+        <source>%1的应答缺少寄存器：未写入任何设置</source>
+        <translation>%1 was answered without its register: nothing written</translation>
+    </message>
+    <message>
+        <source>站地址 %1 的硬件ID为 %2，不是模块的ID：未写入任何设置</source>
+        <translation>station %1 has the hardware ID %2, which no module has: nothing written</translation>
+    </message>
+    <message>
+        <source>ID %1 已在本报告中：等待另一个模块</source>
+        <translation>ID %1 is already in this report: waiting for another module</translation>
+    </message>
+    <message>
+        <source>“%1”无应答</source>
+        <translation>no answer at &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>“%1”的应答为%2</source>
+        <translation>&quot;%1&quot; answered with %2</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答了“%2”</source>
+        <translation>station %1 answered &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>“%1”的应答缺少寄存器</source>
+        <translation>&quot;%1&quot; was answered without its registers</translation>
+    </message>
+    <message>
+        <source>%1：写入 %2，读回 %3；未重启</source>
+        <translation>%1: wrote %2, reads %3; not restarted</translation>
+    </message>
+    <message>
+        <source>站地址 %1 应答的ID为 %2，而不是 %3</source>
+        <translation>station %1 answers with ID %2, not %3</translation>
+    </message>
+    <message>
+        <source>CH%1 超出允许误差</source>
+        <translation>CH%1 outside the tolerance</translation>
+    </message>
+    <message>
+        <source>CH%1 读数为%2</source>
+        <translation>CH%1 reads %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>nothing</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>中止于“%1”（ID %2），该模块无结果</source>
+        <translation>cancelled at &quot;%1&quot; of ID %2, which has no result</translation>
+    </message>
+    <message>
+        <source>站地址计划已用完：ID %1（站地址 %2）保持原样</source>
+        <translation>the address plan is used up: ID %1 at station %2 is left as it is</translation>
     </message>
 </context>
 <context>

@@ -149,7 +149,7 @@ void TestEnglish::windowsShowNoChinese() {
   TrendWindow trend(fake.messages);
   PortTable ports;
   ports.SetListedDevices({});
-  CommissionWindow commission(fake.Services(), ports, {}, false);
+  CommissionWindow commission(fake.Services(), ports, {});
   for (QWidget* window : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&splash), static_cast<QWidget*>(&trend),
                           static_cast<QWidget*>(&commission)})
     for (const QString& t : ShownTexts(*window))

@@ -52,7 +52,7 @@ struct Windows {
     if (name == QLatin1String("help")) other = std::make_unique<HelpWindow>();
     if (name == QLatin1String("trend")) other = std::make_unique<TrendWindow>(fake.messages);
     if (name == QLatin1String("commissioning"))
-      other = std::make_unique<CommissionWindow>(fake.Services(), ports, std::function<bool()>{}, true);
+      other = std::make_unique<CommissionWindow>(fake.Services(), ports, std::function<bool()>{});
     if (name == QLatin1String("splash")) other = std::make_unique<frmSplash>(fake.Services(), splashState);
     if (name == QLatin1String("load review")) {
       // Every setting different: the longest review there is.

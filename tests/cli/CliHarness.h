@@ -25,12 +25,22 @@ struct CliRun {
   QString Err() const { return err.join(QLatin1Char('\n')); }
 };
 
+// Where the built translations are, for a test that reads the English texts.
+inline QStringList TestTranslationDirs() {
+#ifdef TAVRIN_TRANSLATIONS_DIR
+  return {QStringLiteral(TAVRIN_TRANSLATIONS_DIR)};
+#else
+  return {};
+#endif
+}
+
 // `stopWhen` sees the output so far and answers the interrupt poll.
 inline CliRun RunCliCaptured(const QStringList& args, std::function<bool(const QStringList& out)> stopWhen = {}) {
   CliRun r;
   CliIo io;
   io.out = [&r](const QString& line) { r.out << line; };
   io.err = [&r](const QString& line) { r.err << line; };
+  io.translationDirs = TestTranslationDirs();
   if (stopWhen) io.stopRequested = [&r, stopWhen] { return stopWhen(r.out); };
   r.exit = RunCli(args, io);
   return r;

@@ -186,6 +186,7 @@ void TestCliCommission::silentAfterAddressWrite() {
   const Files files(Profile(25.0));
   CliRun r;
   CliIo io;
+  io.translationDirs = TestTranslationDirs();
   io.out = [&r](const QString& line) { r.out << line; };
   io.err = [&r](const QString& line) { r.err << line; };
   io.makeLine = [](const QString& device) {
@@ -207,6 +208,7 @@ void TestCliCommission::interruptMidModuleKeepsFinished() {
   const int second = sim.server->WithModule(std::size_t(1), [](sim::SimulatedModule& m) { return m.HardwareId(); });
   CliRun r;
   CliIo io;
+  io.translationDirs = TestTranslationDirs();
   io.out = [&r](const QString& line) { r.out << line; };
   io.err = [&r](const QString& line) { r.err << line; };
   // Ctrl-C once the second module is being worked on.
@@ -265,6 +267,7 @@ void TestCliCommission::adapterPulledOutAndBack() {
   enum { First, Gone, Back } phase = First;
   CliRun r;
   CliIo io;
+  io.translationDirs = TestTranslationDirs();
   io.out = [&r](const QString& line) { r.out << line; };
   io.err = [&r](const QString& line) { r.err << line; };
   QElapsedTimer clock;
@@ -296,5 +299,6 @@ void TestCliCommission::adapterPulledOutAndBack() {
   QCOMPARE(files.Rows().size(), std::size_t(2));
 }
 
-QTEST_GUILESS_MAIN(TestCliCommission)
+// A QGuiApplication, as tavrin-cli makes for commission: the certificate is drawn.
+QTEST_MAIN(TestCliCommission)
 #include "test_CommissionCommand.moc"

@@ -8,10 +8,13 @@
 #include "commission/Run.h"
 #include "platform/FakePlatform.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <algorithm>
 
 using namespace commission;
@@ -57,6 +60,7 @@ struct Rig {
 class TestCommissionRun : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase();
   void passingModulesInTurn();
   void refusedModules_data();
   void refusedModules();
@@ -69,7 +73,18 @@ class TestCommissionRun : public QObject {
   void cancelMidModuleKeepsReport();
   void planUsedUp();
   void chineseTexts();
+  void calibrationBeforeTheChecks_data();
+  void calibrationBeforeTheChecks();
+
+ private:
+  QTranslator english_;
 };
+
+// The English texts, as the command line shows them.
+void TestCommissionRun::initTestCase() {
+  QVERIFY(english_.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)));
+  QVERIFY(QCoreApplication::installTranslator(&english_));
+}
 
 void TestCommissionRun::passingModulesInTurn() {
   Rig rig;
@@ -281,11 +296,12 @@ void TestCommissionRun::planUsedUp() {
   QCOMPARE(rig.run.Results().size(), std::size_t(1));
 }
 
-// The window in Chinese: the same run with its steps, notices and reasons in Chinese.
+// The window in Chinese: the same run with its steps, notices and reasons in
+// Chinese, the texts as written, with no translator installed.
 void TestCommissionRun::chineseTexts() {
-  RunOptions chinese;
-  chinese.chinese = true;
-  Rig rig(ProfileOf(kProfile), chinese);
+  QCoreApplication::removeTranslator(&english_);
+  const auto restore = qScopeGuard([this] { QCoreApplication::installTranslator(&english_); });
+  Rig rig(ProfileOf(kProfile));
   QCOMPARE(rig.run.StepText(), QStringLiteral("未开始"));
   rig.run.SetDoneIds({4660});
   rig.bench.Plug(4660);
@@ -298,11 +314,61 @@ void TestCommissionRun::chineseTexts() {
   rig.bench.Plug(48879).silentAfterWriteTo = sim::reg::kStationAddress;
   QVERIFY(
       rig.platform.clock.AdvanceUntil([&] { return rig.run.CurrentState() == CommissionRun::State::Working; }, 10000));
-  QCOMPARE(rig.run.StepText(), QStringLiteral("写 CH1 enable 使能"));
+  // What the profile leaves alone is read first, as found.
+  QCOMPARE(rig.run.StepText(), QStringLiteral("读 CH1 range"));
   QVERIFY(rig.UntilResults(1));
   QCOMPARE(rig.run.Results().at(0).reason, QStringLiteral("“读回 address”无应答"));
   rig.run.Cancel();
   QCOMPARE(rig.run.EndReason(), QStringLiteral("已中止"));
+}
+
+void TestCommissionRun::calibrationBeforeTheChecks_data() {
+  QTest::addColumn<bool>("frozen");  // the channel's reading does not follow the compensation
+  QTest::newRow("1.20 ohm of leads") << false;
+  QTest::newRow("a module that does not react") << true;
+}
+
+// A PT100 at 0 °C behind 1.20 ohm of leads, calibrated to 100.00 ohm before
+// its resistance is checked; a module whose compensation changes nothing fails
+// with its compensation as found.
+void TestCommissionRun::calibrationBeforeTheChecks() {
+  QFETCH(bool, frozen);
+  Rig rig(ProfileOf(R"({"CH1": {"sensor-type": "PT100", "enable": "使能"},
+                        "addresses": {"first": 11},
+                        "calibrate": {"CH1": {"reference-ohm": 100.00, "tolerance": "0.05 ohm"}},
+                        "checks": {"CH1": {"resistance": 100.00, "tolerance": "0.05 ohm"}}})"));
+  FakeBench::Module& m = rig.bench.Plug(48879, 0.0, 25.0, 120);
+  if (frozen) m.keeps = std::pair<std::uint16_t, std::uint16_t>{sim::reg::kLineCompensation, 0};
+  rig.run.Start();
+  QVERIFY(rig.UntilResults(1));
+  const ModuleResult& r = rig.run.Results().at(0);
+  const auto& cal = r.channels[0].calibration;
+  QVERIFY(cal.has_value());
+  QCOMPARE(cal->found, std::optional<std::int32_t>(0));
+  QVERIFY(cal->before && std::fabs(*cal->before - 101.20) < 0.01);
+  if (frozen) {
+    QVERIFY(!r.pass);
+    QVERIFY2(r.reason.startsWith(QStringLiteral("CH1 compensation: wrote ")) ||
+                 r.reason.startsWith(QStringLiteral("CH1 does not react to the trial compensation")),
+             qPrintable(r.reason));
+    QCOMPARE(m.sim->Channel(0).compensation, std::int16_t(0));
+    // Nothing of the line settings was written, nor a restart.
+    const std::vector<std::uint16_t> writes = rig.bench.Writes();
+    QVERIFY(std::find(writes.begin(), writes.end(), sim::reg::kStationAddress) == writes.end());
+    return;
+  }
+  QVERIFY2(r.pass, qPrintable(r.reason));
+  QCOMPARE(cal->written, std::optional<std::int32_t>(120));
+  QVERIFY(cal->after && std::fabs(*cal->after - 100.0) <= 0.05);
+  QCOMPARE(m.sim->Channel(0).compensation, std::int16_t(120));
+  QCOMPARE(rig.lines.value(0), QStringLiteral("PASS  ID 48879 -> station 11  CH1 100.00 Ω (ref 100.00 ± 0.05)"));
+  // The calibration's writes come before the address.
+  const std::vector<std::uint16_t> writes = rig.bench.Writes();
+  const auto at = [&](std::uint16_t reg) { return std::find(writes.begin(), writes.end(), reg) - writes.begin(); };
+  QVERIFY(at(sim::reg::kLineCompensation) < at(sim::reg::kStationAddress));
+  // What the profile left alone was read as found.
+  QCOMPARE(r.found.Get(config::Setting::BValue, 0), std::optional<std::int32_t>(3950));
+  QVERIFY(!r.found.Has(config::Setting::SensorType, 0));
 }
 
 QTEST_GUILESS_MAIN(TestCommissionRun)

@@ -12,6 +12,7 @@ class TestCommissionProfile : public QObject {
   Q_OBJECT
  private slots:
   void exampleFile();
+  void calibrationExample();
   void addressPlans();
   void listTextsInEitherLanguage();
   void refused_data();
@@ -37,6 +38,24 @@ void TestCommissionProfile::exampleFile() {
   QCOMPARE(p.checks[0]->tolerance.kind, ToleranceKind::ClassA);
   QCOMPARE(p.checks[1]->quantity, Quantity::Resistance);
   QCOMPARE(p.checks[1]->tolerance, (Tolerance{ToleranceKind::Percent, 1.0}));
+}
+
+void TestCommissionProfile::calibrationExample() {
+  QFile f(QStringLiteral(TAVRIN_SOURCE_DIR "/packaging/examples/calibrate.json"));
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const ProfileRead r = ReadProfile(f.readAll());
+  QVERIFY2(r.Ok(), qPrintable(r.error));
+  const Profile& p = r.profile;
+  QVERIFY(p.calibrate[0].has_value());
+  QVERIFY(!p.calibrate[1].has_value());
+  QCOMPARE(p.calibrate[0]->channel, 0);
+  QCOMPARE(p.calibrate[0]->referenceOhm, 100.0);
+  QCOMPARE(p.calibrate[0]->toleranceOhm, 0.05);
+  QCOMPARE(p.customer, QStringLiteral("Acme Panels"));
+  QCOMPARE(p.order, QStringLiteral("PO 4711"));
+  QCOMPARE(p.instrument, QStringLiteral("Decade box RX-100 #3312"));
+  QCOMPARE(p.instrumentCalibrated, QStringLiteral("2026-11-02"));
+  QVERIFY(p.operatorName.isEmpty());
 }
 
 void TestCommissionProfile::addressPlans() {
@@ -99,6 +118,20 @@ void TestCommissionProfile::refused_data() {
                                 << "checks CH1: no tolerance";
   QTest::newRow("channel 3") << R"({"addresses": [1], "checks": {"CH3": {}}})"
                              << "checks holds no channel CH3";
+  QTest::newRow("calibration of CH3") << R"({"addresses": [1], "calibrate": {"CH3": {"reference-ohm": 100}}})"
+                                      << "calibrate holds no channel CH3";
+  QTest::newRow("calibration without a reference")
+      << R"({"addresses": [1], "calibrate": {"CH1": {"tolerance": "0.05 ohm"}}})"
+      << "calibrate CH1:";
+  QTest::newRow("calibration to 0 ohm") << R"({"addresses": [1], "calibrate": {"CH1": {"reference-ohm": 0}}})"
+                                        << "calibrate CH1:";
+  QTest::newRow("calibration tolerance in percent")
+      << R"({"addresses": [1], "calibrate": {"CH2": {"reference-ohm": 100, "tolerance": "1 %"}}})"
+      << "calibrate CH2:";
+  QTest::newRow("operator not a text") << R"({"addresses": [1], "operator": 7})"
+                                       << "operator: a text";
+  QTest::newRow("reference date") << R"({"addresses": [1], "reference": {"instrument": "x", "calibrated": "2 Nov"}})"
+                                  << "reference: {";
   QTest::newRow("not json") << "addresses=1"
                             << "not a profile";
 }

@@ -1,17 +1,22 @@
 // The report files: the CSV's columns and a row, continuing a batch, and the
-// printable page's header and labels in either language.
+// certificate's fields, blocks and labels in either language.
 
 #include "TavrinVersion.h"
 #include "commission/Report.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -23,7 +28,7 @@ namespace {
 
 ModuleResult Passed(int id, int station) {
   ModuleResult r;
-  r.time = QDateTime(QDate(2026, 12, 31), QTime(9, 30, 5));
+  r.time = QDateTime(QDate(2026, 12, 31), QTime(9, 30, 5), QTimeZone(8 * 3600));
   r.id = id;
   r.foundStation = 1;
   r.station = station;
@@ -36,6 +41,10 @@ ModuleResult Passed(int id, int station) {
   r.channels[0].check = Check{Quantity::Temperature, 25.0, Tolerance{ToleranceKind::ClassA, 0}};
   r.channels[0].passed = true;
   r.channels[1].errorValue = true;
+  r.readBack.Set(config::Setting::SensorType, 0, 1);
+  r.readBack.Set(config::Setting::Address, 11);
+  r.readBack.Set(config::Setting::Baud, config::CodeOfBaud(19200));
+  r.found.Set(config::Setting::BValue, 0, 3950);
   r.pass = true;
   return r;
 }
@@ -52,6 +61,21 @@ QStringList FileLines(const QString& path) {
 
 }  // namespace
 
+// The English texts while alive.
+class English {
+ public:
+  English() {
+    loaded_ = translator_.load(QStringLiteral("tavrin_en"), QStringLiteral(TAVRIN_TRANSLATIONS_DIR)) &&
+              QCoreApplication::installTranslator(&translator_);
+  }
+  ~English() { QCoreApplication::removeTranslator(&translator_); }
+  bool Loaded() const { return loaded_; }
+
+ private:
+  QTranslator translator_;
+  bool loaded_ = false;
+};
+
 class TestCommissionReport : public QObject {
   Q_OBJECT
  private slots:
@@ -65,6 +89,7 @@ class TestCommissionReport : public QObject {
   void batchInfo();
   void pathBeside_data();
   void pathBeside();
+  void listValuesInEitherLanguage();
   void pageLabels_data();
   void pageLabels();
 };
@@ -76,13 +101,19 @@ void TestCommissionReport::columns() {
                                       "CH1 line-loss", "CH1 error-output", "CH1 temperature", "CH1 resistance",
                                       "CH1 reference", "CH1 tolerance", "CH1 check"}));
   QCOMPARE(c.mid(18, 12).first(), QStringLiteral("CH2 enable"));
-  QCOMPARE(c.mid(30), (QStringList{"result", "reason"}));
+  QCOMPARE(c.mid(30, 2), (QStringList{"result", "reason"}));
+  // New columns only at the end, so that readers of the first 32 go on working.
+  QCOMPARE(c.mid(32, 9), (QStringList{"CH1 lower", "CH1 upper", "CH1 deviation", "CH1 calibration reference",
+                                      "CH1 calibration before", "CH1 compensation found", "CH1 compensation written",
+                                      "CH1 calibration after", "CH1 calibration"}));
+  QCOMPARE(c.mid(41, 9).first(), QStringLiteral("CH2 lower"));
+  QCOMPARE(c.mid(50), (QStringList{"read back", "as found", "operator"}));
 }
 
 void TestCommissionReport::rowCells() {
   const QStringList cells = ReportCells(Passed(48879, 11));
   QCOMPARE(cells.size(), ReportColumns().size());
-  QCOMPARE(cells.mid(0, 6), (QStringList{"2026-12-31T09:30:05", "48879", "11", "19200", "EVEN", "1"}));
+  QCOMPARE(cells.mid(0, 6), (QStringList{"2026-12-31T09:30:05+08:00", "48879", "11", "19200", "EVEN", "1"}));
   QCOMPARE(Cell(cells, "CH1 sensor-type"), QStringLiteral("PT100"));
   QCOMPARE(Cell(cells, "CH1 b-value"), QString());  // not given
   QCOMPARE(Cell(cells, "CH2 line-loss"), QStringLiteral("-2.5"));
@@ -94,13 +125,36 @@ void TestCommissionReport::rowCells() {
   QCOMPARE(Cell(cells, "CH2 temperature"), QStringLiteral("错误"));
   QCOMPARE(Cell(cells, "CH2 check"), QString());
   QCOMPARE(Cell(cells, "result"), QStringLiteral("PASS"));
+  // Class A at 25 °C: ±0.20 °C.
+  QCOMPARE(Cell(cells, "CH1 lower"), QStringLiteral("24.80"));
+  QCOMPARE(Cell(cells, "CH1 upper"), QStringLiteral("25.20"));
+  QCOMPARE(Cell(cells, "CH1 deviation"), QStringLiteral("0.03"));
+  QCOMPARE(Cell(cells, "CH2 lower"), QString());
+  QCOMPARE(Cell(cells, "CH1 calibration"), QString());
+  QCOMPARE(Cell(cells, "read back"), QStringLiteral("address=11; baud=19200; CH1 sensor-type=PT100"));
+  QCOMPARE(Cell(cells, "as found"), QStringLiteral("CH1 b-value=3950"));
+
+  ModuleResult calibrated = Passed(48879, 11);
+  CalibrationResult c;
+  c.target = {0, 100.0, 0.05};
+  c.before = 101.204;
+  c.found = -250;
+  c.written = 120;
+  c.after = 100.004;
+  c.passed = true;
+  calibrated.channels[0].calibration = c;
+  const QStringList k = ReportCells(calibrated);
+  QCOMPARE((QStringList{Cell(k, "CH1 calibration reference"), Cell(k, "CH1 calibration before"),
+                        Cell(k, "CH1 compensation found"), Cell(k, "CH1 compensation written"),
+                        Cell(k, "CH1 calibration after"), Cell(k, "CH1 calibration")}),
+           (QStringList{"100.00", "101.20", "-2.50", "1.20", "100.00", "PASS"}));
 }
 
 void TestCommissionReport::filesAfterEveryModule_data() {
   QTest::addColumn<bool>("chinese");
-  QTest::addColumn<QString>("caption");  // of the page's table
-  QTest::newRow("English") << false << "<th>CH1 check</th>";
-  QTest::newRow("Chinese") << true << "<th>CH1 检查</th>";
+  QTest::addColumn<QString>("caption");  // of a check's table
+  QTest::newRow("English") << false << ">Verdict</th>";
+  QTest::newRow("Chinese") << true << ">结论</th>";
 }
 
 // The CSV is the same in either language; only the page's labels follow it.
@@ -110,9 +164,13 @@ void TestCommissionReport::filesAfterEveryModule() {
   QTemporaryDir dir;
   const QString csv = dir.filePath("batch.csv");
   const QString html = dir.filePath("batch.html");
+  std::optional<English> english;
+  if (!chinese) {
+    english.emplace();
+    QVERIFY(english->Loaded());
+  }
   ReportFiles files;
   BatchInfo info{"B", {}, "1", "p.json", "ab"};
-  info.chinese = chinese;
   QVERIFY(files.Open(csv, html, info));
   QCOMPARE(FileLines(csv), QStringList{ReportColumns().join(',')});
   QVERIFY(FileLines(csv).front().startsWith("time,id,station,baud,parity,stop-bits,CH1 enable,"));
@@ -129,7 +187,7 @@ void TestCommissionReport::filesAfterEveryModule() {
   QCOMPARE(Cell(SplitCsvLine(lines[2]), "result"), QStringLiteral("FAIL"));
   QVERIFY(FileLines(html).join('\n').contains(caption));
   // A reason with commas and quotes stays one cell.
-  QCOMPARE(SplitCsvLine(lines[2]).last(), failed.reason);
+  QCOMPARE(Cell(SplitCsvLine(lines[2]), "reason"), failed.reason);
   QCOMPARE(SplitCsvLine(lines[2]).size(), ReportColumns().size());
   QVERIFY(FileLines(html).join('\n').contains("<td>4660</td>"));
 }
@@ -161,7 +219,7 @@ void TestCommissionReport::continuesABatch() {
   QVERIFY(!plan.At(3));
   QVERIFY(again.Add(Passed(1111, 13)));
   QCOMPARE(FileLines(csv).size(), 4);
-  QCOMPARE(FileLines(dir.filePath("batch.html")).join('\n').count("<tr class="), 3);
+  QCOMPARE(FileLines(dir.filePath("batch.html")).join('\n').count("page-break-before: always\">"), 3);
 
   QFile other(dir.filePath("other.csv"));
   QVERIFY(other.open(QIODevice::WriteOnly));
@@ -216,7 +274,6 @@ void TestCommissionReport::batchInfo() {
   QCOMPARE(info.profileName, QStringLiteral("line 2.json"));
   QCOMPARE(info.profileSha256, Sha256Hex("abc"));
   QVERIFY(info.date >= before && info.date <= QDateTime::currentDateTime());
-  QVERIFY(!info.chinese);
 }
 
 void TestCommissionReport::pathBeside_data() {
@@ -238,33 +295,75 @@ void TestCommissionReport::pathBeside() {
   QCOMPARE(ReportPathBeside(csv, ".html"), expected);
 }
 
+// The CSV holds a list entry by its source text whatever the language, so
+// that scripts read one word; the certificate shows it in the installed one.
+void TestCommissionReport::listValuesInEitherLanguage() {
+  const int on =
+      static_cast<int>(ListItemTexts(config::Info(config::Setting::Enable).list).indexOf(QStringLiteral("使能")));
+  QVERIFY(on >= 0);
+  ModuleResult r = Passed(48879, 11);
+  r.given.Set(config::Setting::Enable, 0, on);
+  r.readBack.Set(config::Setting::Enable, 0, on);
+  r.found.Set(config::Setting::Enable, 1, on);
+  r.channels[1].errorValue = false;  // its text is the window's, not a list entry
+  const QStringList chinese = ReportCells(r);
+  English english;
+  QVERIFY(english.Loaded());
+  const QStringList cells = ReportCells(r);
+  QCOMPARE(cells, chinese);
+  QCOMPARE(Cell(cells, "CH1 enable"), QStringLiteral("使能"));
+  QVERIFY(Cell(cells, "as found").contains(QStringLiteral("CH2 enable=使能")));
+  const QString page = QString::fromUtf8(ReportHtml(BatchInfo{}, ReportColumns(), {cells}));
+  QVERIFY2(page.contains(QStringLiteral("<td>CH1 Channel enable</td><td>On</td><td>On</td>")), qPrintable(page));
+  QVERIFY(page.contains(QStringLiteral("<td>CH2 Channel enable</td><td>left as found</td><td>On</td>")));
+  QVERIFY(!page.contains(QStringLiteral("使能")));
+}
+
 void TestCommissionReport::pageLabels_data() {
   QTest::addColumn<bool>("chinese");
   QTest::addColumn<QString>("shown");
   QTest::addColumn<QString>("other");  // the same label in the other language, not shown
   const QString sha = Sha256Hex("{}");
-  const QString pass = "<td class=\"result\" style=\"color: #060; font-weight: bold\">%1</td>";
-  const QString fail = "<td class=\"result\" style=\"color: #c00; font-weight: bold\">%1</td>";
+  const QString field = "<tr><th align=\"left\" width=\"32%\">%1</th><td>%2</td></tr>";
+  const QString pass = "<b style=\"color: #060\">%1</b>";
+  const QString fail = "<b style=\"color: #c00\">%1</b>";
+  const QString nowrap = " style=\"white-space: nowrap\"";
   const struct {
     const char* what;
     QString english, chinese;
   } labels[] = {
-      {"batch", "<th>Batch</th><td>Panel &lt;7&gt;</td>", "<th>批次</th><td>Panel &lt;7&gt;</td>"},
-      {"date", "<th>Date</th><td>2026-12-31 08:15</td>", "<th>日期</th><td>2026-12-31 08:15</td>"},
-      {"version", QStringLiteral("<th>Tool version</th><td>%1</td>").arg(TAVRIN_VERSION),
-       QStringLiteral("<th>软件版本</th><td>%1</td>").arg(TAVRIN_VERSION)},
-      {"profile", "<th>Profile</th><td>profile.json</td>", "<th>方案文件</th><td>profile.json</td>"},
-      {"checksum", "<th>Profile SHA-256</th><td>" + sha + "</td>", "<th>方案文件 SHA-256</th><td>" + sha + "</td>"},
-      {"count", "<th>Modules</th><td>2 (1 passed, 1 failed)</td>",
-       "<th>模块</th><td>2 个，合格 1 个，不合格 1 个</td>"},
-      {"own column", "<th>station</th>", "<th>站地址</th>"},
-      {"line column", "<th>stop-bits</th>", "<th>停止位</th>"},
-      {"channel column", "<th>CH1 tolerance</th>", "<th>CH1 允许误差</th>"},
-      {"setting column", "<th>CH2 sensor-type</th>", "<th>CH2 传感器类型</th>"},
-      {"result column", "<th>result</th><th>reason</th>", "<th>结果</th><th>原因</th>"},
-      {"passed", pass.arg("PASS"), pass.arg("合格")},
-      {"failed", fail.arg("FAIL"), fail.arg("不合格")},
-      {"check", "<td>±0.20 °C (class A)</td><td>PASS</td>", "<td>±0.20 °C (class A)</td><td>合格</td>"},
+      {"title", "<h1>Test certificate</h1>", "<h1>调试证书</h1>"},
+      {"batch", field.arg("Batch", "Panel &lt;7&gt;"), field.arg("批次", "Panel &lt;7&gt;")},
+      {"customer", field.arg("Customer", "Acme"), field.arg("客户", "Acme")},
+      {"order", field.arg("Order", "PO 4711"), field.arg("订单", "PO 4711")},
+      {"operator", field.arg("Operator", "Li Wei"), field.arg("操作员", "Li Wei")},
+      {"instrument", field.arg("Reference instrument", "RX-100"), field.arg("参考仪器", "RX-100")},
+      {"its calibration", field.arg("Reference calibrated on", "2026-11-02"),
+       field.arg("参考仪器校准日期", "2026-11-02")},
+      {"date with its offset", field.arg("Date", "2026-12-31 08:15 (UTC+08:00)"),
+       field.arg("日期", "2026-12-31 08:15 (UTC+08:00)")},
+      {"version", field.arg("Tool version", TAVRIN_VERSION), field.arg("软件版本", TAVRIN_VERSION)},
+      {"profile", field.arg("Profile", "profile.json"), field.arg("方案文件", "profile.json")},
+      {"checksum", field.arg("Profile SHA-256", sha), field.arg("方案文件 SHA-256", sha)},
+      {"count", field.arg("Modules", "2 (1 passed, 1 failed)"), field.arg("模块", "2 个，合格 1 个，不合格 1 个")},
+      {"overall", field.arg("Overall result", fail.arg("FAIL")), field.arg("总结论", fail.arg("不合格"))},
+      {"module", ">Module, hardware ID 48879 (0xBEEF)</h2>", ">模块 硬件ID 48879 (0xBEEF)</h2>"},
+      {"check columns",
+       "%\">Lower limit</th><th width=\"13%\">Upper limit</th><th width=\"13%\"" + nowrap + ">Measured</th>",
+       "%\"" + nowrap + ">下限</th><th width=\"13%\"" + nowrap + ">上限</th><th width=\"13%\"" + nowrap +
+           ">测量值</th>"},
+      {"a setting not reached", "<td>not written (profile: EVEN)</td><td>—</td>",
+       "<td>未写入 (方案: EVEN)</td><td>—</td>"},
+      {"check row",
+       "<td>CH1 temperature</td><td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td>"
+       "<td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+           pass.arg("PASS"),
+       "<td>CH1 温度</td><td>25.00&nbsp;°C</td><td>24.80&nbsp;°C</td><td>25.20&nbsp;°C</td>"
+       "<td>25.03&nbsp;°C</td><td>0.03&nbsp;°C</td><td>" +
+           pass.arg("合格")},
+      {"left as found", "<td>left as found</td><td>3950</td>", "<td>保持原样</td><td>3950</td>"},
+      {"reason", field.arg("Reason of the FAIL", "x"), field.arg("不合格原因", "x")},
+      {"signatures", "Tester:", "测试人："},
       {"language", "<html lang=\"en\">", "<html lang=\"zh-CN\">"},
   };
   for (const auto& l : labels) {
@@ -277,9 +376,18 @@ void TestCommissionReport::pageLabels() {
   QFETCH(bool, chinese);
   QFETCH(QString, shown);
   QFETCH(QString, other);
-  BatchInfo info{"Panel <7>", QDateTime(QDate(2026, 12, 31), QTime(8, 15)), TAVRIN_VERSION, "profile.json",
-                 Sha256Hex("{}")};
-  info.chinese = chinese;
+  std::optional<English> english;
+  if (!chinese) {
+    english.emplace();
+    QVERIFY(english->Loaded());
+  }
+  BatchInfo info{"Panel <7>", QDateTime(QDate(2026, 12, 31), QTime(8, 15), QTimeZone(8 * 3600)), TAVRIN_VERSION,
+                 "profile.json", Sha256Hex("{}")};
+  info.customer = "Acme";
+  info.order = "PO 4711";
+  info.operatorName = "Li Wei";
+  info.instrument = "RX-100";
+  info.instrumentCalibrated = "2026-11-02";
   ModuleResult failed = Passed(4660, 12);
   failed.pass = false;
   failed.reason = "x";
@@ -287,8 +395,11 @@ void TestCommissionReport::pageLabels() {
       QString::fromUtf8(ReportHtml(info, ReportColumns(), {ReportCells(Passed(48879, 11)), ReportCells(failed)}));
   QVERIFY2(page.contains(shown), qPrintable(page));
   QVERIFY(!page.contains(other));
-  QVERIFY(page.contains("<tr class=\"pass\">"));
-  QVERIFY(page.contains("<tr class=\"fail\">"));
+  // The batch's page, then a page for each module.
+  QCOMPARE(page.count("page-break-before: always\">"), 2);
+  // Nothing below 9 pt.
+  static const QRegularExpression kSize(QStringLiteral("font-size: *([0-9.]+) *pt"));
+  for (auto it = kSize.globalMatch(page); it.hasNext();) QVERIFY(it.next().captured(1).toDouble() >= 9);
 }
 
 QTEST_GUILESS_MAIN(TestCommissionReport)

@@ -36,9 +36,11 @@ class FakeBench final : public config::ModuleAccess {
   explicit FakeBench(VirtualClock& clock, int latencyMs = 20) : clock_(clock), latencyMs_(latencyMs) {}
 
   // A factory-fresh module: station 1, 9600 8N1.
-  Module& Plug(std::uint16_t id, double ch1 = 25.03, double ch2 = 25.0) {
+  // `lead1Centiohms`: CH1's leads in series with its sensor.
+  Module& Plug(std::uint16_t id, double ch1 = 25.03, double ch2 = 25.0, int lead1Centiohms = 0) {
     sim::ModuleOptions o;
     o.hardwareId = id;
+    o.channels[0].lineCentiohms = lead1Centiohms;
     o.channels[0].temperature = ch1;
     o.channels[1].temperature = ch2;
     auto m = std::make_unique<Module>();

@@ -1,8 +1,11 @@
 // The commissioning window on the real Qt timers against the simulator's bench
 // on a pty: three modules in turn to stations 11, 12 and 13, the table, the
 // counts and the three report files; a failing check in red with its reason;
-// the main window's port open refuses the start; Stop mid-module.
+// the main window's port open refuses the start; Stop mid-module; the
+// operator asked at a batch's first run; the lead-resistance calibration,
+// which asks before it writes.
 
+#include "app/CalibrationDialog.h"
 #include "app/CommissionWindow.h"
 #include "commission/Report.h"
 #include "platform/FakePlatform.h"
@@ -34,12 +37,14 @@ QByteArray Profile(double ch1Reference) {
 }
 
 struct Rig {
-  explicit Rig(double ch1Reference, int modules = 3) {
+  // `leadCentiohms`: CH1's leads; `ch1Celsius` its sensor's temperature.
+  explicit Rig(double ch1Reference, int modules = 3, int leadCentiohms = 0, double ch1Celsius = 25.0) {
     sim::SimOptions o;
     o.bench.count = modules;
     o.bench.leaveMs = 2000;
     o.module.driftAmplitude = 0.0;
-    o.module.channels[0].temperature = 25.0;
+    o.module.channels[0].temperature = ch1Celsius;
+    o.module.channels[0].lineCentiohms = leadCentiohms;
     o.module.channels[0].sensor = sim::SensorType::Pt100;
     server = std::make_unique<sim::SimServer>(o);
     ports.SetListedDevices({});
@@ -50,9 +55,9 @@ struct Rig {
     f.write(Profile(ch1Reference));
     f.close();
     csv = dir.filePath(QStringLiteral("report.csv"));
-    window = std::make_unique<CommissionWindow>(
-        Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump}, ports,
-        [this] { return mainPortOpen; }, true);
+    window =
+        std::make_unique<CommissionWindow>(Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump},
+                                           ports, [this] { return mainPortOpen; });
     window->RefreshPorts(4);
     if (!window->LoadProfile(profile)) qFatal("profile refused");
     window->SetReportPath(csv);
@@ -90,7 +95,90 @@ class TestCommissionWindow : public QObject {
   void mainPortOpenRefuses();
   void stopMidModule();
   void portThatDoesNotOpen();
+  void operatorAskedAtFirstRun();
+  void calibrationAsksBeforeItWrites();
+  void calibratedBatch();
 };
+
+// A profile that calibrates CH1 to 100.00 ohm: the run does it before the
+// module's line settings, the table and the certificate show it.
+void TestCommissionWindow::calibratedBatch() {
+  Rig rig(25.0, 1, 120, 0.0);
+  QFile f(rig.profile);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(R"({"module": {"baud": 19200, "parity": "EVEN", "stop-bits": 1},
+              "CH1": {"enable": "使能", "sensor-type": "PT100"},
+              "addresses": {"first": 11},
+              "calibrate": {"CH1": {"reference-ohm": 100.00}},
+              "checks": {"CH1": {"resistance": 100.00, "tolerance": "0.05 ohm"}}})");
+  f.close();
+  QVERIFY(rig.window->LoadProfile(rig.profile));
+  QSignalSpy done(rig.window.get(), &CommissionWindow::ModuleDone);
+  QVERIFY(rig.window->Start());
+  QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, 30000));
+  QCOMPARE(rig.Cell(0, 16), QStringLiteral("合格"));
+  QCOMPARE(rig.Cell(0, 5), QStringLiteral("100.00"));
+  QCOMPARE(rig.Cell(0, 6), QStringLiteral("99.95"));
+  QCOMPARE(rig.Cell(0, 8), QStringLiteral("0.00"));
+  QCOMPARE(rig.server->WithModule(0, [](sim::SimulatedModule& m) { return m.Channel(0).compensation; }),
+           std::int16_t(120));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  QFile html(rig.window->HtmlPath());
+  QVERIFY(html.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(html.readAll());
+  QVERIFY(page.contains(QStringLiteral("<td>101.20&nbsp;Ω</td><td>0.00&nbsp;Ω</td><td>1.20&nbsp;Ω</td>")));
+}
+
+void TestCommissionWindow::operatorAskedAtFirstRun() {
+  Rig rig(25.0, 2);
+  QStringList offered;
+  rig.window->SetOperatorAsker([&](const QString& remembered) -> std::optional<QString> {
+    offered << remembered;
+    return QStringLiteral(" Li Wei ");
+  });
+  QSignalSpy done(rig.window.get(), &CommissionWindow::ModuleDone);
+  QVERIFY(rig.window->Start());
+  QCOMPARE(offered, QStringList{QString()});
+  QCOMPARE(rig.window->OperatorName(), QStringLiteral("Li Wei"));
+  QVERIFY(QTest::qWaitFor([&] { return done.count() == 1; }, 20000));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  // The batch goes on: not asked again, the name kept.
+  QVERIFY(rig.window->Start());
+  QCOMPARE(offered.size(), 1);
+  QCOMPARE(rig.window->OperatorName(), QStringLiteral("Li Wei"));
+  rig.window->Stop();
+  QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
+  QFile csv(rig.csv);
+  QVERIFY(csv.open(QIODevice::ReadOnly));
+  QVERIFY(QString::fromUtf8(csv.readAll()).trimmed().endsWith(QStringLiteral(",Li Wei")));
+}
+
+// A PT100 at 0 °C behind 1.20 ohm of leads, calibrated to 100.00 ohm: nothing
+// written until "写入".
+void TestCommissionWindow::calibrationAsksBeforeItWrites() {
+  Rig rig(25.0, 1, 120, 0.0);
+  const auto compensation = [&] {
+    return rig.server->WithModule(0, [](sim::SimulatedModule& m) { return m.Channel(0).compensation; });
+  };
+  rig.mainPortOpen = true;
+  QVERIFY(!rig.window->OpenCalibration());
+  rig.mainPortOpen = false;
+  CalibrationDialog* dialog = rig.window->OpenCalibration();
+  QVERIFY(dialog);
+  QVERIFY(dialog->Measure());
+  QVERIFY(QTest::qWaitFor([&] { return dialog->Asking(); }, 20000));
+  QVERIFY2(dialog->StatusText().contains(QStringLiteral("101.20 Ω")), qPrintable(dialog->StatusText()));
+  QCOMPARE(compensation(), std::int16_t(0));
+  // The run does not start beside it.
+  QVERIFY(!rig.window->Start());
+  dialog->Write();
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->Running() && !dialog->Asking(); }, 20000));
+  QVERIFY2(dialog->StatusText().startsWith(QStringLiteral("合格")), qPrintable(dialog->StatusText()));
+  QCOMPARE(compensation(), std::int16_t(120));
+  QVERIFY(dialog->Steps().size() >= 5);
+}
 
 void TestCommissionWindow::benchOfThree() {
   Rig rig(25.0);
@@ -103,7 +191,7 @@ void TestCommissionWindow::benchOfThree() {
     QCOMPARE(rig.Cell(i, 1), QString::number(rig.Id(i)));
     QCOMPARE(rig.Cell(i, 2), QString::number(11 + i));
     QCOMPARE(rig.Cell(i, 3), QStringLiteral("19200 EVEN 1"));
-    QCOMPARE(rig.Cell(i, 10), QStringLiteral("合格"));  // the window's words; the CSV keeps PASS
+    QCOMPARE(rig.Cell(i, 16), QStringLiteral("合格"));  // the window's words; the CSV keeps PASS
     QCOMPARE(rig.server->WithModule(std::size_t(i), [](sim::SimulatedModule& m) { return m.ConfiguredComm().address; }),
              std::uint16_t(11 + i));
   }
@@ -122,8 +210,9 @@ void TestCommissionWindow::benchOfThree() {
   QCOMPARE(lines.size(), 4);
   for (int i = 0; i < 3; ++i) QVERIFY(page.contains(QString::number(rig.Id(i))));
   // A window in Chinese labels its page in Chinese; the CSV keeps its names and words.
-  QVERIFY(page.contains(QStringLiteral("<th>批次</th><td>Bench</td>")));
-  QCOMPARE(page.count(QStringLiteral("bold\">合格</td>")), 3);
+  QVERIFY(page.contains(QStringLiteral("批次</th><td>Bench</td>")));
+  // Each module's verdict on the first page, in its block and on its check, and the batch's.
+  QCOMPARE(page.count(QStringLiteral("#060\">合格</b>")), 3 + 3 + 3 + 1);
   QCOMPARE(lines.front(), commission::ReportColumns().join(QLatin1Char(',')));
   QVERIFY(lines.back().contains(QStringLiteral(",PASS,")));
   QVERIFY(rig.fake.messages.shown.empty());
@@ -140,7 +229,12 @@ void TestCommissionWindow::failingCheckInRed() {
   // The run's own reason, in the window's language.
   QCOMPARE(rig.window->DetailText(), QStringLiteral("CH1 超出允许误差"));
   QCOMPARE(rig.Cell(0, 4), QStringLiteral("25.00"));
-  QCOMPARE(rig.Cell(0, 10), QStringLiteral("不合格"));
+  // The limits and the deviation beside the verdict.
+  QCOMPARE(rig.Cell(0, 6), QStringLiteral("29.80"));
+  QCOMPARE(rig.Cell(0, 7), QStringLiteral("30.20"));
+  QCOMPARE(rig.Cell(0, 8), QStringLiteral("-5.00"));
+  QCOMPARE(rig.Cell(0, 9), QStringLiteral("不合格"));
+  QCOMPARE(rig.Cell(0, 16), QStringLiteral("不合格"));
   QCOMPARE(rig.window->CountText(), QStringLiteral("已完成 1 个，合格 0 个，不合格 1 个"));
 }
 

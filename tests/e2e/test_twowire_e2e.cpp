@@ -157,7 +157,7 @@ void TestTwoWireE2E::commissioningThroughAnEchoingLine() {
   FakePlatform fake;
   {
     CommissionWindow window(Platform{timers, ticks, fake.messages, fake.settings, fake.shell, fake.pump}, ports,
-                            [] { return false; }, true);
+                            [] { return false; });
     window.SetTwoWire([](int port) { return line::TwoWire{port == 4, line::RtsControl::Off, 0}; });
     window.RefreshPorts(4);
     QVERIFY(window.LoadProfile(profile));
