@@ -2102,13 +2102,6 @@ New value: %3</translation>
     </message>
 </context>
 <context>
-    <name>config</name>
-    <message>
-        <source>模块中的值不在设置范围内, 保留不写</source>
-        <translation>kept: a value that cannot be set</translation>
-    </message>
-</context>
-<context>
     <name>commission::Calibration</name>
     <message>
         <source>未开始</source>
@@ -2364,6 +2357,13 @@ New value: %3</translation>
     <message>
         <source>站地址计划已用完：ID %1（站地址 %2）保持原样</source>
         <translation>the address plan is used up: ID %1 at station %2 is left as it is</translation>
+    </message>
+</context>
+<context>
+    <name>config</name>
+    <message>
+        <source>模块中的值不在设置范围内, 保留不写</source>
+        <translation>kept: a value that cannot be set</translation>
     </message>
 </context>
 <context>

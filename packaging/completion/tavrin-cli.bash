@@ -14,11 +14,11 @@ _tavrin_cli_values() {
 
 _tavrin_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="ports detect scan read write restart reset-comm dump apply watch commission regs help"
+  local commands="ports detect scan read write restart reset-comm dump apply watch commission calibrate regs help"
   local read_items="temperature resistance id module-temperature address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local write_items="address baud parity stop-bits enable range sensor-type b-value k-value line-loss error-output"
   local flags="--help --version --verbose --demo --demo-live --json --with-comm --all --echo --force -h -V -v -j"
-  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --batch --rts --rts-delay -p -b -P -s -a -o -c"
+  local valued="--port --baud --parity --stop --station --timeout --retries --channel --format --interval --count --csv --ports --stations --rates --lang --restart-guard --reset-guard --demo-modules --demo-bench --report --html --pdf --operator --reference --tolerance --batch --rts --rts-delay -p -b -P -s -a -o -c"
 
   case $prev in
     -p | --port)
