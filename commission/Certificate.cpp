@@ -94,14 +94,6 @@ QString DateWithOffset(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) + QStringLiteral(" (UTC") + iso.right(6) + QLatin1Char(')');
 }
 
-// A CSV cell of a setting in the installed language: a list entry's source
-// text translated, a number as it is.
-QString Shown(Setting s, const QString& cell) {
-  if (config::Info(s).list == Field::None || cell.isEmpty()) return cell;
-  const QByteArray source = cell.toUtf8();
-  return QCoreApplication::translate("Fields", source.constData());
-}
-
 // A setting's label as the window's group gives it: "CH1 线损补偿设置（欧）".
 QString SettingLabel(Setting s, int channel) {
   const QString group = QCoreApplication::translate("Catalogue", config::Info(s).group);
@@ -121,14 +113,15 @@ QString ModuleBlock(const Row& row) {
                          .arg(QString::number(id, 16).toUpper().rightJustified(4, QLatin1Char('0')))));
   const QHash<QString, QString> back = row.Map(QStringLiteral("read back"));
   const QHash<QString, QString> found = row.Map(QStringLiteral("as found"));
-  const auto readBack = [&](Setting s) { return Shown(s, back.value(QString::fromUtf8(config::Info(s).name))); };
+  const auto readBack = [&](const QString& key) { return back.value(key); };
   std::vector<std::pair<QString, QString>> fields{
       {QCoreApplication::translate("CommissionReport", "时间"), Html(row[QStringLiteral("time")])},
-      {QCoreApplication::translate("CommissionReport", "站地址 (读回)"), OrDash(readBack(Setting::Address))},
+      {QCoreApplication::translate("CommissionReport", "站地址 (读回)"), OrDash(readBack(QStringLiteral("address")))},
       {QCoreApplication::translate("CommissionReport", "通信 (读回)"),
        back.contains(QStringLiteral("baud"))
            ? Html(QStringLiteral("%1 %2 %3")
-                      .arg(readBack(Setting::Baud), readBack(Setting::Parity), readBack(Setting::StopBits)))
+                      .arg(readBack(QStringLiteral("baud")), readBack(QStringLiteral("parity")),
+                           readBack(QStringLiteral("stop-bits"))))
            : QStringLiteral("—")},
       {QCoreApplication::translate("CommissionReport", "结果"), Verdict(row[QStringLiteral("result")])}};
   if (!row.Passed())
@@ -189,20 +182,18 @@ QString ModuleBlock(const Row& row) {
   }
 
   QStringList settings;
-  const auto setting = [&](Setting s, int channel, const QString& csvWritten) {
+  const auto setting = [&](Setting s, int channel, const QString& written) {
     const QString key = config::KeyName(config::Key{s, channel});
-    const QString written = Shown(s, csvWritten);
     if (!written.isEmpty() && !back.contains(key) && !row.Passed()) {
       // The module failed before this setting's turn.
       settings << Cells({Html(SettingLabel(s, channel)),
                          Html(QCoreApplication::translate("CommissionReport", "未写入 (方案: %1)").arg(written)),
                          OrDash({})});
     } else if (!written.isEmpty()) {
-      settings << Cells({Html(SettingLabel(s, channel)), Html(written), OrDash(Shown(s, back.value(key)))});
+      settings << Cells({Html(SettingLabel(s, channel)), Html(written), OrDash(back.value(key))});
     } else if (found.contains(key)) {
       settings << Cells({Html(SettingLabel(s, channel)),
-                         Html(QCoreApplication::translate("CommissionReport", "保持原样")),
-                         Html(Shown(s, found.value(key)))});
+                         Html(QCoreApplication::translate("CommissionReport", "保持原样")), Html(found.value(key))});
     }
   };
   for (int ch = 0; ch < 2; ++ch)
@@ -222,7 +213,7 @@ QString ModuleBlock(const Row& row) {
     QString written = row[s == Setting::Address ? QStringLiteral("station") : QString::fromUtf8(config::Info(s).name)];
     // The CSV's stop bits are a count; the module's list says "1.0", "2.0".
     if (s == Setting::StopBits && !written.isEmpty())
-      written = QString::fromUtf8(ListItems(Field::usart_stop)[written == QLatin1String("2") ? 2 : 0]);
+      written = config::ValueText(s, written == QLatin1String("2") ? 2 : 0);
     setting(s, -1, written);
   }
   h += QStringLiteral("<h3>%1</h3>\n").arg(Html(QCoreApplication::translate("CommissionReport", "设置")));

@@ -21,20 +21,9 @@ using config::Setting;
 constexpr Setting kChannelSettings[] = {Setting::Enable, Setting::SensorType, Setting::Range,      Setting::BValue,
                                         Setting::KValue, Setting::LineLoss,   Setting::ErrorOutput};
 
-// A value as the CSV holds it: a list entry by its source text, so that the
-// CSV reads the same whatever the front end's language (the certificate
-// translates it); a number as the window shows it.
-QString CsvValue(Setting s, std::int32_t v) {
-  const Field list = config::Info(s).list;
-  const std::span<const char* const> items = list == Field::None ? std::span<const char* const>{} : ListItems(list);
-  if (v >= 0 && static_cast<std::size_t>(v) < items.size())
-    return QString::fromUtf8(items[static_cast<std::size_t>(v)]);
-  return config::ValueText(s, v);
-}
-
 QString Given(const config::ModuleConfig& c, Setting s, int channel) {
   const auto v = c.Get(s, channel);
-  return v ? CsvValue(s, *v) : QString();
+  return v ? config::ValueText(s, *v) : QString();
 }
 
 QString Fixed2(double v) { return QString::number(v, 'f', 2); }
@@ -45,7 +34,7 @@ QString Hundredths(const std::optional<std::int32_t>& v) { return v ? Fixed2(*v 
 QString KeyValues(const config::ModuleConfig& c) {
   QStringList out;
   for (const config::Key& k : c.Keys())
-    out << config::KeyName(k) + QLatin1Char('=') + CsvValue(k.setting, *c.Get(k.setting, k.channel));
+    out << config::KeyName(k) + QLatin1Char('=') + config::ValueText(k.setting, *c.Get(k.setting, k.channel));
   return out.join(QStringLiteral("; "));
 }
 

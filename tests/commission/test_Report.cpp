@@ -89,7 +89,6 @@ class TestCommissionReport : public QObject {
   void batchInfo();
   void pathBeside_data();
   void pathBeside();
-  void listValuesInEitherLanguage();
   void pageLabels_data();
   void pageLabels();
 };
@@ -293,30 +292,6 @@ void TestCommissionReport::pathBeside() {
   QFETCH(QString, csv);
   QFETCH(QString, expected);
   QCOMPARE(ReportPathBeside(csv, ".html"), expected);
-}
-
-// The CSV holds a list entry by its source text whatever the language, so
-// that scripts read one word; the certificate shows it in the installed one.
-void TestCommissionReport::listValuesInEitherLanguage() {
-  const int on =
-      static_cast<int>(ListItemTexts(config::Info(config::Setting::Enable).list).indexOf(QStringLiteral("使能")));
-  QVERIFY(on >= 0);
-  ModuleResult r = Passed(48879, 11);
-  r.given.Set(config::Setting::Enable, 0, on);
-  r.readBack.Set(config::Setting::Enable, 0, on);
-  r.found.Set(config::Setting::Enable, 1, on);
-  r.channels[1].errorValue = false;  // its text is the window's, not a list entry
-  const QStringList chinese = ReportCells(r);
-  English english;
-  QVERIFY(english.Loaded());
-  const QStringList cells = ReportCells(r);
-  QCOMPARE(cells, chinese);
-  QCOMPARE(Cell(cells, "CH1 enable"), QStringLiteral("使能"));
-  QVERIFY(Cell(cells, "as found").contains(QStringLiteral("CH2 enable=使能")));
-  const QString page = QString::fromUtf8(ReportHtml(BatchInfo{}, ReportColumns(), {cells}));
-  QVERIFY2(page.contains(QStringLiteral("<td>CH1 Channel enable</td><td>On</td><td>On</td>")), qPrintable(page));
-  QVERIFY(page.contains(QStringLiteral("<td>CH2 Channel enable</td><td>left as found</td><td>On</td>")));
-  QVERIFY(!page.contains(QStringLiteral("使能")));
 }
 
 void TestCommissionReport::pageLabels_data() {
