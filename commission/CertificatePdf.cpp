@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -13,10 +14,29 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace commission {
 
 std::unique_ptr<QCoreApplication> OffscreenApplication(int& argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a session (a bench PC's cron, a container) Qt Gui warns on
+  // stderr that it picks a runtime folder itself; a folder of our own, made
+  // as the session's would be, keeps the command line's stderr its own.
+#ifndef Q_OS_WIN
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/tavrin-runtime-" + QByteArray::number(getuid());
+    mkdir(dir.constData(), 0700);
+    // Only a real folder of ours that nobody else may enter, never another's or a link.
+    struct stat st {};
+    if (lstat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+        (st.st_mode & 0777) == 0700)
+      qputenv("XDG_RUNTIME_DIR", dir);
+  }
+#endif
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 
