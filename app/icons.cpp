@@ -2,7 +2,7 @@
 //   tavrin-icons DIR SIZE...   makes DIR/<SIZE>x<SIZE>/apps/tavrin-tool.png
 // Painted without a window system, so it runs in any build.
 
-#include "app/Artwork.h"
+#include "app/look/Artwork.h"
 
 #include <QDir>
 #include <QString>

@@ -4,7 +4,7 @@
 // once more for its status) with the view's redraw of what changed, a full
 // redraw of the visible table, and a sort by a column.
 
-#include "app/BusView.h"
+#include "app/busview/BusView.h"
 #include "platform/FakePlatform.h"
 
 #include <QApplication>

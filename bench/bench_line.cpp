@@ -6,9 +6,9 @@
 // round starts after its due time, beside one exchange of a silent station,
 // and how many bus requests went meanwhile.
 
-#include "app/LiveScheduler.h"
-#include "app/WindowBusLine.h"
-#include "app/WindowExchange.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/busview/WindowBusLine.h"
+#include "app/exchange/WindowExchange.h"
 #include "bus/BusScheduler.h"
 #include "bus/BusTable.h"
 #include "modbus/MonitorSink.h"

@@ -12,9 +12,9 @@
 //   window's line (BusScheduler, WindowBusLine, the live scheduler's prompt
 //   exchanges, cComm, QtSerialLibrary), beside a strict line's time.
 
-#include "app/LiveScheduler.h"
-#include "app/WindowBusLine.h"
-#include "app/WindowExchange.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/busview/WindowBusLine.h"
+#include "app/exchange/WindowExchange.h"
 #include "bus/BusScheduler.h"
 #include "bus/BusTable.h"
 #include "cli/Commands.h"

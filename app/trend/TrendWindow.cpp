@@ -1,7 +1,7 @@
 #include "app/trend/TrendWindow.h"
-#include "app/Placement.h"
+#include "app/look/Placement.h"
 
-#include "app/Fonts.h"
+#include "app/look/Fonts.h"
 #include "platform/Platform.h"
 
 #include <QCategoryAxis>

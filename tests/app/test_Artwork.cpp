@@ -1,7 +1,7 @@
 // The splash's R-T chart: the sensor curves it plots, on the axes as
 // labelled, and in the painted picture.
 
-#include "app/Artwork.h"
+#include "app/look/Artwork.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The bus view's window over a fake bus on the virtual clock: the marked
 // cell, sorting by a header, a bad station list, copy and CSV export.
 
-#include "app/BusView.h"
+#include "app/busview/BusView.h"
 #include "tests/bus/FakeBusLine.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // what is painted there, and that both windows' groups use it so that their
 // controls sit on the line or below it as placed.
 
-#include "app/ClassicGroupFrame.h"
-#include "app/Fonts.h"
-#include "app/frmMain.h"
-#include "app/frmSplash.h"
+#include "app/look/ClassicGroupFrame.h"
+#include "app/look/Fonts.h"
+#include "app/main/frmMain.h"
+#include "app/look/frmSplash.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 

@@ -2,10 +2,10 @@
 // and with it installed the windows, their lists and their messages show no
 // Chinese, while every list keeps its entries at their indexes.
 
-#include "app/CommissionWindow.h"
-#include "app/LiveScheduler.h"
-#include "app/frmMain.h"
-#include "app/frmSplash.h"
+#include "app/commission/CommissionWindow.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/main/frmMain.h"
+#include "app/look/frmSplash.h"
 #include "app/trend/TrendWindow.h"
 #include "device/Catalogue.h"
 #include "device/Decoding.h"

@@ -1,10 +1,10 @@
 // The register view on a simulated module behind a ModuleAccess, and the
 // main window's workspaces and two-wire options, on the fake platform.
 
-#include "app/BusView.h"
-#include "app/LineOptionsDialog.h"
-#include "app/RegisterWindow.h"
-#include "app/frmMain.h"
+#include "app/busview/BusView.h"
+#include "app/main/LineOptionsDialog.h"
+#include "app/registers/RegisterWindow.h"
+#include "app/main/frmMain.h"
 #include "app/trend/BusTrendWindow.h"
 #include "config/Workspace.h"
 #include "platform/FakePlatform.h"

@@ -3,7 +3,7 @@
 // the Latin letters and digits, the monitor's Latin is monospaced, and the
 // symbols keep their ink.
 
-#include "app/Fonts.h"
+#include "app/look/Fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,9 +1,9 @@
 // F1's help: it names every key of the main window, every option of the
 // window program's --help, and the version.
 
-#include "app/HelpWindow.h"
-#include "app/MainLayout.h"
-#include "app/ToolOptions.h"
+#include "app/main/HelpWindow.h"
+#include "app/main/MainLayout.h"
+#include "app/start/ToolOptions.h"
 
 #include "TavrinVersion.h"
 

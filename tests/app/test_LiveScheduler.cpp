@@ -2,7 +2,7 @@
 // cycle and cComm over the fake serial library, with a scripted module behind
 // it and the window's fields as plain values.
 
-#include "app/LiveScheduler.h"
+#include "app/exchange/LiveScheduler.h"
 #include "device/Numbers.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"

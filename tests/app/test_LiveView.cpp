@@ -2,9 +2,9 @@
 // trend window and the log, the log's errors, the interval list, the no-answer
 // notice and the bus scan's keys, on the fake platform and a scripted module.
 
-#include "app/LiveScheduler.h"
-#include "app/MainLayout.h"
-#include "app/frmMain.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/main/MainLayout.h"
+#include "app/main/frmMain.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
 #include "tests/fakes/ScriptedModule.h"

@@ -1,7 +1,7 @@
 // "载入配置"'s review: which rows are written, which are greyed, and when
 // "写入" may be pressed.
 
-#include "app/LoadConfigDialog.h"
+#include "app/configfiles/LoadConfigDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

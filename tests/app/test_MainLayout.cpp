@@ -3,9 +3,9 @@
 // lies inside its group and the window, and no text is cut off or drawn
 // without ink in the fonts at hand.
 
-#include "app/Fonts.h"
-#include "app/MainLayout.h"
-#include "app/frmMain.h"
+#include "app/look/Fonts.h"
+#include "app/main/MainLayout.h"
+#include "app/main/frmMain.h"
 #include "device/Catalogue.h"
 #include "modbus/RequestCycle.h"
 #include "platform/FakePlatform.h"

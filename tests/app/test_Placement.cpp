@@ -1,7 +1,7 @@
 // Where the windows go and how big the main window is on a screen too small
 // for its client area.
 
-#include "app/Placement.h"
+#include "app/look/Placement.h"
 
 #include <QTest>
 

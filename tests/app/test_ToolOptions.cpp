@@ -1,7 +1,7 @@
 // The window program's command line: what it reads, and that --help,
 // --version and refused values are answered without a display.
 
-#include "app/ToolOptions.h"
+#include "app/start/ToolOptions.h"
 
 #include "TavrinVersion.h"
 

@@ -2,8 +2,8 @@
 // (the monitor's and the text boxes' context menus, the standard buttons)
 // and ours follow it.
 
-#include "app/Translations.h"
-#include "app/frmMain.h"
+#include "app/start/Translations.h"
+#include "app/main/frmMain.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 

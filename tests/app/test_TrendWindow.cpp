@@ -3,7 +3,7 @@
 // the lines' styles and the legend, the time ticks, the span's statistics,
 // the cursor readout, what a new round redraws, and saving the picture.
 
-#include "app/Fonts.h"
+#include "app/look/Fonts.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
 

@@ -3,9 +3,9 @@
 // simulator's register model behind it, and the live scheduler sharing the
 // line (a click first, never two exchanges at once).
 
-#include "app/ConfigFiles.h"
-#include "app/LiveScheduler.h"
-#include "app/WindowAccess.h"
+#include "app/configfiles/ConfigFiles.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/exchange/WindowAccess.h"
 #include "config/ConfigJson.h"
 #include "config/LoadPlan.h"
 #include "config/Transfer.h"

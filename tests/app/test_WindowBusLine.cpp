@@ -3,8 +3,8 @@
 // exchange, cycle and cComm over the fake serial library, a scripted bus
 // behind it.
 
-#include "app/LiveScheduler.h"
-#include "app/WindowBusLine.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/busview/WindowBusLine.h"
 #include "bus/BusScheduler.h"
 #include "tests/fakes/ExchangeRig.h"
 #include "tests/fakes/ScriptedModule.h"

@@ -2,7 +2,7 @@
 // its fields, a real cComm and request cycle on the virtual clock, and a
 // scripted module behind the fake serial library.
 
-#include "app/WindowExchange.h"
+#include "app/exchange/WindowExchange.h"
 #include "modbus/Codec.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"

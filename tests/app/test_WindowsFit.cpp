@@ -2,12 +2,12 @@
 // buttons in sight or in a part that scrolls. The offscreen screen (800 x
 // 600) is smaller than most of them want.
 
-#include "app/BusView.h"
-#include "app/CommissionWindow.h"
-#include "app/HelpWindow.h"
-#include "app/LoadConfigDialog.h"
-#include "app/frmMain.h"
-#include "app/frmSplash.h"
+#include "app/busview/BusView.h"
+#include "app/commission/CommissionWindow.h"
+#include "app/main/HelpWindow.h"
+#include "app/configfiles/LoadConfigDialog.h"
+#include "app/main/frmMain.h"
+#include "app/look/frmSplash.h"
 #include "app/trend/TrendWindow.h"
 #include "config/LoadPlan.h"
 #include "platform/FakePlatform.h"

@@ -1,11 +1,11 @@
 // The main window's load, connection control, saved settings and local rules,
 // on the fake platform and the scripted serial library.
 
-#include "app/BusView.h"
-#include "app/HelpWindow.h"
-#include "app/LiveScheduler.h"
-#include "app/WindowExchange.h"
-#include "app/frmMain.h"
+#include "app/busview/BusView.h"
+#include "app/main/HelpWindow.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/exchange/WindowExchange.h"
+#include "app/main/frmMain.h"
 #include "app/monitor/MonitorFeed.h"
 #include "app/monitor/MonitorMenu.h"
 #include "modbus/Codec.h"

@@ -1,10 +1,10 @@
 // Start-up: the splash's timed hand-over to the main window, its clicks and
 // link colours, and the end of the application with its last window.
 
-#include "app/Artwork.h"
-#include "app/Main.h"
-#include "app/frmMain.h"
-#include "app/frmSplash.h"
+#include "app/look/Artwork.h"
+#include "app/start/Main.h"
+#include "app/main/frmMain.h"
+#include "app/look/frmSplash.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
 

@@ -10,8 +10,8 @@
 // (plus any port a test pins), so that the port list and a detection see only
 // what the test put there.
 
-#include "app/WindowExchange.h"
-#include "app/frmMain.h"
+#include "app/exchange/WindowExchange.h"
+#include "app/main/frmMain.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtPlatform.h"
 #include "serial/PortTable.h"

@@ -4,8 +4,8 @@
 
 #include "WindowRig.h"
 
-#include "app/BusView.h"
-#include "app/LiveScheduler.h"
+#include "app/busview/BusView.h"
+#include "app/exchange/LiveScheduler.h"
 #include "sim/SimArgs.h"
 
 #include <QCheckBox>

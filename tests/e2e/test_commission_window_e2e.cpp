@@ -5,8 +5,8 @@
 // operator asked at a batch's first run; the lead-resistance calibration,
 // which asks before it writes.
 
-#include "app/CalibrationDialog.h"
-#include "app/CommissionWindow.h"
+#include "app/commission/CalibrationDialog.h"
+#include "app/commission/CommissionWindow.h"
 #include "commission/Report.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtPlatform.h"

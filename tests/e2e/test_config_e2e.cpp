@@ -3,7 +3,7 @@
 
 #include "WindowRig.h"
 
-#include "app/ConfigFiles.h"
+#include "app/configfiles/ConfigFiles.h"
 #include "config/ConfigJson.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "WindowRig.h"
 
-#include "app/LiveScheduler.h"
+#include "app/exchange/LiveScheduler.h"
 #include "app/trend/TrendWindow.h"
 
 #include <QCheckBox>

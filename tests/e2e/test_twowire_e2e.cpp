@@ -6,10 +6,10 @@
 
 #include "WindowRig.h"
 
-#include "app/BusView.h"
-#include "app/CommissionWindow.h"
-#include "app/RegisterWindow.h"
-#include "app/LiveScheduler.h"
+#include "app/busview/BusView.h"
+#include "app/commission/CommissionWindow.h"
+#include "app/registers/RegisterWindow.h"
+#include "app/exchange/LiveScheduler.h"
 #include "app/trend/TrendWindow.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtPlatform.h"

@@ -7,7 +7,7 @@
 // "CH1=25" text, "bt#8" selection, "CH1:red" colour, "monitor:..." entry,
 // "box:..." message.
 
-#include "app/WindowExchange.h"
+#include "app/exchange/WindowExchange.h"
 #include "modbus/MonitorSink.h"
 #include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"

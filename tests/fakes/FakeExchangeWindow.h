@@ -5,7 +5,7 @@
 // each write in order: "CH1=25" text, "bt#8" selection, "CH1:red" colour,
 // "CH1~note" stale mark.
 
-#include "app/ExchangeWindow.h"
+#include "app/exchange/ExchangeWindow.h"
 #include "tests/fakes/FakePorts.h"
 
 #include <QMap>

@@ -1,0 +1,22 @@
+#include "app/exchange/WindowAccess.h"
+
+#include "config/FrameAccess.h"
+
+void WindowAccess::Read(int station, const config::LineParams&, std::uint16_t reg, std::uint16_t count, Done done) {
+  Send(config::ReadFrame(station, reg, count), std::move(done));
+}
+
+void WindowAccess::Write(int station, const config::LineParams&, std::uint16_t reg, std::vector<std::uint16_t> words,
+                         Done done) {
+  Send(config::WriteFrame(station, reg, words), std::move(done));
+}
+
+void WindowAccess::Send(const ByteArray& frame, Done done) {
+  live_.SendPrompt(
+      frame, timeoutMs_,
+      [frame, done = std::move(done), generation = generation_, at = *generation_](const CommMaster::Result& r) {
+        if (*generation != at) return;
+        done(config::ReplyOf(frame, {r.outcome, r.reply}));
+      },
+      this);
+}

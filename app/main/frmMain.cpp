@@ -1,0 +1,891 @@
+#include "app/main/frmMain.h"
+
+#include "app/busview/BusView.h"
+#include "app/configfiles/ConfigFiles.h"
+#include "app/exchange/LiveScheduler.h"
+#include "app/configfiles/LoadConfigDialog.h"
+#include "app/registers/RegisterWindow.h"
+#include "app/exchange/WindowAccess.h"
+#include "app/busview/WindowBusLine.h"
+#include "app/exchange/WindowExchange.h"
+#include "app/trend/TrendWindow.h"
+
+#include "TavrinVersion.h"
+#include "app/look/Artwork.h"
+#include "app/look/ClassicGroupFrame.h"
+#include "app/look/Fonts.h"
+#include "app/main/HelpWindow.h"
+#include "app/main/MainLayout.h"
+#include "app/look/Maker.h"
+#include "app/look/Placement.h"
+#include "app/main/SavedSettings.h"
+#include "app/monitor/MonitorFeed.h"
+#include "app/monitor/MonitorMenu.h"
+#include "app/monitor/PlainTextMonitor.h"
+#include "modbus/Codec.h"
+#include "modbus/RequestCycle.h"
+#include "serial/ExchangeTiming.h"
+#include "serial/Line.h"
+#include "serial/PortTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStandardPaths>
+
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using layout::ControlSpec;
+using layout::Kind;
+using layout::Role;
+
+namespace {
+
+QString WarningTitle() { return frmMain::tr("警告"); }
+
+// The "Reset" buttons and what each puts into its own group.
+struct ResetRule {
+  const char* button;
+  const char* target;
+  int listIndex;     // for a list, else -1
+  const char* text;  // for a text box, else nullptr
+};
+constexpr ResetRule kResets[] = {
+    {"Command28", "Meas_Range", 0, nullptr},
+    {"Command56", "Array_Bx", -1, "3950"},
+    {"Command19", "ERRoutdata", -1, "-204.8"},
+};
+
+// "COM12" gives 12.
+int PortNumberOf(const QString& entry) {
+  const std::optional<QString> digits = ParsePortName(entry);
+  return digits ? digits->toInt() : 0;
+}
+
+// The system names a Documents folder even where there is none; a dialog
+// would then open in the current directory.
+QString DocumentsFolder() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
+
+QStringList Entries(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+}  // namespace
+
+frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      platform_(platform),
+      serial_(serial) {
+  InstallFontSubstitutes();
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(tr("TAVRIN 电阻传感器变送器 调试软件") + QLatin1Char(' ') + kMakerAddress.toUpper() +
+                 QStringLiteral(" V" TAVRIN_VERSION));
+  setWindowIcon(WindowIcon());
+  setFont(layout::FontOf(layout::Face::Window));
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("ClientScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  scroll_->setWidget(client_);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(scroll_);
+
+  timerPCComm_ = platform_.timers.CreateTimer();
+  timerPCComm_->setObjectName(QStringLiteral("timerPCComm"));
+  timerPCComm_->SetInterval(timing::kPollMs);
+  timer1_ = platform_.timers.CreateTimer();
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->SetEnabled(false);
+  timer1_->SetInterval(RequestCycle::SettleMs);
+
+  BuildControls();
+  ApplyClassicGroupFrames(*this);
+  ConnectControls();
+  ConnectLiveView();
+  CentreOnScreen(*this);
+}
+
+frmMain::~frmMain() { Unload(); }
+
+void frmMain::BuildControls() {
+  const QPalette plain = QApplication::palette();
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    QWidget* parent = s.parent.isEmpty() ? client_ : controls_.value(s.parent);
+    Q_ASSERT(parent);
+    QWidget* w = nullptr;
+    switch (s.kind) {
+      case Kind::Group:
+        w = new QGroupBox(s.text, parent);
+        break;
+      case Kind::Label: {
+        auto* l = new QLabel(s.text, parent);
+        l->setAlignment(Qt::AlignCenter);
+        w = l;
+        break;
+      }
+      case Kind::Button: {
+        auto* b = new QPushButton(s.text, parent);
+        b->setAutoDefault(false);
+        w = b;
+        break;
+      }
+      case Kind::CheckBox:
+        w = new QCheckBox(s.text, parent);
+        break;
+      case Kind::TextBox: {
+        auto* e = new QLineEdit(s.text, parent);
+        e->setAlignment(Qt::AlignCenter);
+        w = e;
+        break;
+      }
+      case Kind::List: {
+        auto* c = new QComboBox(parent);
+        c->setEditable(false);
+        c->addItems(s.items);
+        c->setCurrentIndex(-1);
+        w = c;
+        break;
+      }
+      case Kind::Monitor: {
+        auto* m = new QPlainTextEdit(parent);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m->setPlainText(RequestCycle::InitialMonitorText());
+        w = m;
+        break;
+      }
+    }
+    w->setObjectName(s.name);
+    w->setFont(WithVisibleGlyphs(layout::FontOf(s.face), s.text + s.items.join(QString())));
+    w->setGeometry(s.place);
+    if (!s.toolTip.isEmpty()) w->setToolTip(s.toolTip);
+    if (s.colour.isValid()) {
+      QPalette p = w->palette();
+      p.setColor(QPalette::WindowText, s.colour);
+      // Styles take a group's caption colour from Text or WindowText.
+      if (s.kind == Kind::Group) p.setColor(QPalette::Text, s.colour);
+      w->setPalette(p);
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(parent)) {
+      // A coloured caption is the caption's alone, not its controls'.
+      if (group->palette().color(QPalette::Text) != plain.color(QPalette::Text) && !s.colour.isValid()) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, plain.color(QPalette::Text));
+        p.setColor(QPalette::WindowText, plain.color(QPalette::WindowText));
+        w->setPalette(p);
+      }
+      // A control on the border line hides the line behind it.
+      if (s.place.top() == 0) w->setAutoFillBackground(true);
+      // A group's tooltip belongs to the group, not to its controls.
+      if (!group->toolTip().isEmpty() && s.toolTip.isEmpty()) w->installEventFilter(this);
+    }
+    if (s.hidden) w->setVisible(false);
+    controls_.insert(s.name, w);
+    if (s.field != Field::None) fieldControls_[static_cast<std::size_t>(s.field)] = w;
+  }
+
+  comboPort_ = List(QStringLiteral("ComboPort"));
+  combt_ = List(QStringLiteral("Combt"));
+  stopBit_ = List(QStringLiteral("StopBit"));
+  parity_ = List(QStringLiteral("Parity"));
+  cmdOpenPort_ = Button(QStringLiteral("cmdOpenPort"));
+  cmdClosePort_ = Button(QStringLiteral("cmdClosePort"));
+  command1_ = Button(QStringLiteral("Command1"));
+  slaveaddr_ = TextBox(QStringLiteral("Slaveaddr"));
+  chx_ = List(QStringLiteral("CHx"));
+  bt_ = List(QStringLiteral("bt"));
+  tempHigh_ = CheckBox(QStringLiteral("temp_High"));
+  tempFloat_ = CheckBox(QStringLiteral("temp_float"));
+  floatR_ = CheckBox(QStringLiteral("float_R"));
+  txtMonitor_ = qobject_cast<QPlainTextEdit*>(Control(QStringLiteral("txtMonitor")));
+}
+
+void frmMain::ConnectControls() {
+  for (const ControlSpec& s : layout::MainWindowControls()) {
+    if (s.kind != Kind::Button) continue;
+    QPushButton* b = Button(s.name);
+    switch (s.role) {
+      case Role::Request:
+        connect(b, &QPushButton::clicked, this, [this, name = s.name] { OnRequestButton(name); });
+        break;
+      case Role::Detect:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnDetectButton);
+        break;
+      case Role::OpenPort:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnOpenPortClicked);
+        break;
+      case Role::ClosePort:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnClosePortClicked);
+        break;
+      case Role::ClearMonitor:
+        connect(b, &QPushButton::clicked, this, [this] {
+          if (exchange_) exchange_->ClearMonitor();
+        });
+        break;
+      case Role::Trend:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowTrend);
+        break;
+      case Role::Log:
+        connect(b, &QPushButton::clicked, this, &frmMain::OnLogClicked);
+        break;
+      case Role::Search:
+        connect(b, &QPushButton::clicked, this, &frmMain::SearchPorts);
+        break;
+      case Role::Scan:
+        connect(b, &QPushButton::clicked, this, &frmMain::ToggleScan);
+        break;
+      case Role::Help:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowHelp);
+        break;
+      case Role::Commission:
+        connect(b, &QPushButton::clicked, this, &frmMain::CommissionPressed);
+        break;
+      case Role::Bus:
+        connect(b, &QPushButton::clicked, this, &frmMain::ShowBusView);
+        break;
+      case Role::SaveConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::SaveConfiguration);
+        break;
+      case Role::LoadConfig:
+        connect(b, &QPushButton::clicked, this, &frmMain::LoadConfiguration);
+        break;
+      case Role::Reset:
+      case Role::None:
+        break;
+    }
+  }
+
+  for (const ResetRule& r : kResets) {
+    QWidget* target = Control(QString::fromLatin1(r.target));
+    connect(Button(QString::fromLatin1(r.button)), &QPushButton::clicked, this, [target, r] {
+      if (auto* list = qobject_cast<QComboBox*>(target))
+        list->setCurrentIndex(r.listIndex);
+      else if (auto* box = qobject_cast<QLineEdit*>(target))
+        box->setText(QString::fromLatin1(r.text));
+    });
+  }
+
+  // At most one resolution: ticking one clears the other. Only the user's
+  // clicks count, and clearing one leaves the other alone.
+  connect(tempHigh_, &QCheckBox::clicked, this, [this](bool ticked) {
+    if (ticked && tempFloat_->isChecked()) tempFloat_->setChecked(false);
+  });
+  connect(tempFloat_, &QCheckBox::clicked, this, [this](bool ticked) {
+    if (ticked && tempHigh_->isChecked()) tempHigh_->setChecked(false);
+  });
+
+  // The guard sees every change, by the user or by a reply, and the moment
+  // the focus leaves the list.
+  connect(bt_, &QComboBox::currentIndexChanged, this, &frmMain::GuardBaudList);
+  bt_->installEventFilter(this);
+
+  // "查找" can be pressed when "自动查找" can.
+  cmdSearch_ = Button(QStringLiteral("cmdSearch"));
+  cmdScan_ = Button(QStringLiteral("cmdScan"));
+  scanIdleText_ = cmdScan_->text();
+  command1_->installEventFilter(this);
+  connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &frmMain::SearchPorts);
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &frmMain::ShowHelp);
+  // The configuration files on the keys every program saves and opens with,
+  // under their buttons and in the window's context menu; the bus view and
+  // the commissioning window beside F5 and F6.
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+          &frmMain::SaveConfiguration);
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this), &QShortcut::activated, this,
+          &frmMain::LoadConfiguration);
+  connect(new QShortcut(QKeySequence(Qt::Key_F7), this), &QShortcut::activated, this, &frmMain::ShowBusView);
+  connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this, &frmMain::CommissionPressed);
+  client_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(client_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    menu.addAction(tr("保存配置") + QStringLiteral("...\tCtrl+S"), this, &frmMain::SaveConfiguration);
+    menu.addAction(tr("载入配置") + QStringLiteral("...\tCtrl+O"), this, &frmMain::LoadConfiguration);
+    menu.addSeparator();
+    menu.addAction(tr("寄存器表") + QStringLiteral("..."), this, &frmMain::ShowRegisters);
+    menu.addAction(tr("线路选项") + QStringLiteral("..."), this, &frmMain::EditLineOptions);
+    menu.addSeparator();
+    menu.addAction(tr("保存工作区") + QStringLiteral("..."), this, &frmMain::SaveWorkspace);
+    menu.addAction(tr("打开工作区") + QStringLiteral("..."), this, &frmMain::OpenWorkspace);
+    menu.exec(client_->mapToGlobal(at));
+  });
+
+  // The chosen entry's device, for the user who wonders which port is which.
+  connect(comboPort_, &QComboBox::currentIndexChanged, this, &frmMain::ShowPortTip);
+}
+
+QPushButton* frmMain::Button(const QString& name) const { return qobject_cast<QPushButton*>(Control(name)); }
+QLineEdit* frmMain::TextBox(const QString& name) const { return qobject_cast<QLineEdit*>(Control(name)); }
+QComboBox* frmMain::List(const QString& name) const { return qobject_cast<QComboBox*>(Control(name)); }
+QCheckBox* frmMain::CheckBox(const QString& name) const { return qobject_cast<QCheckBox*>(Control(name)); }
+QGroupBox* frmMain::Group(const QString& name) const { return qobject_cast<QGroupBox*>(Control(name)); }
+
+void frmMain::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  oComm_ = std::make_unique<cComm>(serial_, platform_.ticks);
+  oComm_->InitObject(timerPCComm_.get());
+  // Every open of the window's port object, "打开"'s and a detection's alike.
+  oComm_->SetOpenInterrupt([this] { return ConnectInterrupted(); });
+  connect(oComm_.get(), &cComm::OnLost, this, &frmMain::OnPortLost);
+  monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
+  feed_ = std::make_unique<MonitorFeed>(*monitor_);
+  exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
+  live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  live_->SetPromptTap(
+      [this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) { ShowPrompt(owner, frame, r); });
+  monitorMenu_ = new MonitorMenu(
+      *txtMonitor_, *feed_,
+      [this] {
+        if (exchange_) exchange_->ClearMonitor();
+      },
+      [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr("保存监视窗"), QDir(DocumentsFolder()).filePath(suggested),
+                                            tr("文本文件 (*.txt)"));
+      },
+      platform_.messages);
+  // Clicks go through the scheduler, which lets them wait for a round's exchange.
+  connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
+  connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
+  connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
+  connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::ShowScanState);
+  connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::OnScanEnded);
+  busLine_ = std::make_unique<WindowBusLine>(*live_, *exchange_);
+  busRounds_ = std::make_unique<bus::BusScheduler>(busTable_, *busLine_, platform_.timers, platform_.ticks);
+  configFiles_ = std::make_unique<ConfigFiles>(*exchange_, *live_, platform_);
+  configFiles_->SetChoosers(
+      [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, tr("保存配置"), QDir(DocumentsFolder()).filePath(suggested),
+                                            tr("配置文件 (*.json)"));
+      },
+      [this] {
+        return QFileDialog::getOpenFileName(this, tr("载入配置"), QString(), tr("配置文件 (*.json);;所有文件 (*)"));
+      });
+  configFiles_->SetReviewer(
+      [this](const ConfigFiles::Review& r) { return LoadConfigDialog::Ask(r.plan, r.file, r.station, this); });
+  live_->SetIntervalMs(cboLiveInterval_->currentData().toInt());
+  live_->SetContinuous(chkLive_->isChecked());
+  connect(this, &frmMain::DetectPressed, exchange_.get(), &WindowExchange::StartDetection);
+  stopBit_->setCurrentIndex(0);
+  parity_->setCurrentIndex(0);
+  SetButtonState();
+
+  std::vector<std::int32_t> ports;
+  const std::int32_t count = oComm_->GetComPortList(ports);
+  if (count <= 0) platform_.messages.Show(NoPortMessage(), WarningTitle(), true);
+  FillPortList(ports, std::max(count, 0));
+
+  combt_->setCurrentIndex(saved::RateIndexToRestore(
+      platform_.settings.Read(saved::kSection, saved::kBaudrate, saved::kDefault), combt_->count()));
+}
+
+void frmMain::FillPortList(const std::vector<std::int32_t>& ports, std::int32_t count) {
+  comboPort_->clear();
+  std::vector<std::int32_t> listed(ports.begin(), ports.begin() + count);
+  // A pinned number stays while its device is away: it is the one the user
+  // means, and "打开" on it says what is wrong.
+  std::vector<std::int32_t> away;
+  for (std::int32_t port = 1; port <= PortTable::MaxPort; ++port)
+    if (oComm_->PortPinned(port) && std::find(listed.begin(), listed.end(), port) == listed.end()) away.push_back(port);
+  listed.insert(listed.end(), away.begin(), away.end());
+  std::sort(listed.begin(), listed.end());
+  for (std::int32_t port : listed) {
+    QString tip = oComm_->PortDescription(port);
+    if (std::find(away.begin(), away.end(), port) != away.end()) tip += QLatin1Char('\n') + tr("设备不存在");
+    comboPort_->addItem(PortName(port));
+    comboPort_->setItemData(comboPort_->count() - 1, tip.trimmed(), Qt::ToolTipRole);
+  }
+  // Adding to an empty list chooses its first entry; the choice is made here.
+  comboPort_->setCurrentIndex(PortEntryToChoose());
+  // The first entry was chosen before its tooltip was there.
+  ShowPortTip();
+}
+
+int frmMain::PortEntryToChoose() {
+  if (preferredPort_ > 0) {
+    const int at = comboPort_->findText(PortName(preferredPort_));
+    if (at >= 0) return at;
+  }
+  const QString name = platform_.settings.Read(saved::kSection, saved::kComPortName, QString()).trimmed();
+  if (!name.isEmpty()) {
+    const int at = comboPort_->findText(name);
+    if (at < 0) Say(tr("上次的串口 %1 不在列表中").arg(name));
+    return at;
+  }
+  // Saved by a version that kept the index alone.
+  const QString stored = platform_.settings.Read(saved::kSection, saved::kComPort, saved::kDefault);
+  const int count = comboPort_->count();
+  const int at = saved::PortIndexToRestore(stored, count);
+  bool whole = false;
+  const int index = stored.trimmed().toInt(&whole, 10);
+  // With no port at all the load's box has said so.
+  if (at < 0 && whole && count > 0 && index >= count) Say(tr("上次的串口 (第 %1 项) 不在列表中").arg(index + 1));
+  return at;
+}
+
+void frmMain::Say(const QString& line) {
+  if (exchange_) exchange_->AddMonitorLine(line);
+}
+
+void frmMain::ShowPortTip() {
+  comboPort_->setToolTip(comboPort_->itemData(comboPort_->currentIndex(), Qt::ToolTipRole).toString());
+}
+
+QString frmMain::NoPortMessage() const {
+  QString text = tr("未发现串口!");
+  const std::vector<std::int32_t>& denied = oComm_->DeniedPorts();
+  if (denied.empty()) return text;
+  QStringList devices;
+  for (std::int32_t port : denied) {
+    const QString d = oComm_->PortDescription(port);
+    devices << (d.isEmpty() ? PortName(port) : d);
+  }
+  text += line::DeniedDevicesNote(devices.join(tr("、")));
+  return text;
+}
+
+void frmMain::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (oComm_) oComm_->CloseComm();
+  // A detection step pumps events with its detector and oComm on the stack,
+  // and this close may have come in through that pump: both then stay until
+  // the window itself goes.
+  StopLogging();
+  if (trend_) trend_->close();
+  if (live_) live_->SetContinuous(false);
+  if (busView_) busView_->close();
+  if (busRounds_) busRounds_->Stop();
+  if (registers_) registers_->close();
+  // A connect gives up at its next slice, with OpenComm still on the stack.
+  if (connecting_ || (exchange_ && exchange_->Detecting())) return;
+  busView_.reset();
+  registers_.reset();
+  registerAccess_.reset();
+  busRounds_.reset();
+  busLine_.reset();
+  configFiles_.reset();
+  live_.reset();
+  exchange_.reset();
+  delete monitorMenu_;
+  monitorMenu_ = nullptr;
+  feed_.reset();
+  monitor_.reset();
+  // Its own clean-up stops the poll timer and closes the port once more.
+  oComm_.reset();
+}
+
+bool frmMain::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The frame is known once the window is shown, and a move may take it to
+  // another screen.
+  const QEvent::Type t = event->type();
+  if (t == QEvent::Show || t == QEvent::Move || t == QEvent::ScreenChangeInternal) FitToScreen();
+  return handled;
+}
+
+void frmMain::FitToScreen() {
+  if (!screen() || !client_) return;
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  const QSize fitted = ScrollingWindowSize(client_->size(), ClientRoom(*this), bar);
+  if (fitted == size()) return;
+  setFixedSize(fitted);
+  CentreOnScreen(*this);
+  ::FitToScreen(*this);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  Unload();
+  QWidget::closeEvent(event);
+  emit Closed();
+}
+
+void frmMain::SetButtonState() {
+  const bool open = oComm_ && oComm_->PortOpen();
+  comboPort_->setEnabled(!open && !connecting_);
+  cmdOpenPort_->setEnabled(!open && !connecting_);
+  // During a connect, "关闭" ends the attempt.
+  cmdClosePort_->setEnabled(open || connecting_);
+}
+
+bool frmMain::ConnectInterrupted() {
+  platform_.pump.ProcessEvents();
+  // A detection's connect ends with the window; "关闭" and Esc end "打开"'s.
+  return unloaded_ || (connecting_ && connectCancelled_);
+}
+
+void frmMain::OnOpenPortClicked() {
+  // A detection's connect runs the window's events, clicks too.
+  if (!oComm_ || connecting_ || oComm_->Opening()) return;
+  const QString entry = comboPort_->currentText();
+  if (entry.isEmpty()) {
+    Say(comboPort_->count() == 0 ? tr("没有可打开的串口") : tr("请先选择串口"));
+    return;
+  }
+  const int port = PortNumberOf(entry);
+  const int rate = combt_->currentText().toInt();
+  // A network connect may take seconds: the window's events run meanwhile,
+  // and "关闭", Esc or closing the window end it.
+  connecting_ = serial_.IsNetworkPort(port);
+  connectCancelled_ = false;
+  const QString name = oComm_->PortDescription(port);
+  if (connecting_) {
+    SetButtonState();
+    command1_->setEnabled(false);
+    exchange_->AddMonitorLine(tr("正在连接 %1").arg(name));
+  }
+  // The result shows through the buttons; a device that is not there is
+  // said in the monitor, as a lost one is.
+  echoSaid_ = wrongEchoSaid_ = false;
+  serial_.SetTwoWire(port, TwoWireOf(entry), [this](line::EchoSeen seen) { OnEcho(seen); });
+  const int result = oComm_->OpenComm(port, rate, stopBit_->currentIndex(), parity_->currentIndex());
+  const bool cancelled = connecting_ && (connectCancelled_ || unloaded_);
+  connecting_ = false;
+  if (unloaded_) return;  // closed while connecting: the window goes
+  if (cancelled) {
+    exchange_->AddMonitorLine(tr("连接已取消: %1").arg(name));
+    SetButtonState();
+    command1_->setEnabled(true);
+    return;
+  }
+  SetButtonState();
+  if (port != unsavedPort_) {
+    platform_.settings.Write(saved::kSection, saved::kComPort, QString::number(comboPort_->currentIndex()));
+    platform_.settings.Write(saved::kSection, saved::kComPortName, entry);
+    platform_.settings.Write(saved::kSection, saved::kBaudrate, QString::number(combt_->currentIndex()));
+  }
+  command1_->setEnabled(false);
+  if (result == 1 && oComm_->LastOpenResult() == sio::NoSuchPort) {
+    const QString device = oComm_->PortDescription(port);
+    Say(tr("%1 的设备不存在: %2").arg(entry, device.isEmpty() ? entry : device));
+  }
+}
+
+void frmMain::OnClosePortClicked() {
+  if (connecting_) {
+    connectCancelled_ = true;
+    return;
+  }
+  if (!oComm_) return;
+  oComm_->CloseComm();
+  SetButtonState();
+  command1_->setEnabled(true);
+}
+
+void frmMain::OnPortLost() {
+  // A detection opens and closes ports itself and moves on from one that fails.
+  if (!oComm_ || !exchange_ || exchange_->Detecting()) return;
+  const QString name = PortName(oComm_->Port());
+  OnClosePortClicked();
+  Say(tr("串口已断开: %1").arg(name));
+}
+
+void frmMain::OnRequestButton(const QString& buttonName) { emit RequestPressed(buttonName); }
+
+void frmMain::OnDetectButton() { emit DetectPressed(); }
+
+void frmMain::SearchPorts() {
+  if (command1_->isEnabled()) command1_->click();
+}
+
+void frmMain::ShowHelp() {
+  if (!help_) help_ = new HelpWindow(this);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
+}
+
+void frmMain::ToggleScan() {
+  if (live_) live_->ToggleScan();
+  ShowScanState();
+}
+
+void frmMain::StopScan() {
+  if (live_) live_->StopScan();
+  ShowScanState();
+}
+
+void frmMain::SaveConfiguration() {
+  if (configFiles_) configFiles_->Save();
+}
+
+void frmMain::LoadConfiguration() {
+  if (configFiles_) configFiles_->Load();
+}
+
+void frmMain::ShowScanState() { cmdScan_->setText(live_ && live_->Scanning() ? tr("停止") : scanIdleText_); }
+
+void frmMain::ConnectLiveView() {
+  chkLive_ = CheckBox(QStringLiteral("chkLive"));
+  cboLiveInterval_ = List(QStringLiteral("cboLiveInterval"));
+  cmdLog_ = Button(QStringLiteral("cmdLog"));
+  logIdleText_ = cmdLog_->text();
+  for (int i = 0; i < cboLiveInterval_->count(); ++i) cboLiveInterval_->setItemData(i, layout::kLiveIntervalsMs[i]);
+  cboLiveInterval_->setCurrentIndex(0);
+  connect(chkLive_, &QCheckBox::toggled, this, [this](bool on) {
+    if (live_) live_->SetContinuous(on);
+  });
+  connect(cboLiveInterval_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (live_ && index >= 0) live_->SetIntervalMs(cboLiveInterval_->itemData(index).toInt());
+  });
+  // "扫描" as F6; Esc stops the scan too.
+  connect(new QShortcut(QKeySequence(Qt::Key_F6), this), &QShortcut::activated, this, &frmMain::ToggleScan);
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+    if (connecting_) connectCancelled_ = true;
+    StopScan();
+  });
+}
+
+void frmMain::SetLiveInterval(int ms) {
+  int at = 0;
+  for (; at < cboLiveInterval_->count(); ++at) {
+    const int listed = cboLiveInterval_->itemData(at).toInt();
+    if (listed == ms) break;
+    if (listed > ms) {
+      cboLiveInterval_->insertItem(at, layout::IntervalText(ms), ms);
+      break;
+    }
+  }
+  if (at == cboLiveInterval_->count()) cboLiveInterval_->addItem(layout::IntervalText(ms), ms);
+  cboLiveInterval_->setCurrentIndex(at);
+}
+
+frmMain::FileChooser frmMain::SaveDialog(QWidget* parent) {
+  return [parent](const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, tr("记录到文件"), suggested, tr("CSV 文件 (*.csv)"));
+  };
+}
+
+QString frmMain::DefaultLogName(const QDateTime& at) {
+  return QStringLiteral("tavrin-%1.csv").arg(at.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void frmMain::OnLogClicked() {
+  if (Logging()) {
+    StopLogging();
+    return;
+  }
+  if (!chooseLogFile_) return;
+  const QString path = chooseLogFile_(QDir(DocumentsFolder()).filePath(DefaultLogName(QDateTime::currentDateTime())));
+  // The dialog has asked before replacing a file.
+  if (!path.isEmpty()) StartLogging(path, CsvLog::Mode::Truncate);
+}
+
+bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
+  StopLogging();
+  if (!log_.Open(path, mode)) {
+    // Not modal: a run started with --log reads on while the box is up.
+    platform_.messages.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
+    return false;
+  }
+  cmdLog_->setText(tr("停止记录"));
+  cmdLog_->setToolTip(QDir::toNativeSeparators(path));
+  return true;
+}
+
+void frmMain::StopLogging() {
+  log_.Close();
+  if (!cmdLog_) return;
+  cmdLog_->setText(logIdleText_);
+  cmdLog_->setToolTip(QString());
+}
+
+TrendWindow& frmMain::TrendMade() {
+  if (!trend_) trend_ = std::make_unique<TrendWindow>(platform_.messages);
+  return *trend_;
+}
+
+void frmMain::ShowTrend() {
+  TrendWindow& t = TrendMade();
+  t.show();
+  t.raise();
+  t.activateWindow();
+}
+
+BusView& frmMain::BusViewMade() {
+  if (!busView_) {
+    busView_ = std::make_unique<BusView>(busTable_, *busRounds_, platform_.messages);
+    busView_->SetFileChooser([this](const QString& suggested) {
+      return QFileDialog::getSaveFileName(busView_.get(), tr("导出到文件"), suggested, tr("CSV 文件 (*.csv)"));
+    });
+    connect(busView_.get(), &BusView::StationChosen, this,
+            [this](int station) { slaveaddr_->setText(QString::number(station)); });
+  }
+  return *busView_;
+}
+
+void frmMain::ShowBusView() {
+  if (!busRounds_) return;
+  BusView& v = BusViewMade();
+  v.show();
+  v.raise();
+  v.activateWindow();
+}
+
+void frmMain::OnScanEnded(int modules) {
+  if (modules <= 0 || !busRounds_) return;
+  // The IDs the scan read are the rows' own until a round reads them again.
+  BusView& view = BusViewMade();
+  view.SetStations(live_->FoundStations());
+  for (int station : live_->FoundStations()) {
+    const std::optional<int> id = live_->FoundId(station);
+    const int row = busTable_.RowOf(station);
+    if (!id || row < 0) continue;
+    busTable_.RowAt(row).cells[static_cast<std::size_t>(bus::Column::Id)] =
+        bus::Cell{QString::number(*id), double(*id), -1, false};
+    view.Model().RowChanged(station);
+  }
+  Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
+}
+
+namespace {
+
+// What the trend draws of a reading: the error value is no temperature.
+std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::nullopt : v.value; }
+
+}  // namespace
+
+void frmMain::OnRound(const Round& round) {
+  const auto& v = round.values;
+  // An exception or a short reply carries no reading: drawn as a round without an answer.
+  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]),
+                       TrendAnswered{round.temperatures == Outcome::Answered, round.resistances == Outcome::Answered});
+  if (!log_.IsOpen()) return;
+  if (log_.Append(round)) return;
+  const QString error = log_.Error();
+  StopLogging();
+  // Not modal: an unattended run goes on reading.
+  platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
+}
+
+void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
+  if (!feed_ || r.outcome == modbus::Outcome::NotOpen) return;
+  const QString mark = owner == live_.get()                              ? tr("[扫描]")
+                       : owner == busLine_.get()                         ? tr("[总线]")
+                       : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
+                                                                         : tr("[其他]");
+  const QString lineBreak = QStringLiteral("\r\n");
+  // Shown once the exchange has ended: the request stamped when it went out.
+  const QDateTime sentAt =
+      QDateTime::currentDateTime().addMSecs(-qint64(std::uint32_t(platform_.ticks.GetTickCount() - r.sentTick)));
+  if (!frame.empty())
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame),
+                      sentAt);
+  if (!r.reply.empty())  // a whole reply: answered, an exception, a gateway's word
+    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
+  else if (!r.during.empty())
+    feed_->AppendFrom(mark, tr("无完整应答: ") + lineBreak + GetHEXString(r.during));
+  else if (owner != live_.get())  // a scan's silent stations are most of them
+    feed_->AppendFrom(mark, tr("无应答"));
+}
+
+void frmMain::GuardBaudList() {
+  if (bt_->currentIndex() == kUnsupportedRateIndex) bt_->setCurrentIndex(kRateReplacementIndex);
+}
+
+QLineEdit* frmMain::TextBoxOf(Field field) const {
+  const auto i = static_cast<std::size_t>(field);
+  return i < fieldControls_.size() ? qobject_cast<QLineEdit*>(fieldControls_[i]) : nullptr;
+}
+
+QComboBox* frmMain::ListOf(Field field) const {
+  const auto i = static_cast<std::size_t>(field);
+  return i < fieldControls_.size() ? qobject_cast<QComboBox*>(fieldControls_[i]) : nullptr;
+}
+
+QString frmMain::Text(Field field) const {
+  const QLineEdit* e = TextBoxOf(field);
+  return e ? e->text() : QString();
+}
+
+int frmMain::Index(Field field) const {
+  const QComboBox* c = ListOf(field);
+  return c ? c->currentIndex() : -1;
+}
+
+FormatSwitches frmMain::Switches() const {
+  return FormatSwitches{tempHigh_->isChecked(), tempFloat_->isChecked(), floatR_->isChecked()};
+}
+
+void frmMain::SetText(Field field, const QString& text) {
+  QLineEdit* e = TextBoxOf(field);
+  if (!e) return;
+  e->setText(text);
+  if (!stale_[static_cast<std::size_t>(field)]) return;
+  stale_[static_cast<std::size_t>(field)] = false;
+  e->setToolTip(QString());
+  ShowTextColour(field);
+}
+
+void frmMain::SetStale(Field field, const QString& note) {
+  if (!TextBoxOf(field)) return;
+  stale_[static_cast<std::size_t>(field)] = true;
+  TextBoxOf(field)->setToolTip(note);
+  ShowTextColour(field);
+}
+
+void frmMain::ShowTextColour(Field field) {
+  QLineEdit* e = TextBoxOf(field);
+  const auto i = static_cast<std::size_t>(field);
+  QPalette p = e->palette();
+  // Grey, so that an old reading does not pass for a new one, and readable.
+  p.setColor(QPalette::Text, stale_[i]                   ? layout::kStaleGrey
+                             : textColours_[i].isValid() ? textColours_[i]
+                                                         : palette().color(QPalette::Text));
+  e->setPalette(p);
+}
+
+void frmMain::SetIndex(Field field, int index) {
+  // The list's change signal runs its guard.
+  if (QComboBox* c = ListOf(field)) c->setCurrentIndex(index);
+}
+
+void frmMain::SetColour(Field field, TextColour colour) {
+  if (!TextBoxOf(field)) return;
+  textColours_[static_cast<std::size_t>(field)] =
+      colour == TextColour::Red ? layout::kRed : palette().color(QPalette::ButtonText);
+  ShowTextColour(field);
+}
+
+QStringList frmMain::PortEntries() const { return Entries(comboPort_); }
+
+void frmMain::ChoosePortEntry(int index) { comboPort_->setCurrentIndex(index); }
+
+QStringList frmMain::RateEntries() const { return Entries(combt_); }
+
+void frmMain::ChooseRateEntry(int index) { combt_->setCurrentIndex(index); }
+
+void frmMain::SetCommand1Enabled(bool on) { command1_->setEnabled(on); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bt_ && event->type() == QEvent::FocusOut) GuardBaudList();
+  if (watched == command1_ && event->type() == QEvent::EnabledChange) cmdSearch_->setEnabled(command1_->isEnabled());
+  if (event->type() == QEvent::ToolTip) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->toolTip().isEmpty()) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
