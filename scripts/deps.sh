@@ -3,7 +3,7 @@
 # Only what is missing is installed; apt-get update runs once, and only then.
 set -euo pipefail
 
-# python3: the tests' independent TCP peer (tests/tcp_peer.py) and the documentation's examples (tests/docs/).
+# python3: the tests' independent TCP peer (tests/fakes/tcp_peer.py) and the documentation's examples (tests/docs/).
 # fonts-arphic-uming: the Song face that stands in for "宋体"; WenQuanYi is
 # the fallback when it is missing, DejaVu draws symbols a CJK face lacks.
 packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev

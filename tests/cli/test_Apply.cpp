@@ -1,7 +1,7 @@
 // apply in-process against the simulated module on a pty: a file judged by
 // the one module model, only what differs written, each read back.
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "config/LoadPlan.h"
 #include "modbus/Codec.h"
 #include "serial/FakeLine.h"

@@ -3,7 +3,7 @@
 // leads: the compensation learnt and written, one that cannot be reached put
 // back as found, the exit codes, and the certificate the batch leaves.
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "commission/Report.h"
 
 #include <QFile>

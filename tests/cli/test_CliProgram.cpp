@@ -3,7 +3,7 @@
 // at once; output that cannot be written (a full disk, a removed CSV file)
 // ends it with exit 1 and leaves whole lines.
 
-#include "../TcpPeer.h"
+#include "../fakes/TcpPeer.h"
 
 #include "TavrinVersion.h"
 

@@ -1,7 +1,7 @@
 // The commands in-process against the simulated module on a pty: real
 // exchanges, each bounded by short time-outs.
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "device/Numbers.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"

@@ -2,7 +2,7 @@
 // modules in turn, a failing check, a module that falls silent, Ctrl-C, and
 // a module that no module can be.
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "commission/Profile.h"
 #include "commission/Report.h"
 #include "config/ModuleConfig.h"

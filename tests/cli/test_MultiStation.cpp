@@ -1,7 +1,7 @@
 // Several stations on one command line, against three simulated modules on
 // one pty (stations 1 to 3; station 4 is silent).
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "log/CsvLog.h"
 #include "sim/ModuleBus.h"
 

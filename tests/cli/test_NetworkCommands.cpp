@@ -3,9 +3,9 @@
 // independent peer script, with exceptions, garbled replies, silence, a
 // refused connection and an interrupt.
 
-#include "../FullListener.h"
-#include "../TcpPeer.h"
-#include "CliHarness.h"
+#include "../fakes/FullListener.h"
+#include "../fakes/TcpPeer.h"
+#include "../fakes/CliHarness.h"
 #include "serial/FakeLine.h"
 #include "serial/NetworkLine.h"
 

@@ -2,7 +2,7 @@
 // register map, a known write read back, an unknown one refused without
 // --force; and the commands on a line that echoes, with and without --echo.
 
-#include "CliHarness.h"
+#include "../fakes/CliHarness.h"
 
 #include "device/RegisterMap.h"
 

@@ -2,7 +2,7 @@
 // simulated module: the same object in the first files' number form, so that
 // the command line can write it through the library.
 
-#include "../cli/CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "config/ConfigJson.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // settings; what is abandoned never answers; a device that went away is
 // opened again when it is back.
 
-#include "../cli/CliHarness.h"
+#include "../fakes/CliHarness.h"
 #include "config/ConfigJson.h"
 #include "config/ModuleConfig.h"
 #include "config/WorkerAccess.h"

@@ -2,7 +2,7 @@
 // listener on 127.0.0.1 with a full queue), "打开"'s or a detection's (F5):
 // SIGTERM ends it at once, not when the connect gives up.
 
-#include "../FullListener.h"
+#include "../fakes/FullListener.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,8 +2,8 @@
 // its framing quirks) and against the simulator, a refused connection, a
 // dropped one, and the sio_* facade opening a pinned URL as a port.
 
-#include "../FullListener.h"
-#include "../TcpPeer.h"
+#include "../fakes/FullListener.h"
+#include "../fakes/TcpPeer.h"
 #include "modbus/Codec.h"
 #include "serial/Global.h"
 #include "serial/NetworkLine.h"

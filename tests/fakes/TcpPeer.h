@@ -1,6 +1,6 @@
 #pragma once
 
-// tests/tcp_peer.py as a child process: a module behind a serial server or a
+// tests/fakes/tcp_peer.py as a child process: a module behind a serial server or a
 // Modbus TCP gateway that shares no code with the tool, on 127.0.0.1 and a
 // port of the system's choosing.
 
