@@ -122,6 +122,10 @@ frmMain::frmMain(Platform platform, SerialLibrary& serial, QWidget* parent)
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->SetEnabled(false);
   timer1_->SetInterval(RequestCycle::SettleMs);
+  services_ = std::make_unique<MainServices>(platform_, *this);
+  connect(services_.get(), &MainServices::LogStopped, this, &frmMain::StopLogging);
+  connect(services_.get(), &MainServices::StationChosen, this,
+          [this](int station) { slaveaddr_->setText(QString::number(station)); });
 
   BuildControls();
   ApplyClassicGroupFrames(*this);
@@ -355,8 +359,9 @@ void frmMain::Load() {
   feed_ = std::make_unique<MonitorFeed>(*monitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
   live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
-  live_->SetPromptTap(
-      [this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) { ShowPrompt(owner, frame, r); });
+  live_->SetPromptTap([this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
+    services_->ShowPrompt(owner, frame, r);
+  });
   monitorMenu_ = new MonitorMenu(
       *txtMonitor_, *feed_,
       [this] {
@@ -369,13 +374,12 @@ void frmMain::Load() {
       platform_.messages);
   // Clicks go through the scheduler, which lets them wait for a round's exchange.
   connect(this, &frmMain::RequestPressed, live_.get(), &LiveScheduler::Press);
-  connect(live_.get(), &LiveScheduler::RoundDone, this, &frmMain::OnRound);
+  connect(live_.get(), &LiveScheduler::RoundDone, services_.get(), &MainServices::TakeRound);
   connect(live_.get(), &LiveScheduler::ContinuousStopped, this, [this] { chkLive_->setChecked(false); });
   connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::ShowScanState);
   connect(live_.get(), &LiveScheduler::ScanEnded, this, &frmMain::OnScanEnded);
-  busLine_ = std::make_unique<WindowBusLine>(*live_, *exchange_);
-  busRounds_ = std::make_unique<bus::BusScheduler>(busTable_, *busLine_, platform_.timers, platform_.ticks);
   configFiles_ = std::make_unique<ConfigFiles>(*exchange_, *live_, platform_);
+  services_->Attach(*live_, *exchange_, *feed_, configFiles_->Sender());
   configFiles_->SetChoosers(
       [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, tr("保存配置"), QDir(DocumentsFolder()).filePath(suggested),
@@ -475,18 +479,14 @@ void frmMain::Unload() {
   // and this close may have come in through that pump: both then stay until
   // the window itself goes.
   StopLogging();
-  if (trend_) trend_->close();
   if (live_) live_->SetContinuous(false);
-  if (busView_) busView_->close();
-  if (busRounds_) busRounds_->Stop();
+  services_->Close();
   if (registers_) registers_->close();
   // A connect gives up at its next slice, with OpenComm still on the stack.
   if (connecting_ || (exchange_ && exchange_->Detecting())) return;
-  busView_.reset();
   registers_.reset();
   registerAccess_.reset();
-  busRounds_.reset();
-  busLine_.reset();
+  services_->Detach();
   configFiles_.reset();
   live_.reset();
   exchange_.reset();
@@ -696,110 +696,25 @@ void frmMain::OnLogClicked() {
 
 bool frmMain::StartLogging(const QString& path, CsvLog::Mode mode) {
   StopLogging();
-  if (!log_.Open(path, mode)) {
-    // Not modal: a run started with --log reads on while the box is up.
-    platform_.messages.Notify(tr("无法打开记录文件\n%1").arg(log_.Error()), QString(), false);
-    return false;
-  }
+  if (!services_->StartLog(path, mode)) return false;
   cmdLog_->setText(tr("停止记录"));
   cmdLog_->setToolTip(QDir::toNativeSeparators(path));
   return true;
 }
 
 void frmMain::StopLogging() {
-  log_.Close();
+  services_->StopLog();
   if (!cmdLog_) return;
   cmdLog_->setText(logIdleText_);
   cmdLog_->setToolTip(QString());
 }
 
-TrendWindow& frmMain::TrendMade() {
-  if (!trend_) trend_ = std::make_unique<TrendWindow>(platform_.messages);
-  return *trend_;
-}
+void frmMain::ShowTrend() { services_->ShowTrend(); }
 
-void frmMain::ShowTrend() {
-  TrendWindow& t = TrendMade();
-  t.show();
-  t.raise();
-  t.activateWindow();
-}
-
-BusView& frmMain::BusViewMade() {
-  if (!busView_) {
-    busView_ = std::make_unique<BusView>(busTable_, *busRounds_, platform_.messages);
-    busView_->SetFileChooser([this](const QString& suggested) {
-      return QFileDialog::getSaveFileName(busView_.get(), tr("导出到文件"), suggested, tr("CSV 文件 (*.csv)"));
-    });
-    connect(busView_.get(), &BusView::StationChosen, this,
-            [this](int station) { slaveaddr_->setText(QString::number(station)); });
-  }
-  return *busView_;
-}
-
-void frmMain::ShowBusView() {
-  if (!busRounds_) return;
-  BusView& v = BusViewMade();
-  v.show();
-  v.raise();
-  v.activateWindow();
-}
+void frmMain::ShowBusView() { services_->ShowBusView(); }
 
 void frmMain::OnScanEnded(int modules) {
-  if (modules <= 0 || !busRounds_) return;
-  // The IDs the scan read are the rows' own until a round reads them again.
-  BusView& view = BusViewMade();
-  view.SetStations(live_->FoundStations());
-  for (int station : live_->FoundStations()) {
-    const std::optional<int> id = live_->FoundId(station);
-    const int row = busTable_.RowOf(station);
-    if (!id || row < 0) continue;
-    busTable_.RowAt(row).cells[static_cast<std::size_t>(bus::Column::Id)] =
-        bus::Cell{QString::number(*id), double(*id), -1, false};
-    view.Model().RowChanged(station);
-  }
-  Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
-}
-
-namespace {
-
-// What the trend draws of a reading: the error value is no temperature.
-std::optional<double> Plotted(const RoundValue& v) { return v.errorValue ? std::nullopt : v.value; }
-
-}  // namespace
-
-void frmMain::OnRound(const Round& round) {
-  const auto& v = round.values;
-  // An exception or a short reply carries no reading: drawn as a round without an answer.
-  TrendMade().AddRound(round.at, Plotted(v[0]), Plotted(v[1]), Plotted(v[2]), Plotted(v[3]),
-                       TrendAnswered{round.temperatures == Outcome::Answered, round.resistances == Outcome::Answered});
-  if (!log_.IsOpen()) return;
-  if (log_.Append(round)) return;
-  const QString error = log_.Error();
-  StopLogging();
-  // Not modal: an unattended run goes on reading.
-  platform_.messages.Notify(tr("记录文件写入失败，记录已停止\n%1").arg(error), QString(), false);
-}
-
-void frmMain::ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
-  if (!feed_ || r.outcome == modbus::Outcome::NotOpen) return;
-  const QString mark = owner == live_.get()                              ? tr("[扫描]")
-                       : owner == busLine_.get()                         ? tr("[总线]")
-                       : configFiles_ && owner == configFiles_->Sender() ? tr("[配置]")
-                                                                         : tr("[其他]");
-  const QString lineBreak = QStringLiteral("\r\n");
-  // Shown once the exchange has ended: the request stamped when it went out.
-  const QDateTime sentAt =
-      QDateTime::currentDateTime().addMSecs(-qint64(std::uint32_t(platform_.ticks.GetTickCount() - r.sentTick)));
-  if (!frame.empty())
-    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "发送: ") + lineBreak + GetHEXString(frame),
-                      sentAt);
-  if (!r.reply.empty())  // a whole reply: answered, an exception, a gateway's word
-    feed_->AppendFrom(mark, QCoreApplication::translate("RequestCycle", "接收: ") + lineBreak + GetHEXString(r.reply));
-  else if (!r.during.empty())
-    feed_->AppendFrom(mark, tr("无完整应答: ") + lineBreak + GetHEXString(r.during));
-  else if (owner != live_.get())  // a scan's silent stations are most of them
-    feed_->AppendFrom(mark, tr("无应答"));
+  if (services_->TakeScan(modules)) Say(tr("扫描: 找到的模块已列入总线视图 (按“总线”打开)"));
 }
 
 void frmMain::GuardBaudList() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/exchange/ExchangeWindow.h"
-#include "bus/BusTable.h"
+#include "app/main/MainServices.h"
 #include "log/CsvLog.h"
 #include "modbus/CommMaster.h"
 #include "platform/Platform.h"
@@ -32,10 +32,7 @@ class WindowAccess;
 class ConfigFiles;
 class HelpWindow;
 class LiveScheduler;
-class WindowBusLine;
-namespace bus {
-class BusScheduler;
-}
+class MainServices;
 struct Round;
 class PlainTextMonitor;
 class MonitorFeed;
@@ -113,10 +110,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   // be opened is named in a message box with the system's reason.
   bool StartLogging(const QString& path, CsvLog::Mode mode);
   void StopLogging();
-  bool Logging() const { return log_.IsOpen(); }
-  QString LogPath() const { return log_.Path(); }
+  bool Logging() const { return services_->Log().IsOpen(); }
+  QString LogPath() const { return services_->Log().Path(); }
   // Made at the first round or the first showing; every round goes to it.
-  TrendWindow* Trend() const { return trend_.get(); }
+  TrendWindow* Trend() const { return services_->Trend(); }
   void ShowTrend();
   // What "记录" asks for the file with: the suggested path in, the chosen
   // one out, empty when the user cancels. Without one "记录" does nothing.
@@ -129,8 +126,8 @@ class frmMain : public QWidget, public ExchangeWindow {
 
   // The bus view, made at its first showing or at the end of the first scan
   // that finds a module (whose stations become its rows); null before.
-  BusView* Bus() const { return busView_.get(); }
-  BusView& BusViewMade();
+  BusView* Bus() const { return services_->Bus(); }
+  BusView& BusViewMade() { return services_->BusViewMade(); }
   void ShowBusView();
 
   // The register view (the context menu's "寄存器表"), made at its first
@@ -215,14 +212,10 @@ class frmMain : public QWidget, public ExchangeWindow {
   QLineEdit* TextBoxOf(Field field) const;
   QComboBox* ListOf(Field field) const;
   void ConnectLiveView();
-  void OnRound(const Round& round);
   void OnLogClicked();
-  TrendWindow& TrendMade();
   // "扫描" says "停止" while the scan runs.
   void ShowScanState();
   void OnScanEnded(int modules);
-  // A prompt exchange or a scan request, in the monitor under its sender's mark.
-  void ShowPrompt(const void* owner, const ByteArray& frame, const CommMaster::Result& result);
   void OnEcho(line::EchoSeen seen);
 
   // ExchangeWindow
@@ -255,9 +248,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   std::unique_ptr<LiveScheduler> live_;
   // Sends through the scheduler: goes before it.
   std::unique_ptr<ConfigFiles> configFiles_;
-  std::unique_ptr<TrendWindow> trend_;
   HelpWindow* help_ = nullptr;  // the window's child, made at the first F1
-  CsvLog log_;
   FileChooser chooseLogFile_;
   int preferredPort_ = 0;
   int unsavedPort_ = 0;
@@ -296,11 +287,9 @@ class frmMain : public QWidget, public ExchangeWindow {
   QString scanIdleText_;  // "扫描"
   QString logIdleText_;   // "记录"
 
-  // The bus view sends through the live scheduler: all four go before it.
-  bus::BusTable busTable_;
-  std::unique_ptr<WindowBusLine> busLine_;
-  std::unique_ptr<bus::BusScheduler> busRounds_;
-  std::unique_ptr<BusView> busView_;
+  // The log, the trend and the bus view: the bus view sends through the live
+  // scheduler, so it is detached before the scheduler goes.
+  std::unique_ptr<MainServices> services_;
   std::unique_ptr<WindowAccess> registerAccess_;
   std::unique_ptr<RegisterWindow> registers_;
   FileChooser saveWorkspace_;

@@ -75,10 +75,12 @@ void frmMain::OnEcho(line::EchoSeen seen) {
 
 int frmMain::LiveIntervalMs() const { return cboLiveInterval_->currentData().toInt(); }
 
-std::vector<int> frmMain::TrendStations() const { return busView_ ? busView_->TrendStations() : std::vector<int>{}; }
+std::vector<int> frmMain::TrendStations() const {
+  return Bus() ? Bus()->TrendStations() : std::vector<int>{};
+}
 
 void frmMain::SetTrendStations(const std::vector<int>& stations) {
-  if (!stations.empty() && busRounds_) BusViewMade().ShowTrend(stations);
+  if (!stations.empty() && services_->Attached()) BusViewMade().ShowTrend(stations);
 }
 
 void frmMain::SaveWorkspace() {
