@@ -14,6 +14,7 @@
 #include "modbus/BusScan.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
+#include "platform/FileRead.h"
 #include "serial/Line.h"
 #include "serial/Mbap.h"
 #include "serial/PortTable.h"
@@ -132,11 +133,17 @@ int Runner::ExecuteApply(const ApplyPlan& plan) {
   return differences > 0 ? kExitDifference : kExitOk;
 }
 
+int Runner::ReadApplyFile(const QString& fileName, QByteArray& text) {
+  platform::FileRead read = platform::ReadFileBounded(fileName);
+  if (!read.Ok()) return Usage(QStringLiteral("%1: %2").arg(fileName, platform::FileReadError(read)));
+  text = std::move(read.bytes);
+  return kExitOk;
+}
+
 int Runner::CmdApply() {
   const QString& fileName = o_.args[0];
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
-  const QByteArray text = file.readAll();
+  QByteArray text;
+  if (const int rc = ReadApplyFile(fileName, text); rc != kExitOk) return rc;
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
   const auto sayNotWritten = [&](QStringList skipped) {
@@ -173,6 +180,7 @@ int Runner::CmdApply() {
     return Usage(QStringLiteral("%1: not a dump file: the JSON is not an object with the dump's keys "
                                 "(module, CH1, CH2), nor a bus file: %2")
                      .arg(fileName, bus.error));
+  if (bus.modules.empty()) return Usage(QStringLiteral("%1: the bus file holds no module; nothing written").arg(fileName));
   std::vector<int> targets = o_.stationList;
   if (targets.empty() && o_.stationGiven) targets = {o_.station};
   if (targets.empty())

@@ -4,10 +4,10 @@
 #include "commission/Report.h"
 #include "commission/Run.h"
 #include "config/FrameAccess.h"
+#include "platform/FileRead.h"
 #include "platform/QtPlatform.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 using commission::CommissionRun;
@@ -25,9 +25,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   if (stopAsked) return CommissionEnd::Interrupted;
 
   const QString profilePath = o.args.value(0);
-  QFile file(profilePath);
-  if (!file.open(QIODevice::ReadOnly)) return usage(QStringLiteral("%1: %2").arg(profilePath, file.errorString()));
-  const QByteArray bytes = file.readAll();
+  const platform::FileRead file = platform::ReadFileBounded(profilePath);
+  if (!file.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, platform::FileReadError(file)));
+  const QByteArray& bytes = file.bytes;
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
 

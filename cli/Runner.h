@@ -119,6 +119,8 @@ class Runner {
     bool comm = false;             // line settings among them
     QStringList skipped;           // line settings left for --with-comm
   };
+  // The file to apply, read with the bound of platform/FileRead; a usage error naming it otherwise.
+  int ReadApplyFile(const QString& fileName, QByteArray& text);
   // Checks every value of a dump object; nothing is sent.
   int PlanApply(const QString& fileName, const QJsonObject& root, ApplyPlan& plan);
   // Writes the plan to the current station, reading each back.
