@@ -17,7 +17,8 @@ void WindowAccess::Send(const ByteArray& frame, Done done) {
                     at = *generation_](const CommMaster::Result& r) {
                      if (*generation != at) return;
                      config::FrameReply reply;
-                     reply.bytes = r.reply;
+                     // A timed-out request keeps what came: another station's reply among it is named.
+                     reply.bytes = r.status == CommMaster::Status::Timeout ? r.during : r.reply;
                      reply.status = r.status == CommMaster::Status::Ok          ? config::FrameReply::Status::Ok
                                     : r.status == CommMaster::Status::Exception ? config::FrameReply::Status::Exception
                                                                                 : config::FrameReply::Status::NoAnswer;

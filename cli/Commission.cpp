@@ -78,6 +78,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
         if (running) running->Cancel();
         break;
       case RtuMaster::Status::Timeout:
+        reply.bytes = r.garbledBytes;
         break;
     }
     return reply;
@@ -176,7 +177,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
           .arg(passed)
           .arg(failed)
           .arg(files));
-  if (run.EndKind() == CommissionRun::End::Stopped) return CommissionEnd::Refused;
+  // A module left as it was for want of an address is no module commissioned.
+  if (run.EndKind() == CommissionRun::End::Stopped || run.EndKind() == CommissionRun::End::PlanUsedUp)
+    return CommissionEnd::Refused;
   if (failed > 0) return CommissionEnd::Failed;
   if (interrupted && !countReached) return CommissionEnd::Interrupted;
   return CommissionEnd::Passed;

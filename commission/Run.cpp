@@ -217,6 +217,10 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
                                        : Say("the ID read at station %1", "站地址 %1 的读硬件ID").arg(s.station);
   switch (r.outcome) {
     case Outcome::NoAnswer:
+      if (r.otherStation >= 0) {
+        StopForOtherStation(r.otherStation, asked);
+        return;
+      }
       if (++rateIndex_ < s.rates.size()) {
         Seek();
       } else {
@@ -233,9 +237,7 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
-    Stop(
-        End::Stopped,
-        Say("station %1 answered %2: nothing written", "站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
+    StopForOtherStation(r.station, asked);
     return;
   }
   if (r.words.empty()) {
@@ -264,6 +266,11 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
     return;
   }
   BeginModule(r.station, line, id);
+}
+
+void CommissionRun::StopForOtherStation(int station, const QString& asked) {
+  Stop(End::Stopped,
+       Say("station %1 answered %2: nothing written", "站地址 %1 应答了%2：未写入任何设置").arg(station).arg(asked));
 }
 
 // --- one module
@@ -352,6 +359,10 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
   const Action a = actions_[action_];
   const QString step = ActionText(a);
   const int expected = a.kind == Action::Kind::Verify ? current_.station : station_;
+  if (r.outcome == Outcome::NoAnswer && r.otherStation >= 0 && a.kind != Action::Kind::Restart) {
+    Fail(Say("station %1 answered \"%2\"", "站地址 %1 应答了“%2”").arg(r.otherStation).arg(step));
+    return;
+  }
   if (r.outcome == Outcome::NoAnswer) {
     if (a.kind == Action::Kind::Restart) {
       // A module may restart before its echo is out.

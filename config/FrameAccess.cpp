@@ -12,6 +12,27 @@ void Put16(ByteArray& b, std::uint16_t v) {
   b.push_back(static_cast<std::uint8_t>(v & 0xFF));
 }
 
+// The station of a whole reply to `request` among `bytes` that came from
+// another station than the one asked; -1 when there is none.
+int OtherStation(const ByteArray& request, const ByteArray& bytes) {
+  ByteArray anyStation = request;
+  anyStation[0] = modbus::kBroadcastStation;
+  for (std::size_t from = 0; from < bytes.size();) {
+    modbus::ReplyCompletion completion(anyStation, modbus::ExpectedReplyLength(request));
+    const auto span = completion.Find(bytes.data() + from, bytes.size() - from);
+    if (!span) return -1;
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from + span->start);
+    const ByteArray one(begin, begin + static_cast<std::ptrdiff_t>(span->length));
+    ByteArray asked = request;
+    asked[0] = one[0];
+    const FrameReply as{span->exception ? FrameReply::Status::Exception : FrameReply::Status::Ok, one};
+    if (one[0] != request[0] && modbus::IsStation(one[0]) && ReplyOf(asked, as).outcome != Outcome::NoAnswer)
+      return one[0];
+    from += span->start + 1;
+  }
+  return -1;
+}
+
 }  // namespace
 
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count) {
@@ -37,7 +58,11 @@ ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
   AccessReply r;
   const ByteArray& b = reply.bytes;
-  if (reply.status == FrameReply::Status::NoAnswer || request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
+  if (reply.status == FrameReply::Status::NoAnswer) {
+    if (request.size() >= 6 && request[0] != modbus::kBroadcastStation) r.otherStation = OtherStation(request, b);
+    return r;
+  }
+  if (request.size() < 6 || !modbus::FrameCrcOk(b)) return r;
   if (modbus::IsExceptionReply(b)) {
     // A gateway's word that nothing answered behind it is silence.
     if (b.size() != modbus::kExceptionReplyLength || modbus::IsGatewaySilence(b[2])) return r;

@@ -14,7 +14,7 @@ namespace config {
 struct FrameReply {
   enum class Status : std::uint8_t { Ok, Exception, NoAnswer };
   Status status = Status::NoAnswer;
-  ByteArray bytes;  // the whole reply, CRC included (Ok, Exception)
+  ByteArray bytes;  // the whole reply, CRC included (Ok, Exception); NoAnswer: the bytes that came, if any
 };
 
 // Function 03 and 06 / 0x10 request frames, CRC appended.
@@ -23,7 +23,8 @@ ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint
 
 // What a reply to `request` says: a read's words when its byte count fits,
 // a write's echo when it repeats the request's register and value (06) or
-// register and count (0x10); any other reply is no valid answer.
+// register and count (0x10); any other reply is no valid answer. A NoAnswer
+// whose bytes hold such a reply from another station names it (`otherStation`).
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply);
 
 class FrameAccess final : public ModuleAccess {

@@ -63,6 +63,8 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
         if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) {
           reply.status = r.status == RtuMaster::Status::Ok ? FrameReply::Status::Ok : FrameReply::Status::Exception;
           reply.bytes = r.bytes;
+        } else {
+          reply.bytes = r.garbledBytes;
         }
       }
     }
