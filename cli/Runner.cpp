@@ -192,6 +192,8 @@ Runner::Exchange Runner::Send(const QString& requestText) {
   }
   const RtuMaster::Reply& r = link_->Transact(frame.bytes, modbus::ExpectedReplyLength(frame.bytes));
   x.reply = r.bytes;
+  gatewaySilent_ = r.status == RtuMaster::Status::Exception &&
+                   modbus::IsGatewaySilence(static_cast<std::uint8_t>(r.exceptionCode));
   if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) answered_ = true;
   switch (r.status) {
     case RtuMaster::Status::Ok:

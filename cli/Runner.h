@@ -137,6 +137,7 @@ class Runner {
   bool lostSaid_ = false;
   bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
+  bool gatewaySilent_ = false; // the last exchange: a gateway's 0A/0B, nobody behind it
   int station_ = 1;            // the station asked now
 };
 
