@@ -144,6 +144,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbledBytes.clear();
+  reply_.skipped.clear();
   reply_.stale.clear();
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
@@ -169,6 +170,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       lastFrameEndNs_ = clock_.NowNanos();
       Trace("RX", candidate, span->length);
       reply_.bytes.assign(candidate, candidate + span->length);
+      reply_.skipped.assign(rx_.data(), rx_.data() + span->start);
       if (span->exception) {
         reply_.status = Status::Exception;
         reply_.exceptionCode = candidate[2];

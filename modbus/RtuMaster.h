@@ -47,6 +47,7 @@ class RtuMaster {
     ByteArray bytes;         // the whole reply, CRC included
     int exceptionCode = 0;   // Exception only
     ByteArray garbledBytes;  // Timeout: bytes that came but made no valid reply
+    ByteArray skipped;       // Ok, Exception: what came before the reply (noise, another station's frame)
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
