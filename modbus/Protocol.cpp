@@ -68,7 +68,17 @@ QString ExceptionMeaning(std::uint8_t exceptionCode) {
 
 ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
   if (bytes.empty()) return {ScanClass::Silent, 0};
-  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {ScanClass::Garbled, 0};
+  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) {
+    // Noise before the station's whole reply: the reply, as the masters'
+    // completion rule takes it.
+    const ByteArray request{static_cast<std::uint8_t>(askedStation), kReadHolding};
+    ReplyCompletion completion(request, static_cast<int>(kScanReplyLength));
+    const std::optional<ReplyCompletion::Span> span = completion.Find(bytes.data(), bytes.size());
+    if (!span || askedStation == kBroadcastStation || (span->start == 0 && span->length == bytes.size()))
+      return {ScanClass::Garbled, 0};
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(span->start);
+    return ClassifyScanReply(askedStation, ByteArray(from, from + static_cast<std::ptrdiff_t>(span->length)));
+  }
   if (bytes.size() == kExceptionReplyLength && bytes[1] == (kReadHolding | kExceptionBit)) {
     if (IsGatewaySilence(bytes[2])) return {ScanClass::Silent, 0};
     return {ScanClass::Exception, bytes[2]};
