@@ -6,6 +6,7 @@
 #include "config/Transfer.h"
 #include "modbus/Codec.h"
 #include "modbus/Protocol.h"
+#include "platform/FileRead.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -158,12 +159,19 @@ int Runner::WritePlan(ApplyAccess& access, const ApplyTarget& t) {
   return rc;
 }
 
+int Runner::ReadApplyFile(const QString& fileName, QByteArray& text) {
+  platform::FileRead read = platform::ReadFileBounded(fileName);
+  if (!read.Ok()) return Usage(QStringLiteral("%1: %2").arg(fileName, platform::FileReadError(read)));
+  text = std::move(read.bytes);
+  return kExitOk;
+}
+
 int Runner::CmdApply() {
   const QString& fileName = o_.args[0];
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return Usage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+  QByteArray text;
+  if (const int rc = ReadApplyFile(fileName, text); rc != kExitOk) return rc;
   QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
   if (!doc.isObject() && !doc.isArray())
     return Usage(QStringLiteral("%1: not a dump file: %2").arg(fileName, parseError.errorString()));
   const config::BusReadResult bus =
@@ -174,6 +182,7 @@ int Runner::CmdApply() {
                                 "(module, CH1, CH2), nor a bus file: %2")
                      .arg(fileName, bus.error));
   }
+  if (bus.modules.empty()) return Usage(QStringLiteral("%1: the bus file holds no module; nothing written").arg(fileName));
 
   // The stations and the file's element for each: a module's file to each
   // station named, a bus file's elements to their stations.

@@ -53,7 +53,9 @@ int Runner::DumpStation(std::vector<DumpEntry>& entries) {
   int result = kExitOk;
   for (DumpEntry& e : entries) {
     std::vector<ItemValue> values;
-    const int rc = ReadItemValues(*e.item, e.channel, values);
+    int rc = ReadItemValues(*e.item, e.channel, values);
+    // A gateway's word that nothing answered behind it is silence, as to the scan.
+    if (rc == kExitException && gatewaySilent_) rc = kExitNoAnswer;
     if (rc == kExitNoAnswer || rc == kExitInterrupted) return rc;  // nobody there: do not wait out every item
     if (rc != kExitOk) {
       if (result == kExitOk) result = rc;

@@ -5,10 +5,10 @@
 #include "commission/Report.h"
 #include "commission/Run.h"
 #include "config/FrameAccess.h"
+#include "platform/FileRead.h"
 #include "platform/QtPlatform.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 using commission::CommissionRun;
@@ -26,9 +26,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   if (stopAsked) return CommissionEnd::Interrupted;
 
   const QString profilePath = o.args.value(0);
-  QFile file(profilePath);
-  if (!file.open(QIODevice::ReadOnly)) return usage(QStringLiteral("%1: %2").arg(profilePath, file.errorString()));
-  const QByteArray bytes = file.readAll();
+  const platform::FileRead file = platform::ReadFileBounded(profilePath);
+  if (!file.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, platform::FileReadError(file)));
+  const QByteArray& bytes = file.bytes;
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) return usage(QStringLiteral("%1: %2").arg(profilePath, read.error));
 
@@ -69,7 +69,8 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     }
     const RtuMaster::Reply& r = link.Transact(frame, expected);
     reply.outcome = r.outcome;
-    reply.bytes = r.bytes;
+    // A reply that did not come keeps what came: another station's among it is named.
+    reply.bytes = modbus::Replied(r.outcome) || r.outcome == modbus::Outcome::Gateway ? r.bytes : r.garbledBytes;
     if (r.outcome == modbus::Outcome::Interrupted) {
       interrupted = true;
       if (running) running->Cancel();
@@ -170,7 +171,9 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
           .arg(passed)
           .arg(failed)
           .arg(files));
-  if (run.EndKind() == CommissionRun::End::Stopped) return CommissionEnd::Refused;
+  // A module left as it was for want of an address is no module commissioned.
+  if (run.EndKind() == CommissionRun::End::Stopped || run.EndKind() == CommissionRun::End::PlanUsedUp)
+    return CommissionEnd::Refused;
   if (failed > 0) return CommissionEnd::Failed;
   if (interrupted && !countReached) return CommissionEnd::Interrupted;
   return CommissionEnd::Passed;

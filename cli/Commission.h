@@ -22,7 +22,7 @@ struct CommissionIo {
 enum class CommissionEnd {
   Passed,       // every module passed (or there was none)
   Failed,       // a module failed
-  Refused,      // the run stopped on a module it does not trust; nothing was written to it
+  Refused,      // the run stopped on a module it does not trust, or had no address left for one; nothing was written to it
   Interrupted,  // Ctrl-C, every module passed
   BadFile,      // the profile, or the report cannot be read or written
 };

@@ -203,6 +203,7 @@ Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
   Exchange x;
   const RtuMaster::Reply& r = link_->Transact(frame, modbus::ExpectedReplyLength(frame));
   x.reply = r.bytes;
+  gatewaySilent_ = r.outcome == modbus::Outcome::Gateway;
   if (modbus::Replied(r.outcome)) answered_ = true;
   switch (r.outcome) {
     case modbus::Outcome::Answered:

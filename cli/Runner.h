@@ -128,6 +128,8 @@ class Runner {
     int exit = kExitOk;  // not kExitOk: left out (not read, another module), nothing written there
   };
   class ApplyAccess;
+  // The file to apply, read with the bound of platform/FileRead; a usage error naming it otherwise.
+  int ReadApplyFile(const QString& fileName, QByteArray& text);
   // The module's values that the file names, its ID first where it is checked.
   int ReadForApply(ApplyAccess& access, ApplyTarget& target);
   // Writes the target's plan, a line each `before -> after`.
@@ -149,6 +151,7 @@ class Runner {
   bool wrongEchoSaid_ = false;
   bool answered_ = false;      // a valid reply came on this run's line
   bool answeredSaid_ = false;  // which station answered a write to station 0
+  bool gatewaySilent_ = false; // the last exchange: a gateway's 0A/0B, nobody behind it
   int station_ = 1;            // the station asked now
   // The last exchange's failure, named for scripts; cleared before a station.
   struct Failure {

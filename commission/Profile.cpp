@@ -1,6 +1,7 @@
 #include "commission/Profile.h"
 
 #include "config/ConfigJson.h"
+#include "device/Numbers.h"
 #include "modbus/Protocol.h"
 
 #include <QDate>
@@ -10,10 +11,16 @@
 #include <QJsonParseError>
 
 #include <utility>
+#include <algorithm>
+#include <cmath>
 
 namespace commission {
 
 namespace {
+
+// The fastest rate of the module's list is far below this: a bound for the
+// number before it is looked up.
+constexpr int kHighestRate = 10'000'000;
 
 using config::Setting;
 
@@ -27,11 +34,19 @@ const QString kCustomer = QStringLiteral("customer");
 const QString kOrder = QStringLiteral("order");
 const QString kReference = QStringLiteral("reference");
 
-bool Station(const QJsonValue& v, int* out) {
-  if (!v.isDouble()) return false;
+// A whole number of the file within [lo, hi], checked before it becomes an
+// int: a cast of 1e300 or of a NaN is undefined.
+std::optional<int> WholeIn(const QJsonValue& v, int lo, int hi) {
+  if (!v.isDouble()) return std::nullopt;
   const double d = v.toDouble();
-  if (d != double(int(d)) || !modbus::IsStation(int(d))) return false;
-  *out = int(d);
+  if (!std::isfinite(d) || d < lo || d > hi || d != std::floor(d)) return std::nullopt;
+  return static_cast<int>(d);
+}
+
+bool Station(const QJsonValue& v, int* out) {
+  const std::optional<int> n = WholeIn(v, modbus::kFirstStation, modbus::kLastStation);
+  if (!n) return false;
+  *out = *n;
   return true;
 }
 
@@ -41,6 +56,9 @@ QString ReadAddresses(const QJsonValue& v, AddressPlan& plan) {
     for (const QJsonValue& e : v.toArray()) {
       int s = 0;
       if (!Station(e, &s)) return bad;
+      // Two modules given one station could never be told apart on the line.
+      if (std::find(plan.list.begin(), plan.list.end(), s) != plan.list.end())
+        return QStringLiteral("addresses: station %1 is in the list twice").arg(s);
       plan.list.push_back(s);
     }
     return plan.list.empty() ? bad : QString();
@@ -51,10 +69,9 @@ QString ReadAddresses(const QJsonValue& v, AddressPlan& plan) {
     if (k != QLatin1String("first") && k != QLatin1String("step")) return bad;
   if (!Station(o.value(QStringLiteral("first")), &plan.first)) return bad;
   if (o.contains(QStringLiteral("step"))) {
-    const QJsonValue s = o.value(QStringLiteral("step"));
-    if (!s.isDouble() || s.toDouble() != double(int(s.toDouble())) || s.toDouble() < 1 || s.toDouble() > 246)
-      return bad;
-    plan.step = int(s.toDouble());
+    const std::optional<int> step = WholeIn(o.value(QStringLiteral("step")), 1, modbus::kLastStation - 1);
+    if (!step) return bad;
+    plan.step = *step;
   }
   return {};
 }
@@ -75,8 +92,9 @@ QString ReadSearch(const QJsonValue& v, Search& search) {
       const QJsonArray rates = it.value().isArray() ? it.value().toArray() : QJsonArray{it.value()};
       for (const QJsonValue& r : rates) {
         // A rate, never a list index: 5 is no rate.
-        const double rate = r.isDouble() ? r.toDouble() : r.toString().toDouble();
-        const int code = rate == double(int(rate)) ? config::CodeOfBaud(int(rate)) : -1;
+        const std::optional<double> rate = r.isDouble() ? std::optional<double>(r.toDouble()) : ParseNumber(r.toString());
+        const std::optional<int> whole = rate ? WholeIn(QJsonValue(*rate), 1, kHighestRate) : std::nullopt;
+        const int code = whole ? config::CodeOfBaud(*whole) : -1;
         if (!config::UsableBaudCode(code))
           return QStringLiteral("search rates: \"%1\" is no rate of the module").arg(r.toVariant().toString());
         search.rates.push_back(config::BaudOfCode(code));
@@ -105,9 +123,13 @@ QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Che
   for (auto it = o.begin(); it != o.end(); ++it) {
     const QString k = it.key();
     if (k == QLatin1String("temperature") || k == QLatin1String("resistance")) {
-      if (!it.value().isDouble()) return QStringLiteral("checks %1 %2: a number").arg(channel, k);
       c.quantity = k == QLatin1String("temperature") ? Quantity::Temperature : Quantity::Resistance;
-      c.reference = it.value().toDouble();
+      const auto [lo, hi] = ReferenceRange(c.quantity);
+      const double d = it.value().toDouble();
+      if (!it.value().isDouble() || !std::isfinite(d) || d < lo || d > hi)
+        return QStringLiteral("checks %1 %2: a number from %3 to %4")
+            .arg(channel, k, QString::number(lo, 'g', 12), QString::number(hi, 'g', 12));
+      c.reference = d;
       ++references;
     } else if (k != QLatin1String("tolerance")) {
       return QStringLiteral("checks %1 holds no item %2 (temperature or resistance, tolerance)").arg(channel, k);
@@ -119,8 +141,9 @@ QString ReadCheck(const QString& channel, const QJsonValue& v, std::optional<Che
   if (!t)
     return QStringLiteral(
                "checks %1 tolerance: a number, \"±0.3 °C\", \"0.1 %\", or a class (AA, A, B) of a "
-               "temperature")
-        .arg(channel);
+               "temperature; at most %2 %3 or %4 %")
+        .arg(channel, QString::number(MaxTolerance(c.quantity), 'g', 12), UnitText(c.quantity),
+             QString::number(kMaxPercentTolerance, 'g', 12));
   c.tolerance = *t;
   check = c;
   return {};

@@ -3,6 +3,7 @@
 #include "config/ModuleConfig.h"
 #include "device/Decoding.h"
 #include "log/CsvLog.h"
+#include "platform/FileRead.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -187,19 +188,8 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
   rows_.clear();
   error_.clear();
   QFile f(csvPath);
-  if (QFileInfo(csvPath).isFile() && QFileInfo(csvPath).size() > 0) {
-    if (!f.open(QIODevice::ReadOnly)) {
-      error_ = QStringLiteral("%1: %2").arg(csvPath, f.errorString());
-      return false;
-    }
-    // The reasons hold no line breaks, so a row is a line.
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    f.close();
-    if (lines.isEmpty() || SplitCsvLine(lines.front()) != ReportColumns()) {
-      error_ = QStringLiteral("%1 holds something else than a commissioning report").arg(csvPath);
-      return false;
-    }
-    for (qsizetype i = 1; i < lines.size(); ++i) rows_.push_back(SplitCsvLine(lines[i]));
+  if (QFileInfo(csvPath).exists() && !(QFileInfo(csvPath).isFile() && QFileInfo(csvPath).size() == 0)) {
+    if (!Continue(csvPath)) return false;
   } else {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(CsvLine(ReportColumns())) < 0) {
       error_ = QStringLiteral("%1: %2").arg(csvPath, f.errorString());
@@ -208,6 +198,36 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
     f.close();
   }
   return WriteHtml();
+}
+
+namespace {
+// A row is under 1 kB: some 60000 modules.
+constexpr qint64 kReportLimitBytes = 64 * 1024 * 1024;
+}  // namespace
+
+bool ReportFiles::Continue(const QString& csvPath) {
+  const platform::FileRead read = platform::ReadFileBounded(csvPath, kReportLimitBytes);
+  if (!read.Ok()) {
+    error_ = QStringLiteral("%1: %2").arg(csvPath, platform::FileReadError(read, kReportLimitBytes));
+    return false;
+  }
+  // The reasons hold no line breaks, so a row is a line.
+  const QStringList lines = QString::fromUtf8(read.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (lines.isEmpty() || SplitCsvLine(lines.front()) != ReportColumns()) {
+    error_ = QStringLiteral("%1 holds something else than a commissioning report").arg(csvPath);
+    return false;
+  }
+  for (qsizetype i = 1; i < lines.size(); ++i) rows_.push_back(SplitCsvLine(lines[i]));
+  // An editor may have saved it without its last line break: the next row
+  // starts on a line of its own, never on the end of the last.
+  if (!read.bytes.endsWith('\n')) {
+    QFile f(csvPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write("\n", 1) != 1 || !f.flush()) {
+      error_ = QStringLiteral("%1: %2").arg(csvPath, f.errorString());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ReportFiles::Add(const ModuleResult& result) {

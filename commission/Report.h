@@ -95,6 +95,8 @@ class ReportFiles {
   const std::vector<QStringList>& Rows() const { return rows_; }
 
  private:
+  // Reads the rows of a report there, and mends a missing last line break.
+  bool Continue(const QString& csvPath);
   bool WriteHtml();
   QString pdfPath_;
   PdfWriter pdf_;

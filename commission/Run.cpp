@@ -218,6 +218,10 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
   const QString asked = s.station == 0 ? tr("读硬件ID") : tr("站地址 %1 的读硬件ID").arg(s.station);
   if (!modbus::Replied(r.outcome)) {
+    if (r.otherStation >= 0) {
+      StopForOtherStation(r.otherStation, asked);
+      return;
+    }
     if (++rateIndex_ < s.rates.size()) {
       Seek();
     } else {
@@ -232,7 +236,7 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
   }
   // Nothing is written to a module whose answers do not fit one.
   if ((s.station != modbus::kBroadcastStation && r.station != s.station) || !modbus::IsStation(r.station)) {
-    Stop(End::Stopped, tr("站地址 %1 应答了%2：未写入任何设置").arg(r.station).arg(asked));
+    StopForOtherStation(r.station, asked);
     return;
   }
   if (r.words.empty()) {
@@ -256,6 +260,10 @@ void CommissionRun::OnSearchReply(const AccessReply& r) {
     return;
   }
   BeginModule(r.station, line, id);
+}
+
+void CommissionRun::StopForOtherStation(int station, const QString& asked) {
+  Stop(End::Stopped, tr("站地址 %1 应答了%2：未写入任何设置").arg(station).arg(asked));
 }
 
 // --- one module
@@ -373,6 +381,10 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
   const Action a = actions_[action_];
   const QString step = ActionText(a);
   const int expected = a.kind == Action::Kind::Verify ? current_.station : station_;
+  if (!modbus::Replied(r.outcome) && r.otherStation >= 0 && a.kind != Action::Kind::Restart) {
+    Fail(tr("站地址 %1 应答了“%2”").arg(r.otherStation).arg(step));
+    return;
+  }
   if (!modbus::Replied(r.outcome)) {
     if (a.kind == Action::Kind::Restart) {
       // A module may restart before its echo is out.

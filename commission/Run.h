@@ -138,6 +138,7 @@ class CommissionRun : public QObject {
 
   void Seek();
   void OnSearchReply(const AccessReply& r);
+  void StopForOtherStation(int station, const QString& asked);
   void BeginModule(int station, const LineParams& line, int id);
   void RunAction();
   void OnActionReply(const AccessReply& r);

@@ -8,6 +8,14 @@
 
 namespace commission {
 
+double MaxTolerance(Quantity q) {
+  return q == Quantity::Temperature ? kMaxTemperatureTolerance : kMaxResistanceTolerance;
+}
+
+ReferenceBounds ReferenceRange(Quantity q) {
+  return q == Quantity::Temperature ? ReferenceBounds{-273.15, 2000.0} : ReferenceBounds{0.0, 1e7};
+}
+
 double ClassLimit(ToleranceKind kind, double t) {
   const double a = std::fabs(t);
   switch (kind) {
@@ -42,10 +50,12 @@ bool Passes(const Check& check, double reading) {
 }
 
 std::optional<Tolerance> ParseTolerance(const QJsonValue& value, Quantity quantity) {
-  if (value.isDouble()) {
-    if (value.toDouble() < 0) return std::nullopt;
-    return Tolerance{ToleranceKind::Absolute, value.toDouble()};
-  }
+  const auto within = [quantity](ToleranceKind kind, double v) -> std::optional<Tolerance> {
+    const double max = kind == ToleranceKind::Percent ? kMaxPercentTolerance : MaxTolerance(quantity);
+    if (!std::isfinite(v) || v < 0 || v > max) return std::nullopt;
+    return Tolerance{kind, v};
+  };
+  if (value.isDouble()) return within(ToleranceKind::Absolute, value.toDouble());
   if (!value.isString()) return std::nullopt;
   QString t = value.toString().trimmed();
   static const QRegularExpression kClass(QStringLiteral("^(?:class\\s*)?(AA|A|B)$"),
@@ -78,8 +88,8 @@ std::optional<Tolerance> ParseTolerance(const QJsonValue& value, Quantity quanti
       }
   }
   const std::optional<double> n = ParseNumber(t.trimmed());
-  if (!n || *n < 0) return std::nullopt;
-  return Tolerance{kind, *n};
+  if (!n) return std::nullopt;
+  return within(kind, *n);
 }
 
 QString UnitText(Quantity q) { return q == Quantity::Temperature ? QStringLiteral("°C") : QStringLiteral("Ω"); }

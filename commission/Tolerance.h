@@ -33,6 +33,21 @@ struct Check {
   Tolerance tolerance;
 };
 
+// The widest tolerances a check takes: beyond these a check passes any
+// reading the module can give, which is no check.
+inline constexpr double kMaxTemperatureTolerance = 100.0;  // °C
+inline constexpr double kMaxResistanceTolerance = 1e6;     // ohm
+inline constexpr double kMaxPercentTolerance = 100.0;      // of the reference
+// The absolute bound of the check's quantity.
+double MaxTolerance(Quantity q);
+
+// The references a check takes: from absolute zero to far above any sensor
+// the module reads, and a resistance from 0 to 10 Mohm.
+struct ReferenceBounds {
+  double lo, hi;
+};
+ReferenceBounds ReferenceRange(Quantity q);
+
 // IEC 60751's limit of a class at the temperature t (°C); 0 for the other kinds.
 double ClassLimit(ToleranceKind kind, double t);
 
@@ -43,7 +58,7 @@ bool Passes(const Check& check, double reading);
 
 // A tolerance as a profile gives it: a number (its unit's), or a text "±0.3 °C",
 // "0.3", "+-0.1 %", "1%", "AA", "class A", "B". nullopt for anything else,
-// a negative value, or a class for a resistance.
+// a negative value, one above the bounds above, or a class for a resistance.
 std::optional<Tolerance> ParseTolerance(const QJsonValue& value, Quantity quantity);
 
 // "°C" or "Ω".

@@ -6,6 +6,31 @@
 
 namespace config {
 
+namespace {
+
+// The station of a whole reply to `request` among `bytes` that came from
+// another station than the one asked; -1 when there is none.
+int OtherStation(const ByteArray& request, const ByteArray& bytes) {
+  ByteArray anyStation = request;
+  anyStation[0] = modbus::kBroadcastStation;
+  for (std::size_t from = 0; from < bytes.size();) {
+    modbus::ReplyCompletion completion(anyStation, modbus::ExpectedReplyLength(request));
+    const auto span = completion.Find(bytes.data() + from, bytes.size() - from);
+    if (!span) return -1;
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(from + span->start);
+    const ByteArray one(begin, begin + static_cast<std::ptrdiff_t>(span->length));
+    ByteArray asked = request;
+    asked[0] = one[0];
+    const FrameReply as{modbus::OutcomeOfReply(one), one};
+    if (one[0] != request[0] && modbus::IsStation(one[0]) && modbus::Replied(ReplyOf(asked, as).outcome))
+      return one[0];
+    from += span->start + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
 ByteArray ReadFrame(int station, std::uint16_t reg, std::uint16_t count) {
   return modbus::Frame(modbus::ReadRequest(static_cast<std::uint8_t>(station), reg, count));
 }
@@ -18,9 +43,15 @@ AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
   AccessReply r;
   const ByteArray& b = reply.bytes;
   r.outcome = reply.outcome;
+  if (!modbus::Replied(reply.outcome) && reply.outcome != Outcome::Gateway) {
+    // No reply of the station asked; what came may be another station's whole one.
+    if (!b.empty() && request.size() >= 6 && request[0] != modbus::kBroadcastStation)
+      r.otherStation = OtherStation(request, b);
+    return r;
+  }
   if (b.empty()) {
     // Bytes the master took for a reply are the one sign there was one.
-    if (modbus::Replied(r.outcome) || r.outcome == Outcome::Gateway) r.outcome = Outcome::Silent;
+    r.outcome = Outcome::Silent;
     return r;
   }
   r.outcome = Outcome::Garbled;

@@ -22,7 +22,8 @@ ByteArray WriteFrame(int station, std::uint16_t reg, const std::vector<std::uint
 // What a reply to `request` says: a read's words when its byte count fits,
 // a write's echo as modbus::WriteEchoMatches takes it; any other reply is
 // Garbled, a gateway's 0A / 0B Gateway, and a reply the master did not get
-// keeps the master's outcome.
+// keeps the master's outcome; when its bytes hold a whole reply to the request
+// from another station, that station is named (`otherStation`).
 AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply);
 
 class FrameAccess final : public ModuleAccess {

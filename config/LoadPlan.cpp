@@ -1,6 +1,7 @@
 #include "config/LoadPlan.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -13,7 +14,10 @@ StationFile ConfigurationForStation(const QByteArray& text, int station, const R
     out.error = bus.error;
     return out;
   }
-  if (bus.modules.size() == 1 && !text.trimmed().startsWith('[')) {
+  // A dump object is the one module's whatever its station; an array of one
+  // is a bus file, its element for its station alone (a text that starts
+  // with a byte order mark is an array all the same).
+  if (bus.modules.size() == 1 && !QJsonDocument::fromJson(text).isArray()) {
     out.config = bus.modules.front().config;
     return out;
   }

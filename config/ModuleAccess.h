@@ -36,6 +36,9 @@ struct AccessReply {
   int exceptionCode = 0;             // Exception, Gateway
   int station = -1;                  // the replying station (Answered, Exception)
   std::vector<std::uint16_t> words;  // a read's registers (Answered)
+  // NoAnswer: a whole reply to the request came, but from this other station
+  // (a module set to another address, or one that answers as someone else).
+  int otherStation = -1;
 };
 
 class ModuleAccess {

@@ -62,7 +62,8 @@ void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
       if (set) {
         const RtuMaster::Reply& r = master_->Transact(frame, modbus::ExpectedReplyLength(frame));
         reply.outcome = r.outcome;
-        reply.bytes = r.bytes;
+        // A reply that did not come keeps what came: another station's among it is named.
+        reply.bytes = modbus::Replied(r.outcome) || r.outcome == modbus::Outcome::Gateway ? r.bytes : r.garbledBytes;
       }
     }
     const AccessReply a = ReplyOf(frame, reply);

@@ -53,11 +53,12 @@ std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
   return asked_;
 }
 
-std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const {
-  std::vector<int> late;
+std::vector<BusScan::Finding> BusScan::LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const {
+  std::vector<Finding> late;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const int s = bytes[i];
-    if (s == asked || std::find(late.begin(), late.end(), s) != late.end()) continue;
+    if (s == asked || std::any_of(late.begin(), late.end(), [s](const Finding& f) { return f.station == s; }))
+      continue;
     // Kept though Conclude has just dropped the stale ones from the front:
     // that finds them all only while the driver's clock never goes back.
     const auto silent = std::find_if(silent_.begin(), silent_.end(),
@@ -66,11 +67,10 @@ std::vector<int> BusScan::LateStations(const ByteArray& bytes, int asked, std::i
     // A whole ID reply or refusal of that station; a gateway's silence is none.
     for (const std::size_t n : {kScanReplyLength, kExceptionReplyLength}) {
       if (i + n > bytes.size()) continue;
-      const Outcome k =
-          ClassifyScanReply(s, ByteArray(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n)))
-              .kind;
-      if (Replied(k)) {
-        late.push_back(s);
+      const ByteArray frame(bytes.begin() + std::ptrdiff_t(i), bytes.begin() + std::ptrdiff_t(i + n));
+      const ScanVerdict v = ClassifyScanReply(s, frame);
+      if (Replied(v.kind)) {
+        late.push_back({s, v, frame});
         break;
       }
     }
@@ -87,11 +87,18 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
 
   ByteArray seen = exchange.before;
   seen.insert(seen.end(), exchange.during.begin(), exchange.during.end());
-  const std::vector<int> late = LateStations(seen, a.station, nowNs);
-  for (const int s : late) {
+  const std::vector<Finding> late = LateStations(seen, a.station, nowNs);
+  for (const Finding& f : late) {
+    const int s = f.station;
     again_.insert(s);
     silent_.erase(std::remove_if(silent_.begin(), silent_.end(), [s](const Silent& x) { return x.station == s; }),
                   silent_.end());
+    // Beside the asked station's own whole reply, the late one was not under
+    // it: both stand, and neither is asked again.
+    if (a.station != 0 && !exchange.reply.empty()) {
+      out.push_back(f);
+      continue;
+    }
     Ask again;
     again.station = s;
     again.timeoutMs = std::max(timeoutMs_, kLateReplyTimeoutMs);
@@ -130,7 +137,9 @@ bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusS
     const bool complete = !r.bytes.empty();  // a gateway's word too: judged by the scan
     BusScan::Exchange e;
     e.before = r.stale;
-    e.during = complete ? r.bytes : r.garbledBytes;
+    // All that came: a late reply of another station may lie before this one's.
+    e.during = complete ? r.skipped : r.garbledBytes;
+    if (complete) e.during.insert(e.during.end(), r.bytes.begin(), r.bytes.end());
     if (complete) e.reply = r.bytes;
     const std::vector<BusScan::Finding> findings = scan.Conclude(e, clock.NowNanos());
     if (silent && ask->station != 0 && findings.empty() && e.during.empty()) silent(ask->station);

@@ -10,12 +10,14 @@
 // and the window's give the same verdicts.
 //
 // A late reply shows up while a later station is asked: a whole, correct ID
-// or exception reply of a station that stayed silent a moment ago. That
-// station is then asked again with a long wait and credited with its own
-// answer; the station whose wait the late reply fell into is asked again
-// too, as its own reply may have been lost under it. A station is asked
-// again for a late reply once at most; a late-looking frame that its
-// station does not confirm is the garbage of the station it came with.
+// or exception reply of a station that stayed silent a moment ago. When the
+// asked station's own reply came whole beside it, both are credited and
+// neither is asked again. Else the late station is asked again with a long
+// wait and credited with its own answer, and the station whose wait the
+// late reply fell into is asked again too, as its own reply may have been
+// lost under it. A station is asked again for a late reply once at most; a
+// late-looking frame that its station does not confirm is the garbage of the
+// station it came with.
 
 #include "modbus/Protocol.h"
 #include "modbus/RtuMaster.h"
@@ -90,7 +92,7 @@ class BusScan {
     std::int64_t sentNs;
   };
   // Stations whose late answer `bytes` holds (and which were not asked again yet).
-  std::vector<int> LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const;
+  std::vector<Finding> LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const;
 
   std::vector<int> stations_;
   std::function<ByteArray(int)> frameFor_;

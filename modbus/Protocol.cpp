@@ -88,7 +88,17 @@ Outcome OutcomeOfReply(const ByteArray& reply) {
 
 ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes) {
   if (bytes.empty()) return {Outcome::Silent, 0};
-  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) return {Outcome::Garbled, 0};
+  if (!FrameCrcOk(bytes) || bytes[0] != askedStation) {
+    // Noise before the station's whole reply: the reply, as the masters'
+    // completion rule takes it.
+    const ByteArray request{static_cast<std::uint8_t>(askedStation), kReadHolding};
+    ReplyCompletion completion(request, static_cast<int>(kScanReplyLength));
+    const std::optional<ReplyCompletion::Span> span = completion.Find(bytes.data(), bytes.size());
+    if (!span || askedStation == kBroadcastStation || (span->start == 0 && span->length == bytes.size()))
+      return {Outcome::Garbled, 0};
+    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(span->start);
+    return ClassifyScanReply(askedStation, ByteArray(from, from + static_cast<std::ptrdiff_t>(span->length)));
+  }
   if (bytes.size() == kExceptionReplyLength && bytes[1] == (kReadHolding | kExceptionBit)) {
     if (IsGatewaySilence(bytes[2])) return {Outcome::Gateway, 0};
     return {Outcome::Exception, bytes[2]};

@@ -113,7 +113,8 @@ struct ScanVerdict {
 
 // `bytes`: what came after the request to `askedStation`, CRC included;
 // empty for silence. A reply from another station (a late one, say) is not
-// the asked station's.
+// the asked station's; noise before the station's whole reply is skipped,
+// as ReplyCompletion skips it.
 ScanVerdict ClassifyScanReply(int askedStation, const ByteArray& bytes);
 
 }  // namespace modbus

@@ -150,6 +150,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbledBytes.clear();
+  reply_.skipped.clear();
   reply_.stale.clear();
   if (!IsOpen()) {
     reply_.outcome = modbus::Outcome::NotOpen;
@@ -179,6 +180,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       lastFrameEndNs_ = clock_.NowNanos();
       Trace("RX", candidate, span->length);
       reply_.bytes.assign(candidate, candidate + span->length);
+      reply_.skipped.assign(rx_.data(), rx_.data() + span->start);
       if (span->exception) reply_.exceptionCode = candidate[2];
       reply_.outcome = modbus::OutcomeOfReply(reply_.bytes);
       return;

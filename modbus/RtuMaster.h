@@ -45,6 +45,7 @@ class RtuMaster {
     ByteArray bytes;         // the whole reply, CRC included
     int exceptionCode = 0;   // Exception, Gateway
     ByteArray garbledBytes;  // Garbled: bytes that came but made no valid reply
+    ByteArray skipped;       // Answered, Exception, Gateway: what came before the reply (noise, another station's frame)
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;

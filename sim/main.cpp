@@ -5,11 +5,13 @@
 
 #include "TavrinVersion.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -25,17 +27,38 @@ namespace {
 
 // No log line grows past this many bytes of hex, whatever arrives.
 constexpr std::size_t kLoggedBytes = 260;
-// A signal ends the program within a second, even if the server's thread is
-// stuck (say, on a terminal that was paused with Ctrl-S).
-constexpr auto kStopBound = std::chrono::milliseconds(900);
+// A signal ends the program within this bound, even if the server's thread
+// is stuck writing its log (a terminal paused with Ctrl-S, a pipe nobody
+// reads): a tool's test waits for the simulator to go before its next case.
+constexpr auto kStopBound = std::chrono::milliseconds(150);
 
 std::mutex printing;
+// Set at the stop signal: the log says no more, and what is said after it
+// never waits for the output.
+std::atomic<bool> stopping{false};
+// The server's thread is in a log line's write.
+std::atomic<int> inLog{0};
+
+bool OutputTakes(int fd) {
+  // A pipe with room takes a short line whole (PIPE_BUF) without waiting.
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLOUT) != 0;
+}
 
 void PrintLine(const std::string& text) {
   std::lock_guard lock(printing);
   std::fputs(text.c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+// A last line, written only when the output takes it now.
+void PrintLast(const std::string& text) {
+  std::unique_lock lock(printing, std::try_to_lock);
+  if (lock.owns_lock() && OutputTakes(STDOUT_FILENO)) {
+    std::fputs((text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
 }
 
 std::string Timestamp(std::chrono::system_clock::time_point at) {
@@ -66,7 +89,10 @@ void Log(const sim::Exchange& e) {
       line += " -- " + e.note;
       break;
   }
+  if (stopping) return;
+  ++inLog;
   PrintLine(line);
+  --inLog;
 }
 
 // A link we made replaces only an earlier link, never a file.
@@ -154,26 +180,36 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  stopping = true;
 
-  std::mutex stopping;
+  std::mutex guard;
   std::condition_variable stopped;
   bool done = false;
   std::thread watchdog([&] {
-    std::unique_lock lock(stopping);
-    if (stopped.wait_for(lock, kStopBound, [&] { return done; })) return;
+    std::unique_lock lock(guard);
+    const auto until = std::chrono::steady_clock::now() + kStopBound;
+    // Held by a log line that the output does not take, the server's thread
+    // will not let go soon: the program ends as asked, at once.
+    bool heldByLog = false;
+    while (!done && !heldByLog && std::chrono::steady_clock::now() < until) {
+      stopped.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
+      heldByLog = !done && inLog > 0 && !OutputTakes(STDOUT_FILENO);
+    }
+    if (done) return;
     if (!command.link.empty()) RemoveLink(command.link, path);
+    if (heldByLog) ::_exit(0);
     static const char kMessage[] = "tavrin-sim: the line did not let go in time; ended anyway\n";
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    if (OutputTakes(STDERR_FILENO)) [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
     ::_exit(1);
   });
   server.Stop();
+  if (!command.link.empty()) RemoveLink(command.link, path);
+  PrintLast("stopped");
   {
-    std::lock_guard lock(stopping);
+    std::lock_guard lock(guard);
     done = true;
   }
   stopped.notify_one();
   watchdog.join();
-  if (!command.link.empty()) RemoveLink(command.link, path);
-  PrintLine("stopped");
   return 0;
 }

@@ -1562,6 +1562,18 @@
         <source>TAVRIN 调试软件</source>
         <translation>TAVRIN Set-up Tool</translation>
     </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>不是普通文件（FIFO、设备或文件夹），不读取</source>
+        <translation>not a regular file (a FIFO, a device or a folder); not read</translation>
+    </message>
+    <message>
+        <source>大于 %1，不读取</source>
+        <translation>larger than %1; not read</translation>
+    </message>
 </context>
 <context>
     <name>RegisterWindow</name>

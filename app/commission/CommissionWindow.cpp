@@ -6,6 +6,7 @@
 #include "commission/CertificatePdf.h"
 #include "config/WorkerAccess.h"
 #include "modbus/RtuMaster.h"
+#include "platform/FileRead.h"
 #include "platform/SettingsSchema.h"
 #include "serial/PortTable.h"
 
@@ -236,12 +237,12 @@ void CommissionWindow::RefreshPorts(int preferred) {
 bool CommissionWindow::LoadProfile(const QString& path) { return ReadProfileFile(path, true); }
 
 bool CommissionWindow::ReadProfileFile(const QString& path, bool fillFields) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    platform_.messages.Show(tr("无法读取方案文件 %1：%2").arg(path, f.errorString()), QString(), false);
+  const platform::FileRead file = platform::ReadFileBounded(path);
+  if (!file.Ok()) {
+    platform_.messages.Show(tr("无法读取方案文件 %1：%2").arg(path, platform::FileReadError(file)), QString(), false);
     return false;
   }
-  const QByteArray bytes = f.readAll();
+  const QByteArray& bytes = file.bytes;
   const commission::ProfileRead read = commission::ReadProfile(bytes);
   if (!read.Ok()) {
     platform_.messages.Show(tr("方案文件 %1 有误：%2").arg(QFileInfo(path).fileName(), read.error), QString(), false);

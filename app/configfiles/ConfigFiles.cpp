@@ -4,9 +4,9 @@
 #include "device/Catalogue.h"
 #include "device/Numbers.h"
 #include "modbus/Protocol.h"
+#include "platform/FileRead.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -87,12 +87,12 @@ void ConfigFiles::Load() {
   if (!station || !chooseOpen_) return;
   const QString path = chooseOpen_();
   if (path.isEmpty()) return;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    Tell(tr("载入配置: %1: %2").arg(path, f.errorString()));
+  const platform::FileRead read = platform::ReadFileBounded(path);
+  if (!read.Ok()) {
+    Tell(tr("载入配置: %1: %2").arg(path, platform::FileReadError(read)));
     return;
   }
-  const config::StationFile file = config::ConfigurationForStation(f.readAll(), *station);
+  const config::StationFile file = config::ConfigurationForStation(read.bytes, *station);
   if (!file.Ok()) {
     Tell(tr("载入配置: %1: %2").arg(QFileInfo(path).fileName(), file.error));
     return;

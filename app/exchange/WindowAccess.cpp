@@ -16,7 +16,8 @@ void WindowAccess::Send(const ByteArray& frame, Done done) {
       frame, timeoutMs_,
       [frame, done = std::move(done), generation = generation_, at = *generation_](const CommMaster::Result& r) {
         if (*generation != at) return;
-        done(config::ReplyOf(frame, {r.outcome, r.reply}));
+        // A request that got no reply keeps what came: another station's among it is named.
+        done(config::ReplyOf(frame, {r.outcome, r.reply.empty() ? r.during : r.reply}));
       },
       this);
 }

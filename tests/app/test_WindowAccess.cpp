@@ -24,6 +24,10 @@
 #include <QTest>
 #include <QTranslator>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <memory>
 #include <optional>
 
@@ -134,6 +138,8 @@ class TestWindowAccess : public QObject {
   void freshModuleLoadsItsOwnFile();
   void listTextsInEitherLanguage_data();
   void listTextsInEitherLanguage();
+  void fileThatIsNoFileIsRefused_data();
+  void fileThatIsNoFileIsRefused();
 };
 
 void TestWindowAccess::savedOnOneLoadedOnAnother() {
@@ -377,6 +383,45 @@ void TestWindowAccess::listTextsInEitherLanguage() {
   QCOMPARE(after.Get(Setting::Enable, 1), std::optional<std::int32_t>(1));
   QCOMPARE(after.Get(Setting::SensorType, 0), std::optional<std::int32_t>(0));
   QCOMPARE(r.Writes(), 3);
+}
+
+void TestWindowAccess::fileThatIsNoFileIsRefused_data() {
+  QTest::addColumn<QString>("kind");
+#ifndef _WIN32
+  QTest::newRow("a FIFO") << "fifo";
+  QTest::newRow("a link to /dev/zero") << "zero";
+#endif
+  QTest::newRow("a folder") << "folder";
+}
+
+// "载入配置" of a FIFO nobody writes to, or of /dev/zero, says so at once
+// and asks the module nothing.
+void TestWindowAccess::fileThatIsNoFileIsRefused() {
+  QFETCH(QString, kind);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("cfg.json");
+  if (kind == QLatin1String("folder")) {
+    QVERIFY(QDir(dir.path()).mkdir("cfg.json"));
+#ifndef _WIN32
+  } else if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else {
+    QVERIFY(QFile::link("/dev/zero", path));
+#endif
+  }
+  Rig r(0x2002);
+  bool reviewed = false;
+  r.files->SetChoosers({}, [&] { return path; });
+  r.files->SetReviewer([&](const ConfigFiles::Review&) -> std::optional<bool> { return reviewed = true, false; });
+  const qsizetype before = r.requests.size();
+  r.Run(&ConfigFiles::Load);
+  QVERIFY(!reviewed);
+  QCOMPARE(r.requests.size(), before);
+  QVERIFY(!r.files->Busy());
+  QVERIFY(!r.fake.messages.shown.empty());
+  const QString said = r.fake.messages.shown.back().text;
+  QVERIFY2(said.startsWith(QString::fromUtf8("载入配置: ") + path + QStringLiteral(": ")), qPrintable(said));
+  QVERIFY2(said.contains(QString::fromUtf8("不是普通文件")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestWindowAccess)

@@ -74,6 +74,36 @@ class TestBusTable : public QObject {
     QVERIFY(!t.Differs(t.RowOf(2), c));
   }
 
+  // A scaled setting differing by less than one whole unit is a difference:
+  // the module holds hundredths of an ohm.
+  void scaled_settings_differ_below_a_whole_unit_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<double>("other");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("CH1 line loss 0.10 against 0.15") << int(Column::Ch1LineLoss) << 0.10 << 0.15 << true;
+    QTest::newRow("CH2 line loss 0.10 against 0.11") << int(Column::Ch2LineLoss) << 0.10 << 0.11 << true;
+    QTest::newRow("CH1 line loss -0.01 against 0") << int(Column::Ch1LineLoss) << -0.01 << 0.0 << true;
+    QTest::newRow("CH1 line loss 0.1 against 0.10") << int(Column::Ch1LineLoss) << 0.1 << 0.10 << false;
+    QTest::newRow("CH2 line loss 0.29 against 0.29") << int(Column::Ch2LineLoss) << 0.29 << 0.29 << false;
+  }
+  void scaled_settings_differ_below_a_whole_unit() {
+    QFETCH(int, column);
+    QFETCH(double, reference);
+    QFETCH(double, other);
+    QFETCH(bool, marked);
+    const Column c = static_cast<Column>(column);
+    BusTable t = ThreeAlike();
+    Put(t, 1, c, Number(reference, QString::number(reference, 'f', 2)));
+    Put(t, 2, c, Number(other, QString::number(other, 'f', 2)));
+    t.SetReference(1);
+    QCOMPARE(t.Differs(t.RowOf(2), c), marked);
+    QCOMPARE(t.RowDiffers(t.RowOf(2)), marked);
+    // The bus file's comparison says the same.
+    const std::vector<config::Difference> d = config::Differences(t.ConfigOf(t.RowOf(2)), t.ConfigOf(t.RowOf(1)));
+    QCOMPARE(!d.empty(), marked);
+  }
+
   void nothing_marked_without_both_cells_or_a_reference() {
     BusTable t = ThreeAlike();
     Put(t, 2, Column::Ch1SensorType, List(Field::Array_type, 0));

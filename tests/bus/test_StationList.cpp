@@ -23,6 +23,16 @@ class TestStationList : public QObject {
     QTest::newRow("overlap merged, sorted") << "5-7,1,6-9"
                                             << "1,5-9"
                                             << "";
+    // A range of one station, at either end of the bus too.
+    QTest::newRow("5-5") << "5-5"
+                         << "5"
+                         << "";
+    QTest::newRow("247-247") << "247-247"
+                             << "247"
+                             << "";
+    QTest::newRow("1-1 and 247-247") << "247-247,1-1"
+                                     << "1,247"
+                                     << "";
     QTest::newRow("whole bus") << "1-247"
                                << "1-247"
                                << "";

@@ -18,6 +18,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <util.h>
@@ -44,6 +45,8 @@ class TestCliProgram : public QObject {
   void outputLost();
   void csvFileGone_data();
   void csvFileGone();
+  void fileThatNeverEnds_data();
+  void fileThatNeverEnds();
 };
 
 namespace {
@@ -419,5 +422,45 @@ void TestCliProgram::csvFileGone() {
 #endif
 }
 
+
+void TestCliProgram::fileThatNeverEnds_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("err");  // after the file's name
+  for (const char* command : {"apply", "commission"}) {
+    QTest::addRow("%s of /dev/zero behind a link", command) << command << "zero" << ": 不是普通文件";
+    QTest::addRow("%s of a FIFO", command) << command << "fifo" << ": 不是普通文件";
+  }
+  QTest::newRow("apply of a bus file of no module") << "apply" << "[]" << ": the bus file holds no module";
+}
+
+// Each ends at once with exit 1 and names the file: nothing is read from a
+// FIFO or a device, and an empty list is no file to apply.
+void TestCliProgram::fileThatNeverEnds() {
+#ifdef _WIN32
+  QSKIP("FIFOs and /dev/zero are POSIX");
+#else
+  QFETCH(QString, command);
+  QFETCH(QString, kind);
+  QFETCH(QString, err);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cfg.json"));
+  if (kind == QLatin1String("zero")) {
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+  } else if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(kind.toUtf8());
+  }
+  QStringList args{"--demo", command, path};
+  if (command == QLatin1String("commission")) args << "--report" << dir.filePath(QStringLiteral("r.csv"));
+  const Result r = RunProgram(args);
+  QCOMPARE(r.exit, 1);
+  QVERIFY2(r.err.contains(path + err), qPrintable(r.err));
+  QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("r.csv"))));
+#endif
+}
 QTEST_GUILESS_MAIN(TestCliProgram)
 #include "test_CliProgram.moc"

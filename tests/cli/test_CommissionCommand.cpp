@@ -7,6 +7,7 @@
 #include "commission/Report.h"
 #include "config/ModuleConfig.h"
 #include "config/Transfer.h"
+#include "modbus/Codec.h"
 #include "modbus/Protocol.h"
 #include "tests/fakes/ForwardingLine.h"
 
@@ -89,6 +90,45 @@ class DeafAfter final : public ForwardingLine {
   bool deaf_ = false;
 };
 
+// A module that answers as another station: every reply goes out with
+// `station` in its first byte (and a CRC to match), as from a module set to
+// that address that still hears its old one.
+class AnswersAs final : public ForwardingLine {
+ public:
+  AnswersAs(std::unique_ptr<line::ByteLine> inner, std::uint8_t station)
+      : ForwardingLine(std::move(inner)), station_(station) {}
+  std::int64_t Read(char* buf, std::int64_t max) override {
+    Fill();
+    const std::int64_t n = std::min<std::int64_t>(max, static_cast<std::int64_t>(ready_.size()));
+    std::copy_n(ready_.begin(), n, buf);
+    ready_.erase(ready_.begin(), ready_.begin() + n);
+    return n;
+  }
+  bool WaitForBytes(int timeoutMs) override {
+    Fill();
+    if (!ready_.empty()) return true;
+    return Inner().WaitForBytes(timeoutMs);
+  }
+  std::int64_t Buffered() const override {
+    return Inner().Buffered() + static_cast<std::int64_t>(pending_.size() + ready_.size());
+  }
+
+ private:
+  // A reply is passed on once it is whole (its CRC holds), with its station changed.
+  void Fill() {
+    char b[256];
+    for (std::int64_t n; (n = Inner().Read(b, sizeof b)) > 0;) pending_.insert(pending_.end(), b, b + n);
+    if (pending_.size() < 5 || !modbus::FrameCrcOk(pending_)) return;
+    pending_[0] = station_;
+    pending_.resize(pending_.size() - 2);
+    AppendCrc(pending_);
+    ready_.insert(ready_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+  }
+  std::uint8_t station_;
+  ByteArray pending_, ready_;
+};
+
 struct Files {
   QTemporaryDir dir;
   QString profile, csv, html;
@@ -131,6 +171,9 @@ class TestCliCommission : public QObject {
   void moduleThatNoModuleCanBe();
   void continuedReportGoesOn();
   void adapterPulledOutAndBack();
+  void moduleAnsweringAsAnotherStation();
+  void usedUpPlanLeavesTheModule();
+  void reportWithoutItsLastLineBreak();
 };
 
 void TestCliCommission::benchOfThree() {
@@ -297,6 +340,78 @@ void TestCliCommission::adapterPulledOutAndBack() {
   QCOMPARE(int(r.Err().count(QStringLiteral("the device went away"))), 1);
   QCOMPARE(int(r.Err().count(QStringLiteral("the device is back"))), 1);
   QCOMPARE(files.Rows().size(), std::size_t(2));
+}
+
+// The run asks station 1 and hears station 2: no module of its own there.
+// It stops at once, writes nothing and names the station that answered.
+void TestCliCommission::moduleAnsweringAsAnotherStation() {
+  SimLine sim(Bench(1));
+  const Files files(Profile(25.0));
+  CliRun r;
+  CliIo io;
+  io.out = [&r](const QString& line) { r.out << line; };
+  io.err = [&r](const QString& line) { r.err << line; };
+  QElapsedTimer clock;
+  clock.start();
+  // A run that waits for ever is ended here, and fails below.
+  io.stopRequested = [&clock] { return clock.elapsed() > 20000; };
+  io.makeLine = [](const QString& device) { return std::make_unique<AnswersAs>(line::MakeLine(device), 2); };
+  io.translationDirs = TestTranslationDirs();
+  r.exit = RunCli(sim.Args(files.Args()), io);
+  QCOMPARE(r.exit, int(kExitRefused));
+  QVERIFY(r.out.isEmpty());
+  QVERIFY2(r.Err().contains(QStringLiteral("station 2 answered the ID read at station 1: nothing written")),
+           qPrintable(r.Err()));
+  QCOMPARE(sim.server->ConfiguredComm().address, std::uint16_t(1));
+  QVERIFY(files.Rows().empty());
+}
+
+// Three modules, two addresses left in the plan: the third is left as it
+// was, and the run ends with exit 6 saying so.
+void TestCliCommission::usedUpPlanLeavesTheModule() {
+  SimLine sim(Bench(3));
+  QByteArray profile = Profile(25.0);
+  profile.replace(R"("addresses": {"first": 11, "step": 1})", R"("addresses": {"first": 246, "step": 1})");
+  const Files files(profile);
+  const CliRun r = sim.Run(files.Args());
+  QCOMPARE(r.exit, int(kExitRefused));
+  QCOMPARE(r.out.size(), 2);
+  QVERIFY2(r.out[1].contains(QStringLiteral("-> station 247")), qPrintable(r.out[1]));
+  const int third = sim.server->WithModule(std::size_t(2), [](sim::SimulatedModule& m) { return m.HardwareId(); });
+  QVERIFY2(r.Err().contains(QStringLiteral("the address plan is used up: ID %1 at station 1 is left as it is").arg(third)),
+           qPrintable(r.Err()));
+  QCOMPARE(sim.server->WithModule(std::size_t(2), [](sim::SimulatedModule& m) { return m.ConfiguredComm().address; }),
+           std::uint16_t(1));
+  QCOMPARE(files.Rows().size(), std::size_t(2));
+}
+
+// A report saved by an editor without its last line break: the next row
+// starts on a line of its own, and a later run sees every module in it.
+void TestCliCommission::reportWithoutItsLastLineBreak() {
+  const Files files(Profile(25.0));
+  {
+    SimLine sim(Bench(1));
+    QCOMPARE(sim.Run(files.Args({"--count", "1"})).exit, int(kExitOk));
+  }
+  {
+    QFile f(files.csv);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.readAll().endsWith('\n'));
+    QVERIFY(f.resize(f.size() - 1));
+  }
+  sim::SimOptions other = Bench(1);
+  other.module.hardwareId = 0x2345;
+  SimLine sim(other);
+  const CliRun r = sim.Run(files.Args({"--count", "1"}));
+  QCOMPARE(r.exit, int(kExitOk));
+  QCOMPARE(r.out, QStringList{QStringLiteral("PASS  ID 9029 -> station 12  CH1 25.00 °C (ref 25.00 ± 0.20)")});
+  const auto rows = files.Rows();
+  QCOMPARE(rows.size(), std::size_t(2));
+  for (const QStringList& row : rows) QCOMPARE(row.size(), commission::ReportColumns().size());
+  commission::ReportFiles again;
+  QVERIFY2(again.Open(files.csv, {}, {}), qPrintable(again.Error()));
+  QCOMPARE(again.PassedStations(), (std::set<int>{11, 12}));
+  QVERIFY(again.PassedIds().contains(0x2345));
 }
 
 // A QGuiApplication, as tavrin-cli makes for commission: the certificate is drawn.

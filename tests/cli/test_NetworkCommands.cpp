@@ -65,6 +65,10 @@ class TestCliNetwork : public QObject {
   void tcpToModbusTcpSuggestsIt();
   void watchPairsLossesAndReturns();
   void listJsonNamesTheException();
+  void dumpThroughAGateway_data();
+  void severalStationsRankTheWorst_data();
+  void severalStationsRankTheWorst();
+  void dumpThroughAGateway();
 };
 
 void TestCliNetwork::read_data() {
@@ -310,6 +314,64 @@ void TestCliNetwork::listJsonNamesTheException() {
                                   {{"item", "id"}, {"station", 9}, {"error", "exception"}, {"exception", 2}},
                                   {{"item", "id"}, {"station", 10}, {"error", "no-answer"}}};
   for (int k = 0; k < 3; ++k) QCOMPARE(all[k].toObject(), expected[k]);
+}
+
+void TestCliNetwork::dumpThroughAGateway_data() {
+  QTest::addColumn<int>("code");
+  QTest::newRow("0A: no path") << 10;
+  QTest::newRow("0B: no response") << 11;
+}
+
+// A gateway's word that nothing answered behind it is silence, to dump of a
+// list as to the scan: the station is left out, and with none answering the
+// exit is the scan's.
+void TestCliNetwork::dumpThroughAGateway() {
+  QFETCH(int, code);
+  Module m("peer", {"--modbus-tcp", "--exception", QString::number(code)}, 2);
+  QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+  const CliRun json = RunCliCaptured({"--port", m.port, "dump", "--stations", "1-3", "--json"});
+  QCOMPARE(json.exit, int(kExitNoAnswer));
+  QCOMPARE(json.Out(), QStringLiteral("[\n]"));
+  QVERIFY2(json.Err().contains(QLatin1String("station 2: no answer, left out")), qPrintable(json.Err()));
+  QVERIFY2(json.Err().contains(QLatin1String("no station answered")), qPrintable(json.Err()));
+  const CliRun table = RunCliCaptured({"--port", m.port, "dump", "--stations", "1-3"});
+  QCOMPARE(table.exit, int(kExitNoAnswer));
+  QVERIFY2(table.out.isEmpty(), qPrintable(table.Out()));
+}
+
+void TestCliNetwork::severalStationsRankTheWorst_data() {
+  QTest::addColumn<QStringList>("command");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("address");  // of the module; the other of stations 1 and 2 is silent
+  QTest::addColumn<QStringList>("peerOptions");
+  QTest::addColumn<int>("exit");
+  const QStringList exception{"--exception", "2"};
+  for (const QStringList& command :
+       {QStringList{"watch", "--count", "1"}, QStringList{"read", "id"}, QStringList{"dump"}}) {
+    const QByteArray name = command.front().toUtf8();
+    QTest::addRow("%s: exception, then silence", name.constData())
+        << command << "peer" << 1 << exception << int(kExitException);
+    QTest::addRow("%s: silence, then exception", name.constData())
+        << command << "peer" << 2 << exception << int(kExitException);
+    QTest::addRow("%s: answer, then silence", name.constData())
+        << command << "sim-pty" << 1 << QStringList{} << int(kExitNoAnswer);
+    QTest::addRow("%s: silence, then answer", name.constData())
+        << command << "sim-pty" << 2 << QStringList{} << int(kExitNoAnswer);
+  }
+}
+
+// Over a list of stations the exit code is the worst outcome, whichever
+// station came first.
+void TestCliNetwork::severalStationsRankTheWorst() {
+  QFETCH(QStringList, command);
+  QFETCH(QString, kind);
+  QFETCH(int, address);
+  QFETCH(QStringList, peerOptions);
+  QFETCH(int, exit);
+  Module m(kind, peerOptions, address);
+  QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+  const CliRun r = RunCliCaptured(QStringList{"--port", m.port, "--timeout", "150", "--station", "1,2"} + command);
+  QCOMPARE(r.exit, exit);
 }
 
 QTEST_GUILESS_MAIN(TestCliNetwork)

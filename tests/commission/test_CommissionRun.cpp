@@ -6,6 +6,7 @@
 #include "commission/Profile.h"
 #include "commission/Report.h"
 #include "commission/Run.h"
+#include "device/Decoding.h"
 #include "platform/FakePlatform.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,10 @@ class TestCommissionRun : public QObject {
   void cancelMidModuleKeepsReport();
   void planUsedUp();
   void chineseTexts();
+  void slowAtItsNewStation_data();
+  void slowAtItsNewStation();
+  void errorValueFailsAsAnErrorReading();
+  void answerFromAnotherStation();
   void calibrationBeforeTheChecks_data();
   void calibrationBeforeTheChecks();
 
@@ -369,6 +374,104 @@ void TestCommissionRun::calibrationBeforeTheChecks() {
   // What the profile left alone was read as found.
   QCOMPARE(r.found.Get(config::Setting::BValue, 0), std::optional<std::int32_t>(3950));
   QVERIFY(!r.found.Has(config::Setting::SensorType, 0));
+}
+
+void TestCommissionRun::slowAtItsNewStation_data() {
+  QTest::addColumn<int>("answersAfter");  // ms after the first look at its new station; -1: never
+  QTest::addColumn<bool>("pass");
+  QTest::newRow("at once") << 0 << true;
+  QTest::newRow("2 s late") << 2000 << true;
+  QTest::newRow("4.4 s late, within the 5 s") << 4400 << true;
+  QTest::newRow("silent") << -1 << false;
+}
+
+// A restarted module may take up to the verify time to answer at its new
+// station; one that stays silent fails, and no earlier than that time.
+void TestCommissionRun::slowAtItsNewStation() {
+  QFETCH(int, answersAfter);
+  QFETCH(bool, pass);
+  const RunOptions options;
+  Rig rig(ProfileOf(kProfile), options);
+  FakeBench::Module& m = rig.bench.Plug(48879);
+  std::uint64_t finishedAt = 0;
+  QObject::connect(&rig.run, &CommissionRun::ModuleFinished, [&] { finishedAt = rig.platform.clock.Now(); });
+  rig.run.Start();
+  const auto restartSent = [&] {
+    const std::vector<std::uint16_t> w = rig.bench.Writes();
+    return std::find(w.begin(), w.end(), sim::reg::kRestart) != w.end();
+  };
+  QVERIFY(rig.platform.clock.AdvanceUntil(restartSent, 60000));
+  const std::uint64_t sent = rig.platform.clock.Now();
+  // Its echo comes, then it restarts and keeps quiet.
+  rig.platform.clock.Advance(25);
+  m.silent = true;
+  const std::uint64_t firstLook = sent + 25 + static_cast<std::uint64_t>(options.restartMs);
+  if (answersAfter >= 0)
+    rig.platform.clock.At(firstLook + static_cast<std::uint64_t>(answersAfter), [&m] { m.silent = false; });
+  QVERIFY(rig.UntilResults(1));
+  const ModuleResult& r = rig.run.Results().at(0);
+  QCOMPARE(r.pass, pass);
+  QCOMPARE(r.restarted, pass);
+  if (!pass) {
+    QCOMPARE(r.reason, QStringLiteral("no answer at \"check at station 11, 19200 8E1\""));
+    QVERIFY2(finishedAt >= firstLook + static_cast<std::uint64_t>(options.verifyMs),
+             qPrintable(QStringLiteral("failed %1 ms after the first look").arg(finishedAt - firstLook)));
+  }
+}
+
+// A channel that reads the module's error value fails as an error reading:
+// the result and the report show the error value, never -204.80 as a reading.
+void TestCommissionRun::errorValueFailsAsAnErrorReading() {
+  Profile p = ProfileOf(R"({
+    "CH1": {"sensor-type": "PT100", "enable": "使能"},
+    "CH2": {"enable": "关闭"},
+    "addresses": [11],
+    "checks": {"CH1": {"temperature": 25.0, "tolerance": 0.2}, "CH2": {"temperature": 25.0, "tolerance": 1}}
+  })");
+  Rig rig(p);
+  rig.bench.Plug(48879);
+  rig.run.Start();
+  QVERIFY(rig.UntilResults(1));
+  const ModuleResult& r = rig.run.Results().at(0);
+  QVERIFY(!r.pass);
+  QVERIFY(r.channels[1].errorValue);
+  QVERIFY(!r.channels[1].temperature);
+  QCOMPARE(r.channels[1].passed, std::optional<bool>(false));
+  QCOMPARE(r.channels[0].passed, std::optional<bool>(true));
+  QCOMPARE(r.reason, QStringLiteral("CH2 reads %1").arg(ErrorValueText()));
+  QVERIFY2(rig.lines.value(0).contains(QStringLiteral("CH2 %1 (ref").arg(ErrorValueText())), qPrintable(rig.lines.value(0)));
+  const QStringList cells = ReportCells(r);
+  const QString shown = cells.value(ReportColumns().indexOf(QStringLiteral("CH2 temperature")));
+  QCOMPARE(shown, ErrorValueText());
+  QVERIFY(!cells.join(',').contains(QStringLiteral("-204.80")));
+}
+
+// Asked at station 1, a reply of station 2 came (the access names it): no
+// module of its own there; the run stops with nothing written.
+void TestCommissionRun::answerFromAnotherStation() {
+  class OtherStation final : public config::ModuleAccess {
+   public:
+    void Read(int, const LineParams&, std::uint16_t, std::uint16_t, Done done) override {
+      ++reads;
+      config::AccessReply r;
+      r.otherStation = 2;
+      done(r);
+    }
+    void Write(int, const LineParams&, std::uint16_t, std::vector<std::uint16_t>, Done done) override {
+      ++writes;
+      done({});
+    }
+    int reads = 0, writes = 0;
+  } access;
+  FakePlatform platform;
+  CommissionRun run(ProfileOf(kProfile), access, platform.timers, platform.ticks);
+  run.Start();
+  QVERIFY(platform.clock.AdvanceUntil([&] { return run.CurrentState() == CommissionRun::State::Finished; }, 10000));
+  QCOMPARE(run.EndKind(), CommissionRun::End::Stopped);
+  QCOMPARE(run.EndReason(), QStringLiteral("station 2 answered the ID read at station 1: nothing written"));
+  QCOMPARE(access.reads, 1);
+  QCOMPARE(access.writes, 0);
+  QVERIFY(run.Results().empty());
 }
 
 QTEST_GUILESS_MAIN(TestCommissionRun)

@@ -69,6 +69,16 @@ void TestCommissionProfile::addressPlans() {
   list.list = {20, 7};
   QCOMPARE(list.At(1), std::optional<int>(7));
   QCOMPARE(list.At(2), std::nullopt);
+  // Station 247 itself is in the plan, and nothing after it.
+  const ProfileRead to247 = ReadProfile(R"({"addresses": {"first": 237, "step": 5}})");
+  QVERIFY2(to247.Ok(), qPrintable(to247.error));
+  QCOMPARE(to247.profile.addresses.At(0), std::optional<int>(237));
+  QCOMPARE(to247.profile.addresses.At(1), std::optional<int>(242));
+  QCOMPARE(to247.profile.addresses.At(2), std::optional<int>(247));
+  QCOMPARE(to247.profile.addresses.At(3), std::nullopt);
+  const ProfileRead last = ReadProfile(R"({"addresses": [247]})");
+  QVERIFY2(last.Ok(), qPrintable(last.error));
+  QCOMPARE(last.profile.addresses.At(0), std::optional<int>(247));
 }
 
 // As every configuration file: list texts in Chinese or English, no translator installed.
@@ -134,6 +144,41 @@ void TestCommissionProfile::refused_data() {
                                   << "reference: {";
   QTest::newRow("not json") << "addresses=1"
                             << "not a profile";
+  QTest::newRow("a repeated address") << R"({"addresses": [11, 11, 12]})"
+                                      << "addresses: station 11 is in the list twice";
+  QTest::newRow("a repeated address apart") << R"({"addresses": [12, 11, 12]})"
+                                            << "station 12 is in the list twice";
+  QTest::newRow("searching at 43000") << R"({"addresses": [1], "search": {"rates": [9600, 43000]}})"
+                                      << "search rates: \"43000\" is no rate";
+  QTest::newRow("searching at \"43000\"") << R"({"addresses": [1], "search": {"rates": "43000"}})"
+                                          << "search rates: \"43000\" is no rate";
+  // Numbers far out of range: refused, never cast (undefined behaviour).
+  QTest::newRow("address 1e300") << R"({"addresses": [1e300]})"
+                                 << "addresses: a list";
+  QTest::newRow("first -1e300") << R"({"addresses": {"first": -1e300}})"
+                                << "addresses: a list";
+  QTest::newRow("step 1e300") << R"({"addresses": {"first": 1, "step": 1e300}})"
+                              << "addresses: a list";
+  QTest::newRow("step 2.5") << R"({"addresses": {"first": 1, "step": 2.5}})"
+                            << "addresses: a list";
+  QTest::newRow("search station 1e19") << R"({"addresses": [1], "search": {"station": 1e19}})"
+                                       << "search station: 1..247";
+  QTest::newRow("rate 1e300") << R"({"addresses": [1], "search": {"rates": [1e300]}})"
+                              << "is no rate";
+  QTest::newRow("rate \"-1e300\"") << R"({"addresses": [1], "search": {"rates": ["-1e300"]}})"
+                                   << "is no rate";
+  QTest::newRow("reference 1e308 °C")
+      << R"({"addresses": [1], "checks": {"CH1": {"temperature": 1e308, "tolerance": 1}}})"
+      << "checks CH1 temperature: a number from -273.15 to 2000";
+  QTest::newRow("negative resistance")
+      << R"({"addresses": [1], "checks": {"CH2": {"resistance": -5, "tolerance": 1}}})"
+      << "checks CH2 resistance: a number from 0 to";
+  QTest::newRow("tolerance 1e308 %")
+      << R"({"addresses": [1], "checks": {"CH2": {"resistance": 10000, "tolerance": "1e308 %"}}})"
+      << "at most 1000000 Ω or 100 %";
+  QTest::newRow("tolerance 1e308 °C")
+      << R"({"addresses": [1], "checks": {"CH1": {"temperature": 25, "tolerance": 1e308}}})"
+      << "at most 100 °C or 100 %";
 }
 
 void TestCommissionProfile::refused() {

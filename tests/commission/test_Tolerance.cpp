@@ -66,6 +66,15 @@ void TestTolerance::passesAtTheEdges_data() {
   QTest::newRow("NTC 1 % of 10k, 9899") << Quantity::Resistance << 10000.0 << "±1%" << 9899.0 << false;
   QTest::newRow("PT100 ± 0.1 %, 100.1") << Quantity::Resistance << 100.0 << "+-0.1 %" << 100.1 << true;
   QTest::newRow("5 ohm") << Quantity::Resistance << 1000.0 << "5 Ω" << 1005.5 << false;
+  // Limits that are no exact binary fraction: the reading at the limit passes.
+  QTest::newRow("25.00 ± 0.3, 25.30") << Quantity::Temperature << 25.0 << "±0.3 °C" << 25.30 << true;
+  QTest::newRow("25.00 ± 0.3, 24.70") << Quantity::Temperature << 25.0 << "±0.3 °C" << 24.70 << true;
+  QTest::newRow("25.00 ± 0.1, 25.10") << Quantity::Temperature << 25.0 << "±0.1" << 25.10 << true;
+  QTest::newRow("25.00 ± 0.1, 24.90") << Quantity::Temperature << 25.0 << "0.1 °C" << 24.90 << true;
+  QTest::newRow("25.00 ± 0.1, 25.11") << Quantity::Temperature << 25.0 << "±0.1" << 25.11 << false;
+  // The widest tolerances still fail a reading beyond them.
+  QTest::newRow("± 100 °C, 125.01") << Quantity::Temperature << 25.0 << "±100 °C" << 125.01 << false;
+  QTest::newRow("100 %, 20000.1") << Quantity::Resistance << 10000.0 << "100 %" << 20000.1 << false;
 }
 
 void TestTolerance::passesAtTheEdges() {
@@ -99,6 +108,18 @@ void TestTolerance::parse_data() {
   QTest::newRow("class C") << QJsonValue("C") << T << false << ToleranceKind::Absolute << 0.0;
   QTest::newRow("ohm for a temperature") << QJsonValue("2 Ω") << T << false << ToleranceKind::Absolute << 0.0;
   QTest::newRow("a list") << QJsonValue(QJsonArray{0.1}) << T << false << ToleranceKind::Absolute << 0.0;
+  // Bounds: a tolerance so wide that every reading passes is no check.
+  QTest::newRow("1e308 %") << QJsonValue("1e308 %") << R << false << ToleranceKind::Percent << 0.0;
+  QTest::newRow("1e308 °C") << QJsonValue("1e308 °C") << T << false << ToleranceKind::Absolute << 0.0;
+  QTest::newRow("1e308, a number") << QJsonValue(1e308) << T << false << ToleranceKind::Absolute << 0.0;
+  QTest::newRow("1e999") << QJsonValue("1e999") << T << false << ToleranceKind::Absolute << 0.0;
+  QTest::newRow("100 %, the widest") << QJsonValue("100 %") << R << true << ToleranceKind::Percent << 100.0;
+  QTest::newRow("100.5 %") << QJsonValue("100.5%") << R << false << ToleranceKind::Percent << 0.0;
+  QTest::newRow("100 °C, the widest") << QJsonValue("±100 °C") << T << true << ToleranceKind::Absolute << 100.0;
+  QTest::newRow("100.01 °C") << QJsonValue(100.01) << T << false << ToleranceKind::Absolute << 0.0;
+  QTest::newRow("1 Mohm, the widest") << QJsonValue("1000000 ohm") << R << true << ToleranceKind::Absolute << 1e6;
+  QTest::newRow("a temperature's bound for a resistance") << QJsonValue(150.0) << R << true
+                                                          << ToleranceKind::Absolute << 150.0;
 }
 
 void TestTolerance::parse() {

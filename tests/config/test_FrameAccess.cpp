@@ -30,6 +30,8 @@ class TestFrameAccess : public QObject {
   void framesAreTheCatalogues();
   void replies_data();
   void replies();
+  void anotherStationsReply_data();
+  void anotherStationsReply();
   void transactsOnce();
 };
 
@@ -90,6 +92,41 @@ void TestFrameAccess::replies() {
     QCOMPARE(int(r.words[0]), firstWord);
     QCOMPARE(int(r.words[1]), 0x09C3);
   }
+}
+
+void TestFrameAccess::anotherStationsReply_data() {
+  QTest::addColumn<ByteArray>("request");
+  QTest::addColumn<ByteArray>("came");  // what the time-out found
+  QTest::addColumn<int>("other");
+  const ByteArray id1 = ReadFrame(1, 0x0021, 1);
+  const ByteArray write1 = WriteFrame(1, 0x05F0, {3950});
+  QTest::newRow("the ID read answered as station 2") << id1 << WithCrc("02 03 02 4B 1D") << 2;
+  QTest::newRow("behind noise") << id1 << [] {
+    ByteArray b = Bytes("FF 00");
+    const ByteArray r = WithCrc("02 03 02 4B 1D");
+    b.insert(b.end(), r.begin(), r.end());
+    return b;
+  }() << 2;
+  QTest::newRow("an exception as station 9") << id1 << WithCrc("09 83 02") << 9;
+  QTest::newRow("an echo as station 3") << write1 << WithCrc("03 06 05 F0 0F 6E") << 3;
+  QTest::newRow("noise only") << id1 << Bytes("02 03 02 4B 1D 00 00") << -1;
+  QTest::newRow("another function") << id1 << WithCrc("02 04 02 4B 1D") << -1;
+  QTest::newRow("a count that does not fit") << id1 << WithCrc("02 03 04 4B 1D 00 00") << -1;
+  QTest::newRow("a gateway's silence") << id1 << WithCrc("02 83 0B") << -1;
+  QTest::newRow("station 248") << id1 << WithCrc("F8 03 02 4B 1D") << -1;
+  QTest::newRow("nothing") << id1 << ByteArray{} << -1;
+  QTest::newRow("any station asked") << ReadFrame(0, 0x0021, 1) << WithCrc("02 03 02 4B 1D 00") << -1;
+}
+
+// A reply that came from another station than the one asked is no answer,
+// but it is named: a module answering as someone else is not taken for silence.
+void TestFrameAccess::anotherStationsReply() {
+  QFETCH(ByteArray, request);
+  QFETCH(ByteArray, came);
+  QFETCH(int, other);
+  const AccessReply r = ReplyOf(request, FrameReply{modbus::OutcomeOfNoReply(came), came});
+  QCOMPARE(r.outcome, modbus::OutcomeOfNoReply(came));
+  QCOMPARE(r.otherStation, other);
 }
 
 void TestFrameAccess::transactsOnce() {

@@ -150,6 +150,15 @@ void TestConfigLoad::busFileGivesTheStationsElement() {
   QCOMPARE(got.config.Get(Setting::Id), std::optional<std::int32_t>(0x2002));
   QCOMPARE(ConfigurationForStation(bus, 3).error, QStringLiteral("the bus file has no element for station 3"));
   QVERIFY(!ConfigurationForStation("{\"CH1\": {\"b-value\": \"x\"}}", 1).Ok());
+  // A bus file of one element is that station's, not any station's: as
+  // written, indented, and as an editor saves it with a byte order mark.
+  const QByteArray alone = QJsonDocument(ToBusJson({{2, 0x2002, two}})).toJson(QJsonDocument::Compact);
+  for (const QByteArray& text : {alone, QByteArray("  \n") + alone, QByteArray("\xEF\xBB\xBF") + alone}) {
+    QVERIFY2(ConfigurationForStation(text, 2).Ok(), text.constData());
+    QCOMPARE(ConfigurationForStation(text, 3).error, QStringLiteral("the bus file has no element for station 3"));
+  }
+  // A dump object is the module's at any station.
+  QVERIFY(ConfigurationForStation(ToJsonText(two), 3).Ok());
 }
 
 void TestConfigLoad::valueOutsideTheRangeIsKept_data() {

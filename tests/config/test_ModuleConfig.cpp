@@ -53,6 +53,8 @@ class TestConfig : public QObject {
   void validation_data();
   void validation();
   void differences();
+  void differencesBelowAWholeUnit_data();
+  void differencesBelowAWholeUnit();
   void writeOrder();
   void busFile();
   void busFileRefusals_data();
@@ -293,6 +295,31 @@ void TestConfig::differences() {
   QCOMPARE(DifferenceLines(d), (QStringList{"baud: 9600 -> 115200", "CH1 line-loss: 0 -> -2.5",
                                             "CH2 sensor-type: NTC负温系数 -> PT1000", "CH2 k-value: - -> 10000"}));
   QVERIFY(Differences(module, module).empty());
+}
+
+void TestConfig::differencesBelowAWholeUnit_data() {
+  QTest::addColumn<QString>("module");
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("line");  // the difference; empty: none
+  QTest::newRow("line loss 0.15 against 0.10") << R"({"CH1": {"line-loss": 0.15}})" << R"({"CH1": {"line-loss": 0.10}})"
+                                               << "CH1 line-loss: 0.15 -> 0.1";
+  QTest::newRow("error output -20.4 against -20.5")
+      << R"({"CH2": {"error-output": -20.4}})" << R"({"CH2": {"error-output": "-20.5"}})"
+      << "CH2 error-output: -20.4 -> -20.5";
+  QTest::newRow("line loss 0.1 against \"0.10\"") << R"({"CH1": {"line-loss": 0.1}})"
+                                                   << R"({"CH1": {"line-loss": "0.10"}})" << "";
+}
+
+// A scaled setting that differs by a hundredth or a tenth differs.
+void TestConfig::differencesBelowAWholeUnit() {
+  QFETCH(QString, module);
+  QFETCH(QString, file);
+  QFETCH(QString, line);
+  const BusReadResult m = ReadConfigurationText(module.toUtf8());
+  const BusReadResult f = ReadConfigurationText(file.toUtf8());
+  QVERIFY2(m.Ok() && f.Ok(), qPrintable(m.error + f.error));
+  const QStringList lines = DifferenceLines(Differences(m.modules[0].config, f.modules[0].config));
+  QCOMPARE(lines, line.isEmpty() ? QStringList{} : QStringList{line});
 }
 
 void TestConfig::writeOrder() {

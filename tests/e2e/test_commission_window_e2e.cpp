@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Profile(double ch1Reference) {
@@ -98,6 +100,8 @@ class TestCommissionWindow : public QObject {
   void operatorAskedAtFirstRun();
   void calibrationAsksBeforeItWrites();
   void calibratedBatch();
+  void profileThatIsNoFile_data();
+  void profileThatIsNoFile();
 };
 
 // A profile that calibrates CH1 to 100.00 ohm: the run does it before the
@@ -284,6 +288,39 @@ void TestCommissionWindow::portThatDoesNotOpen() {
   QVERIFY2(rig.fake.messages.shown[0].text.startsWith(QStringLiteral("无法打开 ")),
            qPrintable(rig.fake.messages.shown[0].text));
   QCOMPARE(rig.window->StatusText(), QStringLiteral("已停止"));
+}
+
+void TestCommissionWindow::profileThatIsNoFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("a FIFO") << "fifo";
+  QTest::newRow("a link to /dev/zero") << "zero";
+  QTest::newRow("a profile that repeats an address") << "repeats";
+}
+
+// A profile the window cannot take is refused with a box naming it, and the
+// profile loaded before stays.
+void TestCommissionWindow::profileThatIsNoFile() {
+  QFETCH(QString, kind);
+  Rig rig(25.0, 1);
+  const QString path = rig.dir.filePath(QStringLiteral("other.json"));
+  if (kind == QLatin1String("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  } else if (kind == QLatin1String("zero")) {
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+  } else {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"addresses": [11, 11, 12]})");
+  }
+  const std::size_t before = rig.fake.messages.shown.size();
+  QVERIFY(!rig.window->LoadProfile(path));
+  QCOMPARE(rig.fake.messages.shown.size(), before + 1);
+  const QString said = rig.fake.messages.shown.back().text;
+  QVERIFY2(said.contains(QStringLiteral("other.json")), qPrintable(said));
+  QVERIFY2(said.contains(kind == QLatin1String("repeats") ? QStringLiteral("station 11 is in the list twice")
+                                                         : QString::fromUtf8("不是普通文件")),
+           qPrintable(said));
+  QCOMPARE(rig.window->NextAddress(), 11);
 }
 
 QTEST_MAIN(TestCommissionWindow)

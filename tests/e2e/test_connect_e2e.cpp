@@ -39,12 +39,20 @@ class TestConnectE2E : public QObject {
 
 void TestConnectE2E::terminatedWhileConnecting_data() {
   QTest::addColumn<QString>("start");  // what begins the connect once the window is up
-  QTest::newRow("打开") << "--open";
-  QTest::newRow("F5") << "--detect";
+  QTest::addColumn<int>("afterMs");    // from the connect's start to SIGTERM
+  QTest::newRow("打开") << "--open" << 0;
+  QTest::newRow("F5") << "--detect" << 0;
+  // Around the connect's own 3 s time-out, where the attempt gives up and
+  // the window goes on: the signal may meet either side of it.
+  for (const int ms : {2950, 3020, 3100}) {
+    QTest::addRow("打开, %d ms in", ms) << "--open" << ms;
+    QTest::addRow("F5, %d ms in", ms) << "--detect" << ms;
+  }
 }
 
 void TestConnectE2E::terminatedWhileConnecting() {
   QFETCH(QString, start);
+  QFETCH(int, afterMs);
   FullListener full;
   QVERIFY(full.port() != 0);
   QTemporaryDir home;
@@ -62,11 +70,12 @@ void TestConnectE2E::terminatedWhileConnecting() {
   clock.start();
   while (!ConnectPending(full.port()) && clock.elapsed() < 20000 && tool.state() == QProcess::Running) QTest::qWait(10);
   QVERIFY2(ConnectPending(full.port()), qPrintable(QString::fromLocal8Bit(tool.readAllStandardError())));
+  if (afterMs > 0) QTest::qWait(afterMs);
   ::kill(static_cast<pid_t>(tool.processId()), SIGTERM);
   clock.restart();
   QVERIFY(tool.waitForFinished(10000));
   const qint64 took = clock.elapsed();
-  QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(tool.exitStatus() == QProcess::NormalExit, qPrintable(QString::fromLocal8Bit(tool.readAllStandardError())));
   QCOMPARE(tool.exitCode(), 0);
   // The connect's own time-out is 3 s; a loaded machine is given a margin
   // over the 50 ms slice.

@@ -29,8 +29,19 @@ inline void AddRows() {
   QTest::newRow("a late answer from 7 while 8 is asked") << "07 03 02 12 34" << int(Outcome::Garbled) << 0;
   QTest::newRow("a reply of the wrong length") << "08 03 04 00 01 00 02" << int(Outcome::Garbled) << 0;
   QTest::newRow("silence") << "" << int(Outcome::Silent) << 0;
+  // Bytes before "|" come as they stand, ahead of the frame: line noise.
+  QTest::newRow("a refusal behind a stray byte") << "FF | 08 83 02" << int(Outcome::Exception) << 2;
+  QTest::newRow("its ID behind a stray byte") << "00 | 08 03 02 12 34" << int(Outcome::Answered) << 0x1234;
 }
 
-inline ByteArray Frame(const QString& reply) { return reply.isEmpty() ? ByteArray{} : FrameRequest(reply).bytes; }
+inline ByteArray Frame(const QString& reply) {
+  if (reply.isEmpty()) return {};
+  const qsizetype bar = reply.indexOf(QLatin1Char('|'));
+  if (bar < 0) return FrameRequest(reply).bytes;
+  ByteArray bytes = GetByteArrForHexString(reply.left(bar).trimmed()).bytes;
+  const ByteArray frame = FrameRequest(reply.mid(bar + 1).trimmed()).bytes;
+  bytes.insert(bytes.end(), frame.begin(), frame.end());
+  return bytes;
+}
 
 }  // namespace scan_table

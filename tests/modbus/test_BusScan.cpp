@@ -80,6 +80,8 @@ class TestBusScan : public QObject {
   void silentBusGoesAtThePaceOfTheWaits();
   void lateReplyIsCreditedToItsStation_data();
   void lateReplyIsCreditedToItsStation();
+  void lateReplyWithTheNextsCreditsBoth_data();
+  void lateReplyWithTheNextsCreditsBoth();
 };
 
 void TestBusScan::waitFollowsTheRate_data() {
@@ -164,6 +166,35 @@ void TestBusScan::lateReplyIsCreditedToItsStation() {
   // Asked again with the long wait once; a prompt module once only.
   QCOMPARE(rig.asked[late], 2);
   if (other) QVERIFY(rig.asked[other] <= 2);
+}
+
+void TestBusScan::lateReplyWithTheNextsCreditsBoth_data() {
+  QTest::addColumn<int>("baud");
+  QTest::addColumn<int>("afterWaitUs");  // how long after station 5's wait its reply begins
+  // Each while station 6 is asked, its reply coming whole before 6's.
+  QTest::newRow("9600: 1 ms after the wait") << 9600 << 1000;
+  QTest::newRow("9600: 3 ms after the wait") << 9600 << 3000;
+  QTest::newRow("115200: at the end of the wait") << 115200 << 0;
+  QTest::newRow("115200: 0.3 ms after the wait") << 115200 << 300;
+}
+
+// Station 5's whole reply comes late, in the exchange of station 6, before
+// 6's own: both are credited, and neither is asked again.
+void TestBusScan::lateReplyWithTheNextsCreditsBoth() {
+  QFETCH(int, baud);
+  QFETCH(int, afterWaitUs);
+  RtuMaster::Settings s;
+  s.baud = baud;
+  const int waitMs = modbus::ScanTimeoutMs(s.Line(), line::kAdapterLatencyMs);
+  Rig rig(baud, {{5, 0x1234, std::int64_t(waitMs) * kMs + std::int64_t(afterWaitUs) * 1000}, {6, 0x0BEE, 0}});
+  const std::vector<modbus::BusScan::Finding> found = rig.Scan(5, 6);
+  std::map<int, modbus::ScanVerdict> verdicts;
+  for (const auto& f : found) QVERIFY2(verdicts.emplace(f.station, f.verdict).second, "a station said twice");
+  const std::map<int, modbus::ScanVerdict> expected{{5, {modbus::Outcome::Answered, 0x1234}},
+                                                   {6, {modbus::Outcome::Answered, 0x0BEE}}};
+  QCOMPARE(verdicts, expected);
+  QCOMPARE(rig.asked[5], 1);
+  QCOMPARE(rig.asked[6], 1);
 }
 
 QTEST_GUILESS_MAIN(TestBusScan)

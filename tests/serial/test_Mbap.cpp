@@ -98,6 +98,12 @@ void TestMbap::answers_data() {
       << 5 << QStringList{"00 05 00 00 00 06 07 03 02 BE EF 00"} << "" << 0 << 1 << 0;
   QTest::newRow("03 longer than its byte count, the good answer behind")
       << 5 << QStringList{"00 05 00 00 00 06 07 03 02 BE EF 00 " + answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
+  // An answer of a function the tool never asks: its bytes reach the master,
+  // which finds no reply in them (garbled), rather than nothing (silence).
+  QTest::newRow("unknown function 2B") << 5 << QStringList{"00 05 00 00 00 04 07 2B 0E 01"} << "07 2B 0E 01 B4 F8" << 0
+                                       << 0 << 0;
+  QTest::newRow("unknown function 41, one byte of data")
+      << 5 << QStringList{"00 05 00 00 00 03 07 41 00"} << "07 41 00 F0 51" << 0 << 0 << 0;
   QTest::newRow("after a bad header, the next piece starts afresh")
       << 5 << QStringList{"00 05 00 07 00 05 07", answer} << "07 03 02 BE EF 00 68" << 0 << 1 << 0;
 }

@@ -152,8 +152,10 @@ void TestTavrinSim::outlivesAFloodAndEndsDuringOne() {
   QVERIFY(QString::fromLocal8Bit(process.readAllStandardOutput()).contains("stopped"));
 }
 
-// Nobody reads the program's output: once the pipe is full its server thread
-// blocks in the log, and a signal must end the program all the same.
+// Nobody reads the program's output (its log and its errors in one pipe):
+// once the pipe is full its server thread blocks in the log, and a signal
+// must end the program all the same, as asked (exit 0), saying nothing more
+// into the pipe that would hold it.
 void TestTavrinSim::endsOnASignalWhileItsLogIsStuck() {
   QTemporaryDir dir;
   const std::string link = dir.filePath(QStringLiteral("module")).toStdString();
@@ -162,6 +164,7 @@ void TestTavrinSim::endsOnASignalWhileItsLogIsStuck() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string program = TAVRIN_SIM_PROGRAM;
   std::string linkOption = "--link", noLineTime = "--no-line-time";
@@ -191,7 +194,7 @@ void TestTavrinSim::endsOnASignalWhileItsLogIsStuck() {
   ::close(out[0]);
   QVERIFY(ended);
   QVERIFY(WIFEXITED(status));
-  QCOMPARE(WEXITSTATUS(status), 1);
+  QCOMPARE(WEXITSTATUS(status), 0);
   QVERIFY(!QFileInfo(QString::fromStdString(link)).isSymLink());
 }
 

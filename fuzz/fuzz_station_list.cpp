@@ -1,0 +1,48 @@
+// The station lists a user types ("1-10,20"), through the bus view's parser
+// and the command line's: a list taken holds stations 1..247 ascending, each
+// once, and its shortest text reads back as the same list; where both
+// parsers take a text they give the same stations.
+
+#include "bus/StationList.h"
+#include "cli/CliOptions.h"
+#include "fuzz/FuzzCheck.h"
+#include "modbus/Protocol.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static QCoreApplication app(*argc, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const bus::StationList list = bus::ParseStationList(text);
+  if (list.Ok()) {
+    FUZZ_CHECK(!list.stations.empty());
+    for (std::size_t i = 0; i < list.stations.size(); ++i) {
+      FUZZ_CHECK(modbus::IsStation(list.stations[i]));
+      if (i > 0) FUZZ_CHECK(list.stations[i - 1] < list.stations[i]);
+    }
+    const bus::StationList again = bus::ParseStationList(bus::StationListText(list.stations));
+    FUZZ_CHECK(again.Ok() && again.stations == list.stations);
+  } else {
+    FUZZ_CHECK(list.stations.empty());
+  }
+  QString error;
+  const std::optional<std::vector<int>> cli = ParseStationList(text, &error);
+  if (cli) {
+    for (std::size_t i = 0; i < cli->size(); ++i) {
+      FUZZ_CHECK(modbus::IsStation((*cli)[i]));
+      if (i > 0) FUZZ_CHECK((*cli)[i - 1] < (*cli)[i]);
+    }
+  } else {
+    FUZZ_CHECK(!error.isEmpty());
+  }
+  // Both take it: the same stations.
+  if (list.Ok() && cli) FUZZ_CHECK(list.stations == *cli);
+  return 0;
+}
