@@ -213,6 +213,7 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
     e.during = result.during;
     if (result.status == CommMaster::Status::Ok || result.status == CommMaster::Status::Exception)
       e.reply = result.reply;
+    if (result.firstByteTick) e.firstByteNs = std::int64_t(*result.firstByteTick - scanStartTick_) * 1000000;
     for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::ScanClass::Id) {
@@ -254,7 +255,7 @@ void LiveScheduler::StartScan() {
   };
   const cComm& comm = exchange_.Prompt().Comm();
   scan_.emplace(std::move(stations), frameFor,
-                modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs));
+                modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs), comm.LineSettings());
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   found_.clear();

@@ -47,7 +47,7 @@ struct ChineseCaption {
 constexpr ChineseCaption kChineseCaptions[] = {
     {"time", "时间"},       {"id", "硬件ID"},        {"station", "站地址"},     {"temperature", "温度"},
     {"resistance", "电阻"}, {"reference", "参考值"}, {"tolerance", "允许误差"}, {"check", "检查"},
-    {"result", "结果"},     {"reason", "原因"},
+    {"result", "结果"},     {"reason", "原因"},       {"duration_ms", "用时 (ms)"},
 };
 
 // A column's caption on the page: its CSV name in English; in Chinese the
@@ -92,6 +92,8 @@ QStringList ReportColumns() {
     for (const char* k : {"temperature", "resistance", "reference", "tolerance", "check"}) c << p + QLatin1String(k);
   }
   c << QStringLiteral("result") << QStringLiteral("reason");
+  // Added later, so last: a report begun before it is continued without it.
+  c << QStringLiteral("duration_ms");
   return c;
 }
 
@@ -112,6 +114,7 @@ QStringList ReportCells(const ModuleResult& r) {
     c << (x.passed ? (*x.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL")) : QString());
   }
   c << (r.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")) << r.reason;
+  c << (r.durationMs >= 0 ? QString::number(r.durationMs) : QString());
   return c;
 }
 
@@ -137,7 +140,7 @@ QByteArray ReportHtml(const BatchInfo& info, const QStringList& columns, const s
            "th { background: #eee; }\n"
            "tr.pass td.result { color: #060; font-weight: bold; }\n"
            "tr.fail td.result { color: #c00; font-weight: bold; }\n"
-           "td:last-child { white-space: normal; }\n"
+           "td:last-child, td:nth-last-child(2) { white-space: normal; }\n"
            "@media print { @page { size: landscape; } body { font-size: 7pt; } }\n"
            "</style>\n</head>\n<body>\n")
            .arg(zh ? QStringLiteral("zh-CN") : QStringLiteral("en"),
@@ -209,6 +212,7 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
   info_ = info;
   rows_.clear();
   error_.clear();
+  columns_ = ReportColumns();
   QFile f(csvPath);
   if (QFileInfo(csvPath).isFile() && QFileInfo(csvPath).size() > 0) {
     if (!f.open(QIODevice::ReadOnly)) {
@@ -218,10 +222,13 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
     // The reasons hold no line breaks, so a row is a line.
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     f.close();
-    if (lines.isEmpty() || SplitCsvLine(lines.front()) != ReportColumns()) {
+    const QStringList header = lines.isEmpty() ? QStringList() : SplitCsvLine(lines.front());
+    // A report from before the duration column goes on without it.
+    if (header != columns_ && header != columns_.mid(0, columns_.size() - 1)) {
       error_ = QStringLiteral("%1 holds something else than a commissioning report").arg(csvPath);
       return false;
     }
+    columns_ = header;
     for (qsizetype i = 1; i < lines.size(); ++i) rows_.push_back(SplitCsvLine(lines[i]));
   } else {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(CsvLine(ReportColumns())) < 0) {
@@ -234,7 +241,7 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
 }
 
 bool ReportFiles::Add(const ModuleResult& r) {
-  const QStringList cells = ReportCells(r);
+  const QStringList cells = ReportCells(r).mid(0, columns_.size());
   QFile f(csvPath_);
   // Unbuffered, so that what reached the file is known: a row that fails
   // half-way (a full disk) is cut off again, and the report ends in a whole
@@ -264,7 +271,7 @@ bool ReportFiles::Add(const ModuleResult& r) {
 bool ReportFiles::WriteHtml() {
   if (htmlPath_.isEmpty()) return true;
   QSaveFile f(htmlPath_);
-  if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, ReportColumns(), rows_)) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, columns_, rows_)) < 0 || !f.commit()) {
     error_ = QStringLiteral("%1: %2").arg(htmlPath_, f.errorString());
     return false;
   }
@@ -272,7 +279,7 @@ bool ReportFiles::WriteHtml() {
 }
 
 std::set<int> ReportFiles::Passed(const char* column) const {
-  const QStringList columns = ReportColumns();
+  const QStringList& columns = columns_;
   const auto which = columns.indexOf(QLatin1String(column));
   const auto result = columns.indexOf(QStringLiteral("result"));
   std::set<int> values;

@@ -88,6 +88,7 @@ void CommMaster::Arrived() {
 void CommMaster::Send() {
   timer_->SetEnabled(false);
   oComm_.ReadNow();  // what waited is no part of this reply
+  if (!result_.before.empty()) result_.firstByteTick = Now();
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
   result_.sentTick = Now();
@@ -120,6 +121,7 @@ void CommMaster::Tick() {
   // Counted since the last look, not this read alone: the window's poll may
   // have handed bytes to the sink in between.
   if (result_.during.size() > seen_) {
+    if (!result_.firstByteTick) result_.firstByteTick = Now();
     seen_ = result_.during.size();
     lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.

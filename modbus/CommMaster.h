@@ -49,6 +49,8 @@ class CommMaster : public QObject {
     ByteArray during;  // all that came after it, until the end
     std::uint32_t sentTick = 0;
     std::uint32_t endTick = 0;
+    // When the first byte of `before` (or else of `during`) was seen.
+    std::optional<std::uint32_t> firstByteTick;
   };
   using Done = std::function<void(const Result&)>;
 

@@ -122,6 +122,7 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
     const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
     if (n < 0) break;
     if (n > 0) {
+      if (reply_.firstByteNs < 0) reply_.firstByteNs = clock_.NowNanos();
       if (reply_.garbledBytes.size() < 4 * kMaxFrame)
         reply_.garbledBytes.insert(reply_.garbledBytes.end(), rx_.data(), rx_.data() + n);
       deadline = clock_.NowNanos() + timeoutNs;
@@ -145,9 +146,11 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.exceptionCode = 0;
   reply_.garbledBytes.clear();
   reply_.stale.clear();
+  reply_.firstByteNs = -1;
   if (!IsOpen() || frame.size() < 2) return;
   WaitGap();
   DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
+  if (!reply_.stale.empty()) reply_.firstByteNs = clock_.NowNanos();
   Trace("TX", frame.data(), frame.size());
   reply_.sentNs = clock_.NowNanos();
   const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
@@ -182,8 +185,12 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
         line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
     if (n < 0) break;  // hung up or failed
     if (n > 0) {
+      if (got == 0 && reply_.firstByteNs < 0) reply_.firstByteNs = clock_.NowNanos();
       got += static_cast<std::size_t>(n);
-      deadline = clock_.NowNanos() + timeoutNs;
+      // A reply under way is waited for by its length: an adapter may hand
+      // its rest over a latency later, a slow line a byte time after byte.
+      const std::size_t missing = got < completion.NormalLength() ? completion.NormalLength() - got : 0;
+      deadline = clock_.NowNanos() + timeoutNs + line::LineTimeNanos(settings_.Line(), std::int64_t(missing));
       continue;
     }
     const std::int64_t left = deadline - clock_.NowNanos();
@@ -200,6 +207,10 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   if (got > 0) {
     reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
     Trace("RX?", rx_.data(), got);
+    lastFrameEndNs_ = clock_.NowNanos();
+  } else {
+    // Silent since the request left the line: the silence before the next
+    // request has passed with the wait (a scan's silent stations).
+    lastFrameEndNs_ = std::min(clock_.NowNanos(), reply_.sentNs + sendNs);
   }
-  lastFrameEndNs_ = clock_.NowNanos();
 }

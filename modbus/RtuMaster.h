@@ -51,6 +51,9 @@ class RtuMaster {
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
     std::int64_t sentNs = 0;  // on the link's clock, when the request was written
+    // When the first byte of `stale` (or else of the reply or garbledBytes)
+    // was read; -1: none came.
+    std::int64_t firstByteNs = -1;
     // Timeout: bytes came, but no valid reply among them.
     bool Garbled() const { return !garbledBytes.empty(); }
   };
@@ -76,7 +79,11 @@ class RtuMaster {
   // What the open line's device may hold received bytes back (an adapter's latency).
   int ReceiveLatencyMs() const { return line_ ? line_->ReceiveLatencyMs() : line::kAdapterLatencyMs; }
 
-  // Sends `frame` (CRC included) and waits for its reply. `expectedLength` is
+  // Sends `frame` (CRC included) and waits for its reply. The time-out is
+  // the wait for its first byte after the request has left the line; once
+  // bytes have come, the wait is the time-out after the last one plus the
+  // line time of those the reply still lacks, so that a reply begun in time
+  // is taken whole. `expectedLength` is
   // the length of a normal reply (modbus::ExpectedReplyLength); bytes before
   // the request's station (noise, another station's frame) are skipped. A
   // request to station 0 takes a reply from any station: the module answers

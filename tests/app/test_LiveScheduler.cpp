@@ -25,8 +25,9 @@
 namespace {
 
 // The scan's wait for a silent station at 9600 8N1 behind an adapter (the
-// fake library's latency): 4 ms for the 3.5 characters and 16 ms.
-constexpr int kScanTimeoutMs = 4 + line::kAdapterLatencyMs;
+// fake library's latency): 5 ms for the 3.5 characters and the first one of
+// a reply, and 16 ms.
+constexpr int kScanTimeoutMs = 5 + line::kAdapterLatencyMs;
 // From one station's request to the next's: the request's 8.3 ms in whole
 // ms, the wait and the tick's slack.
 constexpr int kScanPaceMs = 9 + kScanTimeoutMs + CommMaster::kTickSlackMs;

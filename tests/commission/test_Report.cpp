@@ -37,6 +37,7 @@ ModuleResult Passed(int id, int station) {
   r.channels[0].passed = true;
   r.channels[1].errorValue = true;
   r.pass = true;
+  r.durationMs = 2340;
   return r;
 }
 
@@ -60,6 +61,7 @@ class TestCommissionReport : public QObject {
   void filesAfterEveryModule_data();
   void filesAfterEveryModule();
   void continuesABatch();
+  void continuesAReportWithoutDurations();
   void rowThatCannotBeWritten();
   void profileChecksum();
   void batchInfo();
@@ -76,7 +78,7 @@ void TestCommissionReport::columns() {
                                       "CH1 line-loss", "CH1 error-output", "CH1 temperature", "CH1 resistance",
                                       "CH1 reference", "CH1 tolerance", "CH1 check"}));
   QCOMPARE(c.mid(18, 12).first(), QStringLiteral("CH2 enable"));
-  QCOMPARE(c.mid(30), (QStringList{"result", "reason"}));
+  QCOMPARE(c.mid(30), (QStringList{"result", "reason", "duration_ms"}));
 }
 
 void TestCommissionReport::rowCells() {
@@ -94,6 +96,10 @@ void TestCommissionReport::rowCells() {
   QCOMPARE(Cell(cells, "CH2 temperature"), QStringLiteral("错误"));
   QCOMPARE(Cell(cells, "CH2 check"), QString());
   QCOMPARE(Cell(cells, "result"), QStringLiteral("PASS"));
+  QCOMPARE(Cell(cells, "duration_ms"), QStringLiteral("2340"));
+  ModuleResult unknown = Passed(48879, 11);
+  unknown.durationMs = -1;
+  QCOMPARE(Cell(ReportCells(unknown), "duration_ms"), QString());
 }
 
 void TestCommissionReport::filesAfterEveryModule_data() {
@@ -129,9 +135,38 @@ void TestCommissionReport::filesAfterEveryModule() {
   QCOMPARE(Cell(SplitCsvLine(lines[2]), "result"), QStringLiteral("FAIL"));
   QVERIFY(FileLines(html).join('\n').contains(caption));
   // A reason with commas and quotes stays one cell.
-  QCOMPARE(SplitCsvLine(lines[2]).last(), failed.reason);
+  QCOMPARE(Cell(SplitCsvLine(lines[2]), "reason"), failed.reason);
   QCOMPARE(SplitCsvLine(lines[2]).size(), ReportColumns().size());
   QVERIFY(FileLines(html).join('\n').contains("<td>4660</td>"));
+}
+
+// A report begun before the duration column is continued in its own
+// columns: its rows and the page line up with its header.
+void TestCommissionReport::continuesAReportWithoutDurations() {
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("old.csv");
+  const QStringList old = ReportColumns().mid(0, ReportColumns().size() - 1);
+  {
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((old.join(',') + '\n').toUtf8());
+  }
+  ReportFiles files;
+  const QString html = dir.filePath("old.html");
+  QVERIFY2(files.Open(csv, html, BatchInfo{}), qPrintable(files.Error()));
+  QVERIFY(files.Add(Passed(48879, 11)));
+  const QStringList lines = FileLines(csv);
+  QCOMPARE(lines.size(), 2);
+  QCOMPARE(SplitCsvLine(lines[0]), old);
+  QCOMPARE(SplitCsvLine(lines[1]), ReportCells(Passed(48879, 11)).mid(0, old.size()));
+  QVERIFY(!FileLines(html).join('\n').contains("duration_ms"));
+  QCOMPARE(files.PassedIds(), std::set<int>{48879});
+  // One column fewer still, or another's, is no report.
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write((old.mid(0, old.size() - 1).join(',') + '\n').toUtf8());
+  f.close();
+  QVERIFY(!ReportFiles().Open(csv, QString(), BatchInfo{}));
 }
 
 void TestCommissionReport::continuesABatch() {
