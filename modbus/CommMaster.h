@@ -29,8 +29,10 @@
 class CommMaster : public QObject {
   Q_OBJECT
  public:
-  // A reply's bytes are seen within this of their coming; 1 ms wake-ups
-  // only while an exchange is under way.
+  // On a line that cannot tell of arrivals, a reply's bytes are seen within
+  // this of their coming: 1 ms wake-ups only while an exchange is under way.
+  // A line that tells (SerialLibrary::Pace::tellsArrival) wakes the master
+  // itself, whose timer then rings only at the exchange's deadline.
   static constexpr int kPromptPollMs = 1;
   // Two tick counts a millisecond apart may lie nearly two apart or hardly
   // any: a wait counted in ticks takes one more, so that it is never short.
@@ -85,6 +87,9 @@ class CommMaster : public QObject {
   void Tick();
   void Arrived();
   void Finish(Status status);
+  // Sets the timer of an exchange under way: its next poll, or its deadline
+  // on a line that tells of arrivals.
+  void ArmAwait();
   // What Finish and Abandon share: the port's polling and reception go back
   // to the window's cycle.
   void Release();
@@ -105,6 +110,7 @@ class CommMaster : public QObject {
   bool lastFrameKnown_ = false;
   bool endingNow_ = false;   // within the `done` of a reply seen this moment
   bool lookPosted_ = false;  // a look at the port, asked for by the line's news of bytes
+  bool told_ = false;        // the line tells of arrivals: no polling
   Result result_;
   Done done_;
 };

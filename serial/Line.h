@@ -129,6 +129,9 @@ class ByteLine {
   // called from within Read or WaitForBytes: post, never read, from there.
   // Empty: none. A line that cannot tell leaves its reader to poll.
   virtual void SetArrival(std::function<void()> arrived) { (void)arrived; }
+  // True when SetArrival's callback comes for every arrival, so that a
+  // reader may sleep until it (or its own time-out) instead of polling.
+  virtual bool TellsArrival() const { return false; }
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

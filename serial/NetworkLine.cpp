@@ -61,6 +61,7 @@ class NetworkLine final : public ByteLine {
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
   void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
+  bool TellsArrival() const override { return true; }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {

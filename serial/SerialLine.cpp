@@ -193,6 +193,7 @@ class SerialLine final : public ByteLine {
   QString ErrorString() const override { return error_; }
   int ReceiveLatencyMs() const override { return latencyMs_; }
   void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
+  bool TellsArrival() const override { return true; }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
