@@ -22,7 +22,12 @@ int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
   return int((beginNs + 999999) / 1000000) + std::max(0, latencyMs);
 }
 
-int ScanFrameHoldMs(const line::Settings& line) { return line::LineTimeMs(line, std::int64_t(kScanReplyLength)); }
+int ScanFrameHoldMs(const line::Settings& line) {
+  const auto ms = [](std::int64_t ns) { return int((ns + 999999) / 1000000); };
+  const std::int64_t gapNs = std::int64_t(line::InterFrameGapMicros(line)) * 1000;
+  // The wait already covers the reply's first character.
+  return ms(gapNs + line::LineTimeNanos(line, std::int64_t(kScanReplyLength))) - ms(gapNs + line::LineTimeNanos(line, 1));
+}
 
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {
   return line::LineTimeNanos(line, kScanRequestLength) + std::int64_t(ScanTimeoutMs(line, latencyMs)) * 1000000;

@@ -50,8 +50,9 @@ inline constexpr int kScanRequestLength = 8;
 // is in), and `latencyMs` for the adapter (line::ByteLine::ReceiveLatencyMs).
 // A reply begun within it is waited for by its length (RtuMaster, CommMaster).
 int ScanTimeoutMs(const line::Settings& line, int latencyMs);
-// The most a line that hands replies over whole holds a scan's reply back:
-// the reply's own line time, rounded up (see BusScan).
+// What a line that hands replies over whole adds to a station's wait (see
+// BusScan): the scan reply's line time beyond its first character, the wait
+// then ending when a reply begun in time has come whole, in whole ms.
 int ScanFrameHoldMs(const line::Settings& line);
 // The whole wait per silent station, from the first byte of the request:
 // the request's wire time on top of ScanTimeoutMs.
