@@ -8,8 +8,10 @@
 //   timer) and paced byte by byte; and one module among 247 (station 100),
 //   and one answering 40 ms late, which must be found at its station;
 // - 247 reads of the ID over tcp:// and modbus-tcp:// beside a bare loop (this
-//   program run again as a process, plain sockets) over the same server;
-// - commissioning on `tavrin-sim --bench 3 --restart-ms 300`: per module, the
+//   program run again as a process, plain sockets) over the same server, the
+//   quickest of 15 runs each;
+// - commissioning on `tavrin-sim --bench 3 --restart-ms 300` (each module
+//   leaving 3 s after its restart, the next a second later): per module, the
 //   time from being found to its last reading beside its line work and the
 //   simulated restart, read from the simulator's log; and the run's whole time;
 // - wake-ups: the voluntary context switches of the thread running the
@@ -264,6 +266,8 @@ int BareLoop(std::uint16_t port, bool modbusTcp) {
   return answers;
 }
 
+constexpr int kNetworkRounds = 15;
+
 void NetworkProcess(benchmark::State& state, bool before) {
   const bool modbusTcp = state.range(0) != 0;
   const std::uint16_t port = FreePort();
@@ -273,27 +277,31 @@ void NetworkProcess(benchmark::State& state, bool before) {
   if (modbusTcp) args << QStringLiteral("--modbus-tcp");
   if (!sim.Start(args)) return state.SkipWithError("no simulator");
   const QString url = QStringLiteral("%1://127.0.0.1:%2").arg(modbusTcp ? "modbus-tcp" : "tcp").arg(port);
-  // The bare loop, as a process too, in the same run.
-  double bare = 0;
-  {
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(QCoreApplication::applicationFilePath(),
-            {"--bare-loop", QString::number(port), modbusTcp ? QStringLiteral("1") : QStringLiteral("0")});
-    p.waitForFinished(60000);
-    bare = double(t.nsecsElapsed()) / 1e9;
-    if (p.exitCode() != 247) return state.SkipWithError("the bare loop missed answers");
+  // The bare loop, as a process too, taking turns with the tool's: a few
+  // milliseconds each, so the quickest of several of each is compared.
+  double bare = 1e9;
+  double tool = 1e9;
+  for (auto _ : state) {
+    for (int round = 0; round < kNetworkRounds; ++round) {
+      QProcess p;
+      QElapsedTimer t;
+      t.start();
+      p.start(QCoreApplication::applicationFilePath(),
+              {"--bare-loop", QString::number(port), modbusTcp ? QStringLiteral("1") : QStringLiteral("0")});
+      p.waitForFinished(60000);
+      bare = std::min(bare, double(t.nsecsElapsed()) / 1e9);
+      if (p.exitCode() != 247) return state.SkipWithError("the bare loop missed answers");
+      const CliRun r = RunCli(before, {"--port", url, "--station", "1-247", "read", "id"});
+      // "station N" and the ID, for each.
+      if (r.exit != 0 || r.out.size() != 2 * 247)
+        return state.SkipWithError(("lines: " + std::to_string(r.out.size())).c_str());
+      tool = std::min(tool, r.seconds);
+    }
   }
-  CliRun r;
-  for (auto _ : state) r = RunCli(before, {"--port", url, "--station", "1-247", "read", "id"});
-  // "station N" and the ID, for each.
-  if (r.exit != 0 || r.out.size() != 2 * 247)
-    return state.SkipWithError(("lines: " + std::to_string(r.out.size())).c_str());
-  state.counters["ms/req"] = r.seconds * 1e3 / 247;
+  state.counters["ms/req"] = tool * 1e3 / 247;
   state.counters["bare_ms/req"] = bare * 1e3 / 247;
-  state.counters["x_bare"] = r.seconds / bare;
-  Compare(state, std::string("net") + (modbusTcp ? "m" : "t"), before, r.seconds);
+  state.counters["x_bare"] = tool / bare;
+  Compare(state, std::string("net") + (modbusTcp ? "m" : "t"), before, tool);
 }
 
 // --- commissioning
@@ -376,7 +384,7 @@ void Commissioning(benchmark::State& state, bool before) {
   if (!f.open(QIODevice::WriteOnly) || f.write(kProfile) < 0) return state.SkipWithError("no profile");
   f.close();
   SimProcess sim;
-  if (!sim.Start({"--bench", "3", "--bench-leave", "1", "--restart-ms", QString::number(kRestartMs)}, true))
+  if (!sim.Start({"--bench", "3", "--restart-ms", QString::number(kRestartMs)}, true))
     return state.SkipWithError("no simulator");
   CliRun r;
   for (auto _ : state)
