@@ -165,6 +165,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   const std::size_t limit = kMaxFrame + completion.NormalLength();
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
   std::size_t got = 0;                                                // bytes received, from rx_[0]
+  bool waitFirst = line_->IsNetwork();
   for (;;) {
     if (const std::optional<modbus::ReplyCompletion::Span> span = completion.Find(rx_.data(), got)) {
       // Done at the expected length: no wait for a silence behind it.
@@ -181,8 +182,12 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       return;
     }
     if (got > limit) break;
-    const std::int64_t n =
-        line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
+    // Over a network no answer is there the moment its request has gone: the
+    // first look is the wait itself, not a read that finds nothing.
+    const std::int64_t n = waitFirst ? 0
+                                     : line_->Read(reinterpret_cast<char*>(rx_.data() + got),
+                                                   static_cast<std::int64_t>(rx_.size() - got));
+    waitFirst = false;
     if (n < 0) break;  // hung up or failed
     if (n > 0) {
       if (got == 0 && reply_.firstByteNs < 0) reply_.firstByteNs = clock_.NowNanos();
