@@ -9,7 +9,9 @@
 //   and one answering 40 ms late, which must be found at its station;
 // - 247 reads of the ID over tcp:// and modbus-tcp:// beside a bare loop (this
 //   program run again as a process, plain sockets) over the same server, the
-//   quickest of 15 runs each;
+//   quickest of 15 runs each; per request from the difference to a run of one
+//   station, so that starting a process (Qt's libraries) is not counted as a
+//   request's;
 // - commissioning on `tavrin-sim --bench 3 --restart-ms 300` (each module
 //   leaving 3 s after its restart, the next a second later): per module, the
 //   time from being found to its last reading beside its line work and the
@@ -222,9 +224,9 @@ std::uint16_t Crc(const std::uint8_t* p, std::size_t n) {
   return crc;
 }
 
-// The bare loop: the ID of stations 1-247, one request at a time, plain
+// The bare loop: the ID of stations 1 to `stations`, one request at a time, plain
 // blocking sockets; RTU frames or MBAP ADUs. Returns the answers.
-int BareLoop(std::uint16_t port, bool modbusTcp) {
+int BareLoop(std::uint16_t port, bool modbusTcp, int stations) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -234,7 +236,7 @@ int BareLoop(std::uint16_t port, bool modbusTcp) {
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   int answers = 0;
-  for (int station = 1; station <= 247; ++station) {
+  for (int station = 1; station <= stations; ++station) {
     std::uint8_t frame[12];
     std::size_t n = 0;
     std::size_t want = 0;
@@ -278,30 +280,42 @@ void NetworkProcess(benchmark::State& state, bool before) {
   if (!sim.Start(args)) return state.SkipWithError("no simulator");
   const QString url = QStringLiteral("%1://127.0.0.1:%2").arg(modbusTcp ? "modbus-tcp" : "tcp").arg(port);
   // The bare loop, as a process too, taking turns with the tool's: a few
-  // milliseconds each, so the quickest of several of each is compared.
-  double bare = 1e9;
-  double tool = 1e9;
+  // milliseconds each, so the quickest of several of each is compared. A
+  // run of one station too, so that what a request costs is told apart from
+  // what starting the process costs.
+  const auto bareRun = [&](int stations) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), {"--bare-loop", QString::number(port),
+                                                      modbusTcp ? QStringLiteral("1") : QStringLiteral("0"),
+                                                      QString::number(stations)});
+    p.waitForFinished(60000);
+    return p.exitCode() == stations ? double(t.nsecsElapsed()) / 1e9 : -1.0;
+  };
+  const auto toolRun = [&](int stations) {
+    const CliRun r = RunCli(before, {"--port", url, "--station", stations == 1 ? QStringLiteral("1") : QStringLiteral("1-247"),
+                                     "read", "id"});
+    // The ID alone for one station; "station N" and the ID for each of a list.
+    return r.exit == 0 && r.out.size() == (stations == 1 ? 1 : 2 * stations) ? r.seconds : -1.0;
+  };
+  double bare = 1e9, bareOne = 1e9, tool = 1e9, toolOne = 1e9;
   for (auto _ : state) {
     for (int round = 0; round < kNetworkRounds; ++round) {
-      QProcess p;
-      QElapsedTimer t;
-      t.start();
-      p.start(QCoreApplication::applicationFilePath(),
-              {"--bare-loop", QString::number(port), modbusTcp ? QStringLiteral("1") : QStringLiteral("0")});
-      p.waitForFinished(60000);
-      bare = std::min(bare, double(t.nsecsElapsed()) / 1e9);
-      if (p.exitCode() != 247) return state.SkipWithError("the bare loop missed answers");
-      const CliRun r = RunCli(before, {"--port", url, "--station", "1-247", "read", "id"});
-      // "station N" and the ID, for each.
-      if (r.exit != 0 || r.out.size() != 2 * 247)
-        return state.SkipWithError(("lines: " + std::to_string(r.out.size())).c_str());
-      tool = std::min(tool, r.seconds);
+      const double b = bareRun(247), b1 = bareRun(1), t = toolRun(247), t1 = toolRun(1);
+      if (b < 0 || b1 < 0) return state.SkipWithError("the bare loop missed answers");
+      if (t < 0 || t1 < 0) return state.SkipWithError("tavrin-cli missed answers");
+      bare = std::min(bare, b), bareOne = std::min(bareOne, b1), tool = std::min(tool, t), toolOne = std::min(toolOne, t1);
     }
   }
-  state.counters["ms/req"] = tool * 1e3 / 247;
-  state.counters["bare_ms/req"] = bare * 1e3 / 247;
-  state.counters["x_bare"] = tool / bare;
-  Compare(state, std::string("net") + (modbusTcp ? "m" : "t"), before, tool);
+  const double perRequest = (tool - toolOne) / 246, barePerRequest = (bare - bareOne) / 246;
+  state.counters["process_ms"] = tool * 1e3;
+  state.counters["bare_process_ms"] = bare * 1e3;
+  state.counters["x_bare_process"] = tool / bare;
+  state.counters["ms/req"] = perRequest * 1e3;
+  state.counters["bare_ms/req"] = barePerRequest * 1e3;
+  state.counters["x_bare"] = perRequest / barePerRequest;
+  Compare(state, std::string("net") + (modbusTcp ? "m" : "t"), before, perRequest);
 }
 
 // --- commissioning
@@ -524,8 +538,8 @@ void RegisterMeasures(bool before) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--bare-loop")
-    return BareLoop(static_cast<std::uint16_t>(std::atoi(argv[2])), std::string(argv[3]) == "1");
+  if (argc == 5 && std::string(argv[1]) == "--bare-loop")
+    return BareLoop(static_cast<std::uint16_t>(std::atoi(argv[2])), std::string(argv[3]) == "1", std::atoi(argv[4]));
   QCoreApplication app(argc, argv);
   RegisterMeasures(false);
   if (!qgetenv("BENCH_CLI_BEFORE").isEmpty()) RegisterMeasures(true);

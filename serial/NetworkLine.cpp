@@ -284,6 +284,16 @@ std::int64_t NetworkLine::Write(const char* buf, std::int64_t len, int timeoutMs
     out = reinterpret_cast<const char*>(adu_.data());
     size = static_cast<qint64>(adu_.size());
   }
+#ifndef _WIN32
+  // Straight to the socket while Qt holds nothing queued: a frame goes out
+  // whole at once, without Qt's queue and the events it posts to drain it.
+  if (socket_->bytesToWrite() == 0) {
+    const ssize_t sent = ::send(static_cast<int>(socket_->socketDescriptor()), out, static_cast<std::size_t>(size),
+                                MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == size) return len;
+    if (sent > 0) out += sent, size -= sent;
+  }
+#endif
   if (socket_->write(out, size) != size) {
     error_ = socket_->errorString();
     return IsOpen() ? -1 : Lost();
