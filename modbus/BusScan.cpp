@@ -162,7 +162,13 @@ bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusS
     const bool complete = r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception;
     BusScan::Exchange e;
     e.before = r.stale;
-    e.during = complete ? r.bytes : r.garbledBytes;
+    // All that came: a late reply of another station may lie before this one's.
+    if (complete) {
+      e.during = r.skipped;
+      e.during.insert(e.during.end(), r.bytes.begin(), r.bytes.end());
+    } else {
+      e.during = r.garbledBytes;
+    }
     if (complete) e.reply = r.bytes;
     e.firstByteNs = r.firstByteNs;
     const std::vector<BusScan::Finding> findings = scan.Conclude(e, clock.NowNanos());

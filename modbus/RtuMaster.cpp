@@ -145,6 +145,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.bytes.clear();
   reply_.exceptionCode = 0;
   reply_.garbledBytes.clear();
+  reply_.skipped.clear();
   reply_.stale.clear();
   reply_.firstByteNs = -1;
   if (!IsOpen() || frame.size() < 2) return;
@@ -173,6 +174,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       lastFrameEndNs_ = clock_.NowNanos();
       Trace("RX", candidate, span->length);
       reply_.bytes.assign(candidate, candidate + span->length);
+      reply_.skipped.assign(static_cast<const std::uint8_t*>(rx_.data()), candidate);
       if (span->exception) {
         reply_.status = Status::Exception;
         reply_.exceptionCode = candidate[2];

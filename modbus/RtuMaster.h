@@ -47,6 +47,9 @@ class RtuMaster {
     ByteArray bytes;         // the whole reply, CRC included
     int exceptionCode = 0;   // Exception only
     ByteArray garbledBytes;  // Timeout: bytes that came but made no valid reply
+    // Ok, Exception: bytes that came after the request but before its reply
+    // (another station's late answer, noise), skipped to find it.
+    ByteArray skipped;
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;

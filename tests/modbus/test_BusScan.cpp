@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <set>
+
 namespace {
 
 constexpr std::int64_t kMs = 1000000;
@@ -44,6 +46,7 @@ struct Rig {
   line::Settings settings;
   int latencyMs;
   std::map<int, int> asked;  // requests per station
+  std::int64_t lastReplyEndNs = 0;
   Rig(std::int32_t baud, std::vector<Module> modules, Delivery delivery = Delivery::AtEnd,
       int latency = line::kAdapterLatencyMs)
       : latencyMs(latency) {
@@ -60,7 +63,11 @@ struct Rig {
       for (const Module& m : modules) {
         if (request[0] != m.station) continue;
         const ByteArray reply = IdReply(m.station, m.id);
-        const std::int64_t begins = line::LineTimeNanos(settings, std::int64_t(request.size())) + m.lateNs;
+        // One line: a reply begins once the one before has ended, as the
+        // simulator answers one request after another.
+        const std::int64_t begins = std::max(line::LineTimeNanos(settings, std::int64_t(request.size())) + m.lateNs,
+                                             lastReplyEndNs - fake->NowNanos());
+        lastReplyEndNs = fake->NowNanos() + begins + line::LineTimeNanos(settings, std::int64_t(reply.size()));
         if (delivery == Delivery::AtEnd) {
           fake->ArriveIn(begins + line::LineTimeNanos(settings, std::int64_t(reply.size())), reply);
           continue;
@@ -96,6 +103,8 @@ class TestBusScan : public QObject {
   void lateReplyIsCreditedToItsStation();
   void everyModuleAnsweringIsAskedOnce_data();
   void everyModuleAnsweringIsAskedOnce();
+  void jitterLosesNoModule_data();
+  void jitterLosesNoModule();
   void lateModuleLeavesTheWaitAsItWas_data();
   void lateModuleLeavesTheWaitAsItWas();
 };
@@ -231,6 +240,33 @@ void TestBusScan::everyModuleAnsweringIsAskedOnce() {
     // (A nanosecond short: each time is cut down to a whole one.)
     QVERIFY2(took >= strict - 2 && took <= strict + kMs,
              qPrintable(QStringLiteral("%1 ns before request %2").arg(took).arg(i)));
+  }
+}
+
+void TestBusScan::jitterLosesNoModule_data() { AddDeliveries(); }
+
+// Replies that begin anywhere from at once to 5 ms late, as a loaded machine
+// gives them (a fixed seed): every module is found at its station all the
+// same, a late reply that comes before a later station's own included.
+void TestBusScan::jitterLosesNoModule() {
+  QFETCH(int, baud);
+  QFETCH(int, delivery);
+  line::Settings s;
+  s.baud = baud;
+  const std::int64_t gap = std::int64_t(line::InterFrameGapMicros(s)) * 1000;
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    std::uint32_t x = seed;
+    std::vector<Module> modules;
+    for (int n = 1; n <= 100; ++n) {
+      x = x * 1664525u + 1013904223u;
+      modules.push_back({n, 0x100 + n, gap + std::int64_t(x >> 8) % (5 * kMs)});
+    }
+    Rig rig(baud, modules, Delivery(delivery), 0);
+    const std::vector<modbus::BusScan::Finding> found = rig.Scan(1, 100);
+    std::set<int> stations;
+    for (const auto& f : found)
+      if (f.verdict.kind == modbus::ScanClass::Id) stations.insert(f.station);
+    QVERIFY2(stations.size() == 100, qPrintable(QStringLiteral("seed %1: %2 found").arg(seed).arg(stations.size())));
   }
 }
 
