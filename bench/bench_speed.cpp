@@ -11,7 +11,7 @@
 //   program run again as a process, plain sockets) over the same server, the
 //   quickest of 15 runs each; per request from the difference to a run of one
 //   station, so that starting a process (Qt's libraries) is not counted as a
-//   request's;
+//   request's; and in process, the master beside a socket loop in turns;
 // - commissioning on `tavrin-sim --bench 3 --restart-ms 300` (each module
 //   leaving 3 s after its restart, the next a second later): per module, the
 //   time from being found to its last reading beside its line work and the
@@ -28,6 +28,7 @@
 #include "bus/BusScheduler.h"
 #include "bus/BusTable.h"
 #include "modbus/MonitorSink.h"
+#include "modbus/RtuMaster.h"
 #include "platform/FakePlatform.h"
 #include "platform/QtPlatform.h"
 #include "serial/LineTiming.h"
@@ -317,6 +318,69 @@ void NetworkProcess(benchmark::State& state, bool before) {
   state.counters["x_bare"] = perRequest / barePerRequest;
   Compare(state, std::string("net") + (modbusTcp ? "m" : "t"), before, perRequest);
 }
+
+// The same in process: this build's master over the simulator's TCP server
+// beside a plain socket loop on a second connection to it, in blocks taking
+// turns, the quickest block of each compared.
+void BM_NetworkInProcess(benchmark::State& state) {
+  const bool modbusTcp = state.range(0) != 0;
+  sim::SimOptions o;
+  o.emulateLineTime = false;
+  sim::SimServer server(o);
+  if (!server.StartTcp("127.0.0.1", 0, modbusTcp)) return state.SkipWithError("no TCP server");
+  const std::string url = server.Path();
+  const auto port = static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+  RtuMaster::Settings settings;
+  settings.device = QString::fromStdString(url);
+  RtuMaster link(settings);
+  if (!link.Open().ok()) return state.SkipWithError("cannot connect");
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return state.SkipWithError("no socket");
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  std::uint8_t rtu[8] = {1, 3, 0, 0x21, 0, 1, 0, 0};
+  const std::uint16_t crc = Crc(rtu, 6);
+  rtu[6] = std::uint8_t(crc & 0xFF);
+  rtu[7] = std::uint8_t(crc >> 8);
+  const ByteArray frame(rtu, rtu + 8);
+  const std::uint8_t adu[] = {0, 1, 0, 0, 0, 6, 1, 3, 0, 0x21, 0, 1};
+  const auto raw = [&] {
+    if (modbusTcp ? ::write(fd, adu, sizeof adu) != ssize_t(sizeof adu) : ::write(fd, rtu, 8) != 8) return false;
+    std::uint8_t reply[16];
+    const std::size_t want = modbusTcp ? 11 : 7;
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t k = ::read(fd, reply + got, want - got);
+      if (k <= 0) return false;
+      got += std::size_t(k);
+    }
+    return true;
+  };
+  constexpr int kBlock = 200;
+  double bare = 1e9, tool = 1e9;
+  long failed = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 20; ++round) {
+      QElapsedTimer t;
+      t.start();
+      for (int i = 0; i < kBlock; ++i) failed += !raw();
+      bare = std::min(bare, double(t.nsecsElapsed()) / 1e9 / kBlock);
+      t.restart();
+      for (int i = 0; i < kBlock; ++i) failed += link.Transact(frame, 7).status != RtuMaster::Status::Ok;
+      tool = std::min(tool, double(t.nsecsElapsed()) / 1e9 / kBlock);
+    }
+  }
+  ::close(fd);
+  state.counters["us/req"] = tool * 1e6;
+  state.counters["bare_us/req"] = bare * 1e6;
+  state.counters["x_bare"] = tool / bare;
+  state.counters["failed"] = double(failed);
+}
+BENCHMARK(BM_NetworkInProcess)->Arg(0)->Arg(1)->ArgName("modbus_tcp")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // --- commissioning
 
