@@ -254,8 +254,8 @@ void LiveScheduler::StartScan() {
     return FrameRequest(BuildRequest(*FindCommand(u"Command58"), in).request.text).bytes;
   };
   const cComm& comm = exchange_.Prompt().Comm();
-  scan_.emplace(std::move(stations), frameFor,
-                modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs), comm.LineSettings());
+  scan_.emplace(std::move(stations), frameFor, modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs),
+                comm.LineSettings());
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   found_.clear();

@@ -71,7 +71,9 @@ QString Tool(const char* env, const char* built) {
   return v.isEmpty() ? QString::fromLatin1(built) : QString::fromLocal8Bit(v);
 }
 QString Sim() { return Tool("BENCH_SIM", TAVRIN_SIM_PATH); }
-QString Cli(bool before) { return before ? QString::fromLocal8Bit(qgetenv("BENCH_CLI_BEFORE")) : Tool("BENCH_CLI", TAVRIN_CLI_PATH); }
+QString Cli(bool before) {
+  return before ? QString::fromLocal8Bit(qgetenv("BENCH_CLI_BEFORE")) : Tool("BENCH_CLI", TAVRIN_CLI_PATH);
+}
 
 // Seconds of this build's run of a measure, by name, for x_before.
 std::map<std::string, double>& AfterSeconds() {
@@ -191,8 +193,8 @@ void ScanOneModule(benchmark::State& state, bool before) {
   const int delivery = int(state.range(1));
   const int delayMs = int(state.range(2));
   SimProcess sim;
-  if (!sim.Start({"--address", "100", "--baud", QString::number(baud), "--delivery", DeliveryName(delivery),
-                  "--delay", QString::number(delayMs)}))
+  if (!sim.Start({"--address", "100", "--baud", QString::number(baud), "--delivery", DeliveryName(delivery), "--delay",
+                  QString::number(delayMs)}))
     return state.SkipWithError("no simulator");
   CliRun r;
   for (auto _ : state) r = RunCli(before, {"--port", sim.Link(), "--baud", QString::number(baud), "scan"});
@@ -288,15 +290,15 @@ void NetworkProcess(benchmark::State& state, bool before) {
     QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(), {"--bare-loop", QString::number(port),
-                                                      modbusTcp ? QStringLiteral("1") : QStringLiteral("0"),
-                                                      QString::number(stations)});
+    p.start(QCoreApplication::applicationFilePath(),
+            {"--bare-loop", QString::number(port), modbusTcp ? QStringLiteral("1") : QStringLiteral("0"),
+             QString::number(stations)});
     p.waitForFinished(60000);
     return p.exitCode() == stations ? double(t.nsecsElapsed()) / 1e9 : -1.0;
   };
   const auto toolRun = [&](int stations) {
-    const CliRun r = RunCli(before, {"--port", url, "--station", stations == 1 ? QStringLiteral("1") : QStringLiteral("1-247"),
-                                     "read", "id"});
+    const CliRun r = RunCli(before, {"--port", url, "--station",
+                                     stations == 1 ? QStringLiteral("1") : QStringLiteral("1-247"), "read", "id"});
     // The ID alone for one station; "station N" and the ID for each of a list.
     return r.exit == 0 && r.out.size() == (stations == 1 ? 1 : 2 * stations) ? r.seconds : -1.0;
   };
@@ -306,7 +308,8 @@ void NetworkProcess(benchmark::State& state, bool before) {
       const double b = bareRun(247), b1 = bareRun(1), t = toolRun(247), t1 = toolRun(1);
       if (b < 0 || b1 < 0) return state.SkipWithError("the bare loop missed answers");
       if (t < 0 || t1 < 0) return state.SkipWithError("tavrin-cli missed answers");
-      bare = std::min(bare, b), bareOne = std::min(bareOne, b1), tool = std::min(tool, t), toolOne = std::min(toolOne, t1);
+      bare = std::min(bare, b), bareOne = std::min(bareOne, b1), tool = std::min(tool, t),
+      toolOne = std::min(toolOne, t1);
     }
   }
   const double perRequest = (tool - toolOne) / 246, barePerRequest = (bare - bareOne) / 246;
@@ -380,7 +383,13 @@ void BM_NetworkInProcess(benchmark::State& state) {
   state.counters["x_bare"] = tool / bare;
   state.counters["failed"] = double(failed);
 }
-BENCHMARK(BM_NetworkInProcess)->Arg(0)->Arg(1)->ArgName("modbus_tcp")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkInProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("modbus_tcp")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // --- commissioning
 
@@ -573,7 +582,8 @@ void RegisterMeasures(bool before) {
   const std::string who = before ? "/before" : "/after";
   for (const auto& [name, fn] : std::vector<std::pair<std::string, void (*)(benchmark::State&, bool)>>{
            {"BM_ScanAllAnswering", ScanAllAnswering}}) {
-    auto* b = benchmark::RegisterBenchmark((name + who).c_str(), [fn = fn, before](benchmark::State& s) { fn(s, before); });
+    auto* b =
+        benchmark::RegisterBenchmark((name + who).c_str(), [fn = fn, before](benchmark::State& s) { fn(s, before); });
     for (const int baud : {9600, 115200})
       for (const int d : {kAtEnd, kPaced}) b->Args({baud, d});
     b->ArgNames({"baud", "paced"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -45,9 +45,9 @@ struct ChineseCaption {
   const char* caption;
 };
 constexpr ChineseCaption kChineseCaptions[] = {
-    {"time", "时间"},       {"id", "硬件ID"},        {"station", "站地址"},     {"temperature", "温度"},
-    {"resistance", "电阻"}, {"reference", "参考值"}, {"tolerance", "允许误差"}, {"check", "检查"},
-    {"result", "结果"},     {"reason", "原因"},       {"duration_ms", "用时 (ms)"},
+    {"time", "时间"},       {"id", "硬件ID"},        {"station", "站地址"},        {"temperature", "温度"},
+    {"resistance", "电阻"}, {"reference", "参考值"}, {"tolerance", "允许误差"},    {"check", "检查"},
+    {"result", "结果"},     {"reason", "原因"},      {"duration_ms", "用时 (ms)"},
 };
 
 // A column's caption on the page: its CSV name in English; in Chinese the

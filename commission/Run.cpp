@@ -335,8 +335,8 @@ void CommissionRun::RunAction() {
       RunAction();
       break;
     case Action::Kind::Verify:
-      access_.Look(current_.station, current_.line, config::RegisterOf(Setting::Id, -1), 1,
-                   LookWaitMs(current_.line), done);
+      access_.Look(current_.station, current_.line, config::RegisterOf(Setting::Id, -1), 1, LookWaitMs(current_.line),
+                   done);
       break;
     case Action::Kind::Temperatures: {
       const Register reg = ReadingRegister("temperature", Form::Hundredths);

@@ -65,7 +65,7 @@ struct RunOptions {
   // as it answers there.
   int restartMs = 1500;
   int restartLookMs = 20;
-  int verifyMs = 5000;  // how much longer a restarted module may take to answer there
+  int verifyMs = 5000;   // how much longer a restarted module may take to answer there
   int goneAfter = 2;     // unanswered looks in a row that mean the module has left the line
   std::uint16_t restartGuard = kDefaultRestartGuard;
   // Steps, notices and reasons in Chinese, for a window in Chinese; English

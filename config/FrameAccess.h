@@ -35,7 +35,8 @@ class FrameAccess final : public ModuleAccess {
   using TimedTransact =
       std::function<FrameReply(const LineParams& line, const ByteArray& frame, int expectedLength, int waitMs)>;
   explicit FrameAccess(Transact transact)
-      : transact_([t = std::move(transact)](const LineParams& l, const ByteArray& f, int n, int) { return t(l, f, n); }) {}
+      : transact_(
+            [t = std::move(transact)](const LineParams& l, const ByteArray& f, int n, int) { return t(l, f, n); }) {}
   explicit FrameAccess(TimedTransact transact) : transact_(std::move(transact)) {}
 
   void Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override;

@@ -57,33 +57,33 @@ void WorkerAccess::Abandon() { ++generation_; }
 
 void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done, int waitMs) {
   const unsigned generation = generation_;
-  QMetaObject::invokeMethod(worker_, [this, frame = std::move(frame), line, done = std::move(done), generation,
-                                      waitMs] {
-    FrameReply reply;
-    if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
-    if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
-      busyGeneration_ = generation;
-      const RtuMaster::Settings& now = master_->CurrentSettings();
-      const bool set = (now.baud == line.baud && now.parity == line.parity && now.stopBits == line.stopBits) ||
-                       master_->SetLine(line.baud, line.parity, line.stopBits);
-      if (set) {
-        const int expected = modbus::ExpectedReplyLength(frame);
-        const RtuMaster::Reply& r =
-            waitMs > 0 ? master_->Transact(frame, expected, waitMs) : master_->Transact(frame, expected);
-        if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) {
-          reply.status = r.status == RtuMaster::Status::Ok ? FrameReply::Status::Ok : FrameReply::Status::Exception;
-          reply.bytes = r.bytes;
+  QMetaObject::invokeMethod(
+      worker_, [this, frame = std::move(frame), line, done = std::move(done), generation, waitMs] {
+        FrameReply reply;
+        if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
+        if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
+          busyGeneration_ = generation;
+          const RtuMaster::Settings& now = master_->CurrentSettings();
+          const bool set = (now.baud == line.baud && now.parity == line.parity && now.stopBits == line.stopBits) ||
+                           master_->SetLine(line.baud, line.parity, line.stopBits);
+          if (set) {
+            const int expected = modbus::ExpectedReplyLength(frame);
+            const RtuMaster::Reply& r =
+                waitMs > 0 ? master_->Transact(frame, expected, waitMs) : master_->Transact(frame, expected);
+            if (r.status == RtuMaster::Status::Ok || r.status == RtuMaster::Status::Exception) {
+              reply.status = r.status == RtuMaster::Status::Ok ? FrameReply::Status::Ok : FrameReply::Status::Exception;
+              reply.bytes = r.bytes;
+            }
+          }
         }
-      }
-    }
-    const AccessReply a = ReplyOf(frame, reply);
-    QMetaObject::invokeMethod(
-        this,
-        [this, a, done, generation] {
-          if (generation == generation_) done(a);
-        },
-        Qt::QueuedConnection);
-  });
+        const AccessReply a = ReplyOf(frame, reply);
+        QMetaObject::invokeMethod(
+            this,
+            [this, a, done, generation] {
+              if (generation == generation_) done(a);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void WorkerAccess::Reopen() {

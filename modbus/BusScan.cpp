@@ -17,8 +17,7 @@ bool Fresh(std::int64_t sentNs, std::int64_t nowNs) {
 }  // namespace
 
 int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
-  const std::int64_t beginNs =
-      std::int64_t(line::InterFrameGapMicros(line)) * 1000 + line::LineTimeNanos(line, 1);
+  const std::int64_t beginNs = std::int64_t(line::InterFrameGapMicros(line)) * 1000 + line::LineTimeNanos(line, 1);
   return int((beginNs + 999999) / 1000000) + std::max(0, latencyMs);
 }
 
@@ -26,7 +25,8 @@ int ScanFrameHoldMs(const line::Settings& line) {
   const auto ms = [](std::int64_t ns) { return int((ns + 999999) / 1000000); };
   const std::int64_t gapNs = std::int64_t(line::InterFrameGapMicros(line)) * 1000;
   // The wait already covers the reply's first character.
-  return ms(gapNs + line::LineTimeNanos(line, std::int64_t(kScanReplyLength))) - ms(gapNs + line::LineTimeNanos(line, 1));
+  return ms(gapNs + line::LineTimeNanos(line, std::int64_t(kScanReplyLength))) -
+         ms(gapNs + line::LineTimeNanos(line, 1));
 }
 
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {

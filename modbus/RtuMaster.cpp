@@ -186,9 +186,9 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
     if (got > limit) break;
     // Over a network no answer is there the moment its request has gone: the
     // first look is the wait itself, not a read that finds nothing.
-    const std::int64_t n = waitFirst ? 0
-                                     : line_->Read(reinterpret_cast<char*>(rx_.data() + got),
-                                                   static_cast<std::int64_t>(rx_.size() - got));
+    const std::int64_t n =
+        waitFirst ? 0
+                  : line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
     waitFirst = false;
     if (n < 0) break;  // hung up or failed
     if (n > 0) {

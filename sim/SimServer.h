@@ -204,7 +204,8 @@ class SimServer {
   std::string error_;
   LineKind kind_ = LineKind::Pty;
   std::vector<std::unique_ptr<Peer>> peers_;  // the line, or the TCP clients
-  std::map<std::uint16_t, SteadyTime> booting_;  // by hardware ID: restarted, silent until then
+  // By hardware ID: restarted, silent until then.
+  std::map<std::uint16_t, SteadyTime> booting_;
   int listen_ = -1;     // TCP: the listening socket
   int openWatch_ = -1;  // pty: inotify on the slave side's opening
   bool peerAway_ = false;  // pty, device: nobody there

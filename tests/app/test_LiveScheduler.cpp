@@ -536,10 +536,10 @@ void TestLiveScheduler::scanAsksEachAnsweringModuleOnce() {
     ++total;
     if (request[1] != 0x03 || request[0] > 30) return;
     ++asked[request[0]];
-    const ByteArray reply =
-        FrameRequest(QStringLiteral("%1 03 02 10 %2").arg(request[0], 2, 16, QLatin1Char('0')).arg(request[0], 2, 16,
-                                                                                                   QLatin1Char('0')))
-            .bytes;
+    const ByteArray reply = FrameRequest(QStringLiteral("%1 03 02 10 %2")
+                                             .arg(request[0], 2, 16, QLatin1Char('0'))
+                                             .arg(request[0], 2, 16, QLatin1Char('0')))
+                                .bytes;
     if (!paced) {
       r.serial.ArriveIn(port, 20, reply);
       return;

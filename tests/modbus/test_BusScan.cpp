@@ -159,8 +159,7 @@ void TestBusScan::silentBusGoesAtThePaceOfTheWaits() {
   const std::int64_t wait = modbus::ScanWaitNanos(rig.settings, line::kAdapterLatencyMs);
   const auto within = [](std::int64_t took, std::int64_t due) { return took >= due && took < due + kMs; };
   for (std::size_t i = 1; i < rig.fake->writes.size(); ++i)
-    QVERIFY2(within(rig.fake->writes[i].atNs - rig.fake->writes[i - 1].atNs, wait),
-             qPrintable(QString::number(i)));
+    QVERIFY2(within(rig.fake->writes[i].atNs - rig.fake->writes[i - 1].atNs, wait), qPrintable(QString::number(i)));
   // And after the last, the listen for a late one of the last stations.
   QVERIFY(within(rig.fake->NowNanos() - rig.fake->writes.back().atNs, wait + modbus::kTailListenMs * kMs));
 }

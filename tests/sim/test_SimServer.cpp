@@ -342,9 +342,8 @@ void TestSimServer::pacedReplyComesByteByByte() {
   QCOMPARE(Text(all), Text(kCh1Reply));
   // 8 + 7 bytes of 10 bits and the 3.5-character silence: 154 ms to the last.
   QVERIFY2(elapsed.elapsed() >= 154, qPrintable(QString::number(elapsed.elapsed())));
-  QVERIFY2(elapsed.elapsed() - firstAt >= 30, qPrintable(QStringLiteral("%1 ms to the first, %2 to the last")
-                                                              .arg(firstAt)
-                                                              .arg(elapsed.elapsed())));
+  QVERIFY2(elapsed.elapsed() - firstAt >= 30,
+           qPrintable(QStringLiteral("%1 ms to the first, %2 to the last").arg(firstAt).arg(elapsed.elapsed())));
 }
 
 // Told a restart time, a module answers nothing that long after its restart,
