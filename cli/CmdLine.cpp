@@ -165,8 +165,10 @@ int Runner::CmdScan(const QString& device) {
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.
   const int timeoutMs = o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
+  // The user's own wait stays as given; the line's may grow by a frame hold.
   modbus::BusScan scan(
-      stations, [&frames](int station) { return frames[station]; }, timeoutMs);
+      stations, [&frames](int station) { return frames[station]; }, timeoutMs,
+      o_.timeoutGiven ? std::nullopt : std::optional<line::Settings>(s.Line()));
   QJsonArray json;
   int answered = 0;
   const auto found = [&](const modbus::BusScan::Finding& f, double ms) {

@@ -48,7 +48,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   bool lostSaid = false;
   // Each request at the line the run names; a Ctrl-C within a wait ends the
   // run there, so that the module being worked on gets no result.
-  config::FrameAccess access([&](const config::LineParams& line, const ByteArray& frame, int expected) {
+  config::FrameAccess access([&](const config::LineParams& line, const ByteArray& frame, int expected, int waitMs) {
     config::FrameReply reply;
     // An adapter pulled out on a bench is plugged in again: the run looks
     // for it at every request (the run's own pace) and goes on.
@@ -67,7 +67,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
       err(QStringLiteral("tavrin-cli: %1 refuses %2").arg(now.device, config::LineText(line)));
       return reply;
     }
-    const RtuMaster::Reply& r = link.Transact(frame, expected);
+    const RtuMaster::Reply& r = waitMs > 0 ? link.Transact(frame, expected, waitMs) : link.Transact(frame, expected);
     reply.outcome = r.outcome;
     // A reply that did not come keeps what came: another station's among it is named.
     reply.bytes = modbus::Replied(r.outcome) || r.outcome == modbus::Outcome::Gateway ? r.bytes : r.garbledBytes;

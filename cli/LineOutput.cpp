@@ -23,7 +23,9 @@ bool LineOutput::Write(const QString& line) {
   // Where the line starts in a plain file (a pipe or a terminal has no place
   // to cut back to; a pipe takes a short line in one piece anyway).
   off_t start = -1;
-  if (struct stat st{}; ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+  struct stat st {};
+  if (regular_ < 0) regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+  if (regular_ == 1 && ::fstat(fd_, &st) == 0)
     start = (::fcntl(fd_, F_GETFL) & O_APPEND) ? st.st_size : ::lseek(fd_, 0, SEEK_CUR);
   qsizetype done = 0;
   int e = 0;

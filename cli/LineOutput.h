@@ -22,5 +22,6 @@ class LineOutput {
 
  private:
   int fd_;
+  int regular_ = -1;  // a plain file: 1, not: 0, not looked at yet: -1 (a descriptor keeps its kind)
   QString error_;
 };

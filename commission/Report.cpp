@@ -101,6 +101,8 @@ QStringList ReportColumns() {
       c << p + QLatin1String(k);
   }
   c << QStringLiteral("read back") << QStringLiteral("as found") << QStringLiteral("operator");
+  // Added later, so last: a report begun before it is continued without it.
+  c << QStringLiteral("duration_ms");
   return c;
 }
 
@@ -138,6 +140,7 @@ QStringList ReportCells(const ModuleResult& r) {
     }
   }
   c << KeyValues(r.readBack) << KeyValues(r.found) << r.operatorName;
+  c << (r.durationMs >= 0 ? QString::number(r.durationMs) : QString());
   return c;
 }
 
@@ -187,6 +190,7 @@ bool ReportFiles::Open(const QString& csvPath, const QString& htmlPath, const Ba
   info_ = info;
   rows_.clear();
   error_.clear();
+  columns_ = ReportColumns();
   QFile f(csvPath);
   if (QFileInfo(csvPath).exists() && !(QFileInfo(csvPath).isFile() && QFileInfo(csvPath).size() == 0)) {
     if (!Continue(csvPath)) return false;
@@ -213,10 +217,13 @@ bool ReportFiles::Continue(const QString& csvPath) {
   }
   // The reasons hold no line breaks, so a row is a line.
   const QStringList lines = QString::fromUtf8(read.bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  if (lines.isEmpty() || SplitCsvLine(lines.front()) != ReportColumns()) {
+  const QStringList header = lines.isEmpty() ? QStringList() : SplitCsvLine(lines.front());
+  // A report from before the duration column goes on without it.
+  if (header != columns_ && header != columns_.mid(0, columns_.size() - 1)) {
     error_ = QStringLiteral("%1 holds something else than a commissioning report").arg(csvPath);
     return false;
   }
+  columns_ = header;
   for (qsizetype i = 1; i < lines.size(); ++i) rows_.push_back(SplitCsvLine(lines[i]));
   // An editor may have saved it without its last line break: the next row
   // starts on a line of its own, never on the end of the last.
@@ -233,7 +240,7 @@ bool ReportFiles::Continue(const QString& csvPath) {
 bool ReportFiles::Add(const ModuleResult& result) {
   ModuleResult r = result;
   if (r.operatorName.isEmpty()) r.operatorName = info_.operatorName;
-  const QStringList cells = ReportCells(r);
+  const QStringList cells = ReportCells(r).mid(0, columns_.size());
   QFile f(csvPath_);
   // Unbuffered, so that what reached the file is known: a row that fails
   // half-way (a full disk) is cut off again, and the report ends in a whole
@@ -263,7 +270,7 @@ bool ReportFiles::Add(const ModuleResult& result) {
 bool ReportFiles::WriteHtml() {
   if (!htmlPath_.isEmpty()) {
     QSaveFile f(htmlPath_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, ReportColumns(), rows_)) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(ReportHtml(info_, columns_, rows_)) < 0 || !f.commit()) {
       error_ = QStringLiteral("%1: %2").arg(htmlPath_, f.errorString());
       return false;
     }
@@ -279,7 +286,7 @@ bool ReportFiles::WriteHtml() {
 }
 
 std::set<int> ReportFiles::Passed(const char* column) const {
-  const QStringList columns = ReportColumns();
+  const QStringList& columns = columns_;
   const auto which = columns.indexOf(QLatin1String(column));
   const auto result = columns.indexOf(QStringLiteral("result"));
   std::set<int> values;

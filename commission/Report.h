@@ -104,6 +104,7 @@ class ReportFiles {
   QString csvPath_;
   QString htmlPath_;
   BatchInfo info_;
+  QStringList columns_;  // the file's
   std::vector<QStringList> rows_;
   QString error_;
 };

@@ -5,6 +5,7 @@
 #include "device/Decoding.h"
 #include "device/Numbers.h"
 #include "modbus/Protocol.h"
+#include "serial/LineTiming.h"
 
 #include <cmath>
 
@@ -143,10 +144,6 @@ void CommissionRun::OnTick() {
       Look();
       break;
     case State::Working:
-      if (actions_[action_].kind == Action::Kind::AwaitRestart) {
-        ++action_;
-        verifyStart_ = ticks_.GetTickCount();
-      }
       RunAction();
       break;
     case State::Idle:
@@ -210,7 +207,8 @@ void CommissionRun::Seek() {
   const commission::Search& s = profile_.search;
   if (rateIndex_ >= s.rates.size()) rateIndex_ = 0;
   const LineParams line{s.rates[rateIndex_], s.parity, s.stopBits};
-  access_.Read(s.station, line, config::RegisterOf(Setting::Id, -1), 1, Bind(&CommissionRun::OnSearchReply));
+  access_.Look(s.station, line, config::RegisterOf(Setting::Id, -1), 1, LookWaitMs(line),
+               Bind(&CommissionRun::OnSearchReply));
 }
 
 void CommissionRun::OnSearchReply(const AccessReply& r) {
@@ -276,6 +274,7 @@ void CommissionRun::BeginModule(int station, const LineParams& line, int id) {
   }
   for (auto& c : calibrations_) c.reset();
   current_ = ModuleResult{};
+  foundTick_ = ticks_.GetTickCount();
   current_.id = id;
   current_.foundStation = station;
   current_.foundLine = line;
@@ -359,10 +358,14 @@ void CommissionRun::RunAction() {
       break;
     }
     case Action::Kind::AwaitRestart:
-      Wait(options_.restartMs);
+      // No fixed wait: the looks begin at once.
+      verifyStart_ = ticks_.GetTickCount();
+      ++action_;
+      RunAction();
       break;
     case Action::Kind::Verify:
-      access_.Read(current_.station, current_.line, config::RegisterOf(Setting::Id, -1), 1, done);
+      access_.Look(current_.station, current_.line, config::RegisterOf(Setting::Id, -1), 1, LookWaitMs(current_.line),
+                   done);
       break;
     case Action::Kind::Temperatures: {
       const Register reg = ReadingRegister("temperature", Form::Hundredths);
@@ -393,8 +396,8 @@ void CommissionRun::OnActionReply(const AccessReply& r) {
       return;
     }
     if (a.kind == Action::Kind::Verify &&
-        ticks_.GetTickCount() - verifyStart_ < static_cast<std::uint32_t>(options_.verifyMs)) {
-      Wait(options_.pollMs);
+        ticks_.GetTickCount() - verifyStart_ < static_cast<std::uint32_t>(options_.restartMs + options_.verifyMs)) {
+      Wait(options_.restartLookMs);
       return;
     }
     Fail(tr("“%1”无应答").arg(step));
@@ -512,6 +515,7 @@ void CommissionRun::FinishModule() {
     current_.reason = out.join(tr("，"));
   }
   current_.time = now ? now() : QDateTime::currentDateTime();
+  current_.durationMs = static_cast<int>(ticks_.GetTickCount() - foundTick_);
   if (current_.pass) {
     doneIds_.insert(current_.id);
     ++nextIndex_;
@@ -528,8 +532,18 @@ void CommissionRun::FinishModule() {
 
 // --- waiting for the module to leave
 
+int CommissionRun::LookWaitMs(const LineParams& line) const {
+  line::Settings s;
+  s.baud = line.baud;
+  s.parity = line.parity;
+  s.stopBits = line.stopBits;
+  // A line may hand the ID's 7-byte reply over whole only once it is in.
+  return options_.lookWaitMs + line::LineTimeMs(s, 7);
+}
+
 void CommissionRun::Look() {
-  access_.Read(lookStation_, lookLine_, config::RegisterOf(Setting::Id, -1), 1, Bind(&CommissionRun::OnLookReply));
+  access_.Look(lookStation_, lookLine_, config::RegisterOf(Setting::Id, -1), 1, LookWaitMs(lookLine_),
+               Bind(&CommissionRun::OnLookReply));
 }
 
 void CommissionRun::OnLookReply(const AccessReply& r) {

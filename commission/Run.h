@@ -52,15 +52,24 @@ struct ModuleResult {
   bool pass = false;
   QString reason;        // FAIL: what failed, naming the step
   QString operatorName;  // the report's, when left empty
+  int durationMs = -1;   // from being found to its result
 };
 
 // "PASS  ID 48879 -> station 11  CH1 25.03 °C (ref 25.00 ± 0.20)", or "FAIL  ID ... reason".
 QString ResultLine(const ModuleResult& r);
 
 struct RunOptions {
-  int pollMs = 500;      // between searches, and between the looks whether a module has left
-  int restartMs = 1500;  // from the restart to the first look at the new station
-  int verifyMs = 5000;   // how long a restarted module may take to answer there
+  // Between the looks for a module, and whether one has left. A look waits
+  // lookWaitMs for its reply to begin (and the reply's line time), not the
+  // access's whole time-out, so that looking often costs little.
+  int pollMs = 100;
+  int lookWaitMs = 50;
+  // The most a module takes to restart. It is looked at, at its new station
+  // and rate, from the restart on every restartLookMs, and goes on as soon
+  // as it answers there.
+  int restartMs = 1500;
+  int restartLookMs = 20;
+  int verifyMs = 5000;   // how much longer a restarted module may take to answer there
   int goneAfter = 2;     // unanswered looks in a row that mean the module has left the line
   std::uint16_t restartGuard = kDefaultRestartGuard;
   CalibrationOptions calibration;
@@ -147,6 +156,8 @@ class CommissionRun : public QObject {
   void FinishModule();
   void Look();
   void OnLookReply(const AccessReply& r);
+  // What a look at `line` waits for its reply to begin.
+  int LookWaitMs(const LineParams& line) const;
   QString ActionText(const Action& a) const;
 
   Profile profile_;
@@ -171,7 +182,8 @@ class CommissionRun : public QObject {
   std::size_t action_ = 0;
   int station_ = 0;  // where the module answers now
   LineParams line_;
-  std::uint32_t verifyStart_ = 0;
+  std::uint32_t verifyStart_ = 0;  // the restart
+  std::uint32_t foundTick_ = 0;
 
   int lookStation_ = 0;  // where the last module was
   LineParams lookLine_;

@@ -4,6 +4,8 @@
 #include "modbus/Protocol.h"
 #include "modbus/Request.h"
 
+#include <algorithm>
+
 namespace config {
 
 namespace {
@@ -80,13 +82,19 @@ AccessReply ReplyOf(const ByteArray& request, const FrameReply& reply) {
 
 void FrameAccess::Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) {
   const ByteArray frame = ReadFrame(station, reg, count);
-  done(ReplyOf(frame, transact_(line, frame, modbus::ExpectedReplyLength(frame))));
+  done(ReplyOf(frame, transact_(line, frame, modbus::ExpectedReplyLength(frame), 0)));
+}
+
+void FrameAccess::Look(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+                       Done done) {
+  const ByteArray frame = ReadFrame(station, reg, count);
+  done(ReplyOf(frame, transact_(line, frame, modbus::ExpectedReplyLength(frame), std::max(1, waitMs))));
 }
 
 void FrameAccess::Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
                         Done done) {
   const ByteArray frame = WriteFrame(station, reg, words);
-  done(ReplyOf(frame, transact_(line, frame, modbus::ExpectedReplyLength(frame))));
+  done(ReplyOf(frame, transact_(line, frame, modbus::ExpectedReplyLength(frame), 0)));
 }
 
 }  // namespace config

@@ -31,14 +31,22 @@ class FrameAccess final : public ModuleAccess {
   // Sends `frame` at `line` and returns its reply; `expectedLength` is the
   // length of a normal reply.
   using Transact = std::function<FrameReply(const LineParams& line, const ByteArray& frame, int expectedLength)>;
-  explicit FrameAccess(Transact transact) : transact_(std::move(transact)) {}
+  // The same with a wait of its own for the reply to begin (0: the master's).
+  using TimedTransact =
+      std::function<FrameReply(const LineParams& line, const ByteArray& frame, int expectedLength, int waitMs)>;
+  explicit FrameAccess(Transact transact)
+      : transact_(
+            [t = std::move(transact)](const LineParams& l, const ByteArray& f, int n, int) { return t(l, f, n); }) {}
+  explicit FrameAccess(TimedTransact transact) : transact_(std::move(transact)) {}
 
   void Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override;
+  void Look(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+            Done done) override;
   void Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
              Done done) override;
 
  private:
-  Transact transact_;
+  TimedTransact transact_;
 };
 
 }  // namespace config

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace config {
@@ -50,6 +51,15 @@ class ModuleAccess {
   // module is on the line answers, with its own station) at `line`. `done`
   // runs exactly once, at once or later; never after Abandon().
   virtual void Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) = 0;
+  // A read that waits only `waitMs` for its reply to begin (a look for a
+  // module that may not be there yet, or not yet again), so that looking
+  // often costs little line time. An access that cannot shorten its wait
+  // reads as Read does.
+  virtual void Look(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+                    Done done) {
+    (void)waitMs;
+    Read(station, line, reg, count, std::move(done));
+  }
   // Function 06 for one word, 0x10 for more.
   virtual void Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
                      Done done) = 0;

@@ -3,6 +3,8 @@
 #include "config/FrameAccess.h"
 #include "modbus/Protocol.h"
 
+#include <algorithm>
+
 namespace config {
 
 WorkerAccess::WorkerAccess(RtuMaster::Settings settings, LineMaker makeLine, QObject* parent)
@@ -41,6 +43,11 @@ void WorkerAccess::Read(int station, const LineParams& line, std::uint16_t reg, 
   Transact(ReadFrame(station, reg, count), line, std::move(done));
 }
 
+void WorkerAccess::Look(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+                        Done done) {
+  Transact(ReadFrame(station, reg, count), line, std::move(done), std::max(1, waitMs));
+}
+
 void WorkerAccess::Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
                          Done done) {
   Transact(WriteFrame(station, reg, words), line, std::move(done));
@@ -48,32 +55,36 @@ void WorkerAccess::Write(int station, const LineParams& line, std::uint16_t reg,
 
 void WorkerAccess::Abandon() { ++generation_; }
 
-void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done) {
+void WorkerAccess::Transact(ByteArray frame, LineParams line, Done done, int waitMs) {
   const unsigned generation = generation_;
-  QMetaObject::invokeMethod(worker_, [this, frame = std::move(frame), line, done = std::move(done), generation] {
-    FrameReply reply;
-    if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
-    if (!master_ || !master_->IsOpen()) reply.outcome = modbus::Outcome::NotOpen;
-    if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
-      busyGeneration_ = generation;
-      const RtuMaster::Settings& now = master_->CurrentSettings();
-      const bool set = (now.baud == line.baud && now.parity == line.parity && now.stopBits == line.stopBits) ||
-                       master_->SetLine(line.baud, line.parity, line.stopBits);
-      if (set) {
-        const RtuMaster::Reply& r = master_->Transact(frame, modbus::ExpectedReplyLength(frame));
-        reply.outcome = r.outcome;
-        // A reply that did not come keeps what came: another station's among it is named.
-        reply.bytes = modbus::Replied(r.outcome) || r.outcome == modbus::Outcome::Gateway ? r.bytes : r.garbledBytes;
-      }
-    }
-    const AccessReply a = ReplyOf(frame, reply);
-    QMetaObject::invokeMethod(
-        this,
-        [this, a, done, generation] {
-          if (generation == generation_) done(a);
-        },
-        Qt::QueuedConnection);
-  });
+  QMetaObject::invokeMethod(
+      worker_, [this, frame = std::move(frame), line, done = std::move(done), generation, waitMs] {
+        FrameReply reply;
+        if (!closing_ && generation == generation_ && master_ && !master_->IsOpen()) Reopen();
+        if (!master_ || !master_->IsOpen()) reply.outcome = modbus::Outcome::NotOpen;
+        if (!closing_ && generation == generation_ && master_ && master_->IsOpen()) {
+          busyGeneration_ = generation;
+          const RtuMaster::Settings& now = master_->CurrentSettings();
+          const bool set = (now.baud == line.baud && now.parity == line.parity && now.stopBits == line.stopBits) ||
+                           master_->SetLine(line.baud, line.parity, line.stopBits);
+          if (set) {
+            const int expected = modbus::ExpectedReplyLength(frame);
+            const RtuMaster::Reply& r =
+                waitMs > 0 ? master_->Transact(frame, expected, waitMs) : master_->Transact(frame, expected);
+            reply.outcome = r.outcome;
+            // A reply that did not come keeps what came: another station's among it is named.
+            reply.bytes =
+                modbus::Replied(r.outcome) || r.outcome == modbus::Outcome::Gateway ? r.bytes : r.garbledBytes;
+          }
+        }
+        const AccessReply a = ReplyOf(frame, reply);
+        QMetaObject::invokeMethod(
+            this,
+            [this, a, done, generation] {
+              if (generation == generation_) done(a);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void WorkerAccess::Reopen() {

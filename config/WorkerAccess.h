@@ -31,6 +31,8 @@ class WorkerAccess final : public QObject, public ModuleAccess {
   void Open(std::function<void(const line::OpenResult&)> done);
 
   void Read(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override;
+  void Look(int station, const LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+            Done done) override;
   void Write(int station, const LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
              Done done) override;
   // Replies to the requests made so far are dropped; the one on the line is cut short.
@@ -42,7 +44,8 @@ class WorkerAccess final : public QObject, public ModuleAccess {
   void LineState(bool open);
 
  private:
-  void Transact(ByteArray frame, LineParams line, Done done);
+  // `waitMs` 0: the settings' time-out.
+  void Transact(ByteArray frame, LineParams line, Done done, int waitMs = 0);
   // On the worker: a line that went away is told, and opened again.
   void Reopen();
 

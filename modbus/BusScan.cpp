@@ -17,15 +17,30 @@ bool Fresh(std::int64_t sentNs, std::int64_t nowNs) {
 }  // namespace
 
 int ScanTimeoutMs(const line::Settings& line, int latencyMs) {
-  return line::InterFrameGapMs(line) + std::max(0, latencyMs);
+  const std::int64_t beginNs = std::int64_t(line::InterFrameGapMicros(line)) * 1000 + line::LineTimeNanos(line, 1);
+  return int((beginNs + 999999) / 1000000) + std::max(0, latencyMs);
+}
+
+int ScanFrameHoldMs(const line::Settings& line) {
+  const auto ms = [](std::int64_t ns) { return int((ns + 999999) / 1000000); };
+  const std::int64_t gapNs = std::int64_t(line::InterFrameGapMicros(line)) * 1000;
+  // The wait already covers the reply's first character.
+  return ms(gapNs + line::LineTimeNanos(line, std::int64_t(kScanReplyLength))) -
+         ms(gapNs + line::LineTimeNanos(line, 1));
 }
 
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs) {
   return line::LineTimeNanos(line, kScanRequestLength) + std::int64_t(ScanTimeoutMs(line, latencyMs)) * 1000000;
 }
 
-BusScan::BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs)
-    : stations_(std::move(stations)), frameFor_(std::move(frameFor)), timeoutMs_(std::max(1, timeoutMs)) {}
+BusScan::BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs,
+                 std::optional<line::Settings> line)
+    : stations_(std::move(stations)), frameFor_(std::move(frameFor)), timeoutMs_(std::max(1, timeoutMs)) {
+  if (line) {
+    frameHoldMs_ = ScanFrameHoldMs(*line);
+    requestNs_ = line::LineTimeNanos(*line, kScanRequestLength);
+  }
+}
 
 std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
   if (asked_) return asked_;
@@ -35,7 +50,7 @@ std::optional<BusScan::Ask> BusScan::Next(std::int64_t nowNs) {
     queue_.pop_front();
   } else if (next_ < stations_.size()) {
     a.station = stations_[next_++];
-    a.timeoutMs = timeoutMs_;
+    a.timeoutMs = TimeoutMs();
   } else if (!listened_ &&
              std::any_of(silent_.begin(), silent_.end(), [&](const Silent& x) { return Fresh(x.sentNs, nowNs); })) {
     listened_ = true;
@@ -78,6 +93,18 @@ std::vector<BusScan::Finding> BusScan::LateStations(const ByteArray& bytes, int 
   return late;
 }
 
+void BusScan::LearnHold(int station, std::int64_t seenNs) {
+  if (holdMs_ > 0 || frameHoldMs_ == 0 || seenNs < 0) return;
+  const auto silent =
+      std::find_if(silent_.begin(), silent_.end(), [&](const Silent& x) { return x.station == station; });
+  if (silent == silent_.end()) return;
+  // Its wait ran from the request's end; the bytes are seen a tick late at
+  // most, so a millisecond is allowed on top of the hold.
+  const std::int64_t heldUntilNs =
+      silent->sentNs + requestNs_ + std::int64_t(silent->timeoutMs + frameHoldMs_ + 1) * 1000000;
+  if (seenNs <= heldUntilNs) holdMs_ = frameHoldMs_;
+}
+
 std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::int64_t nowNs) {
   std::vector<Finding> out;
   if (!asked_) return out;
@@ -88,6 +115,9 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   ByteArray seen = exchange.before;
   seen.insert(seen.end(), exchange.during.begin(), exchange.during.end());
   const std::vector<Finding> late = LateStations(seen, a.station, nowNs);
+  // Only a reply at the head of what came was seen when the first byte was.
+  if (!late.empty() && !seen.empty() && seen.front() == late.front().station)
+    LearnHold(late.front().station, exchange.firstByteNs);
   for (const Finding& f : late) {
     const int s = f.station;
     again_.insert(s);
@@ -108,15 +138,18 @@ std::vector<BusScan::Finding> BusScan::Conclude(const Exchange& exchange, std::i
   if (a.station == 0) return out;  // listened: nothing was asked
 
   if (exchange.reply.empty() && !late.empty()) {
-    // Its own reply may lie under the late one: asked again after them.
-    queue_.push_back(a);
+    // Its own reply may lie under the late one: asked again after them, with
+    // the wait as it stands now.
+    Ask again = a;
+    again.timeoutMs = std::max(a.timeoutMs, TimeoutMs());
+    queue_.push_back(again);
     return out;
   }
   // Without a complete reply, all that came is judged.
   const ByteArray& answer = exchange.reply.empty() ? exchange.during : exchange.reply;
   const ScanVerdict v = ClassifyScanReply(a.station, answer);
   if (IsSilence(v.kind)) {
-    if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_});
+    if (!again_.count(a.station)) silent_.push_back({a.station, askedNs_, a.timeoutMs});
     return out;
   }
   out.push_back({a.station, v, answer});
@@ -141,6 +174,7 @@ bool RunScan(BusScan& scan, RtuMaster& link, const std::function<void(const BusS
     e.during = complete ? r.skipped : r.garbledBytes;
     if (complete) e.during.insert(e.during.end(), r.bytes.begin(), r.bytes.end());
     if (complete) e.reply = r.bytes;
+    e.firstByteNs = r.firstByteNs;
     const std::vector<BusScan::Finding> findings = scan.Conclude(e, clock.NowNanos());
     if (silent && ask->station != 0 && findings.empty() && e.during.empty()) silent(ask->station);
     for (const BusScan::Finding& f : findings) found(f, ms);

@@ -18,6 +18,14 @@
 // lost under it. A station is asked again for a late reply once at most; a
 // late-looking frame that its station does not confirm is the garbage of the
 // station it came with.
+//
+// A line may hand a reply over only once it is whole (a pty whose far end
+// writes whole frames, an adapter whose latency timer outlasts the frame):
+// its first byte is then seen a reply's line time after it began. A late
+// reply seen within that of its station's wait shows such a line, and the
+// scan then waits that much longer for every station after (the frame hold),
+// so that each module is asked once; a reply later than that (a slow
+// module) is asked again as above and leaves the wait as it was.
 
 #include "modbus/Protocol.h"
 #include "modbus/RtuMaster.h"
@@ -39,10 +47,16 @@ namespace modbus {
 inline constexpr int kScanRequestLength = 8;
 
 // How long a silent station is waited for after its request has left the
-// line, in whole milliseconds (rounded up): the module's 3.5-character
-// silence before it answers, and `latencyMs` for the module and the adapter
-// (line::ByteLine::ReceiveLatencyMs), so that a reply begun within it is seen.
+// line, in whole milliseconds (rounded up): the time within which a reply
+// must begin to be seen: the module's 3.5-character silence before it
+// answers, its first character (a UART hands a byte over once its stop bit
+// is in), and `latencyMs` for the adapter (line::ByteLine::ReceiveLatencyMs).
+// A reply begun within it is waited for by its length (RtuMaster, CommMaster).
 int ScanTimeoutMs(const line::Settings& line, int latencyMs);
+// What a line that hands replies over whole adds to a station's wait (see
+// BusScan): the scan reply's line time beyond its first character, the wait
+// then ending when a reply begun in time has come whole, in whole ms.
+int ScanFrameHoldMs(const line::Settings& line);
 // The whole wait per silent station, from the first byte of the request:
 // the request's wire time on top of ScanTimeoutMs.
 std::int64_t ScanWaitNanos(const line::Settings& line, int latencyMs);
@@ -71,7 +85,11 @@ class BusScan {
   // `frameFor` builds the request of a station (the catalogue's "ID 读取");
   // `timeoutMs` is the wait of a silent station (ScanTimeoutMs, or the
   // user's own).
-  BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs);
+  // `line`: the line's settings, so that the wait may grow by a frame hold
+  // (ScanFrameHoldMs) on a line that hands replies over whole; none keeps it
+  // as it is.
+  BusScan(std::vector<int> stations, std::function<ByteArray(int station)> frameFor, int timeoutMs,
+          std::optional<line::Settings> line = std::nullopt);
 
   // The request to send now, or none when the scan is through. `nowNs`: when
   // it goes out.
@@ -81,7 +99,12 @@ class BusScan {
     ByteArray before;  // came after the exchange before ended, before this request went out
     ByteArray during;  // came during the wait (and the reply it ran on for)
     ByteArray reply;   // the complete reply taken from `during`, if any
+    // When the first byte of `before` (or else of `during`) was seen, on the
+    // driver's clock; -1: none, or not known.
+    std::int64_t firstByteNs = -1;
   };
+  // The wait of a station asked now: its own, and the frame hold once learnt.
+  int TimeoutMs() const { return timeoutMs_ + holdMs_; }
   // Ends the exchange Next gave last; returns the stations' answers that
   // this makes known.
   std::vector<Finding> Conclude(const Exchange& exchange, std::int64_t nowNs);
@@ -90,13 +113,20 @@ class BusScan {
   struct Silent {
     int station;
     std::int64_t sentNs;
+    int timeoutMs;  // its wait
   };
   // Stations whose late answer `bytes` holds (and which were not asked again yet).
   std::vector<Finding> LateStations(const ByteArray& bytes, int asked, std::int64_t nowNs) const;
+  // A late reply of `station` at the head of what came, first seen at
+  // `seenNs`: within a frame hold of its wait, the line hands frames over whole.
+  void LearnHold(int station, std::int64_t seenNs);
 
   std::vector<int> stations_;
   std::function<ByteArray(int)> frameFor_;
   int timeoutMs_;
+  int frameHoldMs_ = 0;
+  std::int64_t requestNs_ = 0;  // a request's line time
+  int holdMs_ = 0;              // learnt: 0 or frameHoldMs_
   std::size_t next_ = 0;
   std::deque<Ask> queue_;  // asked again, before the next new station
   std::optional<Ask> asked_;

@@ -50,7 +50,13 @@ void CommMaster::Listen(int timeoutMs, Done done) {
   deadline_ = Now() + static_cast<std::uint32_t>(timeoutMs_ + kTickSlackMs);
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(timeoutMs_);
   lastByte_ = lastFrameEnd_;
-  timer_->SetInterval(kPromptPollMs);
+  ArmAwait();
+}
+
+void CommMaster::ArmAwait() {
+  timer_->SetEnabled(false);
+  const auto left = static_cast<std::int32_t>(deadline_ - Now());
+  timer_->SetInterval(told_ ? std::max(1, left) : kPromptPollMs);
   timer_->SetEnabled(true);
 }
 
@@ -64,6 +70,7 @@ void CommMaster::Begin(int timeoutMs, Done done) {
     return;
   }
   state_ = State::Gap;
+  told_ = oComm_.Pace().tellsArrival;
   result_.before = oComm_.SetSink([this](const std::uint8_t* bytes, int n) {
     ByteArray& to = state_ == State::Awaiting ? result_.during : result_.before;
     // Bounded: a babbling line cannot grow it without end.
@@ -88,6 +95,7 @@ void CommMaster::Arrived() {
 void CommMaster::Send() {
   timer_->SetEnabled(false);
   oComm_.ReadNow();  // what waited is no part of this reply
+  if (!result_.before.empty()) result_.firstByteTick = Now();
   oComm_.SendData(frame_);
   state_ = State::Awaiting;
   result_.sentTick = Now();
@@ -102,8 +110,7 @@ void CommMaster::Send() {
   lastDeadline_ = deadline_ + static_cast<std::uint32_t>(replyMs + timeoutMs_);
   // Until a byte comes, the request is the last frame on the line.
   lastByte_ = Now() + static_cast<std::uint32_t>(wireMs);
-  timer_->SetInterval(kPromptPollMs);
-  timer_->SetEnabled(true);
+  ArmAwait();
 }
 
 void CommMaster::Tick() {
@@ -120,6 +127,7 @@ void CommMaster::Tick() {
   // Counted since the last look, not this read alone: the window's poll may
   // have handed bytes to the sink in between.
   if (result_.during.size() > seen_) {
+    if (!result_.firstByteTick) result_.firstByteTick = Now();
     seen_ = result_.during.size();
     lastByte_ = Now();
     // The time-out ends a silence, not a reply under way.
@@ -144,7 +152,12 @@ void CommMaster::Tick() {
       return;
     }
   }
-  if (static_cast<std::int32_t>(Now() - deadline_) >= 0) Finish(modbus::OutcomeOfNoReply(result_.during));
+  if (static_cast<std::int32_t>(Now() - deadline_) >= 0) {
+    Finish(modbus::OutcomeOfNoReply(result_.during));
+    return;
+  }
+  // Woken by the line, or by a timer that the line's news has outrun.
+  if (told_) ArmAwait();
 }
 
 void CommMaster::Release() {

@@ -29,8 +29,10 @@
 class CommMaster : public QObject {
   Q_OBJECT
  public:
-  // A reply's bytes are seen within this of their coming; 1 ms wake-ups
-  // only while an exchange is under way.
+  // On a line that cannot tell of arrivals, a reply's bytes are seen within
+  // this of their coming: 1 ms wake-ups only while an exchange is under way.
+  // A line that tells (SerialLibrary::Pace::tellsArrival) wakes the master
+  // itself, whose timer then rings only at the exchange's deadline.
   static constexpr int kPromptPollMs = 1;
   // Two tick counts a millisecond apart may lie nearly two apart or hardly
   // any: a wait counted in ticks takes one more, so that it is never short.
@@ -47,6 +49,8 @@ class CommMaster : public QObject {
     ByteArray during;                // all that came after it, until the end
     std::uint32_t sentTick = 0;
     std::uint32_t endTick = 0;
+    // When the first byte of `before` (or else of `during`) was seen.
+    std::optional<std::uint32_t> firstByteTick;
   };
   using Done = std::function<void(const Result&)>;
 
@@ -82,6 +86,9 @@ class CommMaster : public QObject {
   void Tick();
   void Arrived();
   void Finish(modbus::Outcome outcome);
+  // Sets the timer of an exchange under way: its next poll, or its deadline
+  // on a line that tells of arrivals.
+  void ArmAwait();
   // What Finish and Abandon share: the port's polling and reception go back
   // to the window's cycle.
   void Release();
@@ -102,6 +109,7 @@ class CommMaster : public QObject {
   bool lastFrameKnown_ = false;
   bool endingNow_ = false;   // within the `done` of a reply seen this moment
   bool lookPosted_ = false;  // a look at the port, asked for by the line's news of bytes
+  bool told_ = false;        // the line tells of arrivals: no polling
   Result result_;
   Done done_;
 };

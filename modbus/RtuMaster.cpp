@@ -127,6 +127,7 @@ const RtuMaster::Reply& RtuMaster::Listen(int timeoutMs) {
     const std::int64_t n = line_->Read(reinterpret_cast<char*>(rx_.data()), static_cast<std::int64_t>(rx_.size()));
     if (n < 0) break;
     if (n > 0) {
+      if (reply_.firstByteNs < 0) reply_.firstByteNs = clock_.NowNanos();
       if (reply_.garbledBytes.size() < 4 * kMaxFrame)
         reply_.garbledBytes.insert(reply_.garbledBytes.end(), rx_.data(), rx_.data() + n);
       deadline = clock_.NowNanos() + timeoutNs;
@@ -152,6 +153,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   reply_.garbledBytes.clear();
   reply_.skipped.clear();
   reply_.stale.clear();
+  reply_.firstByteNs = -1;
   if (!IsOpen()) {
     reply_.outcome = modbus::Outcome::NotOpen;
     return;
@@ -159,6 +161,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   if (frame.size() < 2) return;
   WaitGap();
   DiscardInput(&reply_.stale);  // a late reply to an earlier request is not this one's
+  if (!reply_.stale.empty()) reply_.firstByteNs = clock_.NowNanos();
   Trace("TX", frame.data(), frame.size());
   reply_.sentNs = clock_.NowNanos();
   const std::int64_t sendNs = line::LineTimeNanos(settings_.Line(), static_cast<std::int64_t>(frame.size()));
@@ -173,6 +176,7 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
   const std::size_t limit = kMaxFrame + completion.NormalLength();
   if (rx_.size() < limit + kMaxFrame) rx_.resize(limit + kMaxFrame);  // an oversized request only
   std::size_t got = 0;                                                // bytes received, from rx_[0]
+  bool waitFirst = line_->IsNetwork();
   for (;;) {
     if (const std::optional<modbus::ReplyCompletion::Span> span = completion.Find(rx_.data(), got)) {
       // Done at the expected length: no wait for a silence behind it.
@@ -180,18 +184,26 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
       lastFrameEndNs_ = clock_.NowNanos();
       Trace("RX", candidate, span->length);
       reply_.bytes.assign(candidate, candidate + span->length);
-      reply_.skipped.assign(rx_.data(), rx_.data() + span->start);
+      reply_.skipped.assign(static_cast<const std::uint8_t*>(rx_.data()), candidate);
       if (span->exception) reply_.exceptionCode = candidate[2];
       reply_.outcome = modbus::OutcomeOfReply(reply_.bytes);
       return;
     }
     if (got > limit) break;
+    // Over a network no answer is there the moment its request has gone: the
+    // first look is the wait itself, not a read that finds nothing.
     const std::int64_t n =
-        line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
+        waitFirst ? 0
+                  : line_->Read(reinterpret_cast<char*>(rx_.data() + got), static_cast<std::int64_t>(rx_.size() - got));
+    waitFirst = false;
     if (n < 0) break;  // hung up or failed
     if (n > 0) {
+      if (got == 0 && reply_.firstByteNs < 0) reply_.firstByteNs = clock_.NowNanos();
       got += static_cast<std::size_t>(n);
-      deadline = clock_.NowNanos() + timeoutNs;
+      // A reply under way is waited for by its length: an adapter may hand
+      // its rest over a latency later, a slow line a byte time after byte.
+      const std::size_t missing = got < completion.NormalLength() ? completion.NormalLength() - got : 0;
+      deadline = clock_.NowNanos() + timeoutNs + line::LineTimeNanos(settings_.Line(), std::int64_t(missing));
       continue;
     }
     const std::int64_t left = deadline - clock_.NowNanos();
@@ -210,6 +222,10 @@ void RtuMaster::TransactOnce(const ByteArray& frame, int expectedLength, int tim
     reply_.outcome = modbus::Outcome::Garbled;
     reply_.garbledBytes.assign(rx_.data(), rx_.data() + got);
     Trace("RX?", rx_.data(), got);
+    lastFrameEndNs_ = clock_.NowNanos();
+  } else {
+    // Silent since the request left the line: the silence before the next
+    // request has passed with the wait (a scan's silent stations).
+    lastFrameEndNs_ = std::min(clock_.NowNanos(), reply_.sentNs + sendNs);
   }
-  lastFrameEndNs_ = clock_.NowNanos();
 }

@@ -45,12 +45,17 @@ class RtuMaster {
     ByteArray bytes;         // the whole reply, CRC included
     int exceptionCode = 0;   // Exception, Gateway
     ByteArray garbledBytes;  // Garbled: bytes that came but made no valid reply
-    ByteArray skipped;       // Answered, Exception, Gateway: what came before the reply (noise, another station's frame)
+    // Answered, Exception, Gateway: bytes that came after the request but
+    // before its reply (another station's late answer, noise), skipped to find it.
+    ByteArray skipped;
     // Bytes that were waiting before the request went out, dropped as no
     // part of its reply (a late answer to an earlier request, say).
     ByteArray stale;
     std::int64_t sentNs = 0;  // on the link's clock, when the request was written
-    // Bytes came, but no valid reply among them.
+    // When the first byte of `stale` (or else of the reply or garbledBytes)
+    // was read; -1: none came.
+    std::int64_t firstByteNs = -1;
+    // Garbled: bytes came, but no valid reply among them.
     bool Garbled() const { return !garbledBytes.empty(); }
   };
 
@@ -75,7 +80,11 @@ class RtuMaster {
   // What the open line's device may hold received bytes back (an adapter's latency).
   int ReceiveLatencyMs() const { return line_ ? line_->ReceiveLatencyMs() : line::kAdapterLatencyMs; }
 
-  // Sends `frame` (CRC included) and waits for its reply. `expectedLength` is
+  // Sends `frame` (CRC included) and waits for its reply. The time-out is
+  // the wait for its first byte after the request has left the line; once
+  // bytes have come, the wait is the time-out after the last one plus the
+  // line time of those the reply still lacks, so that a reply begun in time
+  // is taken whole. `expectedLength` is
   // the length of a normal reply (modbus::ExpectedReplyLength); bytes before
   // the request's station (noise, another station's frame) are skipped. A
   // request to station 0 takes a reply from any station: the module answers

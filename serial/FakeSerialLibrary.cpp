@@ -179,5 +179,5 @@ int FakeSerialLibrary::Mode(int port) const {
 SerialLibrary::Pace FakeSerialLibrary::LinePace(int port) const {
   const auto it = ports_.find(port);
   if (it == ports_.end()) return {};
-  return {it->second.network, it->second.farBaud, it->second.receiveLatencyMs};
+  return {it->second.network, it->second.farBaud, it->second.receiveLatencyMs, it->second.tellsArrival};
 }

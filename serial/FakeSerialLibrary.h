@@ -26,6 +26,9 @@ class FakeSerialLibrary final : public SerialLibrary {
     bool network = false;  // IsNetworkPort
     std::optional<std::int32_t> farBaud;
     int receiveLatencyMs = line::kAdapterLatencyMs;
+    // Arrive tells a reader that asked (SetArrival) either way; false: the
+    // reader is to poll all the same, as on a line that cannot tell.
+    bool tellsArrival = false;
     bool pinned = false;  // IsPinnedPort
     // Slices of 50 ms that sio_open waits (a connect under way), asking the
     // open interrupt at each; given up when it says so (IoError).

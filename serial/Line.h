@@ -141,6 +141,9 @@ class ByteLine {
   // Blocks until what was written has left the device; true at once where
   // nothing stands between (a pty, a network line).
   virtual bool Drain() { return true; }
+  // True when SetArrival's callback comes for every arrival, so that a
+  // reader may sleep until it (or its own time-out) instead of polling.
+  virtual bool TellsArrival() const { return false; }
 };
 
 // The line for a device path or a URL: "tcp://HOST:PORT" (RTU over TCP),

@@ -12,10 +12,16 @@ std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>((p
 }  // namespace
 
 std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction) {
-  if (!rtu || count < 4 || count - 2 > kMaxLength) return std::nullopt;
-  if (!rtu::CrcOk(rtu, count)) return std::nullopt;
-  const std::size_t length = count - 2;  // unit id and PDU
   ByteArray adu;
+  if (!RequestAdu(rtu, count, transaction, adu)) return std::nullopt;
+  return adu;
+}
+
+bool RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction, ByteArray& adu) {
+  if (!rtu || count < 4 || count - 2 > kMaxLength) return false;
+  if (!rtu::CrcOk(rtu, count)) return false;
+  const std::size_t length = count - 2;  // unit id and PDU
+  adu.clear();
   adu.reserve(6 + length);
   adu.push_back(static_cast<std::uint8_t>(transaction >> 8));
   adu.push_back(static_cast<std::uint8_t>(transaction & 0xFF));
@@ -24,7 +30,7 @@ std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, 
   adu.push_back(static_cast<std::uint8_t>(length >> 8));
   adu.push_back(static_cast<std::uint8_t>(length & 0xFF));
   adu.insert(adu.end(), rtu, rtu + length);
-  return adu;
+  return true;
 }
 
 bool LooksLikeAdu(const std::uint8_t* bytes, std::size_t count) {

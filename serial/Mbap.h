@@ -23,6 +23,8 @@ constexpr std::uint16_t kMaxLength = 254;
 // the station byte, the PDU goes without its CRC. Nothing for a frame under 4
 // bytes or with a wrong CRC, which no module would answer on a serial line.
 std::optional<ByteArray> RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction);
+// The same into `adu`, whose room is reused (a line's one buffer); false for no ADU.
+bool RequestAdu(const std::uint8_t* rtu, std::size_t count, std::uint16_t transaction, ByteArray& adu);
 
 // A PDU that is whole for its function: an exception is its code and one
 // byte, 03 and 04 give a byte count and that many bytes, 06 and 10 five

@@ -61,6 +61,7 @@ class NetworkLine final : public ByteLine {
   QString ErrorString() const override { return error_; }
   void SetInterrupt(std::function<bool()> interrupted) override { interrupted_ = std::move(interrupted); }
   void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
+  bool TellsArrival() const override { return true; }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {
@@ -93,6 +94,7 @@ class NetworkLine final : public ByteLine {
   bool hungUp_ = false;
   QString error_;
   std::uint16_t transaction_ = 0;
+  ByteArray adu_;  // the request's ADU, its room kept from one to the next
   mbap::AnswerReader answers_;
   std::function<bool()> interrupted_;
   std::function<void()> arrived_;
@@ -270,27 +272,42 @@ std::int64_t NetworkLine::Write(const char* buf, std::int64_t len, int timeoutMs
     else
       socket_->skip(socket_->bytesAvailable());
   }
-  QByteArray out;
+  const char* out = buf;
+  qint64 size = len;
   if (modbusTcp_) {
-    const std::optional<ByteArray> adu =
-        mbap::RequestAdu(reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(len), ++transaction_);
     // A frame no module would take (short, wrong CRC) gets no answer on a
     // serial line either: it is not sent.
-    if (!adu) return len;
+    if (!mbap::RequestAdu(reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(len), ++transaction_,
+                          adu_))
+      return len;
     answers_.Expect(transaction_);
-    out = QByteArray(reinterpret_cast<const char*>(adu->data()), static_cast<qsizetype>(adu->size()));
-  } else {
-    out = QByteArray(buf, static_cast<qsizetype>(len));
+    out = reinterpret_cast<const char*>(adu_.data());
+    size = static_cast<qint64>(adu_.size());
   }
-  if (socket_->write(out) != out.size()) {
+#ifndef _WIN32
+  // Straight to the socket while Qt holds nothing queued: a frame goes out
+  // whole at once, without Qt's queue and the events it posts to drain it.
+  if (socket_->bytesToWrite() == 0) {
+    const ssize_t sent = ::send(static_cast<int>(socket_->socketDescriptor()), out, static_cast<std::size_t>(size),
+                                MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == size) return len;
+    if (sent > 0) out += sent, size -= sent;
+  }
+#endif
+  if (socket_->write(out, size) != size) {
     error_ = socket_->errorString();
     return IsOpen() ? -1 : Lost();
   }
-  QElapsedTimer clock;
-  clock.start();
-  while (socket_->bytesToWrite() > 0) {
-    const qint64 left = timeoutMs - clock.elapsed();
-    if (left <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left))) break;
+  // Straight to the kernel, which takes a frame at once; a wait only for a
+  // peer that takes nothing.
+  socket_->flush();
+  if (socket_->bytesToWrite() > 0) {
+    QElapsedTimer clock;
+    clock.start();
+    while (socket_->bytesToWrite() > 0) {
+      const qint64 left = timeoutMs - clock.elapsed();
+      if (left <= 0 || !socket_->waitForBytesWritten(static_cast<int>(left))) break;
+    }
   }
   if (!IsOpen()) return Lost();
   // What missed the time-out stays queued: cut short, an ADU would spoil

@@ -185,5 +185,6 @@ bool QtSerialLibrary::IsNetworkPort(int port) const {
 SerialLibrary::Pace QtSerialLibrary::LinePace(int port) const {
   const auto it = open_.find(port);
   if (it == open_.end()) return SerialLibrary::LinePace(port);
-  return {it->second->IsNetwork(), it->second->FarLineBaud(), it->second->ReceiveLatencyMs()};
+  return {it->second->IsNetwork(), it->second->FarLineBaud(), it->second->ReceiveLatencyMs(),
+          it->second->TellsArrival()};
 }

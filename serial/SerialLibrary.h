@@ -110,6 +110,7 @@ class SerialLibrary {
     bool network = false;
     std::optional<std::int32_t> farBaud;  // line::ByteLine::FarLineBaud
     int receiveLatencyMs = line::kAdapterLatencyMs;
+    bool tellsArrival = false;  // line::ByteLine::TellsArrival: a reader may sleep until told
   };
   virtual Pace LinePace(int port) const { return {IsNetworkPort(port), std::nullopt, line::kAdapterLatencyMs}; }
   // A number pinned to a device (settings, command line, the demo): the

@@ -201,6 +201,7 @@ class SerialLine final : public ByteLine {
   void SetArrival(std::function<void()> arrived) override { arrived_ = std::move(arrived); }
   bool SetDriverDirection(bool rtsHighWhileSending, int delayAfterMs) override;
   bool Drain() override;
+  bool TellsArrival() const override { return true; }
 
  private:
   OpenResult Fail(OpenFailure failure, const QString& reason) {

@@ -81,6 +81,7 @@ class TwoWireLine final : public ByteLine {
   QString ErrorString() const override { return inner_->ErrorString(); }
   void SetInterrupt(std::function<bool()> interrupted) override { inner_->SetInterrupt(std::move(interrupted)); }
   void SetArrival(std::function<void()> arrived) override { inner_->SetArrival(std::move(arrived)); }
+  bool TellsArrival() const override { return inner_->TellsArrival(); }
   bool SetDriverDirection(bool rtsHighWhileSending, int delayAfterMs) override {
     return inner_->SetDriverDirection(rtsHighWhileSending, delayAfterMs);
   }

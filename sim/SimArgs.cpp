@@ -141,6 +141,10 @@ std::string Usage() {
          "  --no-line-time       do not hold replies back by their transmission time\n"
          "  --echo               hand every byte received straight back, as a two-wire\n"
          "                       adapter without direction control does (serial lines)\n"
+         "  --delivery D         end: each reply whole once its last byte would have passed,\n"
+         "                       as through a USB adapter's latency timer (default); paced:\n"
+         "                       byte by byte at the line's pace (pty and RTU over TCP)\n"
+         "  --restart-ms MS      after a restart a module answers nothing this long (default 0)\n"
          "  --noise P            probability 0..1 of a reply with a wrong CRC\n"
          "  --noise-every N      every Nth reply with a wrong CRC\n"
          "  --seed N             seed of the noise (default 1)\n"
@@ -266,6 +270,21 @@ bool ParseCommandLine(const std::vector<std::string>& args, SimCommandLine& out,
           long ms = 0;
           if (!ToWhole(v, 0, 10000, ms)) return false;
           o.replyDelayMs = static_cast<int>(ms);
+          return true;
+        }}},
+      {"--delivery",
+       {"end or paced",
+        [&](const std::string& v) {
+          if (v != "end" && v != "paced") return false;
+          o.delivery = v == "end" ? SimOptions::Delivery::AtEnd : SimOptions::Delivery::Paced;
+          return true;
+        }}},
+      {"--restart-ms",
+       {"milliseconds 0..10000",
+        [&](const std::string& v) {
+          long ms = 0;
+          if (!ToWhole(v, 0, 10000, ms)) return false;
+          o.restartMs = static_cast<int>(ms);
           return true;
         }}},
       {"--noise",

@@ -321,6 +321,16 @@ bool SimServer::PeerClosed(const Peer& peer) const {
   return ::poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
 }
 
+bool SimServer::WritePaced(Peer& peer, const Bytes& bytes, SteadyTime first, Duration byte) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!PauseUntil(first + byte * static_cast<std::int64_t>(i))) return false;
+    if (!WriteAll(peer, Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(i + 1))))
+      return false;
+  }
+  return true;
+}
+
 bool SimServer::WriteAll(Peer& peer, const Bytes& bytes) {
   if (Tcp()) {
     // Never waits: what the client does not take now waits for it, within bounds (see Run).
@@ -614,6 +624,14 @@ void SimServer::HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame,
     Notify(Exchange::Kind::Ignored, {}, "no module on the line");
     return;
   }
+  if (const auto boot = booting_.find(module->HardwareId()); boot != booting_.end()) {
+    if (std::chrono::steady_clock::now() < boot->second) {
+      Count(&ServerStats::notAnswered);
+      Notify(Exchange::Kind::Ignored, {}, "restarting");
+      return;
+    }
+    booting_.erase(boot);
+  }
 
   if (kind_ == LineKind::Pty) {
     LineView view;
@@ -639,15 +657,19 @@ void SimServer::HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame,
   // A real line: the request's bytes, the module's silence that ends it, then the reply's bytes.
   // A device spends the bytes' time itself; a pty or a socket delivers them at once.
   SteadyTime release = std::chrono::steady_clock::now();
+  const Duration byte = ByteTime(line);
+  // Paced: a UART hands each byte over once its stop bit is in. Modbus TCP's
+  // answer is one ADU, and a device's UART paces the bytes itself.
+  const bool paced = options_.emulateLineTime && options_.delivery == SimOptions::Delivery::Paced &&
+                     kind_ != LineKind::Device && !transaction;
   if (options_.emulateLineTime) {
-    const Duration byte = ByteTime(line);
     const Duration silence = AnswerSilence(line);
-    release = kind_ == LineKind::Device
-                  ? timing.last + silence
-                  : timing.first + byte * static_cast<std::int64_t>(frame.size() + response.reply.size()) + silence;
+    const std::size_t until = frame.size() + (paced ? 1 : response.reply.size());
+    release = kind_ == LineKind::Device ? timing.last + silence
+                                        : timing.first + byte * static_cast<std::int64_t>(until) + silence;
   }
   release += std::chrono::milliseconds(options_.replyDelayMs);
-  if (!PauseUntil(release)) return;
+  if (!paced && !PauseUntil(release)) return;
 
   std::string note = response.note;
   const auto addNote = [&note](const char* text) { note += note.empty() ? text : std::string(", ") + text; };
@@ -672,7 +694,7 @@ void SimServer::HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame,
     addNote(kind_ == LineKind::Pty ? "port closed, reply lost" : "client gone, reply lost");
   } else if (sent.empty()) {
     addNote("not sent");
-  } else if (!WriteAll(peer, sent)) {
+  } else if (!(paced ? WritePaced(peer, sent, release, byte) : WriteAll(peer, sent))) {
     addNote("write failed, reply lost");
   } else if (kind_ == LineKind::Device) {
     // The reply must leave at the old settings before a restart changes them.
@@ -690,6 +712,8 @@ void SimServer::HandleFrame(Peer& peer, const Bytes& logged, const Bytes& frame,
       now = module->ActiveComm();
       id = module->HardwareId();
     }
+    if (options_.restartMs > 0)
+      booting_[id] = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.restartMs);
     if (kind_ == LineKind::Device) ConfigureLine(peer.fd, now);
     Notify(Exchange::Kind::Event, {},
            std::string(response.effect == Effect::ResetComm ? "reset" : "restart") + ": now " + now.LineText() +

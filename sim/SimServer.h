@@ -11,7 +11,9 @@
 // until the request, the module's 3.5-character silence and the reply itself
 // would have passed on a real line, plus the reply delay, and then written at
 // once. StartOnDevice() serves a real serial device instead, set to the
-// module's line settings; there the line itself takes its time. StartTcp()
+// module's line settings; there the line itself takes its time. Paced
+// delivery (SimOptions::delivery) writes the reply byte by byte instead, each
+// when it would have passed. StartTcp()
 // serves TCP clients, several at once, with RTU frames as they are or with
 // Modbus TCP's framing; they share the one line, an exchange at a time.
 //
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +57,14 @@ struct SimOptions {
   bool echo = false;
   // Hold each reply back by the time its request, the module's silence and itself take on the line.
   bool emulateLineTime = true;
+  // How a reply reaches the tool on a pty or a socket: whole when its last
+  // byte would have passed (as through a USB adapter's latency timer), or
+  // byte by byte at the line's pace (as a UART hands them over).
+  enum class Delivery : std::uint8_t { AtEnd, Paced };
+  Delivery delivery = Delivery::AtEnd;
+  // After a restart (or a reset) a module answers nothing for this long, as a
+  // real one boots.
+  int restartMs = 0;
   // Replies sent with a spoilt CRC: with this probability, and/or every Nth (0 = never).
   double noiseProbability = 0.0;
   unsigned noiseEveryNth = 0;
@@ -178,6 +189,8 @@ class SimServer {
   bool PauseUntil(SteadyTime until);
   bool PeerClosed(const Peer& peer) const;
   bool WriteAll(Peer& peer, const Bytes& bytes);
+  // Byte by byte, the first at `first`, each next a byte's time later.
+  bool WritePaced(Peer& peer, const Bytes& bytes, SteadyTime first, Duration byte);
   void Flush(Peer& peer);
   void Notify(Exchange::Kind kind, Bytes bytes, std::string note);
   void Fail(std::string error);
@@ -194,6 +207,8 @@ class SimServer {
   std::string error_;
   LineKind kind_ = LineKind::Pty;
   std::vector<std::unique_ptr<Peer>> peers_;  // the line, or the TCP clients
+  // By hardware ID: restarted, silent until then.
+  std::map<std::uint16_t, SteadyTime> booting_;
   int listen_ = -1;     // TCP: the listening socket
   int openWatch_ = -1;  // pty: inotify on the slave side's opening
   bool peerAway_ = false;  // pty, device: nobody there

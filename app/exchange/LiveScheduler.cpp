@@ -230,6 +230,7 @@ void LiveScheduler::Scanned(const CommMaster::Result& result) {
     e.before = result.before;
     e.during = result.during;
     e.reply = result.reply;
+    if (result.firstByteTick) e.firstByteNs = std::int64_t(*result.firstByteTick - scanStartTick_) * 1000000;
     for (const modbus::BusScan::Finding& f : scan_->Conclude(e, ScanNowNs())) {
       const modbus::ScanVerdict& v = f.verdict;
       if (v.kind == modbus::Outcome::Answered) {
@@ -269,8 +270,8 @@ void LiveScheduler::StartScan() {
     return modbus::Frame(*ReadRequest(*FindCommand(u"Command58"), station, -1, FormatSwitches{}));
   };
   const cComm& comm = exchange_.Prompt().Comm();
-  scan_.emplace(std::move(stations), frameFor,
-                modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs));
+  scan_.emplace(std::move(stations), frameFor, modbus::ScanTimeoutMs(comm.LineSettings(), comm.Pace().receiveLatencyMs),
+                comm.LineSettings());
   scanStartTick_ = platform_.ticks.GetTickCount();
   station_ = kFirstStation;
   found_.clear();

@@ -18,13 +18,15 @@ class WindowAccess final : public config::ModuleAccess {
   ~WindowAccess() override { Abandon(); }
 
   void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override;
+  void Look(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+            Done done) override;
   void Write(int station, const config::LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
              Done done) override;
   // What is asked already still goes out; its answer is dropped.
   void Abandon() override { ++*generation_; }
 
  private:
-  void Send(const ByteArray& frame, Done done);
+  void Send(const ByteArray& frame, int timeoutMs, Done done);
 
   LiveScheduler& live_;
   int timeoutMs_;

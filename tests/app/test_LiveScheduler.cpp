@@ -25,8 +25,9 @@
 namespace {
 
 // The scan's wait for a silent station at 9600 8N1 behind an adapter (the
-// fake library's latency): 4 ms for the 3.5 characters and 16 ms.
-constexpr int kScanTimeoutMs = 4 + line::kAdapterLatencyMs;
+// fake library's latency): 5 ms for the 3.5 characters and the first one of
+// a reply, and 16 ms.
+constexpr int kScanTimeoutMs = 5 + line::kAdapterLatencyMs;
 // From one station's request to the next's: the request's 8.3 ms in whole
 // ms, the wait and the tick's slack.
 constexpr int kScanPaceMs = 9 + kScanTimeoutMs + CommMaster::kTickSlackMs;
@@ -106,6 +107,8 @@ class TestLiveScheduler : public QObject {
   void promptOnAClosedPort();
   void scanCreditsALateModule_data();
   void scanCreditsALateModule();
+  void scanAsksEachAnsweringModuleOnce_data();
+  void scanAsksEachAnsweringModuleOnce();
   void scanClassifiesReplies_data();
   void scanClassifiesReplies();
   void roundsLeaveTheFieldsSteady();
@@ -508,6 +511,50 @@ void TestLiveScheduler::scanCreditsALateModule() {
   QCOMPARE(r.window.texts.value(Field::Slaveaddr), QStringLiteral("5"));
   // Station 5 asked again, once, with the long wait; nothing garbled.
   QCOMPARE(r.Requests().count(QStringLiteral("05 03 00 21 00 01")), 2);
+}
+
+void TestLiveScheduler::scanAsksEachAnsweringModuleOnce_data() {
+  QTest::addColumn<bool>("paced");
+  QTest::newRow("replies whole at their end") << false;
+  QTest::newRow("replies paced") << true;
+}
+
+// F6 over stations 1-30 all answering on a pty (no latency told), at 9600:
+// each reply begins 12 ms after its request went out (8.3 ms of request and
+// the module's 3.65 ms), paced a byte a millisecond, or whole at 20 ms as a
+// frame-holding line hands it over. Paced, every station is asked once; held
+// whole, the first reply shows the hold and the first two stations are asked
+// twice, every later one once.
+void TestLiveScheduler::scanAsksEachAnsweringModuleOnce() {
+  QFETCH(bool, paced);
+  Rig r(false);
+  r.serial.Script(1).receiveLatencyMs = 0;
+  QVERIFY(r.Open(9600));
+  std::map<int, int> asked;
+  int total = 0;
+  r.serial.onWrite = [&](int port, const ByteArray& request) {
+    ++total;
+    if (request[1] != 0x03 || request[0] > 30) return;
+    ++asked[request[0]];
+    const ByteArray reply = FrameRequest(QStringLiteral("%1 03 02 10 %2")
+                                             .arg(request[0], 2, 16, QLatin1Char('0'))
+                                             .arg(request[0], 2, 16, QLatin1Char('0')))
+                                .bytes;
+    if (!paced) {
+      r.serial.ArriveIn(port, 20, reply);
+      return;
+    }
+    for (std::size_t i = 0; i < reply.size(); ++i) r.serial.ArriveIn(port, 13 + i, ByteArray{reply[i]});
+  };
+  QSignalSpy ended(r.live.get(), &LiveScheduler::ScanEnded);
+  r.live->StartScan();
+  QVERIFY(r.fake.clock.AdvanceUntil([&] { return !r.live->Scanning(); }, 120000));
+  QCOMPARE(ended.count(), 1);
+  QCOMPARE(ended[0][0].toInt(), 30);
+  for (int n = 1; n <= 30; ++n) QVERIFY(r.monitor.Text().contains(LiveScheduler::ScanFoundText(n, 0x1000 + n)));
+  const int again = paced ? 0 : 2;
+  QCOMPARE(total, 247 + again);
+  for (int n = 1 + again; n <= 30; ++n) QCOMPARE(asked[n], 1);
 }
 
 // The command line's scan runs the same table (test_Commands).

@@ -578,8 +578,9 @@ void TestCliCommands::scanWaitsAtTheLinesPace_data() {
   QTest::addColumn<QStringList>("options");
   QTest::addColumn<int>("latencyMs");  // the fake device's
   QTest::addColumn<int>("waitMs");     // what each station's request was given
-  // 3.5 characters in whole ms (4 at 9600, 2 above 19200) and the device's latency.
-  QTest::newRow("9600, an adapter") << QStringList{} << 16 << 20;
+  // 3.5 characters and the first one in whole ms (5 at 9600, 2 above 19200)
+  // and the device's latency.
+  QTest::newRow("9600, an adapter") << QStringList{} << 16 << 21;
   QTest::newRow("115200, an adapter") << QStringList{"--baud", "115200"} << 16 << 18;
   QTest::newRow("115200, a pty") << QStringList{"--baud", "115200"} << 0 << 2;
   QTest::newRow("--timeout wins") << QStringList{"--timeout", "50"} << 16 << 50;

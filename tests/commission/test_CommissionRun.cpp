@@ -67,6 +67,8 @@ class TestCommissionRun : public QObject {
   void refusedModules();
   void silentMidWay_data();
   void silentMidWay();
+  void restartLooksInsteadOfWaiting_data();
+  void restartLooksInsteadOfWaiting();
   void readBackMismatchNoRestart();
   void checkOutsideTolerance();
   void duplicateIdWaitsForAnother();
@@ -190,6 +192,63 @@ void TestCommissionRun::silentMidWay() {
   QCOMPARE(rig.run.NextAddress(), std::optional<int>(11));
   rig.platform.clock.Advance(2000);
   QCOMPARE(rig.run.CurrentState(), CommissionRun::State::Searching);
+}
+
+void TestCommissionRun::restartLooksInsteadOfWaiting_data() {
+  QTest::addColumn<int>("restartMs");  // the module's; -1: it never answers again
+  QTest::newRow("back after 200 ms") << 200;
+  QTest::newRow("back after 1400 ms") << 1400;
+  QTest::newRow("never back") << -1;
+}
+
+// After the restart the module is looked at, at its new station and rate,
+// at once and then at a short interval: it goes on as soon as it answers
+// there, and one that stays silent fails no earlier than the restart time
+// and the verify time together.
+void TestCommissionRun::restartLooksInsteadOfWaiting() {
+  QFETCH(int, restartMs);
+  Rig rig;
+  FakeBench::Module& m = rig.bench.Plug(48879);
+  if (restartMs >= 0)
+    m.restartMs = restartMs;
+  else
+    m.silentAfterWriteTo = sim::reg::kRestart;
+  rig.run.Start();
+  QVERIFY(rig.UntilResults(1));
+  const ModuleResult& r = rig.run.Results().at(0);
+  const auto restart = std::find_if(rig.bench.log.begin(), rig.bench.log.end(),
+                                    [](const FakeBench::Request& q) { return q.reg == sim::reg::kRestart; });
+  QVERIFY(restart != rig.bench.log.end());
+  const std::uint64_t restarted = restart->atMs + 20;  // its echo, after the bench's latency
+  const auto after = restart + 1;
+  QVERIFY(after != rig.bench.log.end());
+  // The first look goes as the echo comes, a short one, at the new settings.
+  QCOMPARE(after->atMs, restarted);
+  QCOMPARE(after->station, 11);
+  QCOMPARE(after->line, (LineParams{19200, line::Parity::Even, line::StopBits::One}));
+  const RunOptions o;
+  QVERIFY(after->waitMs > 0 && after->waitMs < 100);
+  if (restartMs < 0) {
+    QVERIFY(!r.pass);
+    QCOMPARE(r.reason, QStringLiteral("no answer at \"check at station 11, 19200 8E1\""));
+    const std::uint64_t failedAt = rig.platform.clock.Now();
+    QVERIFY2(failedAt >= restarted + std::uint64_t(o.restartMs + o.verifyMs),
+             qPrintable(QString::number(failedAt - restarted)));
+    return;
+  }
+  QVERIFY2(r.pass, qPrintable(r.reason));
+  // The temperatures are read within a look's time of the module being back.
+  const auto temperatures = std::find_if(after, rig.bench.log.end(), [](const FakeBench::Request& q) {
+    return !q.write && q.waitMs < 0 && q.station == 11;
+  });
+  QVERIFY(temperatures != rig.bench.log.end());
+  const std::uint64_t back = restarted + std::uint64_t(restartMs);
+  const std::uint64_t look = std::uint64_t(o.restartLookMs + after->waitMs + 2 * 20);
+  QVERIFY2(temperatures->atMs >= back && temperatures->atMs <= back + look,
+           qPrintable(QStringLiteral("%1 ms after the restart").arg(temperatures->atMs - restarted)));
+  // How long the module took is in its result: from being found to the end.
+  QVERIFY(r.durationMs >= int(temperatures->atMs - rig.bench.log.front().atMs));
+  QVERIFY(r.durationMs <= int(rig.platform.clock.Now()));
 }
 
 void TestCommissionRun::readBackMismatchNoRestart() {

@@ -46,6 +46,7 @@ ModuleResult Passed(int id, int station) {
   r.readBack.Set(config::Setting::Baud, config::CodeOfBaud(19200));
   r.found.Set(config::Setting::BValue, 0, 3950);
   r.pass = true;
+  r.durationMs = 2340;
   return r;
 }
 
@@ -84,6 +85,7 @@ class TestCommissionReport : public QObject {
   void filesAfterEveryModule_data();
   void filesAfterEveryModule();
   void continuesABatch();
+  void continuesAReportWithoutDurations();
   void rowThatCannotBeWritten();
   void profileChecksum();
   void batchInfo();
@@ -106,7 +108,7 @@ void TestCommissionReport::columns() {
                                       "CH1 calibration before", "CH1 compensation found", "CH1 compensation written",
                                       "CH1 calibration after", "CH1 calibration"}));
   QCOMPARE(c.mid(41, 9).first(), QStringLiteral("CH2 lower"));
-  QCOMPARE(c.mid(50), (QStringList{"read back", "as found", "operator"}));
+  QCOMPARE(c.mid(50), (QStringList{"read back", "as found", "operator", "duration_ms"}));
 }
 
 void TestCommissionReport::rowCells() {
@@ -147,6 +149,10 @@ void TestCommissionReport::rowCells() {
                         Cell(k, "CH1 compensation found"), Cell(k, "CH1 compensation written"),
                         Cell(k, "CH1 calibration after"), Cell(k, "CH1 calibration")}),
            (QStringList{"100.00", "101.20", "-2.50", "1.20", "100.00", "PASS"}));
+  QCOMPARE(Cell(cells, "duration_ms"), QStringLiteral("2340"));
+  ModuleResult unknown = Passed(48879, 11);
+  unknown.durationMs = -1;
+  QCOMPARE(Cell(ReportCells(unknown), "duration_ms"), QString());
 }
 
 void TestCommissionReport::filesAfterEveryModule_data() {
@@ -189,6 +195,35 @@ void TestCommissionReport::filesAfterEveryModule() {
   QCOMPARE(Cell(SplitCsvLine(lines[2]), "reason"), failed.reason);
   QCOMPARE(SplitCsvLine(lines[2]).size(), ReportColumns().size());
   QVERIFY(FileLines(html).join('\n').contains("<td>4660</td>"));
+}
+
+// A report begun before the duration column is continued in its own
+// columns: its rows and the page line up with its header.
+void TestCommissionReport::continuesAReportWithoutDurations() {
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("old.csv");
+  const QStringList old = ReportColumns().mid(0, ReportColumns().size() - 1);
+  {
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((old.join(',') + '\n').toUtf8());
+  }
+  ReportFiles files;
+  const QString html = dir.filePath("old.html");
+  QVERIFY2(files.Open(csv, html, BatchInfo{}), qPrintable(files.Error()));
+  QVERIFY(files.Add(Passed(48879, 11)));
+  const QStringList lines = FileLines(csv);
+  QCOMPARE(lines.size(), 2);
+  QCOMPARE(SplitCsvLine(lines[0]), old);
+  QCOMPARE(SplitCsvLine(lines[1]), ReportCells(Passed(48879, 11)).mid(0, old.size()));
+  QVERIFY(!FileLines(html).join('\n').contains("duration_ms"));
+  QCOMPARE(files.PassedIds(), std::set<int>{48879});
+  // One column fewer still, or another's, is no report.
+  QFile f(csv);
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write((old.mid(0, old.size() - 1).join(',') + '\n').toUtf8());
+  f.close();
+  QVERIFY(!ReportFiles().Open(csv, QString(), BatchInfo{}));
 }
 
 void TestCommissionReport::continuesABatch() {

@@ -23,6 +23,8 @@ class FakeBench final : public config::ModuleAccess {
     std::optional<std::uint16_t> silentAfterWriteTo;               // falls silent once this register is written
     std::optional<std::pair<std::uint16_t, std::uint16_t>> keeps;  // a register that keeps its own value
     bool silent = false;
+    int restartMs = 0;  // after a restart it answers nothing this long
+    std::uint64_t bootedAt = 0;
   };
 
   struct Request {
@@ -31,6 +33,8 @@ class FakeBench final : public config::ModuleAccess {
     config::LineParams line;
     std::uint16_t reg = 0;
     std::vector<std::uint16_t> words;  // a write's
+    std::uint64_t atMs = 0;            // when it went out
+    int waitMs = -1;                   // a look's wait; -1: a read or write
   };
 
   explicit FakeBench(VirtualClock& clock, int latencyMs = 20) : clock_(clock), latencyMs_(latencyMs) {}
@@ -58,9 +62,29 @@ class FakeBench final : public config::ModuleAccess {
   }
 
   void Read(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, Done done) override {
-    log.push_back({false, station, line, reg, {}});
+    log.push_back({false, station, line, reg, {}, clock_.Now()});
+    ReadIn(latencyMs_, station, line, reg, count, std::move(done));
+  }
+
+  // Answered after the latency as a read is; nothing comes after its wait.
+  void Look(int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count, int waitMs,
+            Done done) override {
+    log.push_back({false, station, line, reg, {}, clock_.Now(), waitMs});
+    // Asked while nobody hears it (a module still restarting): lost.
+    if (Answer(station, line, [](Module&, config::AccessReply&) {}).outcome == config::Outcome::Silent) {
+      const auto gen = generation_;
+      clock_.At(clock_.Now() + std::uint64_t(waitMs), [=, this] {
+        if (gen == generation_) done(config::AccessReply{});
+      });
+      return;
+    }
+    ReadIn(latencyMs_, station, line, reg, count, std::move(done));
+  }
+
+  void ReadIn(int afterMs, int station, const config::LineParams& line, std::uint16_t reg, std::uint16_t count,
+              Done done) {
     const auto gen = generation_;
-    clock_.At(clock_.Now() + latencyMs_, [=, this] {
+    clock_.At(clock_.Now() + std::uint64_t(afterMs), [=, this] {
       if (gen != generation_) return;
       done(Answer(station, line, [&](Module& m, config::AccessReply& r) {
         if (reg == sim::reg::kHardwareId && m.idException) {
@@ -79,7 +103,7 @@ class FakeBench final : public config::ModuleAccess {
 
   void Write(int station, const config::LineParams& line, std::uint16_t reg, std::vector<std::uint16_t> words,
              Done done) override {
-    log.push_back({true, station, line, reg, words});
+    log.push_back({true, station, line, reg, words, clock_.Now()});
     const auto gen = generation_;
     clock_.At(clock_.Now() + latencyMs_, [=, this] {
       if (gen != generation_) return;
@@ -98,7 +122,10 @@ class FakeBench final : public config::ModuleAccess {
         target = &m;
       });
       done(r);
-      if (target) target->sim->Apply(effect);
+      if (target) {
+        target->sim->Apply(effect);
+        if (effect != sim::Effect::None) target->bootedAt = clock_.Now() + std::uint64_t(target->restartMs);
+      }
     });
   }
 
@@ -132,7 +159,7 @@ class FakeBench final : public config::ModuleAccess {
   config::AccessReply Answer(int station, const config::LineParams& line, Serve serve) {
     config::AccessReply r;
     for (auto& m : modules_) {
-      if (m->silent || !Hears(*m, line)) continue;
+      if (m->silent || clock_.Now() < m->bootedAt || !Hears(*m, line)) continue;
       const int own = m->sim->ActiveComm().address;
       if (station != 0 && station != own) continue;
       r.outcome = config::Outcome::Answered;

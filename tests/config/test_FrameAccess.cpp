@@ -33,6 +33,7 @@ class TestFrameAccess : public QObject {
   void anotherStationsReply_data();
   void anotherStationsReply();
   void transactsOnce();
+  void lookWaitsItsOwnTime();
 };
 
 void TestFrameAccess::framesAreTheCatalogues() {
@@ -145,6 +146,23 @@ void TestFrameAccess::transactsOnce() {
   QCOMPARE(seen.baud, 19200);
   QCOMPARE(got.outcome, Outcome::Answered);
   QCOMPARE(got.words, std::vector<std::uint16_t>{0xBEEF});
+}
+
+// A look hands its own wait to the master; a read and a write the master's (0).
+void TestFrameAccess::lookWaitsItsOwnTime() {
+  std::vector<int> waits;
+  FrameAccess access([&](const LineParams&, const ByteArray& frame, int, int waitMs) {
+    waits.push_back(waitMs);
+    return FrameReply{modbus::Outcome::Answered, frame[1] == 0x06 ? frame : WithCrc("03 03 02 BE EF")};
+  });
+  AccessReply got;
+  const auto keep = [&](const AccessReply& r) { got = r; };
+  access.Look(3, LineParams{}, 0x0021, 1, 58, keep);
+  QCOMPARE(got.words, std::vector<std::uint16_t>{0xBEEF});
+  access.Read(3, LineParams{}, 0x0021, 1, keep);
+  access.Write(3, LineParams{}, 0x0022, {7}, keep);
+  QCOMPARE(got.outcome, Outcome::Answered);
+  QCOMPARE(waits, (std::vector<int>{58, 0, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestFrameAccess)

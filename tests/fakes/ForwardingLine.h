@@ -37,6 +37,7 @@ class ForwardingLine : public line::ByteLine {
   QString ErrorString() const override { return inner_->ErrorString(); }
   void SetInterrupt(std::function<bool()> interrupted) override { inner_->SetInterrupt(std::move(interrupted)); }
   void SetArrival(std::function<void()> arrived) override { inner_->SetArrival(std::move(arrived)); }
+  bool TellsArrival() const override { return inner_->TellsArrival(); }
 
  protected:
   line::ByteLine& Inner() const { return *inner_; }

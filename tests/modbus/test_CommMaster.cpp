@@ -72,6 +72,7 @@ class TestCommMaster : public QObject {
   void replyTakenByTheWindowsPoll();
   void replyTakenByTheWindowsPollCounts();
   void bytesToldEndTheExchangeAtOnce();
+  void toldLineWakesOnlyAtTheDeadline();
 };
 
 // The window's 50 ms poll may read the port between two of the exchange's
@@ -286,6 +287,47 @@ void TestCommMaster::bytesToldEndTheExchangeAtOnce() {
   QCOMPARE(rig.lib.writes.size(), std::size_t(1));
   rig.master->Abandon();
   QVERIFY(!rig.lib.TellsArrival(kPort));
+}
+
+// On a line that tells of every arrival the master's timer rings at the
+// exchange's deadline alone, not every millisecond: a reply, whole or in
+// pieces, ends its exchange with no tick of it, and a silent station with one,
+// at the same time as polling would.
+void TestCommMaster::toldLineWakesOnlyAtTheDeadline() {
+  Rig rig;
+  rig.lib.Script(kPort).tellsArrival = true;
+  const auto advance = [&](std::uint64_t ms) {
+    for (std::uint64_t i = 0; i < ms; ++i) {
+      rig.platform.clock.Advance(1);
+      QCoreApplication::processEvents();
+    }
+  };
+  rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  rig.lib.ArriveIn(kPort, 10, kReply);
+  advance(100);
+  QCOMPARE(rig.results.size(), std::size_t(1));
+  QCOMPARE(int(rig.results[0].outcome), int(modbus::Outcome::Answered));
+  QCOMPARE(rig.doneAt[0], std::uint64_t(10));
+  QCOMPARE(rig.prompt->TickCount(), 0);
+
+  const std::uint64_t start = rig.platform.clock.Now();
+  rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  rig.lib.ArriveIn(kPort, 10, ByteArray(kReply.begin(), kReply.begin() + 3));
+  rig.lib.ArriveIn(kPort, 30, ByteArray(kReply.begin() + 3, kReply.end()));
+  advance(100);
+  QCOMPARE(rig.results.size(), std::size_t(2));
+  QCOMPARE(int(rig.results[1].outcome), int(modbus::Outcome::Answered));
+  QCOMPARE(rig.doneAt[1] - start, std::uint64_t(30));
+  QCOMPARE(rig.prompt->TickCount(), 0);
+
+  // Silent: the request's 9 ms at 9600, the 20 ms and the slack, one tick.
+  const std::uint64_t silent = rig.platform.clock.Now();
+  rig.master->Transact(kRequest, 7, 20, rig.Keep());
+  advance(100);
+  QCOMPARE(rig.results.size(), std::size_t(3));
+  QCOMPARE(int(rig.results[2].outcome), int(modbus::OutcomeOfNoReply(rig.results[2].during)));
+  QCOMPARE(rig.doneAt[2] - silent, std::uint64_t(9 + 20 + CommMaster::kTickSlackMs));
+  QCOMPARE(rig.prompt->TickCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCommMaster)

@@ -144,13 +144,21 @@ void TestRtuMaster::gapBeforeEachRequestIsExact() {
   for (std::size_t i = 1; i < 3; ++i)
     QCOMPARE(rig.fake->writes[i].atNs - (rig.fake->writes[i - 1].atNs + 2 * kMs), gapNs);
 
-  // After a silence the gap counts from the end of the wait.
+  // After a silence the line has been quiet since the request: the wait
+  // (longer than the gap) has kept it, and the next request goes at once.
   rig.fake->onWrite = nullptr;
   QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Silent);
   const std::int64_t end = rig.fake->NowNanos();
   rig.Answer(kReply, kMs);
   QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
-  QCOMPARE(rig.fake->writes.back().atNs - end, gapNs);
+  QCOMPARE(rig.fake->writes.back().atNs, end);
+  // After garbage the gap counts from its last byte.
+  rig.fake->onWrite = [&](const ByteArray&) { rig.fake->ArriveIn(kMs, {0x55}); };
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Garbled);
+  const std::int64_t garbled = rig.fake->NowNanos();
+  rig.Answer(kReply, kMs);
+  QCOMPARE(rig.link->Transact(kRequest, 7).outcome, modbus::Outcome::Answered);
+  QCOMPARE(rig.fake->writes.back().atNs - garbled, gapNs);
 
   // A new line setting starts afresh: no gap before its first request.
   QVERIFY(rig.link->SetLine(baud, line::Parity::None, line::StopBits::One));
@@ -267,7 +275,8 @@ void TestRtuMaster::silenceEndsTheExchange() {
   const std::int64_t waited = rig.fake->NowNanos() - start;
   QVERIFY2(waited >= sendNs + 40 * kMs && waited < sendNs + 42 * kMs, qPrintable(QString::number(waited)));
 
-  // Each byte that comes starts the silence again.
+  // Each byte that comes starts the silence again, and a reply under way is
+  // given the line time of the bytes it lacks on top.
   rig.fake->onWrite = [&](const ByteArray&) {
     rig.fake->ArriveIn(30 * kMs, {0x01});
     rig.fake->ArriveIn(60 * kMs, {0x03});
@@ -277,7 +286,8 @@ void TestRtuMaster::silenceEndsTheExchange() {
   QCOMPARE(r.outcome, modbus::Outcome::Garbled);
   QVERIFY(r.Garbled());
   const std::int64_t total = rig.fake->NowNanos() - again;
-  QVERIFY2(total >= 100 * kMs && total < 102 * kMs + line::InterFrameGapMicros(s.Line()) * 1000,
+  const std::int64_t lacking = line::LineTimeNanos(s.Line(), 7 - 2);
+  QVERIFY2(total >= 100 * kMs + lacking && total < 102 * kMs + lacking + line::InterFrameGapMicros(s.Line()) * 1000,
            qPrintable(QString::number(total)));
 }
 

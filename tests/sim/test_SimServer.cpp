@@ -60,6 +60,8 @@ class TestSimServer : public QObject {
   void noiseSpoilsEveryNthReply();
   void replyWaitsForLineTimeAndDelay_data();
   void replyWaitsForLineTimeAndDelay();
+  void pacedReplyComesByteByByte();
+  void restartedModuleIsSilentForItsRestartTime();
   void stopsDuringAReplyAndStartsAgain();
   void servesADeviceAndSetsItAtRestart();
   void floodThenAGoodRequest();
@@ -315,6 +317,59 @@ void TestSimServer::replyWaitsForLineTimeAndDelay() {
   QVERIFY(client.Send(kReadCh1));
   QCOMPARE(Text(client.Receive(kCh1Reply.size())), Text(kCh1Reply));
   QVERIFY2(elapsed.elapsed() >= atLeastMs, qPrintable(QString::number(elapsed.elapsed())));
+}
+
+// Paced, the reply's bytes come spread over its line time (7 x 9.2 ms at
+// 1200 bit/s) and end when the whole reply would have; from the command line
+// too. At its end (the default) they come at once.
+void TestSimServer::pacedReplyComesByteByByte() {
+  SimCommandLine command;
+  std::string error;
+  QVERIFY2(ParseCommandLine({"--baud", "1200", "--delivery", "paced"}, command, error), error.c_str());
+  QCOMPARE(command.options.delivery, SimOptions::Delivery::Paced);
+  QVERIFY(!ParseCommandLine({"--delivery", "soon"}, command, error));
+  SimServer server(command.options);
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {B1200, 'N', 1}));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QVERIFY(client.Send(kReadCh1));
+  const Bytes first = client.Receive(1);
+  const qint64 firstAt = elapsed.elapsed();
+  Bytes all = first;
+  const Bytes rest = client.Receive(kCh1Reply.size() - first.size());
+  all.insert(all.end(), rest.begin(), rest.end());
+  QCOMPARE(Text(all), Text(kCh1Reply));
+  // 8 + 7 bytes of 10 bits and the 3.5-character silence: 154 ms to the last.
+  QVERIFY2(elapsed.elapsed() >= 154, qPrintable(QString::number(elapsed.elapsed())));
+  QVERIFY2(elapsed.elapsed() - firstAt >= 30,
+           qPrintable(QStringLiteral("%1 ms to the first, %2 to the last").arg(firstAt).arg(elapsed.elapsed())));
+}
+
+// Told a restart time, a module answers nothing that long after its restart,
+// then as before.
+void TestSimServer::restartedModuleIsSilentForItsRestartTime() {
+  SimCommandLine command;
+  std::string error;
+  QVERIFY2(ParseCommandLine({"--restart-ms", "1500"}, command, error), error.c_str());
+  QCOMPARE(command.options.restartMs, 1500);
+  SimServer server(command.options);
+  PtyClient client;
+  QVERIFY(client.Open(server.Start(), {}));
+  const Bytes restart = HexFrame("01 06 00 25 55 AA");
+  QVERIFY(client.Send(restart));
+  QCOMPARE(Text(client.Receive(restart.size())), Text(restart));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QVERIFY(client.Send(kReadCh1));
+  QCOMPARE(client.Receive(kCh1Reply.size(), 300).size(), std::size_t{0});
+  QVERIFY(WaitUntil(
+      [&] {
+        if (!client.Send(kReadCh1)) return false;
+        return Text(client.Receive(kCh1Reply.size(), 200)) == Text(kCh1Reply);
+      },
+      5000));
+  QVERIFY2(elapsed.elapsed() >= 1300, qPrintable(QString::number(elapsed.elapsed())));
 }
 
 void TestSimServer::stopsDuringAReplyAndStartsAgain() {
