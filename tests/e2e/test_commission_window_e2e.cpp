@@ -156,7 +156,11 @@ void TestCommissionWindow::operatorAskedAtFirstRun() {
   QVERIFY(QTest::qWaitFor([&] { return !rig.window->Running(); }, 2000));
   QFile csv(rig.csv);
   QVERIFY(csv.open(QIODevice::ReadOnly));
-  QVERIFY(QString::fromUtf8(csv.readAll()).trimmed().endsWith(QStringLiteral(",Li Wei")));
+  const QStringList lines = QString::fromUtf8(csv.readAll()).trimmed().split(QLatin1Char('\n'));
+  QVERIFY(lines.size() >= 2);
+  const auto at = lines.front().split(QLatin1Char(',')).indexOf(QStringLiteral("operator"));
+  QVERIFY(at >= 0);
+  QCOMPARE(lines.back().split(QLatin1Char(',')).value(at), QStringLiteral("Li Wei"));
 }
 
 // A PT100 at 0 °C behind 1.20 ohm of leads, calibrated to 100.00 ohm: nothing

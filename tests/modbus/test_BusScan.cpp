@@ -170,11 +170,14 @@ void TestBusScan::lateReplyIsCreditedToItsStation_data() {
   QTest::addColumn<int>("baud");
   QTest::addColumn<int>("late");   // the late module's station
   QTest::addColumn<int>("other");  // a module that answers at once, or 0
+  QTest::addColumn<int>("askedLate");
   for (const int baud : {9600, 115200}) {
     const QByteArray rate = QByteArray::number(baud);
-    QTest::newRow(rate + ": 40 ms late") << baud << 5 << 0;
-    QTest::newRow(rate + ": 40 ms late, the next answering at once") << baud << 5 << 6;
-    QTest::newRow(rate + ": 40 ms late, the last station") << baud << 10 << 0;
+    QTest::newRow(rate + ": 40 ms late") << baud << 5 << 0 << 2;
+    // At 9600 the late reply comes whole in station 6's exchange beside 6's
+    // own: both are credited there, and 5 is not asked again.
+    QTest::newRow(rate + ": 40 ms late, the next answering at once") << baud << 5 << 6 << (baud == 9600 ? 1 : 2);
+    QTest::newRow(rate + ": 40 ms late, the last station") << baud << 10 << 0 << 2;
   }
 }
 
@@ -182,6 +185,7 @@ void TestBusScan::lateReplyIsCreditedToItsStation() {
   QFETCH(int, baud);
   QFETCH(int, late);
   QFETCH(int, other);
+  QFETCH(int, askedLate);
   std::vector<Module> modules{{late, 0x1234, 40 * kMs}};
   if (other) modules.push_back({other, 0x0BEE, 0});
   Rig rig(baud, modules);
@@ -191,8 +195,8 @@ void TestBusScan::lateReplyIsCreditedToItsStation() {
   std::map<int, modbus::ScanVerdict> expected{{late, {modbus::Outcome::Answered, 0x1234}}};
   if (other) expected[other] = {modbus::Outcome::Answered, 0x0BEE};
   QCOMPARE(verdicts, expected);
-  // Asked again with the long wait once; a prompt module once only.
-  QCOMPARE(rig.asked[late], 2);
+  // Asked again with the long wait once, unless credited beside another's reply.
+  QCOMPARE(rig.asked[late], askedLate);
   if (other) QVERIFY(rig.asked[other] <= 2);
 }
 
