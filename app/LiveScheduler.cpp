@@ -181,18 +181,6 @@ void LiveScheduler::EndRound() {
 }
 
 void LiveScheduler::OnResult(const ExchangeResult& result) {
-  // When each reading was made, by a click or a round, for the note of a
-  // stale one. A click blanks its fields: one it did not fill again holds no
-  // reading to mark.
-  const CommandRow* click = sent_ == Sent::Round ? nullptr : FindCommand(result.button);
-  for (std::size_t i = 0; i < kRoundFields.size(); ++i) {
-    if (result.TextOf(kRoundFields[i])) {
-      lastRead_[i] = now_();
-    } else if (click) {
-      for (const FieldClear& c : click->clears)
-        if (c.field == kRoundFields[i]) lastRead_[i] = QDateTime();
-    }
-  }
   if (sent_ == Sent::Nothing) return;
   answer_ = result.outcome;
   if (sent_ == Sent::Round && roundStep_ >= 0) {
@@ -203,22 +191,9 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
       v = RoundValue{};
       if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
         v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
-      else
-        MarkStale(i, result);
     }
   }
   Step();
-}
-
-void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
-  // A field the round did not fill keeps the last reading, if it has one.
-  const Field field = kRoundFields[i];
-  if (!lastRead_[i].isValid()) return;
-  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
-  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
-                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
-                                                                                    : tr("无应答");
-  window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {

@@ -6,7 +6,8 @@
 // buttons; the scan and the prompt exchanges through the window's prompt
 // master (WindowExchange::Prompt), which ends each as soon as its reply is
 // whole. A round never blanks the fields: each reading replaces the last,
-// and one that does not come leaves the last marked stale. A click made
+// and one that does not come leaves the last, which the round's result marks
+// stale (WindowExchange shows it). A click made
 // while any of them runs and the line is busy waits, and goes before the
 // next request of theirs. No widgets.
 
@@ -149,8 +150,6 @@ class LiveScheduler : public QObject {
   bool MainRoundWaiting() const;
   void SendPromptNow(std::deque<Prompt>::iterator at);
   std::int64_t ScanNowNs() const;
-  // A round left kRoundFields[i] as it was: the last reading, now stale.
-  void MarkStale(std::size_t i, const ExchangeResult& result);
   bool Busy() const;
   void Say(const QString& line);
 
@@ -166,7 +165,6 @@ class LiveScheduler : public QObject {
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
   Round round_;
-  std::array<QDateTime, 4> lastRead_;  // by kRoundFields
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;

@@ -22,7 +22,7 @@ int StoredReplyTimeout(SettingsStore& settings) {
 }  // namespace
 
 WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform,
-                               cComm& oComm, QObject* parent)
+                               cComm& oComm, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent),
       window_(window),
       platform_(platform),
@@ -30,13 +30,12 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
       resetGuard_(StoredGuard(platform_.settings, kResetGuardKey, kDefaultResetGuard)),
       replyTimeoutMs_(StoredReplyTimeout(platform_.settings)),
       oComm_(oComm),
-      watchTimer_(platform_.timers.CreateTimer()) {
-  // Private bases: converted here, where they are accessible.
-  ReplyDecoder& decoder = *this;
-  cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor, decoder);
+      watchTimer_(platform_.timers.CreateTimer()),
+      now_(now ? std::move(now) : [] { return QDateTime::currentDateTime(); }) {
+  cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor);
   watchTimer_->setObjectName(QStringLiteral("replyWatch"));
   cycle_->WatchReplies(*watchTimer_);
-  connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnAccepted, Qt::DirectConnection);
+  connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnReply, Qt::DirectConnection);
   connect(cycle_.get(), &RequestCycle::ReplyMissing, this, &WindowExchange::OnMissing, Qt::DirectConnection);
   detect_ = std::make_unique<DetectController>(*cycle_, window_, platform_.pump, oComm, Timer1);
   connect(detect_.get(), &DetectController::Started, this, [this] {
@@ -59,10 +58,9 @@ InputSnapshot WindowExchange::Snapshot() const {
   InputSnapshot in;
   for (const SnapshotText& t : SnapshotTexts()) in.*t.member = window_.Text(t.field);
   for (const SnapshotIndex& i : SnapshotIndexes()) in.*i.member = window_.Index(i.field);
-  const FormatSwitches switches = window_.Switches();
-  in.temp_High = switches.temp_High;
-  in.temp_float = switches.temp_float;
-  in.float_R = switches.float_R;
+  in.temp_High = switches_.temp_High;
+  in.temp_float = switches_.temp_float;
+  in.float_R = switches_.float_R;
   in.restartGuard = restartGuard_;
   in.resetGuard = resetGuard_;
   return in;
@@ -113,29 +111,64 @@ void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch
 
 bool WindowExchange::ReadyToSend() const { return !detect_->Detecting() && cycle_->LineFree() && !prompt_->Busy(); }
 
-void WindowExchange::OnAccepted(const ByteArray& reply) {
-  if (!open_) return;
+void WindowExchange::OnReply(const ByteArray& reply, std::int32_t pendingCmd) {
+  // The request awaited, if this is its answer; a late reply has no result.
+  const bool answers = open_;
   open_ = false;
-  current_.reply = reply;
-  current_.answeredMs = platform_.ticks.GetTickCount();
-  const ExchangeResult result = std::move(current_);
-  emit Result(result);
+  ExchangeResult result = answers ? std::move(current_) : ExchangeResult{};
+  if (!answers) result.code = pendingCmd;
+  // A round's reply is read as singles and shown in the boxes' forms.
+  const Decoded decoded = precise_ ? DecodeReply(reply, pendingCmd, PreciseSwitches(), resetGuard_, switches_)
+                                   : DecodeReply(reply, pendingCmd, switches_, resetGuard_);
+  result.outcome = decoded.outcome;
+  result.exceptionCode = decoded.exceptionCode;
+  result.updates = decoded.updates;
+  result.reply = reply;
+  result.answeredMs = platform_.ticks.GetTickCount();
+  if (answers && precise_) MarkStale(result);
+  Show(result);
+  cycle_->LogReceived(reply, decoded.monitorLine.isEmpty() ? QStringList() : QStringList{decoded.monitorLine});
+  cycle_->ReplyHandled();
+  if (answers) emit Result(result);
 }
 
 void WindowExchange::OnMissing(const ByteArray& received) {
   if (!open_) return;
   open_ = false;
-  current_.outcome = modbus::OutcomeOfNoReply(received);
-  current_.received = received;
-  current_.updates.clear();
-  current_.answeredMs = platform_.ticks.GetTickCount();
-  const ExchangeResult result = std::move(current_);
+  ExchangeResult result = std::move(current_);
+  result.outcome = modbus::OutcomeOfNoReply(received);
+  result.received = received;
+  result.updates.clear();
+  result.answeredMs = platform_.ticks.GetTickCount();
+  if (precise_) MarkStale(result);
+  Show(result);
   emit Result(result);
+}
+
+void WindowExchange::MarkStale(ExchangeResult& result) const {
+  const DecodeRow* row = FindDecodeRow(result.code);
+  if (!row) return;
+  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
+  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
+                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
+                                                                                    : tr("无应答");
+  for (const Field field : row->fields) {
+    const QDateTime& at = lastRead_[static_cast<std::size_t>(field)];
+    if (field == Field::None || result.TextOf(field) || !at.isValid()) continue;
+    result.stale.push_back(StaleMark{field, tr("%1, 上次读取 %2").arg(why, at.toString(QStringLiteral("HH:mm:ss")))});
+  }
+}
+
+void WindowExchange::Show(const ExchangeResult& result) {
+  for (const FieldUpdate& u : result.updates) Apply(u);
+  for (const StaleMark& m : result.stale) window_.SetStale(m.field, m.note);
 }
 
 bool WindowExchange::PortOpen() const { return oComm_.PortOpen(); }
 
 void WindowExchange::Clear(const FieldClear& clear) {
+  // A blank is no reading: nothing to mark stale there.
+  lastRead_[static_cast<std::size_t>(clear.field)] = QDateTime();
   switch (clear.to) {
     case ClearTo::NoSelection:
       window_.SetIndex(clear.field, -1);
@@ -149,23 +182,11 @@ void WindowExchange::Clear(const FieldClear& clear) {
   }
 }
 
-QStringList WindowExchange::Decode(const ByteArray& reply, std::int32_t pendingCmd) {
-  const FormatSwitches boxes = window_.Switches();
-  const Decoded decoded = precise_ ? DecodeReply(reply, pendingCmd, PreciseSwitches(), resetGuard_, boxes)
-                                   : DecodeReply(reply, pendingCmd, boxes, resetGuard_);
-  if (open_) {
-    current_.outcome = decoded.outcome;
-    current_.exceptionCode = decoded.exceptionCode;
-    current_.updates = decoded.updates;
-  }
-  for (const FieldUpdate& u : decoded.updates) Apply(u);
-  return decoded.monitorLine.isEmpty() ? QStringList() : QStringList{decoded.monitorLine};
-}
-
 void WindowExchange::Apply(const FieldUpdate& update) {
   switch (update.kind) {
     case FieldUpdate::Kind::SetText:
       window_.SetText(update.field, update.text);
+      lastRead_[static_cast<std::size_t>(update.field)] = now_();
       break;
     case FieldUpdate::Kind::SelectIndex:
       window_.SetIndex(update.field, update.index);

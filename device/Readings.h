@@ -50,6 +50,14 @@ struct FieldUpdate {
 // CRC that ends before the last data byte its code reads is Garbled.
 using Outcome = modbus::Outcome;
 
+// A field whose reading is an old one: greyed, `note` its tooltip.
+struct StaleMark {
+  Field field = Field::None;
+  QString note;  // "无应答, 上次读取 12:03:15"
+
+  bool operator==(const StaleMark&) const = default;
+};
+
 // One request and what became of it, as the exchange reports it to everyone.
 struct ExchangeResult {
   std::int32_t code = 0;  // the catalogue code the request left; 0: nothing decoded
@@ -58,7 +66,10 @@ struct ExchangeResult {
   Outcome outcome = Outcome::Silent;
   std::uint8_t exceptionCode = 0;    // Exception, Gateway
   std::vector<FieldUpdate> updates;  // as the fields received them
-  ByteArray reply;                   // the accepted reply, CRC included; empty without one
+  // A round's request: the fields it fills that it read nothing into and
+  // that hold an earlier reading.
+  std::vector<StaleMark> stale;
+  ByteArray reply;  // the accepted reply, CRC included; empty without one
   // Garbled without a reply: the bytes that came but made no valid reply; empty for silence.
   ByteArray received;
   // The tick counter (ms) when the request went out and when its verdict came.

@@ -55,9 +55,7 @@ struct Rig : ExchangeRig {
       module.Answer(serial, port, bytes);
     };
     MakeExchange();
-    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
-      return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
-    });
+    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] { return WallTime(); });
     QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
     if (open) QVERIFY(Open());
   }
@@ -587,7 +585,7 @@ void TestLiveScheduler::roundsShowTheBoxesForms() {
   Rig r;
   r.module.singles = {25.03125f, 24.944f, 109.7312f, 10000.4f};
   r.live->SetIntervalMs(60000);  // one round
-  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.ex->SetSwitches({flags.contains('H'), flags.contains('F'), flags.contains('R')});
   r.live->SetContinuous(true);
   r.Advance(1500);
   QCOMPARE(r.Requests(), (QStringList{kTemps, kResistances}));

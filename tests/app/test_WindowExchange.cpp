@@ -150,7 +150,7 @@ void TestWindowExchange::readFillsItsField() {
 
   Rig r;
   r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
-  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.ex->SetSwitches({flags.contains('H'), flags.contains('F'), flags.contains('R')});
   r.reply = Frame(reply);
   r.Press(button);
 
@@ -169,7 +169,7 @@ void TestWindowExchange::switchesAreReadWhenTheReplyComes() {
   r.reply = Frame(QStringLiteral("01 03 04 00 00 09 C4"));
   r.ex->Press(QStringLiteral("Command8"));
   QCOMPARE(r.LastWrite(), Frame(QStringLiteral("01 03 00 28 00 01")));
-  r.window.switches.temp_High = true;
+  r.ex->SetSwitches({true, false, false});
   r.fake.clock.Advance(1000);
   QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25"));
 }
@@ -314,7 +314,7 @@ void TestWindowExchange::resetEchoShowsSuccess() {
 
 void TestWindowExchange::colourBandOfTheTwoChannelReading() {
   Rig r;
-  r.window.switches.temp_High = true;
+  r.ex->SetSwitches({true, false, false});
   r.reply = Frame(QStringLiteral("00 03 08 00 00 09 CA 00 00 09 BF"));  // 25.06 and 24.95
   r.Press(QStringLiteral("Command12"));
   QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25.06"));
