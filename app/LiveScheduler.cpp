@@ -189,7 +189,7 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
     for (std::size_t i = first; i < first + 2; ++i) {
       RoundValue& v = round_.values[i];
       v = RoundValue{};
-      if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
+      if (const Reading* u = result.ValueOf(kRoundQuantities[i], static_cast<int>(i % 2)))
         v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
     }
   }

@@ -47,8 +47,10 @@ class LiveScheduler : public QObject {
   // The two requests of a round: the temperatures' and the resistances' "读取所有",
   // in their most precise forms, shown in the forms the check boxes choose.
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
-  // The fields they fill, in the order of Round::values.
-  static constexpr std::array<Field, 4> kRoundFields = {Field::CH1, Field::CH2, Field::RES0, Field::RES1};
+  // What they read, in the order of Round::values: each quantity on CH1, then CH2.
+  static constexpr std::array<device::Quantity, 4> kRoundQuantities = {
+      device::Quantity::Temperature, device::Quantity::Temperature, device::Quantity::Resistance,
+      device::Quantity::Resistance};
 
   // `exchange` and `window` outlive the scheduler; `now` gives the wall time
   // of a round (the system's clock when empty).

@@ -122,7 +122,7 @@ void WindowExchange::OnReply(const ByteArray& reply, std::int32_t pendingCmd) {
                                    : DecodeReply(reply, pendingCmd, switches_, resetGuard_);
   result.outcome = decoded.outcome;
   result.exceptionCode = decoded.exceptionCode;
-  result.updates = decoded.updates;
+  result.readings = decoded.readings;
   result.reply = reply;
   result.answeredMs = platform_.ticks.GetTickCount();
   if (answers && precise_) MarkStale(result);
@@ -138,7 +138,7 @@ void WindowExchange::OnMissing(const ByteArray& received) {
   ExchangeResult result = std::move(current_);
   result.outcome = modbus::OutcomeOfNoReply(received);
   result.received = received;
-  result.updates.clear();
+  result.readings.clear();
   result.answeredMs = platform_.ticks.GetTickCount();
   if (precise_) MarkStale(result);
   Show(result);
@@ -152,16 +152,58 @@ void WindowExchange::MarkStale(ExchangeResult& result) const {
   const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
                       : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
                                                                                     : tr("无应答");
-  for (const Field field : row->fields) {
-    const QDateTime& at = lastRead_[static_cast<std::size_t>(field)];
-    if (field == Field::None || result.TextOf(field) || !at.isValid()) continue;
-    result.stale.push_back(StaleMark{field, tr("%1, 上次读取 %2").arg(why, at.toString(QStringLiteral("HH:mm:ss")))});
+  for (int i = 0; i < row->count; ++i) {
+    const int channel = row->channel == kNoChannel ? kNoChannel : row->channel + i;
+    const QDateTime& at = lastRead_[static_cast<std::size_t>(FieldOf(row->quantity, channel))];
+    if (result.ValueOf(row->quantity, channel) || !at.isValid()) continue;
+    result.stale.push_back(
+        StaleMark{row->quantity, channel, tr("%1, 上次读取 %2").arg(why, at.toString(QStringLiteral("HH:mm:ss")))});
   }
 }
 
 void WindowExchange::Show(const ExchangeResult& result) {
-  for (const FieldUpdate& u : result.updates) Apply(u);
-  for (const StaleMark& m : result.stale) window_.SetStale(m.field, m.note);
+  for (const Reading& r : result.readings) Apply(r);
+  for (const StaleMark& m : result.stale) window_.SetStale(FieldOf(m.quantity, m.channel), m.note);
+}
+
+Field WindowExchange::FieldOf(device::Quantity quantity, int channel) {
+  const bool second = channel == 1;
+  switch (quantity) {
+    case device::Quantity::Temperature:
+      return second ? Field::CH2 : Field::CH1;
+    case device::Quantity::Resistance:
+      return second ? Field::RES1 : Field::RES0;
+    // The window shows one channel's settings at a time, the one CHx chooses.
+    case device::Quantity::ChannelEnable:
+      return Field::CH_Enable;
+    case device::Quantity::HardwareId:
+      return Field::random_ID;
+    case device::Quantity::ModuleTemperature:
+      return Field::NtcTemp;
+    case device::Quantity::ModuleAddress:
+      return Field::fhGPRSaddr;
+    case device::Quantity::Baud:
+      return Field::bt;
+    case device::Quantity::MeasuringRange:
+      return Field::Meas_Range;
+    case device::Quantity::SensorType:
+      return Field::Array_type;
+    case device::Quantity::BValue:
+      return Field::Array_Bx;
+    case device::Quantity::KValue:
+      return Field::Array_Rp;
+    case device::Quantity::LineLoss:
+      return Field::just1;
+    case device::Quantity::StopBits:
+      return Field::usart_stop;
+    case device::Quantity::Parity:
+      return Field::usart_PS;
+    case device::Quantity::ErrorOutput:
+      return Field::ERRoutdata;
+    case device::Quantity::None:
+      break;
+  }
+  return Field::None;
 }
 
 bool WindowExchange::PortOpen() const { return oComm_.PortOpen(); }
@@ -182,20 +224,21 @@ void WindowExchange::Clear(const FieldClear& clear) {
   }
 }
 
-void WindowExchange::Apply(const FieldUpdate& update) {
-  switch (update.kind) {
-    case FieldUpdate::Kind::SetText:
-      window_.SetText(update.field, update.text);
-      lastRead_[static_cast<std::size_t>(update.field)] = now_();
+void WindowExchange::Apply(const Reading& reading) {
+  const Field field = FieldOf(reading.quantity, reading.channel);
+  switch (reading.kind) {
+    case Reading::Kind::Value:
+      window_.SetText(field, reading.text);
+      lastRead_[static_cast<std::size_t>(field)] = now_();
       break;
-    case FieldUpdate::Kind::SelectIndex:
-      window_.SetIndex(update.field, update.index);
+    case Reading::Kind::Choice:
+      window_.SetIndex(field, reading.index);
       break;
-    case FieldUpdate::Kind::SetColour:
-      window_.SetColour(update.field, update.colour);
+    case Reading::Kind::Colour:
+      window_.SetColour(field, reading.colour);
       break;
-    case FieldUpdate::Kind::ShowMessage:
-      platform_.messages.Show(update.text, QString(), false);
+    case Reading::Kind::Message:
+      platform_.messages.Show(reading.text, QString(), false);
       break;
   }
 }

@@ -74,6 +74,10 @@ class WindowExchange final : public QObject {
   // A line of the window's own ("串口已断开", a scan's) in the monitor.
   void AddMonitorLine(const QString& text) { cycle_->AddMonitorLine(text); }
 
+  // The field that shows a reading: the one place where the window's
+  // control names meet the readings. Field::None for none.
+  static Field FieldOf(device::Quantity quantity, int channel);
+
   // The window's inputs as a request reads them at this moment.
   InputSnapshot Snapshot() const;
   // The check boxes, as the window tells each change of theirs. A reply is
@@ -97,7 +101,7 @@ class WindowExchange final : public QObject {
   void MarkStale(ExchangeResult& result) const;
   // The one place where a result reaches the window: its readings, then its stale marks.
   void Show(const ExchangeResult& result);
-  void Apply(const FieldUpdate& update);
+  void Apply(const Reading& reading);
   void Clear(const FieldClear& clear);
 
   ExchangeWindow& window_;

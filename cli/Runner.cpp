@@ -58,8 +58,14 @@ QString Pad(const QString& text, int width) {
 QString LineText(const RtuMaster::Settings& s) { return config::LineText({s.baud, s.parity, s.stopBits}); }
 
 QJsonValue JsonValueOf(const ItemValue& v) {
-  if (const auto n = ParseNumber(v.text)) return *n;
-  return v.text;
+  // A list entry that names a number (a rate, stop bits) is that number.
+  if (v.index >= 0) {
+    if (const auto n = ParseNumber(v.text)) return *n;
+    return v.text;
+  }
+  // The error value is "错误"; the text of a single that is no number ("NaN") stays a text.
+  if (v.errorValue || !v.value || !std::isfinite(*v.value)) return v.text;
+  return *v.value;
 }
 
 int Worse(int a, int b) {

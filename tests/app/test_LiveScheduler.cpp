@@ -592,7 +592,7 @@ void TestLiveScheduler::roundsShowTheBoxesForms() {
   // The monitor shows the frames as they went out.
   QCOMPARE(r.monitor.Text().count(QStringLiteral("\r\n01 03 06 B8 00 04 C4 A4\r\n")), 1);
   QStringList shown;
-  for (Field f : LiveScheduler::kRoundFields) shown << r.window.texts.value(f);
+  for (Field f : {Field::CH1, Field::CH2, Field::RES0, Field::RES1}) shown << r.window.texts.value(f);
   QCOMPARE(shown, fields);
   QCOMPARE(r.events.filter(QRegularExpression(QStringLiteral("^CH[12]:"))), colours);
   // The round itself holds the singles, for the log and the trend.
@@ -630,7 +630,7 @@ void TestLiveScheduler::noAnswerLeavesTheLastReadingStale() {
   // The readings stay, marked with the time of the last one: the second
   // round's, between 2 and 3.5 s on the clock.
   QStringList shown;
-  for (Field f : LiveScheduler::kRoundFields) {
+  for (Field f : {Field::CH1, Field::CH2, Field::RES0, Field::RES1}) {
     shown << r.window.texts.value(f);
     const QString stale = r.window.stale.value(f);
     QVERIFY2(stale.startsWith(note), qPrintable(stale));

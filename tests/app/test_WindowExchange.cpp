@@ -412,7 +412,8 @@ void TestWindowExchange::oneResultPerRequest() {
   std::vector<ExchangeResult> results;
   QObject::connect(r.ex.get(), &WindowExchange::Result, [&](const ExchangeResult& x) {
     // The fields are filled before anyone hears of it.
-    if (const FieldUpdate* u = x.TextOf(Field::CH1)) QCOMPARE(r.window.texts.value(Field::CH1), u->text);
+    if (const Reading* u = x.ValueOf(device::Quantity::Temperature, 0))
+      QCOMPARE(r.window.texts.value(Field::CH1), u->text);
     results.push_back(x);
   });
   const std::uint32_t sent = r.fake.ticks.GetTickCount();
@@ -428,9 +429,10 @@ void TestWindowExchange::oneResultPerRequest() {
   QCOMPARE(int(x.exceptionCode), exceptionCode);
   QCOMPARE(x.reply, reply.isEmpty() ? ByteArray{} : Frame(reply));
   QStringList got;
-  for (const FieldUpdate& u : x.updates)
-    if (u.kind == FieldUpdate::Kind::SetText && u.value)
-      got << FieldName(u.field) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
+  for (const Reading& u : x.readings)
+    if (u.kind == Reading::Kind::Value && u.value)
+      got << FieldName(WindowExchange::FieldOf(u.quantity, u.channel)) + '=' + QString::number(*u.value, 'g', 15) +
+                 (u.errorValue ? "!" : "");
   QCOMPARE(got.join(' '), readings);
   QCOMPARE(x.sentMs, sent);
   QCOMPARE(x.answeredMs - x.sentMs, std::uint32_t(verdictAt));
