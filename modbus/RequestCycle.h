@@ -39,7 +39,7 @@ class RequestCycle : public QObject {
     // (also after bytes that were rejected).
     AwaitingReply,
     Settling,       // bytes have arrived; the reply is taken when the settle ends
-    Decoding,       // the decoder has the reply (and may be showing a box)
+    Decoding,       // its listener has the reply (and may be showing a box)
     StandingAside,  // a detection owns Timer1 and the line
     // The watch gave its verdict while bytes were still coming: they belong
     // to no request and are dropped once the line falls silent, or when the

@@ -72,6 +72,7 @@ class TestWindowExchange : public QObject {
   void requestsWaitForTheScanToEnd();
   void oneResultPerRequest_data();
   void oneResultPerRequest();
+  void roundResultSaysWhatIsStale();
 };
 
 void TestWindowExchange::opensWithTheMonitorText() {
@@ -436,6 +437,41 @@ void TestWindowExchange::oneResultPerRequest() {
   QCOMPARE(got.join(' '), readings);
   QCOMPARE(x.sentMs, sent);
   QCOMPARE(x.answeredMs - x.sentMs, std::uint32_t(verdictAt));
+}
+
+// A round that reads nothing says in its result which readings are old
+// ones, by quantity; the window marks them from the result, and a reading
+// the round did get, or a field a click blanked, is not marked.
+void TestWindowExchange::roundResultSaysWhatIsStale() {
+  Rig r;
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  std::vector<ExchangeResult> results;
+  QObject::connect(r.ex.get(), &WindowExchange::Result, [&](const ExchangeResult& x) {
+    // Marked before anyone hears of it.
+    for (const StaleMark& m : x.stale) QVERIFY(r.window.stale.contains(WindowExchange::FieldOf(m.quantity, m.channel)));
+    results.push_back(x);
+  });
+  r.reply = Frame(QStringLiteral("01 03 08 00 00 C8 41 00 00 CC 41"));  // 25 and 25.5 as singles
+  r.ex->PressRound(QStringLiteral("Command12"));
+  r.fake.clock.Advance(1000);
+  QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.5"));
+  QVERIFY(results.back().stale.empty());
+
+  r.reply.clear();
+  r.ex->Press(QStringLiteral("Command8"));  // 读CH1 blanks CH1, unanswered
+  r.fake.clock.Advance(2000);
+  r.ex->PressRound(QStringLiteral("Command12"));
+  r.fake.clock.Advance(2000);
+  QCOMPARE(results.size(), std::size_t(3));
+  QVERIFY(results[1].stale.empty());  // a click's result marks nothing
+  const ExchangeResult& x = results.back();
+  QCOMPARE(x.outcome, Outcome::Silent);
+  QCOMPARE(x.stale.size(), std::size_t(1));
+  QCOMPARE(x.stale[0].quantity, device::Quantity::Temperature);
+  QCOMPARE(x.stale[0].channel, 1);
+  QCOMPARE(x.stale[0].note, QStringLiteral("无应答, 上次读取 00:00:00"));
+  QVERIFY(!r.window.stale.contains(Field::CH1));
+  QCOMPARE(r.window.stale.value(Field::CH2), x.stale[0].note);
 }
 
 QTEST_GUILESS_MAIN(TestWindowExchange)

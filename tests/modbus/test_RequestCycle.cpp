@@ -107,6 +107,7 @@ class TestRequestCycle : public QObject {
   void nestedTakeDoesNotChangeTheLoggedReply();
   void monitorOffStillSendsAndDecodes();
   void stateThroughAnExchange();
+  void handledReplyFreesTheLineForTheNext();
   void stateWithoutAnAnswer();
   void noAnswerNotice_data();
   void noAnswerNotice();
@@ -399,6 +400,29 @@ void TestRequestCycle::stateThroughAnExchange() {
   QCOMPARE(rig.cycle.CurrentState(), State::StandingAside);
   rig.cycle.SetPendingCmd(0);
   QCOMPARE(rig.cycle.CurrentState(), State::Idle);
+}
+
+// A listener done with a reply gives the line back before the signal
+// returns, so that its own listeners can send the next request at once.
+void TestRequestCycle::handledReplyFreesTheLineForTheNext() {
+  using State = RequestCycle::State;
+  Rig rig;
+  std::vector<State> before, after;
+  rig.decoder.during = [&] {
+    before.push_back(rig.cycle.CurrentState());
+    rig.cycle.ReplyHandled();
+    after.push_back(rig.cycle.CurrentState());
+    if (rig.decoded.size() == 1) rig.cycle.SendCommand(kReadCh1);
+  };
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(1000);
+  QCOMPARE(before, std::vector<State>{State::Decoding});
+  QCOMPARE(after, std::vector<State>{State::Idle});
+  QCOMPARE(rig.lib.writes.size(), std::size_t{2});
+  // The request sent from inside keeps its state once the signal returns.
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
 }
 
 void TestRequestCycle::stateWithoutAnAnswer() {
