@@ -9,11 +9,10 @@
 
 #include <algorithm>
 
-LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
-                             std::function<QDateTime()> now, QObject* parent)
+LiveScheduler::LiveScheduler(WindowExchange& exchange, Platform platform, std::function<QDateTime()> now,
+                             QObject* parent)
     : QObject(parent),
       exchange_(exchange),
-      window_(window),
       platform_(platform),
       now_(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); })),
       timer_(platform_.timers.CreateTimer()) {
@@ -293,7 +292,7 @@ void LiveScheduler::SendScanStation() {
 void LiveScheduler::EndScan(bool stopped) {
   scan_.reset();
   // The first module credited; a late module is credited after those asked since.
-  if (!found_.empty()) window_.SetText(Field::Slaveaddr, QString::number(found_.front()));
+  if (!found_.empty()) exchange_.ShowStation(found_.front());
   std::sort(found_.begin(), found_.end());
   const int modules = static_cast<int>(found_.size());
   Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules)

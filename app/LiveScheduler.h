@@ -11,7 +11,6 @@
 // while any of them runs and the line is busy waits, and goes before the
 // next request of theirs. No widgets.
 
-#include "app/ExchangeWindow.h"
 #include "app/WindowExchange.h"
 #include "device/Readings.h"
 #include "modbus/BusScan.h"
@@ -52,10 +51,11 @@ class LiveScheduler : public QObject {
       device::Quantity::Temperature, device::Quantity::Temperature, device::Quantity::Resistance,
       device::Quantity::Resistance};
 
-  // `exchange` and `window` outlive the scheduler; `now` gives the wall time
-  // of a round (the system's clock when empty).
-  LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
-                std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+  // `exchange` outlives the scheduler; `now` gives the wall time of a round
+  // (the system's clock when empty). The scheduler writes nothing to the
+  // window: what it finds goes through the exchange.
+  LiveScheduler(WindowExchange& exchange, Platform platform, std::function<QDateTime()> now = {},
+                QObject* parent = nullptr);
   ~LiveScheduler() override;
 
   // Rounds begin `intervalMs` apart (at least 1 ms), the first at once; one
@@ -156,7 +156,6 @@ class LiveScheduler : public QObject {
   void Say(const QString& line);
 
   WindowExchange& exchange_;
-  ExchangeWindow& window_;
   Platform platform_;
   std::function<QDateTime()> now_;
   std::unique_ptr<WindowTimer> timer_;

@@ -80,6 +80,8 @@ class WindowExchange final : public QObject {
 
   // The window's inputs as a request reads them at this moment.
   InputSnapshot Snapshot() const;
+  // A scan's first module found, into Slaveaddr.
+  void ShowStation(int station) { window_.SetText(Field::Slaveaddr, QString::number(station)); }
   // The check boxes, as the window tells each change of theirs. A reply is
   // read in the forms they choose when it comes, as the buttons always did.
   void SetSwitches(const FormatSwitches& switches) { switches_ = switches; }

@@ -350,7 +350,7 @@ void frmMain::Load() {
   exchange_->SetSwitches(Switches());
   for (QCheckBox* box : {tempHigh_, tempFloat_, floatR_})
     connect(box, &QCheckBox::toggled, exchange_.get(), [this] { exchange_->SetSwitches(Switches()); });
-  live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  live_ = std::make_unique<LiveScheduler>(*exchange_, platform_);
   live_->SetPromptTap(
       [this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) { ShowPrompt(owner, frame, r); });
   monitorMenu_ = new MonitorMenu(

@@ -309,9 +309,8 @@ int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& sw
   if (x.exit != kExitOk) return x.exit;
   const Decoded d = DecodeReply(x.reply, row.code, switches, Snapshot(channel).resetGuard);
   std::vector<ItemValue> got = ValuesOf(row, channel, d);
-  int filled = 0;
-  for (Field f : row.fills) filled += f != Field::None;
-  if (static_cast<int>(got.size()) < filled) {
+  const DecodeRow* decodes = FindDecodeRow(row.code);
+  if (decodes && static_cast<int>(got.size()) < decodes->count) {
     // A list code the list does not hold (rate code 12): the window keeps its
     // old choice, which would show a value the module does not have.
     failure_ = {QStringLiteral("not-a-list-entry"), -1};

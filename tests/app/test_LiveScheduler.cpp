@@ -55,7 +55,7 @@ struct Rig : ExchangeRig {
       module.Answer(serial, port, bytes);
     };
     MakeExchange();
-    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] { return WallTime(); });
+    live = std::make_unique<LiveScheduler>(*ex, fake.Services(), [this] { return WallTime(); });
     QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
     if (open) QVERIFY(Open());
   }
