@@ -1,8 +1,10 @@
 #pragma once
 
-// The window's fields that requests read or clear and replies fill, named as
-// the window names its controls, and the items of its lists. The items live
-// here so that the window, the decoding and a command line agree on them.
+// The window's fields that requests read or clear, named as the window names
+// its controls, and the items of its lists. Replies are read as quantities
+// (device/Quantity.h); the window's exchange says which field shows which.
+// The items live here so that the window, the decoding and a command line
+// agree on them.
 
 #include "device/Quantity.h"
 
