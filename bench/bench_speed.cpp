@@ -519,7 +519,7 @@ struct WindowRig {
   FakeExchangeWindow window;
   MemoryMonitor monitor;
   WindowExchange exchange{window, monitor, *timer1, platform, comm};
-  LiveScheduler live{exchange, window, platform};
+  LiveScheduler live{exchange, platform};
   explicit WindowRig(const std::string& path) {
     ports.Pin(1, QString::fromStdString(path));
     comm.InitObject(poll.get());

@@ -13,19 +13,22 @@ namespace {
 // main window's check boxes say.
 constexpr FormatSwitches kSwitches{false, true, true};
 
-// The column a field of a reply fills, on the channel asked.
-int ColumnOf(Field field, int channel) {
+// The column of a reading on `channel`: its own, or for a reading of the
+// channel the request chose, the one asked.
+int ColumnOf(device::Quantity quantity, int channel) {
   for (int c = 0; c < kColumnCount; ++c) {
     const ColumnInfo& info = InfoOf(static_cast<Column>(c));
-    if (info.field != field) continue;
+    if (info.quantity != quantity) continue;
     if (info.channel < 0 || channel < 0 || info.channel == channel) return c;
   }
   return -1;
 }
 
-Cell CellFrom(const FieldUpdate& u) { return Cell{u.text.trimmed(), u.value, -1, u.errorValue}; }
+Cell CellFrom(const Reading& u) { return Cell{u.text.trimmed(), u.value, -1, u.errorValue}; }
 
-bool Temperature(Field f) { return f == Field::CH1 || f == Field::CH2 || f == Field::NtcTemp; }
+bool Temperature(device::Quantity q) {
+  return q == device::Quantity::Temperature || q == device::Quantity::ModuleTemperature;
+}
 
 }  // namespace
 
@@ -221,17 +224,18 @@ void BusScheduler::OnReply(std::uint32_t generation, const modbus::Reply& reply)
 bool BusScheduler::Apply(Row& row, const Job& job, const ByteArray& reply) {
   const Decoded decoded = DecodeReply(reply, job.row->code, kSwitches, 0);
   if (decoded.outcome == modbus::Outcome::Garbled) return false;
-  for (const FieldUpdate& u : decoded.updates) {
-    const int c = ColumnOf(u.field, job.channel);
+  for (const Reading& u : decoded.readings) {
+    const int c = ColumnOf(u.quantity, u.channel != kNoChannel ? u.channel : job.channel);
     if (c < 0) continue;
     Cell& cell = row.cells[static_cast<std::size_t>(c)];
-    if (u.kind == FieldUpdate::Kind::SelectIndex) {
-      cell = Cell{ListItemText(u.field, u.index), std::nullopt, u.index, false};
-    } else if (u.kind == FieldUpdate::Kind::SetText) {
+    if (u.kind == Reading::Kind::Choice) {
+      cell = Cell{u.text, std::nullopt, u.index, false};
+    } else if (u.kind == Reading::Kind::Value) {
       cell = CellFrom(u);
-      if (Temperature(u.field) && cell.errorValue) errorValue_ = true;
+      if (Temperature(u.quantity) && cell.errorValue) errorValue_ = true;
       // Read in tenths: one decimal in every row, "32.0" beside "31.2".
-      if (u.field == Field::NtcTemp && cell.value && !cell.errorValue) cell.text = QString::number(*cell.value, 'f', 1);
+      if (u.quantity == device::Quantity::ModuleTemperature && cell.value && !cell.errorValue)
+        cell.text = QString::number(*cell.value, 'f', 1);
     }
   }
   return true;

@@ -5,7 +5,7 @@
 // a chosen reference row, sorting, and the table as text and as CSV.
 
 #include "config/ModuleConfig.h"
-#include "device/Fields.h"
+#include "device/Quantity.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,10 +49,10 @@ inline constexpr int kColumnCount = static_cast<int>(Column::LastRead) + 1;
 
 struct ColumnInfo {
   Column column;
-  const char* header;  // shown, through QCoreApplication::translate("bus", ...)
-  const char* csv;     // the CSV header's cell, with its unit
-  Field field;         // the field a reply fills for it; Field::None for Station, Status, LastRead
-  int channel;         // 0 CH1, 1 CH2, -1 none
+  const char* header;         // shown, through QCoreApplication::translate("bus", ...)
+  const char* csv;            // the CSV header's cell, with its unit
+  device::Quantity quantity;  // the reading it shows; device::Quantity::None for Station, Status, LastRead
+  int channel;                // 0 CH1, 1 CH2, -1 none
 };
 // The setting a column shows, compared with the reference row's; nullopt
 // for identity (station, ID, address) and readings.

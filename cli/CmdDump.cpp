@@ -82,11 +82,12 @@ int Runner::CmdDump() {
       // The error value's number is its register's at scale (-204.8: -2048).
       // A writable value is kept whatever it is, so that the dump shows it;
       // a read-only one only within its register's range.
+      if (!v.value) continue;
       const std::optional<std::int64_t> whole =
-          v.errorValue && v.value ? std::optional<std::int64_t>(std::llround(*v.value * info->scale))
-          : info->writable        ? WholeFromText(v.text, info->scale, std::numeric_limits<std::int32_t>::min(),
-                                                  std::numeric_limits<std::int32_t>::max())
-                                  : WholeFromText(v.text, info->scale, info->min, info->max);
+          v.errorValue     ? std::optional<std::int64_t>(std::llround(*v.value * info->scale))
+          : info->writable ? WholeOf(*v.value, info->scale, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max())
+                           : WholeOf(*v.value, info->scale, info->min, info->max);
       if (whole) c.Set(info->setting, e.channel, static_cast<std::int32_t>(*whole));
     }
     return c;

@@ -123,8 +123,8 @@ int Runner::CmdResetComm() {
     return rc;
   }
   const Decoded d = DecodeReply(x.reply, b.request.code, in.Switches(), in.resetGuard);
-  for (const FieldUpdate& u : d.updates) {
-    if (u.kind != FieldUpdate::Kind::ShowMessage) continue;
+  for (const Reading& u : d.readings) {
+    if (u.kind != Reading::Kind::Message) continue;
     Out(u.text);
     return kExitOk;
   }

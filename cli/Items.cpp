@@ -165,20 +165,14 @@ int FillChannel(const CommandRow& row, int fill, int chosenChannel) {
 
 std::vector<ItemValue> ValuesOf(const CommandRow& row, int chosenChannel, const Decoded& decoded) {
   std::vector<ItemValue> out;
-  for (int i = 0; i < static_cast<int>(row.fills.size()); ++i) {
-    const Field f = row.fills[static_cast<std::size_t>(i)];
-    if (f == Field::None) continue;
-    for (const FieldUpdate& u : decoded.updates) {
-      if (u.field != f) continue;
-      if (u.kind == FieldUpdate::Kind::SetText) {
-        out.push_back({f, FillChannel(row, i, chosenChannel), u.text, -1, u.value, u.errorValue, u.precision});
-        break;
-      }
-      if (u.kind == FieldUpdate::Kind::SelectIndex) {
-        out.push_back({f, FillChannel(row, i, chosenChannel), ListItemText(f, u.index), u.index, u.index, false});
-        break;
-      }
-    }
+  for (const Reading& r : decoded.readings) {
+    if (r.kind != Reading::Kind::Value && r.kind != Reading::Kind::Choice) continue;
+    const int fill = static_cast<int>(out.size());
+    const int channel = r.channel != kNoChannel ? r.channel : FillChannel(row, fill, chosenChannel);
+    if (r.kind == Reading::Kind::Value)
+      out.push_back({r.quantity, channel, r.text, -1, r.value, r.errorValue, r.precision});
+    else
+      out.push_back({r.quantity, channel, r.text, r.index, r.index, false});
   }
   return out;
 }

@@ -40,9 +40,9 @@ int ListIndexFor(Field list, const QString& value);
 // text when a list value names no entry or an entry the module cannot use.
 std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, const QString& value);
 
-// One value a reply filled.
+// One value a reply read.
 struct ItemValue {
-  Field field = Field::None;
+  device::Quantity quantity = device::Quantity::None;
   int channel = -1;                         // 0, 1, or -1 for a value of the module
   QString text;                             // as the window shows it: "25.3", "错误", "PT100"
   int index = -1;                           // list entries: the list index
@@ -54,10 +54,12 @@ struct ItemValue {
 // The channel each of `row`'s fills belongs to.
 int FillChannel(const CommandRow& row, int fill, int chosenChannel);
 
-// The values of `row`'s fields among the decoded updates, in fill order. A
-// list value the list does not hold gives no value.
+// The values and choices among the decoded readings of `row`'s reply, in
+// their order, each on its channel. A list value the list does not hold
+// gives no value.
 std::vector<ItemValue> ValuesOf(const CommandRow& row, int chosenChannel, const Decoded& decoded);
 
-// The value as a whole number at the row's scale (an error output value of
-// -204.8 is -2048), for comparing what was written with what reads back.
+// A value typed for `writeRow` as a whole number at the row's scale (an
+// error output value of -204.8 is -2048), so that two texts of it compare
+// as the register holds them.
 std::optional<std::int64_t> ScaledValue(const CommandRow& writeRow, const QString& text);

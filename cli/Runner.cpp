@@ -58,8 +58,14 @@ QString Pad(const QString& text, int width) {
 QString LineText(const RtuMaster::Settings& s) { return config::LineText({s.baud, s.parity, s.stopBits}); }
 
 QJsonValue JsonValueOf(const ItemValue& v) {
-  if (const auto n = ParseNumber(v.text)) return *n;
-  return v.text;
+  // A list entry that names a number (a rate, stop bits) is that number.
+  if (v.index >= 0) {
+    if (const auto n = ParseNumber(v.text)) return *n;
+    return v.text;
+  }
+  // The error value is "错误"; the text of a single that is no number ("NaN") stays a text.
+  if (v.errorValue || !v.value || !std::isfinite(*v.value)) return v.text;
+  return *v.value;
 }
 
 int Worse(int a, int b) {
@@ -326,9 +332,8 @@ int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& sw
   if (x.exit != kExitOk) return x.exit;
   const Decoded d = DecodeReply(x.reply, row.code, switches, Snapshot(channel).resetGuard);
   std::vector<ItemValue> got = ValuesOf(row, channel, d);
-  int filled = 0;
-  for (Field f : row.fills) filled += f != Field::None;
-  if (static_cast<int>(got.size()) < filled) {
+  const DecodeRow* decodes = FindDecodeRow(row.code);
+  if (decodes && static_cast<int>(got.size()) < decodes->count) {
     // A list code the list does not hold (rate code 12): the window keeps its
     // old choice, which would show a value the module does not have.
     failure_ = {QStringLiteral("not-a-list-entry"), -1};

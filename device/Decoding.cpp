@@ -1,5 +1,6 @@
 #include "device/Decoding.h"
 
+#include "device/Fields.h"
 #include "device/Numbers.h"
 #include "modbus/Protocol.h"
 #include "platform/Rounding.h"
@@ -12,35 +13,37 @@
 
 namespace {
 
-using enum Field;
+using Q = device::Quantity;
 using enum ReplyForm;
+
+constexpr int kAny = kNoChannel;
 
 // clang-format off
 const std::array<DecodeRow, 20> kDecodeTable = {{
-//   code  form         fields        divisor  error  colour
-    {2,    Temperature, {CH1},        1.0f,    false, false},
-    {3,    Temperature, {CH2},        1.0f,    false, false},
+//   code  form         quantity             channel count divisor  error  colour
+    {2,    Temperature, Q::Temperature,       0,       1,     1.0f,     false,  false},
+    {3,    Temperature, Q::Temperature,       1,       1,     1.0f,     false,  false},
     // Only the two-channel reading in hundredths colours the fields.
-    {6,    Temperature, {CH1, CH2},   1.0f,    false, true},
-    {50,   Resistance,  {RES0},       1.0f,    false, false},
-    {51,   Resistance,  {RES1},       1.0f,    false, false},
-    {58,   Resistance,  {RES0, RES1}, 1.0f,    false, false},
-    {4,    ResetEcho,   {},           1.0f,    false, false},
-    {5,    ListIndex,   {CH_Enable},  1.0f,    false, false},
-    {7,    Unsigned16,  {random_ID},  1.0f,    false, false},
-    {8,    Signed16,    {NtcTemp},    10.0f,   true,  false},
-    {9,    Unsigned16,  {fhGPRSaddr}, 1.0f,    false, false},
-    {10,   ListIndex,   {bt},         1.0f,    false, false},
-    {11,   ListIndex,   {Meas_Range}, 1.0f,    false, false},
-    {12,   ListIndex,   {Array_type}, 1.0f,    false, false},
-    {13,   Signed16,    {Array_Bx},   1.0f,    false, false},
+    {6,    Temperature, Q::Temperature,       0,       2,     1.0f,     false,  true},
+    {50,   Resistance,  Q::Resistance,        0,       1,     1.0f,     false,  false},
+    {51,   Resistance,  Q::Resistance,        1,       1,     1.0f,     false,  false},
+    {58,   Resistance,  Q::Resistance,        0,       2,     1.0f,     false,  false},
+    {4,    ResetEcho,   Q::None,              kAny,    0,     1.0f,     false,  false},
+    {5,    ListIndex,   Q::ChannelEnable,     kAny,    1,     1.0f,     false,  false},
+    {7,    Unsigned16,  Q::HardwareId,        kAny,    1,     1.0f,     false,  false},
+    {8,    Signed16,    Q::ModuleTemperature, kAny,    1,     10.0f,    true,   false},
+    {9,    Unsigned16,  Q::ModuleAddress,     kAny,    1,     1.0f,     false,  false},
+    {10,   ListIndex,   Q::Baud,              kAny,    1,     1.0f,     false,  false},
+    {11,   ListIndex,   Q::MeasuringRange,    kAny,    1,     1.0f,     false,  false},
+    {12,   ListIndex,   Q::SensorType,        kAny,    1,     1.0f,     false,  false},
+    {13,   Signed16,    Q::BValue,            kAny,    1,     1.0f,     false,  false},
     // The K value register is signed: FF FF FF FF is -1.
-    {14,   Signed32,    {Array_Rp},   1.0f,    false, false},
-    {15,   Signed16,    {just1},      100.0f,  false, false},
-    {40,   ListIndex,   {usart_stop}, 1.0f,    false, false},
-    {41,   ListIndex,   {usart_PS},   1.0f,    false, false},
+    {14,   Signed32,    Q::KValue,            kAny,    1,     1.0f,     false,  false},
+    {15,   Signed16,    Q::LineLoss,          kAny,    1,     100.0f,   false,  false},
+    {40,   ListIndex,   Q::StopBits,          kAny,    1,     1.0f,     false,  false},
+    {41,   ListIndex,   Q::Parity,            kAny,    1,     1.0f,     false,  false},
     // Code 52 is the error output value itself: -2048 shows -204.8, not "错误".
-    {52,   Signed16,    {ERRoutdata}, 10.0f,   false, false},
+    {52,   Signed16,    Q::ErrorOutput,       kAny,    1,     10.0f,    false,  false},
 }};
 // clang-format on
 
@@ -65,10 +68,22 @@ float Int16Single(const ByteArray& b, std::size_t k) {
   return static_cast<float>(static_cast<std::int16_t>(Be16(b, k)));
 }
 
-FieldUpdate Text(Field f, QString text, std::optional<double> value, Precision precision, bool errorValue = false) {
-  FieldUpdate u;
-  u.kind = FieldUpdate::Kind::SetText;
-  u.field = f;
+// Which reading: its quantity and channel.
+struct Place {
+  device::Quantity quantity;
+  int channel;
+};
+
+// The place of the row's `i`th reading.
+Place PlaceOf(const DecodeRow& row, int i) {
+  return {row.quantity, row.channel == kNoChannel ? kNoChannel : row.channel + i};
+}
+
+Reading Text(Place f, QString text, std::optional<double> value, Precision precision, bool errorValue = false) {
+  Reading u;
+  u.kind = Reading::Kind::Value;
+  u.quantity = f.quantity;
+  u.channel = f.channel;
   u.text = std::move(text);
   u.value = value;
   u.precision = precision;
@@ -76,29 +91,28 @@ FieldUpdate Text(Field f, QString text, std::optional<double> value, Precision p
   return u;
 }
 
-FieldUpdate Single(Field f, float v, Precision precision = Precision::Single) {
+Reading Single(Place f, float v, Precision precision = Precision::Single) {
   return Text(f, SingleText(v), SingleValue(v), precision);
 }
 
-FieldUpdate Whole(Field f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v), Precision::Whole); }
+Reading Whole(Place f, std::int64_t v) { return Text(f, WholeText(v), static_cast<double>(v), Precision::Whole); }
 
-FieldUpdate ErrorValue(Field f, float v, Precision precision) {
+Reading ErrorValue(Place f, float v, Precision precision) {
   return Text(f, ErrorValueText(), SingleValue(v), precision, true);
 }
 
-FieldUpdate Colour(Field f, TextColour c) {
-  FieldUpdate u;
-  u.kind = FieldUpdate::Kind::SetColour;
-  u.field = f;
+Reading Colour(Place f, TextColour c) {
+  Reading u;
+  u.kind = Reading::Kind::Colour;
+  u.quantity = f.quantity;
+  u.channel = f.channel;
   u.colour = c;
   return u;
 }
 
-int FieldCount(const DecodeRow& row) { return row.fields[1] == None ? 1 : 2; }
-
 // Data bytes (before the CRC) that the row's decoding reads.
 std::size_t NeededBytes(const DecodeRow& row, const FormatSwitches& s) {
-  const std::size_t n = static_cast<std::size_t>(FieldCount(row));
+  const std::size_t n = static_cast<std::size_t>(row.count);
   switch (row.form) {
     case Temperature:
       return 3 + n * (TemperatureForm(s) == Form::Plain ? 2 : 4);
@@ -117,12 +131,12 @@ std::size_t NeededBytes(const DecodeRow& row, const FormatSwitches& s) {
 }
 
 // The colour band of the two-channel reading, by its hundredths `v`.
-FieldUpdate BandColour(Field f, float v) {
+Reading BandColour(Place f, float v) {
   return Colour(f, v > kBandHigh || v < kBandLow ? TextColour::Red : TextColour::ButtonText);
 }
 
-void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bool colourBand,
-                       std::vector<FieldUpdate>& out) {
+void DecodeTemperature(const ByteArray& b, std::size_t k, Place f, Form form, bool colourBand,
+                       std::vector<Reading>& out) {
   switch (form) {
     case Form::Hundredths: {
       const std::int32_t hundredths = static_cast<std::int32_t>(Be32(b, k));
@@ -159,7 +173,7 @@ void DecodeTemperature(const ByteArray& b, std::size_t k, Field f, Form form, bo
 // shown as the single.
 float Nearest(float v, double scale) { return static_cast<float>(RoundHalfEven(static_cast<double>(v) * scale)); }
 
-void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<FieldUpdate>& out) {
+void ShowTemperature(float v, Place f, Form shown, bool colourBand, std::vector<Reading>& out) {
   // The error value is "错误" in every form.
   if (v == kErrorSingle) {
     out.push_back(ErrorValue(f, v, Precision::Single));
@@ -175,7 +189,7 @@ void ShowTemperature(float v, Field f, Form shown, bool colourBand, std::vector<
   if (shown == Form::Hundredths && colourBand) out.push_back(BandColour(f, n));
 }
 
-FieldUpdate ShowResistance(float v, Field f, Form shown) {
+Reading ShowResistance(float v, Place f, Form shown) {
   if (shown == Form::Single || !(std::fabs(v) < 4294967296.0f)) return Single(f, v);
   return Text(f, WholeText(static_cast<std::int64_t>(Nearest(v, 1.0))), SingleValue(v), Precision::Single);
 }
@@ -220,24 +234,24 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
     return out;
   }
 
-  std::vector<FieldUpdate>& u = out.updates;
+  std::vector<Reading>& u = out.readings;
   switch (row->form) {
     case Temperature: {
       const Form form = TemperatureForm(switches);
-      for (int i = 0; i < FieldCount(*row); ++i) {
+      for (int i = 0; i < row->count; ++i) {
         const std::size_t k = i == 0 ? 3 : form == Form::Plain ? 5 : 7;
         if (form == Form::Single && shown)
-          ShowTemperature(Le32Single(reply, k), row->fields[i], TemperatureForm(*shown), row->colourBand, u);
+          ShowTemperature(Le32Single(reply, k), PlaceOf(*row, i), TemperatureForm(*shown), row->colourBand, u);
         else
-          DecodeTemperature(reply, k, row->fields[i], form, row->colourBand, u);
+          DecodeTemperature(reply, k, PlaceOf(*row, i), form, row->colourBand, u);
       }
       break;
     }
     case Resistance: {
       const bool single = ResistanceForm(switches) == Form::Single;
-      for (int i = 0; i < FieldCount(*row); ++i) {
+      for (int i = 0; i < row->count; ++i) {
         const std::size_t k = 3 + 4 * static_cast<std::size_t>(i);
-        const Field f = row->fields[i];
+        const Place f = PlaceOf(*row, i);
         // Resistances are never negative: the whole-number form is unsigned.
         u.push_back(!single ? Whole(f, Be32(reply, k))
                     : shown ? ShowResistance(Le32Single(reply, k), f, ResistanceForm(*shown))
@@ -247,36 +261,38 @@ Decoded DecodeReply(const ByteArray& reply, std::int32_t code, const FormatSwitc
     }
     case ResetEcho:
       if (reply[4] == (resetGuard >> 8) && reply[5] == (resetGuard & 0xFF)) {
-        FieldUpdate m;
-        m.kind = FieldUpdate::Kind::ShowMessage;
+        Reading m;
+        m.kind = Reading::Kind::Message;
         m.text = QCoreApplication::translate("Decoding", "复位成功");
         u.push_back(m);
       }
       break;
     case ListIndex:
-      // An entry the list does not have leaves its selection as it was.
-      if (reply[4] < ListSize(row->fields[0])) {
-        FieldUpdate s;
-        s.kind = FieldUpdate::Kind::SelectIndex;
-        s.field = row->fields[0];
+      // An entry the list does not have is no reading: a field keeps its choice.
+      if (std::size_t{reply[4]} < ChoiceItems(row->quantity).size()) {
+        Reading s;
+        s.kind = Reading::Kind::Choice;
+        s.quantity = row->quantity;
+        s.channel = row->channel;
         s.index = reply[4];
+        s.text = ChoiceText(row->quantity, s.index);
         u.push_back(s);
       }
       break;
     case Unsigned16:
-      u.push_back(Whole(row->fields[0], Be16(reply, 3)));
+      u.push_back(Whole(PlaceOf(*row, 0), Be16(reply, 3)));
       break;
     case Signed16: {
       const float v = Int16Single(reply, 3);
       const Precision p = row->divisor == 10.0f    ? Precision::Tenths
                           : row->divisor == 100.0f ? Precision::Hundredths
                                                    : Precision::Whole;
-      u.push_back(row->errorValue && v == kErrorTenths ? ErrorValue(row->fields[0], v / row->divisor, p)
-                                                       : Single(row->fields[0], v / row->divisor, p));
+      u.push_back(row->errorValue && v == kErrorTenths ? ErrorValue(PlaceOf(*row, 0), v / row->divisor, p)
+                                                       : Single(PlaceOf(*row, 0), v / row->divisor, p));
       break;
     }
     case Signed32:
-      u.push_back(Whole(row->fields[0], static_cast<std::int32_t>(Be32(reply, 3))));
+      u.push_back(Whole(PlaceOf(*row, 0), static_cast<std::int32_t>(Be32(reply, 3))));
       break;
   }
   return out;

@@ -1,13 +1,13 @@
 #pragma once
 
 // Reply decoding: one table by PendingCmd code that turns an accepted reply
-// into field updates, each with its text and the value behind it, and the
-// exchange's outcome. The window applies them; a list selected here goes
-// through the window's own rules (bt's guard turns kUnsupportedRateIndex into
-// kRateReplacementIndex), as a user's choice would.
+// into readings by quantity and channel, each with its text and the value
+// behind it, and the exchange's outcome. The window shows them in its fields;
+// a choice of the rate list goes there through the window's own rules (bt's
+// guard turns kUnsupportedRateIndex into kRateReplacementIndex), as a
+// user's choice would.
 
 #include "device/Catalogue.h"
-#include "device/Fields.h"
 #include "device/Readings.h"
 #include "platform/Bytes.h"
 
@@ -20,10 +20,10 @@
 
 // How a code's reply is read. Offsets count from the station byte at 0.
 enum class ReplyForm : std::uint8_t {
-  Temperature,  // by the temperature form: fields[0] from 3, fields[1] from 7 (5 in tenths)
-  Resistance,   // by the resistance form: fields[0] from 3, fields[1] from 7; whole numbers unsigned
+  Temperature,  // by the temperature form: the first channel from 3, the second from 7 (5 in tenths)
+  Resistance,   // by the resistance form: the first from 3, the second from 7; whole numbers unsigned
   ResetEcho,    // bytes 4 and 5 against the reset guard: "复位成功"
-  ListIndex,    // byte 4 selects that entry of fields[0]
+  ListIndex,    // byte 4 chooses that entry of the quantity's list
   Unsigned16,   // 3..4, whole-number text
   Signed16,     // 3..4, single text of v / divisor, "错误" for -2048 when errorValue
   Signed32,     // 3..6, whole-number text
@@ -32,17 +32,19 @@ enum class ReplyForm : std::uint8_t {
 struct DecodeRow {
   std::int32_t code;
   ReplyForm form;
-  std::array<Field, 2> fields;
-  float divisor;    // Signed16 only
-  bool errorValue;  // Signed16: -2048 shows "错误"
-  bool colourBand;  // Temperature in hundredths: colour by the 24.95..25.05 band
+  device::Quantity quantity;  // None for ResetEcho
+  int channel;                // of the first reading: 0, 1, or kNoChannel
+  int count;                  // readings: 2 for both channels (CH1, then CH2)
+  float divisor;              // Signed16 only
+  bool errorValue;            // Signed16: -2048 shows "错误"
+  bool colourBand;            // Temperature in hundredths: colour by the 24.95..25.05 band
 };
 
 std::span<const DecodeRow> DecodeTable();
 const DecodeRow* FindDecodeRow(std::int32_t code);
 
 struct Decoded {
-  std::vector<FieldUpdate> updates;
+  std::vector<Reading> readings;
   // Answered, Exception, Gateway (0A / 0B) or Garbled (a reply too short for
   // what its code reads): the decoding sees only accepted replies.
   Outcome outcome = Outcome::Answered;

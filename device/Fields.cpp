@@ -78,6 +78,31 @@ QString ListItemText(Field field, int index) {
   return QCoreApplication::translate("Fields", items[static_cast<std::size_t>(index)]);
 }
 
+std::span<const char* const> ChoiceItems(device::Quantity quantity) {
+  switch (quantity) {
+    case device::Quantity::ChannelEnable:
+      return kChEnable;
+    case device::Quantity::Baud:
+      return kBt;
+    case device::Quantity::MeasuringRange:
+      return kMeasRange;
+    case device::Quantity::SensorType:
+      return kArrayType;
+    case device::Quantity::StopBits:
+      return kUsartStop;
+    case device::Quantity::Parity:
+      return kUsartPS;
+    default:
+      return {};
+  }
+}
+
+QString ChoiceText(device::Quantity quantity, int index) {
+  const std::span<const char* const> items = ChoiceItems(quantity);
+  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return {};
+  return QCoreApplication::translate("Fields", items[static_cast<std::size_t>(index)]);
+}
+
 QStringList ListItemTexts(Field field) {
   QStringList out;
   for (int i = 0; i < ListSize(field); ++i) out << ListItemText(field, i);

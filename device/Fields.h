@@ -1,8 +1,12 @@
 #pragma once
 
-// The window's fields that requests read or clear and replies fill, named as
-// the window names its controls, and the items of its lists. The items live
-// here so that the window, the decoding and a command line agree on them.
+// The window's fields that requests read or clear, named as the window names
+// its controls, and the items of its lists. Replies are read as quantities
+// (device/Quantity.h); the window's exchange says which field shows which.
+// The items live here so that the window, the decoding and a command line
+// agree on them.
+
+#include "device/Quantity.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +55,12 @@ QString ListItemText(Field field, int index);
 QStringList ListItemTexts(Field field);
 
 inline int ListSize(Field field) { return static_cast<int>(ListItems(field).size()); }
+
+// The same lists by the quantity a reading chooses in them (Baud: the rate
+// list); empty for a quantity that is no choice.
+std::span<const char* const> ChoiceItems(device::Quantity quantity);
+// As shown, in the installed language; an index beyond the list gives "".
+QString ChoiceText(device::Quantity quantity, int index);
 
 // In bt, the module's rate list: 43000, which the PC side cannot use, and
 // 9600, which the window shows in its place.

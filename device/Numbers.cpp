@@ -24,7 +24,11 @@ std::optional<double> ParseNumber(const QString& text) {
 std::optional<std::int64_t> WholeFromText(const QString& text, double scale, std::int64_t lo, std::int64_t hi) {
   const std::optional<double> v = ParseNumber(text);
   if (!v) return std::nullopt;
-  const double n = RoundHalfEven(*v * scale);
+  return WholeOf(*v, scale, lo, hi);
+}
+
+std::optional<std::int64_t> WholeOf(double value, double scale, std::int64_t lo, std::int64_t hi) {
+  const double n = RoundHalfEven(value * scale);
   if (!(n >= static_cast<double>(lo) && n <= static_cast<double>(hi))) return std::nullopt;
   return static_cast<std::int64_t>(n);
 }

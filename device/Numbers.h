@@ -17,6 +17,8 @@ std::optional<double> ParseNumber(const QString& text);
 // Text x scale, to the nearest whole number (a half to the even neighbour),
 // accepted only within lo..hi. Scaling is done in double precision.
 std::optional<std::int64_t> WholeFromText(const QString& text, double scale, std::int64_t lo, std::int64_t hi);
+// The same for a number read: value x scale, nearest whole, within lo..hi.
+std::optional<std::int64_t> WholeOf(double value, double scale, std::int64_t lo, std::int64_t hi);
 
 // The low 8 bits of n as two upper-case hex digits (10 -> 0A, 256 -> 00, -1 -> FF).
 QString TwoDigitHex(std::int64_t n);

@@ -26,15 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           : DecodeReply(reply, code, switches, resetGuard);
   const DecodeRow* row = FindDecodeRow(code);
   const bool exception = reply.size() >= 4 && (reply[1] & 0x80) != 0;
-  if (!row || exception) FUZZ_CHECK(d.updates.empty());
+  if (!row || exception) FUZZ_CHECK(d.readings.empty());
   if (!exception) FUZZ_CHECK(d.monitorLine.isEmpty());
-  for (const FieldUpdate& u : d.updates) {
-    if (u.kind == FieldUpdate::Kind::ShowMessage) {
+  for (const Reading& u : d.readings) {
+    if (u.kind == Reading::Kind::Message) {
       FUZZ_CHECK(!u.text.isEmpty());
       continue;
     }
-    FUZZ_CHECK(u.field != Field::None && (u.field == row->fields[0] || u.field == row->fields[1]));
-    if (u.kind == FieldUpdate::Kind::SelectIndex) FUZZ_CHECK(u.index >= 0 && u.index < ListSize(u.field));
+    FUZZ_CHECK(u.quantity != device::Quantity::None && u.quantity == row->quantity);
+    if (row->channel != kNoChannel) FUZZ_CHECK(u.channel >= row->channel && u.channel < row->channel + row->count);
+    if (u.kind == Reading::Kind::Choice)
+      FUZZ_CHECK(u.index >= 0 && static_cast<std::size_t>(u.index) < ChoiceItems(u.quantity).size());
   }
   if (const auto line = ExceptionLine(reply)) FUZZ_CHECK(!line->isEmpty());
   return 0;

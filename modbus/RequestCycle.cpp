@@ -33,8 +33,8 @@ QString RequestCycle::InitialMonitorText() {
 }
 
 RequestCycle::RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
-                           ReplyDecoder& decoder, QObject* parent)
-    : QObject(parent), oComm_(oComm), timer1_(Timer1), messages_(messages), monitor_(monitor), decoder_(decoder) {
+                           QObject* parent)
+    : QObject(parent), oComm_(oComm), timer1_(Timer1), messages_(messages), monitor_(monitor) {
   timer1_.SetEnabled(false);
   timer1_.SetInterval(SettleMs);
   monitor_.SetText(InitialMonitorText());
@@ -197,18 +197,26 @@ void RequestCycle::ParseResponse() {
 void RequestCycle::Take(const ByteArray& reply, State after) {
   const std::int32_t code = pendingCmd_;
   recvBuf_ = reply;
-  const bool log = allowMonitor_;
   // Before the decoding, whose box may stand open past the time-out.
   StopWatch();
   ++decoding_;
   state_ = State::Decoding;
-  const QStringList extra = decoder_.Decode(reply, code);
+  // A box's event loop may take another reply meanwhile, with an after of its own.
+  const State outer = after_;
+  after_ = after;
+  emit ReplyAccepted(reply, code);
+  after_ = outer;
   if (--decoding_ == 0 && state_ == State::Decoding) state_ = after;
-  if (log) {
-    AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
-    for (const QString& line : extra) AddMonitorLine(line);
-  }
-  emit ReplyAccepted(reply);
+}
+
+void RequestCycle::ReplyHandled() {
+  if (decoding_ == 1 && state_ == State::Decoding) state_ = after_;
+}
+
+void RequestCycle::LogReceived(const ByteArray& reply, const QStringList& extra) {
+  if (!allowMonitor_) return;
+  AddMonitorLine(Received() + kLineEnd + GetHEXString(reply));
+  for (const QString& line : extra) AddMonitorLine(line);
 }
 
 RequestCycle::State RequestCycle::CurrentState() const {

@@ -2,11 +2,12 @@
 
 // The main window's side of every exchange: frames and writes a request,
 // restarts the settle timer on each end of reception, then takes the reply,
-// drops it unless its CRC holds, hands it to the decoding and logs it.
+// drops it unless its CRC holds and hands it on (ReplyAccepted). Whoever
+// takes it decodes it, fills the fields and then logs it (LogReceived), so
+// the reply travels one way: the cycle asks nothing of its listener.
 
 #include "modbus/Codec.h"
 #include "modbus/MonitorSink.h"
-#include "modbus/ReplyDecoder.h"
 #include "platform/Bytes.h"
 #include "platform/Platform.h"
 #include "serial/ExchangeTiming.h"
@@ -38,7 +39,7 @@ class RequestCycle : public QObject {
     // (also after bytes that were rejected).
     AwaitingReply,
     Settling,       // bytes have arrived; the reply is taken when the settle ends
-    Decoding,       // the decoder has the reply (and may be showing a box)
+    Decoding,       // its listener has the reply (and may be showing a box)
     StandingAside,  // a detection owns Timer1 and the line
     // The watch gave its verdict while bytes were still coming: they belong
     // to no request and are dropped once the line falls silent, or when the
@@ -53,10 +54,10 @@ class RequestCycle : public QObject {
   static constexpr int SettleMs = timing::kSettleMs;
 
   // Takes Timer1 as the window made it, sets it to the settle time and leaves
-  // it disabled, and puts the monitor's four opening lines in place. Every
-  // accepted reply goes to `decoder`; all five outlive the cycle.
+  // it disabled, and puts the monitor's four opening lines in place. All four
+  // outlive the cycle.
   RequestCycle(cComm& oComm, WindowTimer& Timer1, MessageBoxService& messages, MonitorSink& monitor,
-               ReplyDecoder& decoder, QObject* parent = nullptr);
+               QObject* parent = nullptr);
 
   // Frames and, when the port is open, writes and logs the request; with the
   // port closed it tells the user instead. A text that does not parse sends,
@@ -69,9 +70,17 @@ class RequestCycle : public QObject {
   HexParseError SendCommand(const QString& CmdText, const ReplyWatch& watch);
   // Lends the timer that times the watches; it outlives the cycle.
   void WatchReplies(WindowTimer& timer);
-  // Runs at the end of the settle: takes, tests, decodes and logs a reply.
+  // Runs at the end of the settle: takes and tests a reply and hands it on.
   void ParseResponse();
   void AddMonitorLine(const QString& text);
+  // The entry of an accepted reply, "接收: " and its bytes, then `extra`
+  // (a Modbus exception's name, say), while the monitor is allowed. Its
+  // listener writes it once the fields are filled, as the buttons always did.
+  void LogReceived(const ByteArray& reply, const QStringList& extra = {});
+  // The listener of ReplyAccepted has shown and logged the reply: the line
+  // is free from here, so that the next request may go before the signal
+  // returns. Inside a nested reply (a box's event loop) it waits for the outer.
+  void ReplyHandled();
 
   // Event handlers: oComm's OnComm, Timer1's tick, and "CLR" (Command23).
   void HandleOnComm();
@@ -107,8 +116,11 @@ class RequestCycle : public QObject {
   static QString InitialMonitorText();
 
  signals:
-  // A reply passed its CRC test; raised after it was decoded and logged.
-  void ReplyAccepted(const ByteArray& reply);
+  // A reply passed its CRC test, to the request that left `pendingCmd`
+  // (the CRC bytes still at its end). The state is Decoding meanwhile; a
+  // listener may show a modal box, whose event loop can run another settle
+  // tick of the cycle.
+  void ReplyAccepted(const ByteArray& reply, std::int32_t pendingCmd);
   // A watched request had no accepted reply in time; raised after the notice.
   // `received`: what came instead of a valid reply (garbled), empty for silence.
   void ReplyMissing(const ByteArray& received);
@@ -127,11 +139,11 @@ class RequestCycle : public QObject {
   WindowTimer& timer1_;
   MessageBoxService& messages_;
   MonitorSink& monitor_;
-  ReplyDecoder& decoder_;
 
   bool allowMonitor_ = true;
   State state_ = State::Idle;
-  int decoding_ = 0;  // nested when a box's event loop runs another settle tick
+  int decoding_ = 0;           // nested when a box's event loop runs another settle tick
+  State after_ = State::Idle;  // where the reply being decoded leaves the cycle
   WindowTimer* watchTimer_ = nullptr;
   // A watch runs from the send until an accepted reply or the notice.
   bool watching_ = false;

@@ -1270,22 +1270,6 @@
         <source>扫描: 结束, 找到 %1 个模块</source>
         <translation>Scan: done, %1 module(s) found</translation>
     </message>
-    <message>
-        <source>异常响应</source>
-        <translation>Exception reply</translation>
-    </message>
-    <message>
-        <source>应答不完整</source>
-        <translation>Incomplete reply</translation>
-    </message>
-    <message>
-        <source>无应答</source>
-        <translation>No answer</translation>
-    </message>
-    <message>
-        <source>%1, 上次读取 %2</source>
-        <translation>%1, last read %2</translation>
-    </message>
 </context>
 <context>
     <name>LoadConfigDialog</name>
@@ -1941,6 +1925,25 @@ New value: %3</translation>
     <message>
         <source>图片未保存: </source>
         <translation>Image not saved: </translation>
+    </message>
+</context>
+<context>
+    <name>WindowExchange</name>
+    <message>
+        <source>异常响应</source>
+        <translation>Exception reply</translation>
+    </message>
+    <message>
+        <source>应答不完整</source>
+        <translation>Incomplete reply</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>%1, 上次读取 %2</source>
+        <translation>%1, last read %2</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,8 @@
 
 // The main window as its exchange with the module sees it: the fields that
 // requests read and replies write, by device field, and the connection group
-// that a detection reads and chooses in. No widgets: frmMain implements it
+// that a detection reads and chooses in. The check boxes are no part of it:
+// the window tells the exchange of each change (WindowExchange::SetSwitches). No widgets: frmMain implements it
 // with its controls, tests with plain values.
 
 #include "detect/DetectController.h"
@@ -21,8 +22,6 @@ class ExchangeWindow : public PortChooser {
   virtual QString Text(Field field) const = 0;
   // A list's chosen index; -1 for none, for a text box or Field::None.
   virtual int Index(Field field) const = 0;
-  // The three check boxes as they are now.
-  virtual FormatSwitches Switches() const = 0;
 
   // Each does nothing for a field of the other kind. A new text takes a
   // stale mark away.

@@ -9,11 +9,10 @@
 
 #include <algorithm>
 
-LiveScheduler::LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
-                             std::function<QDateTime()> now, QObject* parent)
+LiveScheduler::LiveScheduler(WindowExchange& exchange, Platform platform, std::function<QDateTime()> now,
+                             QObject* parent)
     : QObject(parent),
       exchange_(exchange),
-      window_(window),
       platform_(platform),
       now_(now ? std::move(now) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); })),
       timer_(platform_.timers.CreateTimer()) {
@@ -181,18 +180,6 @@ void LiveScheduler::EndRound() {
 }
 
 void LiveScheduler::OnResult(const ExchangeResult& result) {
-  // When each reading was made, by a click or a round, for the note of a
-  // stale one. A click blanks its fields: one it did not fill again holds no
-  // reading to mark.
-  const CommandRow* click = sent_ == Sent::Round ? nullptr : FindCommand(result.button);
-  for (std::size_t i = 0; i < kRoundFields.size(); ++i) {
-    if (result.TextOf(kRoundFields[i])) {
-      lastRead_[i] = now_();
-    } else if (click) {
-      for (const FieldClear& c : click->clears)
-        if (c.field == kRoundFields[i]) lastRead_[i] = QDateTime();
-    }
-  }
   if (sent_ == Sent::Nothing) return;
   answer_ = result.outcome;
   if (sent_ == Sent::Round && roundStep_ >= 0) {
@@ -201,24 +188,11 @@ void LiveScheduler::OnResult(const ExchangeResult& result) {
     for (std::size_t i = first; i < first + 2; ++i) {
       RoundValue& v = round_.values[i];
       v = RoundValue{};
-      if (const FieldUpdate* u = result.TextOf(kRoundFields[i]))
+      if (const Reading* u = result.ValueOf(kRoundQuantities[i], static_cast<int>(i % 2)))
         v = RoundValue{u->text.trimmed(), u->value, u->errorValue, u->precision};
-      else
-        MarkStale(i, result);
     }
   }
   Step();
-}
-
-void LiveScheduler::MarkStale(std::size_t i, const ExchangeResult& result) {
-  // A field the round did not fill keeps the last reading, if it has one.
-  const Field field = kRoundFields[i];
-  if (!lastRead_[i].isValid()) return;
-  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
-  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
-                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
-                                                                                    : tr("无应答");
-  window_.SetStale(field, tr("%1, 上次读取 %2").arg(why, lastRead_[i].toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void LiveScheduler::Scanned(const CommMaster::Result& result) {
@@ -319,7 +293,7 @@ void LiveScheduler::SendScanStation() {
 void LiveScheduler::EndScan(bool stopped) {
   scan_.reset();
   // The first module credited; a late module is credited after those asked since.
-  if (!found_.empty()) window_.SetText(Field::Slaveaddr, QString::number(found_.front()));
+  if (!found_.empty()) exchange_.ShowStation(found_.front());
   std::sort(found_.begin(), found_.end());
   const int modules = static_cast<int>(found_.size());
   Say(stopped ? tr("扫描: 在站地址 %1 停止, 找到 %2 个模块").arg(station_).arg(modules)

@@ -6,11 +6,11 @@
 // buttons; the scan and the prompt exchanges through the window's prompt
 // master (WindowExchange::Prompt), which ends each as soon as its reply is
 // whole. A round never blanks the fields: each reading replaces the last,
-// and one that does not come leaves the last marked stale. A click made
+// and one that does not come leaves the last, which the round's result marks
+// stale (WindowExchange shows it). A click made
 // while any of them runs and the line is busy waits, and goes before the
 // next request of theirs. No widgets.
 
-#include "app/exchange/ExchangeWindow.h"
 #include "app/exchange/WindowExchange.h"
 #include "device/Readings.h"
 #include "modbus/BusScan.h"
@@ -46,13 +46,16 @@ class LiveScheduler : public QObject {
   // The two requests of a round: the temperatures' and the resistances' "读取所有",
   // in their most precise forms, shown in the forms the check boxes choose.
   static constexpr const char* kRoundButtons[2] = {"Command12", "Command66"};
-  // The fields they fill, in the order of Round::values.
-  static constexpr std::array<Field, 4> kRoundFields = {Field::CH1, Field::CH2, Field::RES0, Field::RES1};
+  // What they read, in the order of Round::values: each quantity on CH1, then CH2.
+  static constexpr std::array<device::Quantity, 4> kRoundQuantities = {
+      device::Quantity::Temperature, device::Quantity::Temperature, device::Quantity::Resistance,
+      device::Quantity::Resistance};
 
-  // `exchange` and `window` outlive the scheduler; `now` gives the wall time
-  // of a round (the system's clock when empty).
-  LiveScheduler(WindowExchange& exchange, ExchangeWindow& window, Platform platform,
-                std::function<QDateTime()> now = {}, QObject* parent = nullptr);
+  // `exchange` outlives the scheduler; `now` gives the wall time of a round
+  // (the system's clock when empty). The scheduler writes nothing to the
+  // window: what it finds goes through the exchange.
+  LiveScheduler(WindowExchange& exchange, Platform platform, std::function<QDateTime()> now = {},
+                QObject* parent = nullptr);
   ~LiveScheduler() override;
 
   // Rounds begin `intervalMs` apart (at least 1 ms), the first at once; one
@@ -149,13 +152,10 @@ class LiveScheduler : public QObject {
   bool MainRoundWaiting() const;
   void SendPromptNow(std::deque<Prompt>::iterator at);
   std::int64_t ScanNowNs() const;
-  // A round left kRoundFields[i] as it was: the last reading, now stale.
-  void MarkStale(std::size_t i, const ExchangeResult& result);
   bool Busy() const;
   void Say(const QString& line);
 
   WindowExchange& exchange_;
-  ExchangeWindow& window_;
   Platform platform_;
   std::function<QDateTime()> now_;
   std::unique_ptr<WindowTimer> timer_;
@@ -166,7 +166,6 @@ class LiveScheduler : public QObject {
   bool roundStarted_ = false;  // roundStartTick_ holds a round's start
   int roundStep_ = -1;         // the request of the round to send next; -1: none under way
   Round round_;
-  std::array<QDateTime, 4> lastRead_;  // by kRoundFields
 
   QStringList held_;
   Sent sent_ = Sent::Nothing;

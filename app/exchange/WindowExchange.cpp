@@ -22,7 +22,7 @@ int StoredReplyTimeout(SettingsStore& settings) {
 }  // namespace
 
 WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform,
-                               cComm& oComm, QObject* parent)
+                               cComm& oComm, std::function<QDateTime()> now, QObject* parent)
     : QObject(parent),
       window_(window),
       platform_(platform),
@@ -30,13 +30,12 @@ WindowExchange::WindowExchange(ExchangeWindow& window, MonitorSink& monitor, Win
       resetGuard_(StoredGuard(platform_.settings, kResetGuardKey, kDefaultResetGuard)),
       replyTimeoutMs_(StoredReplyTimeout(platform_.settings)),
       oComm_(oComm),
-      watchTimer_(platform_.timers.CreateTimer()) {
-  // Private bases: converted here, where they are accessible.
-  ReplyDecoder& decoder = *this;
-  cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor, decoder);
+      watchTimer_(platform_.timers.CreateTimer()),
+      now_(now ? std::move(now) : [] { return QDateTime::currentDateTime(); }) {
+  cycle_ = std::make_unique<RequestCycle>(oComm, Timer1, platform_.messages, monitor);
   watchTimer_->setObjectName(QStringLiteral("replyWatch"));
   cycle_->WatchReplies(*watchTimer_);
-  connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnAccepted, Qt::DirectConnection);
+  connect(cycle_.get(), &RequestCycle::ReplyAccepted, this, &WindowExchange::OnReply, Qt::DirectConnection);
   connect(cycle_.get(), &RequestCycle::ReplyMissing, this, &WindowExchange::OnMissing, Qt::DirectConnection);
   detect_ = std::make_unique<DetectController>(*cycle_, window_, platform_.pump, oComm, Timer1);
   connect(detect_.get(), &DetectController::Started, this, [this] {
@@ -59,10 +58,9 @@ InputSnapshot WindowExchange::Snapshot() const {
   InputSnapshot in;
   for (const SnapshotText& t : SnapshotTexts()) in.*t.member = window_.Text(t.field);
   for (const SnapshotIndex& i : SnapshotIndexes()) in.*i.member = window_.Index(i.field);
-  const FormatSwitches switches = window_.Switches();
-  in.temp_High = switches.temp_High;
-  in.temp_float = switches.temp_float;
-  in.float_R = switches.float_R;
+  in.temp_High = switches_.temp_High;
+  in.temp_float = switches_.temp_float;
+  in.float_R = switches_.float_R;
   in.restartGuard = restartGuard_;
   in.resetGuard = resetGuard_;
   return in;
@@ -113,29 +111,106 @@ void WindowExchange::SendRequest(const Request& request, const ReplyWatch& watch
 
 bool WindowExchange::ReadyToSend() const { return !detect_->Detecting() && cycle_->LineFree() && !prompt_->Busy(); }
 
-void WindowExchange::OnAccepted(const ByteArray& reply) {
-  if (!open_) return;
+void WindowExchange::OnReply(const ByteArray& reply, std::int32_t pendingCmd) {
+  // The request awaited, if this is its answer; a late reply has no result.
+  const bool answers = open_;
   open_ = false;
-  current_.reply = reply;
-  current_.answeredMs = platform_.ticks.GetTickCount();
-  const ExchangeResult result = std::move(current_);
-  emit Result(result);
+  ExchangeResult result = answers ? std::move(current_) : ExchangeResult{};
+  if (!answers) result.code = pendingCmd;
+  // A round's reply is read as singles and shown in the boxes' forms.
+  const Decoded decoded = precise_ ? DecodeReply(reply, pendingCmd, PreciseSwitches(), resetGuard_, switches_)
+                                   : DecodeReply(reply, pendingCmd, switches_, resetGuard_);
+  result.outcome = decoded.outcome;
+  result.exceptionCode = decoded.exceptionCode;
+  result.readings = decoded.readings;
+  result.reply = reply;
+  result.answeredMs = platform_.ticks.GetTickCount();
+  if (answers && precise_) MarkStale(result);
+  Show(result);
+  cycle_->LogReceived(reply, decoded.monitorLine.isEmpty() ? QStringList() : QStringList{decoded.monitorLine});
+  cycle_->ReplyHandled();
+  if (answers) emit Result(result);
 }
 
 void WindowExchange::OnMissing(const ByteArray& received) {
   if (!open_) return;
   open_ = false;
-  current_.outcome = modbus::OutcomeOfNoReply(received);
-  current_.received = received;
-  current_.updates.clear();
-  current_.answeredMs = platform_.ticks.GetTickCount();
-  const ExchangeResult result = std::move(current_);
+  ExchangeResult result = std::move(current_);
+  result.outcome = modbus::OutcomeOfNoReply(received);
+  result.received = received;
+  result.readings.clear();
+  result.answeredMs = platform_.ticks.GetTickCount();
+  if (precise_) MarkStale(result);
+  Show(result);
   emit Result(result);
+}
+
+void WindowExchange::MarkStale(ExchangeResult& result) const {
+  const DecodeRow* row = FindDecodeRow(result.code);
+  if (!row) return;
+  // A garbled reply the cycle took (its CRC correct) ends before what was asked.
+  const QString why = result.outcome == Outcome::Exception                          ? tr("异常响应")
+                      : result.outcome == Outcome::Garbled && !result.reply.empty() ? tr("应答不完整")
+                                                                                    : tr("无应答");
+  for (int i = 0; i < row->count; ++i) {
+    const int channel = row->channel == kNoChannel ? kNoChannel : row->channel + i;
+    const QDateTime& at = lastRead_[static_cast<std::size_t>(FieldOf(row->quantity, channel))];
+    if (result.ValueOf(row->quantity, channel) || !at.isValid()) continue;
+    result.stale.push_back(
+        StaleMark{row->quantity, channel, tr("%1, 上次读取 %2").arg(why, at.toString(QStringLiteral("HH:mm:ss")))});
+  }
+}
+
+void WindowExchange::Show(const ExchangeResult& result) {
+  for (const Reading& r : result.readings) Apply(r);
+  for (const StaleMark& m : result.stale) window_.SetStale(FieldOf(m.quantity, m.channel), m.note);
+}
+
+Field WindowExchange::FieldOf(device::Quantity quantity, int channel) {
+  const bool second = channel == 1;
+  switch (quantity) {
+    case device::Quantity::Temperature:
+      return second ? Field::CH2 : Field::CH1;
+    case device::Quantity::Resistance:
+      return second ? Field::RES1 : Field::RES0;
+    // The window shows one channel's settings at a time, the one CHx chooses.
+    case device::Quantity::ChannelEnable:
+      return Field::CH_Enable;
+    case device::Quantity::HardwareId:
+      return Field::random_ID;
+    case device::Quantity::ModuleTemperature:
+      return Field::NtcTemp;
+    case device::Quantity::ModuleAddress:
+      return Field::fhGPRSaddr;
+    case device::Quantity::Baud:
+      return Field::bt;
+    case device::Quantity::MeasuringRange:
+      return Field::Meas_Range;
+    case device::Quantity::SensorType:
+      return Field::Array_type;
+    case device::Quantity::BValue:
+      return Field::Array_Bx;
+    case device::Quantity::KValue:
+      return Field::Array_Rp;
+    case device::Quantity::LineLoss:
+      return Field::just1;
+    case device::Quantity::StopBits:
+      return Field::usart_stop;
+    case device::Quantity::Parity:
+      return Field::usart_PS;
+    case device::Quantity::ErrorOutput:
+      return Field::ERRoutdata;
+    case device::Quantity::None:
+      break;
+  }
+  return Field::None;
 }
 
 bool WindowExchange::PortOpen() const { return oComm_.PortOpen(); }
 
 void WindowExchange::Clear(const FieldClear& clear) {
+  // A blank is no reading: nothing to mark stale there.
+  lastRead_[static_cast<std::size_t>(clear.field)] = QDateTime();
   switch (clear.to) {
     case ClearTo::NoSelection:
       window_.SetIndex(clear.field, -1);
@@ -149,32 +224,21 @@ void WindowExchange::Clear(const FieldClear& clear) {
   }
 }
 
-QStringList WindowExchange::Decode(const ByteArray& reply, std::int32_t pendingCmd) {
-  const FormatSwitches boxes = window_.Switches();
-  const Decoded decoded = precise_ ? DecodeReply(reply, pendingCmd, PreciseSwitches(), resetGuard_, boxes)
-                                   : DecodeReply(reply, pendingCmd, boxes, resetGuard_);
-  if (open_) {
-    current_.outcome = decoded.outcome;
-    current_.exceptionCode = decoded.exceptionCode;
-    current_.updates = decoded.updates;
-  }
-  for (const FieldUpdate& u : decoded.updates) Apply(u);
-  return decoded.monitorLine.isEmpty() ? QStringList() : QStringList{decoded.monitorLine};
-}
-
-void WindowExchange::Apply(const FieldUpdate& update) {
-  switch (update.kind) {
-    case FieldUpdate::Kind::SetText:
-      window_.SetText(update.field, update.text);
+void WindowExchange::Apply(const Reading& reading) {
+  const Field field = FieldOf(reading.quantity, reading.channel);
+  switch (reading.kind) {
+    case Reading::Kind::Value:
+      window_.SetText(field, reading.text);
+      lastRead_[static_cast<std::size_t>(field)] = now_();
       break;
-    case FieldUpdate::Kind::SelectIndex:
-      window_.SetIndex(update.field, update.index);
+    case Reading::Kind::Choice:
+      window_.SetIndex(field, reading.index);
       break;
-    case FieldUpdate::Kind::SetColour:
-      window_.SetColour(update.field, update.colour);
+    case Reading::Kind::Colour:
+      window_.SetColour(field, reading.colour);
       break;
-    case FieldUpdate::Kind::ShowMessage:
-      platform_.messages.Show(update.text, QString(), false);
+    case Reading::Kind::Message:
+      platform_.messages.Show(reading.text, QString(), false);
       break;
   }
 }

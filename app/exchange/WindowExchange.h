@@ -7,33 +7,38 @@
 #include "device/Readings.h"
 #include "modbus/CommMaster.h"
 #include "modbus/MonitorSink.h"
-#include "modbus/ReplyDecoder.h"
 #include "modbus/RequestCycle.h"
 #include "platform/Platform.h"
 #include "serial/ExchangeTiming.h"
 
+#include <QDateTime>
 #include <QObject>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class cComm;
 
 // The main window's side of every exchange with the module: request buttons
-// through the catalogue into the request cycle, accepted replies from the
-// cycle through the decoding into the window's fields and one result per
-// request, and the auto-detector. It reaches the window only through
-// ExchangeWindow. frmMain creates it at load, after oComm, and
-// releases it at unload.
-class WindowExchange final : public QObject, private ReplyDecoder {
+// through the catalogue into the request cycle, and the auto-detector. A
+// reply goes one way: the cycle hands it here, the decoding makes the whole
+// result (readings, outcome, stale marks), the window shows it in one place
+// (Show), the monitor logs it, and then the result goes to its listeners.
+// It reaches the window only through ExchangeWindow. frmMain creates it at
+// load, after oComm, and releases it at unload.
+class WindowExchange final : public QObject {
   Q_OBJECT
  public:
   static constexpr int kDefaultReplyTimeoutMs = timing::kReplyTimeoutMs;
 
   // All but `platform` are borrowed and outlive the exchange. Puts the
-  // monitor's opening text in place and takes Timer1 for the settle.
+  // monitor's opening text in place and takes Timer1 for the settle. `now`
+  // gives the wall time of a reading, for a stale mark's note (the system's
+  // clock when empty).
   WindowExchange(ExchangeWindow& window, MonitorSink& monitor, WindowTimer& Timer1, Platform platform, cComm& oComm,
-                 QObject* parent = nullptr);
+                 std::function<QDateTime()> now = {}, QObject* parent = nullptr);
   ~WindowExchange() override;
 
   std::int32_t PendingCmd() const { return cycle_->PendingCmd(); }
@@ -69,24 +74,36 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   // A line of the window's own ("串口已断开", a scan's) in the monitor.
   void AddMonitorLine(const QString& text) { cycle_->AddMonitorLine(text); }
 
+  // The field that shows a reading: the one place where the window's
+  // control names meet the readings. Field::None for none.
+  static Field FieldOf(device::Quantity quantity, int channel);
+
   // The window's inputs as a request reads them at this moment.
   InputSnapshot Snapshot() const;
+  // A scan's first module found, into Slaveaddr.
+  void ShowStation(int station) { window_.SetText(Field::Slaveaddr, QString::number(station)); }
+  // The check boxes, as the window tells each change of theirs. A reply is
+  // read in the forms they choose when it comes, as the buttons always did.
+  void SetSwitches(const FormatSwitches& switches) { switches_ = switches; }
+  const FormatSwitches& Switches() const { return switches_; }
 
  signals:
-  // Once per request sent, when its verdict is in: after the fields have
-  // been filled and the monitor written. A reply that comes after the verdict
+  // Once per request sent, when its verdict is in: after the window has
+  // shown it and the monitor written. A reply that comes after the verdict
   // still fills the fields and has no result of its own.
   void Result(const ExchangeResult& result);
 
  private:
   Pressed Press(const QString& buttonName, bool round);
   void SendRequest(const Request& request, const ReplyWatch& watch, const QString& button, bool precise);
-  void OnAccepted(const ByteArray& reply);
+  void OnReply(const ByteArray& reply, std::int32_t pendingCmd);
   void OnMissing(const ByteArray& received);
-
-  // ReplyDecoder: the check boxes are read as they are when the reply comes.
-  QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override;
-  void Apply(const FieldUpdate& update);
+  // A round's request that read nothing into a field it fills: the reading
+  // there, if any, is an old one.
+  void MarkStale(ExchangeResult& result) const;
+  // The one place where a result reaches the window: its readings, then its stale marks.
+  void Show(const ExchangeResult& result);
+  void Apply(const Reading& reading);
   void Clear(const FieldClear& clear);
 
   ExchangeWindow& window_;
@@ -99,6 +116,10 @@ class WindowExchange final : public QObject, private ReplyDecoder {
   std::unique_ptr<RequestCycle> cycle_;
   std::unique_ptr<DetectController> detect_;
   std::unique_ptr<CommMaster> prompt_;
+  std::function<QDateTime()> now_;
+  FormatSwitches switches_;
+  // When each field got its last reading; invalid after a blank.
+  std::array<QDateTime, kFieldCount> lastRead_;
   // The last request was a round's: its replies are read as singles.
   bool precise_ = false;
   // The request whose verdict is awaited; `open_` while there is one.

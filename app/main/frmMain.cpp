@@ -358,7 +358,11 @@ void frmMain::Load() {
   monitor_ = std::make_unique<PlainTextMonitor>(txtMonitor_);
   feed_ = std::make_unique<MonitorFeed>(*monitor_);
   exchange_ = std::make_unique<WindowExchange>(*this, *feed_, *timer1_, platform_, *oComm_);
-  live_ = std::make_unique<LiveScheduler>(*exchange_, *this, platform_);
+  // The boxes travel down to the exchange as they change, never read back by it.
+  exchange_->SetSwitches(Switches());
+  for (QCheckBox* box : {tempHigh_, tempFloat_, floatR_})
+    connect(box, &QCheckBox::toggled, exchange_.get(), [this] { exchange_->SetSwitches(Switches()); });
+  live_ = std::make_unique<LiveScheduler>(*exchange_, platform_);
   live_->SetPromptTap([this](const void* owner, const ByteArray& frame, const CommMaster::Result& r) {
     services_->ShowPrompt(owner, frame, r);
   });

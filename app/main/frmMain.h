@@ -221,7 +221,7 @@ class frmMain : public QWidget, public ExchangeWindow {
   // ExchangeWindow
   QString Text(Field field) const override;
   int Index(Field field) const override;
-  FormatSwitches Switches() const override;
+  FormatSwitches Switches() const;
   void SetText(Field field, const QString& text) override;
   void SetIndex(Field field, int index) override;
   void SetColour(Field field, TextColour colour) override;

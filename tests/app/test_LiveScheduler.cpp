@@ -56,9 +56,7 @@ struct Rig : ExchangeRig {
       module.Answer(serial, port, bytes);
     };
     MakeExchange();
-    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services(), [this] {
-      return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC);
-    });
+    live = std::make_unique<LiveScheduler>(*ex, fake.Services(), [this] { return WallTime(); });
     QObject::connect(live.get(), &LiveScheduler::RoundDone, [this](const Round& r) { rounds.push_back(r); });
     if (open) QVERIFY(Open());
   }
@@ -634,14 +632,14 @@ void TestLiveScheduler::roundsShowTheBoxesForms() {
   Rig r;
   r.module.singles = {25.03125f, 24.944f, 109.7312f, 10000.4f};
   r.live->SetIntervalMs(60000);  // one round
-  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.ex->SetSwitches({flags.contains('H'), flags.contains('F'), flags.contains('R')});
   r.live->SetContinuous(true);
   r.Advance(1500);
   QCOMPARE(r.Requests(), (QStringList{kTemps, kResistances}));
   // The monitor shows the frames as they went out.
   QCOMPARE(r.monitor.Text().count(QStringLiteral("\r\n01 03 06 B8 00 04 C4 A4\r\n")), 1);
   QStringList shown;
-  for (Field f : LiveScheduler::kRoundFields) shown << r.window.texts.value(f);
+  for (Field f : {Field::CH1, Field::CH2, Field::RES0, Field::RES1}) shown << r.window.texts.value(f);
   QCOMPARE(shown, fields);
   QCOMPARE(r.events.filter(QRegularExpression(QStringLiteral("^CH[12]:"))), colours);
   // The round itself holds the singles, for the log and the trend.
@@ -679,7 +677,7 @@ void TestLiveScheduler::noAnswerLeavesTheLastReadingStale() {
   // The readings stay, marked with the time of the last one: the second
   // round's, between 2 and 3.5 s on the clock.
   QStringList shown;
-  for (Field f : LiveScheduler::kRoundFields) {
+  for (Field f : {Field::CH1, Field::CH2, Field::RES0, Field::RES1}) {
     shown << r.window.texts.value(f);
     const QString stale = r.window.stale.value(f);
     QVERIFY2(stale.startsWith(note), qPrintable(stale));

@@ -79,7 +79,7 @@ struct Rig : ExchangeRig {
       if (afterWrite && bytes[1] == 0x06) afterWrite(*module);
     };
     MakeExchange();
-    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
+    live = std::make_unique<LiveScheduler>(*ex, fake.Services());
     access = std::make_unique<WindowAccess>(*live, 1000);
     files = std::make_unique<ConfigFiles>(*ex, *live, fake.Services());
     QObject::connect(files.get(), &ConfigFiles::Finished, [this] { ++finished; });

@@ -40,7 +40,7 @@ struct Rig : ExchangeRig {
       module.Answer(serial, port, bytes);
     };
     MakeExchange();
-    live = std::make_unique<LiveScheduler>(*ex, window, fake.Services());
+    live = std::make_unique<LiveScheduler>(*ex, fake.Services());
     line = std::make_unique<WindowBusLine>(*live, *ex);
     rounds = std::make_unique<bus::BusScheduler>(table, *line, fake.timers, fake.ticks);
     QVERIFY(Open());

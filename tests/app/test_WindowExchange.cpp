@@ -72,6 +72,7 @@ class TestWindowExchange : public QObject {
   void requestsWaitForTheScanToEnd();
   void oneResultPerRequest_data();
   void oneResultPerRequest();
+  void roundResultSaysWhatIsStale();
 };
 
 void TestWindowExchange::opensWithTheMonitorText() {
@@ -150,7 +151,7 @@ void TestWindowExchange::readFillsItsField() {
 
   Rig r;
   r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
-  r.window.switches = {flags.contains('H'), flags.contains('F'), flags.contains('R')};
+  r.ex->SetSwitches({flags.contains('H'), flags.contains('F'), flags.contains('R')});
   r.reply = Frame(reply);
   r.Press(button);
 
@@ -169,7 +170,7 @@ void TestWindowExchange::switchesAreReadWhenTheReplyComes() {
   r.reply = Frame(QStringLiteral("01 03 04 00 00 09 C4"));
   r.ex->Press(QStringLiteral("Command8"));
   QCOMPARE(r.LastWrite(), Frame(QStringLiteral("01 03 00 28 00 01")));
-  r.window.switches.temp_High = true;
+  r.ex->SetSwitches({true, false, false});
   r.fake.clock.Advance(1000);
   QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25"));
 }
@@ -314,7 +315,7 @@ void TestWindowExchange::resetEchoShowsSuccess() {
 
 void TestWindowExchange::colourBandOfTheTwoChannelReading() {
   Rig r;
-  r.window.switches.temp_High = true;
+  r.ex->SetSwitches({true, false, false});
   r.reply = Frame(QStringLiteral("00 03 08 00 00 09 CA 00 00 09 BF"));  // 25.06 and 24.95
   r.Press(QStringLiteral("Command12"));
   QCOMPARE(r.window.texts.value(Field::CH1), QStringLiteral("25.06"));
@@ -412,7 +413,8 @@ void TestWindowExchange::oneResultPerRequest() {
   std::vector<ExchangeResult> results;
   QObject::connect(r.ex.get(), &WindowExchange::Result, [&](const ExchangeResult& x) {
     // The fields are filled before anyone hears of it.
-    if (const FieldUpdate* u = x.TextOf(Field::CH1)) QCOMPARE(r.window.texts.value(Field::CH1), u->text);
+    if (const Reading* u = x.ValueOf(device::Quantity::Temperature, 0))
+      QCOMPARE(r.window.texts.value(Field::CH1), u->text);
     results.push_back(x);
   });
   const std::uint32_t sent = r.fake.ticks.GetTickCount();
@@ -428,12 +430,48 @@ void TestWindowExchange::oneResultPerRequest() {
   QCOMPARE(int(x.exceptionCode), exceptionCode);
   QCOMPARE(x.reply, reply.isEmpty() ? ByteArray{} : Frame(reply));
   QStringList got;
-  for (const FieldUpdate& u : x.updates)
-    if (u.kind == FieldUpdate::Kind::SetText && u.value)
-      got << FieldName(u.field) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
+  for (const Reading& u : x.readings)
+    if (u.kind == Reading::Kind::Value && u.value)
+      got << FieldName(WindowExchange::FieldOf(u.quantity, u.channel)) + '=' + QString::number(*u.value, 'g', 15) +
+                 (u.errorValue ? "!" : "");
   QCOMPARE(got.join(' '), readings);
   QCOMPARE(x.sentMs, sent);
   QCOMPARE(x.answeredMs - x.sentMs, std::uint32_t(verdictAt));
+}
+
+// A round that reads nothing says in its result which readings are old
+// ones, by quantity; the window marks them from the result, and a reading
+// the round did get, or a field a click blanked, is not marked.
+void TestWindowExchange::roundResultSaysWhatIsStale() {
+  Rig r;
+  r.window.texts[Field::Slaveaddr] = QStringLiteral("1");
+  std::vector<ExchangeResult> results;
+  QObject::connect(r.ex.get(), &WindowExchange::Result, [&](const ExchangeResult& x) {
+    // Marked before anyone hears of it.
+    for (const StaleMark& m : x.stale) QVERIFY(r.window.stale.contains(WindowExchange::FieldOf(m.quantity, m.channel)));
+    results.push_back(x);
+  });
+  r.reply = Frame(QStringLiteral("01 03 08 00 00 C8 41 00 00 CC 41"));  // 25 and 25.5 as singles
+  r.ex->PressRound(QStringLiteral("Command12"));
+  r.fake.clock.Advance(1000);
+  QCOMPARE(r.window.texts.value(Field::CH2), QStringLiteral("25.5"));
+  QVERIFY(results.back().stale.empty());
+
+  r.reply.clear();
+  r.ex->Press(QStringLiteral("Command8"));  // 读CH1 blanks CH1, unanswered
+  r.fake.clock.Advance(2000);
+  r.ex->PressRound(QStringLiteral("Command12"));
+  r.fake.clock.Advance(2000);
+  QCOMPARE(results.size(), std::size_t(3));
+  QVERIFY(results[1].stale.empty());  // a click's result marks nothing
+  const ExchangeResult& x = results.back();
+  QCOMPARE(x.outcome, Outcome::Silent);
+  QCOMPARE(x.stale.size(), std::size_t(1));
+  QCOMPARE(x.stale[0].quantity, device::Quantity::Temperature);
+  QCOMPARE(x.stale[0].channel, 1);
+  QCOMPARE(x.stale[0].note, QStringLiteral("无应答, 上次读取 00:00:00"));
+  QVERIFY(!r.window.stale.contains(Field::CH1));
+  QCOMPARE(r.window.stale.value(Field::CH2), x.stale[0].note);
 }
 
 QTEST_GUILESS_MAIN(TestWindowExchange)

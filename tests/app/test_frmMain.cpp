@@ -121,6 +121,7 @@ class TestFrmMain : public QObject {
   void exchangeThroughTheWidgets_data();
   void exchangeThroughTheWidgets();
   void colourBandInThePalette();
+  void boxTickedBeforeTheReplyComes();
   void clrClearsTheMonitor();
   void floodThenAReplyDecodes_data();
   void floodThenAReplyDecodes();
@@ -712,6 +713,19 @@ void TestFrmMain::exchangeThroughTheWidgets() {
   b.fake.clock.Advance(1000);
   QCOMPARE(b.Shown(field), shown);
   QVERIFY(b.Monitor().endsWith(QStringLiteral("接收: \n") + GetHEXString(b.reply) + QStringLiteral("\n")));
+}
+
+// The boxes reach the exchange as they change: a reply is read in the form
+// they choose when it comes, not the one its request was made in.
+void TestFrmMain::boxTickedBeforeTheReplyComes() {
+  Wired b;
+  b.w->Slaveaddr()->setText(QStringLiteral("1"));
+  b.reply = Frame(QStringLiteral("01 03 04 00 00 09 C4"));
+  Click(b.w->Button(QStringLiteral("Command8")));
+  QCOMPARE(GetHEXString(b.LastWrite()), GetHEXString(Frame(QStringLiteral("01 03 00 28 00 01"))));
+  Click(b.w->CheckBox(QStringLiteral("temp_High")));
+  b.fake.clock.Advance(1000);
+  QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
 }
 
 void TestFrmMain::colourBandInThePalette() {

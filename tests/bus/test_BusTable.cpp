@@ -8,7 +8,7 @@ using bus::Column;
 
 namespace {
 
-Cell List(Field f, int index) { return Cell{ListItemText(f, index), std::nullopt, index, false}; }
+Cell List(device::Quantity q, int index) { return Cell{ChoiceText(q, index), std::nullopt, index, false}; }
 Cell Number(double v, const QString& text) { return Cell{text, v, -1, false}; }
 
 void Put(BusTable& t, int station, Column c, const Cell& cell) {
@@ -22,8 +22,8 @@ BusTable ThreeAlike() {
   for (int s : {1, 2, 3}) {
     Put(t, s, Column::Id, Number(1000 + s, QString::number(1000 + s)));
     Put(t, s, Column::Address, Number(s, QString::number(s)));
-    Put(t, s, Column::Baud, List(Field::bt, 5));
-    Put(t, s, Column::Ch1SensorType, List(Field::Array_type, 1));
+    Put(t, s, Column::Baud, List(device::Quantity::Baud, 5));
+    Put(t, s, Column::Ch1SensorType, List(device::Quantity::SensorType, 1));
     Put(t, s, Column::Ch1BValue, Number(3950, QStringLiteral("3950")));
     Put(t, s, Column::Ch1Temperature, Number(20 + s, QString::number(20 + s)));
   }
@@ -58,7 +58,7 @@ class TestBusTable : public QObject {
     for (int r = 0; r < 3; ++r) QVERIFY(!t.RowDiffers(r));
     Cell changed = t.RowAt(t.RowOf(2)).cells[static_cast<std::size_t>(c)];
     if (changed.index >= 0)
-      changed = List(InfoOf(c).field, changed.index == 1 ? 2 : 1);
+      changed = List(InfoOf(c).quantity, changed.index == 1 ? 2 : 1);
     else
       changed = Number(*changed.value + 7, QString::number(*changed.value + 7));
     Put(t, 2, c, changed);
@@ -106,7 +106,7 @@ class TestBusTable : public QObject {
 
   void nothing_marked_without_both_cells_or_a_reference() {
     BusTable t = ThreeAlike();
-    Put(t, 2, Column::Ch1SensorType, List(Field::Array_type, 0));
+    Put(t, 2, Column::Ch1SensorType, List(device::Quantity::SensorType, 0));
     QVERIFY(!t.RowDiffers(t.RowOf(2)));  // no reference chosen
     t.SetReference(1);
     QVERIFY(t.Differs(t.RowOf(2), Column::Ch1SensorType));
@@ -142,7 +142,7 @@ class TestBusTable : public QObject {
     t.Sort(Column::Ch1Temperature, false);
     QCOMPARE(Order(t), (std::vector<int>{1, 2, 3, 4}));
     // A list by its entry; ties keep the order they had (stable).
-    Put(t, 4, Column::Ch1SensorType, List(Field::Array_type, 0));
+    Put(t, 4, Column::Ch1SensorType, List(device::Quantity::SensorType, 0));
     t.Sort(Column::Ch1SensorType, true);
     QCOMPARE(Order(t), (std::vector<int>{4, 1, 2, 3}));
     t.Sort(Column::Station, false);

@@ -1,8 +1,8 @@
 #include "detect/DetectController.h"
 
+#include "modbus/Codec.h"
 #include "tests/fakes/CommRig.h"
 #include "tests/fakes/FakePorts.h"
-#include "modbus/Codec.h"
 
 #include <QPointer>
 #include <QTest>
@@ -35,12 +35,9 @@ class FakeWindow final : public FakePorts<PortChooser>, public MonitorSink {
   VirtualClock& clock_;
 };
 
-struct CountingDecoder final : ReplyDecoder {
+// Counts the replies the cycle hands on.
+struct CountingDecoder {
   int calls = 0;
-  QStringList Decode(const ByteArray&, std::int32_t) override {
-    ++calls;
-    return {};
-  }
 };
 
 // Another listener on Timer1 and OnComm, as a window's cycle written without
@@ -79,8 +76,9 @@ struct Session {
   explicit Session(CommRig& r)
       : rig(r),
         window(r.clock),
-        cycle(*r.comm, *r.timer1, r.platform.messages, window, decoder),
+        cycle(*r.comm, *r.timer1, r.platform.messages, window),
         ctl(cycle, window, r.platform.pump, *r.comm, *r.timer1) {
+    QObject::connect(&cycle, &RequestCycle::ReplyAccepted, [this] { ++decoder.calls; });
     QObject::connect(&ctl, &DetectController::Started, [this] {
       ++starts;
       command1 = false;

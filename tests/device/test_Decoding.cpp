@@ -31,21 +31,63 @@ FormatSwitches Switches(const QString& flags) {
   return {flags.contains('H'), flags.contains('F'), flags.contains('R')};
 }
 
+// Where the main window shows a reading, as its field's name ("CH1", "bt"):
+// the tables below name readings so.
+QString PlaceName(const Reading& r) {
+  using Q = device::Quantity;
+  const bool second = r.channel == 1;
+  switch (r.quantity) {
+    case Q::Temperature:
+      return second ? "CH2" : "CH1";
+    case Q::Resistance:
+      return second ? "RES1" : "RES0";
+    case Q::ChannelEnable:
+      return "CH_Enable";
+    case Q::HardwareId:
+      return "random_ID";
+    case Q::ModuleTemperature:
+      return "NtcTemp";
+    case Q::ModuleAddress:
+      return "fhGPRSaddr";
+    case Q::Baud:
+      return "bt";
+    case Q::MeasuringRange:
+      return "Meas_Range";
+    case Q::SensorType:
+      return "Array_type";
+    case Q::BValue:
+      return "Array_Bx";
+    case Q::KValue:
+      return "Array_Rp";
+    case Q::LineLoss:
+      return "just1";
+    case Q::StopBits:
+      return "usart_stop";
+    case Q::Parity:
+      return "usart_PS";
+    case Q::ErrorOutput:
+      return "ERRoutdata";
+    case Q::None:
+      break;
+  }
+  return {};
+}
+
 // "CH1=25" text, "bt#8" selection, "CH1:red" colour, "box=..." message; joined by " | ".
-QString Describe(const std::vector<FieldUpdate>& updates) {
+QString Describe(const std::vector<Reading>& updates) {
   QStringList out;
-  for (const FieldUpdate& u : updates) {
+  for (const Reading& u : updates) {
     switch (u.kind) {
-      case FieldUpdate::Kind::SetText:
-        out << FieldName(u.field) + '=' + u.text;
+      case Reading::Kind::Value:
+        out << PlaceName(u) + '=' + u.text;
         break;
-      case FieldUpdate::Kind::SelectIndex:
-        out << FieldName(u.field) + '#' + QString::number(u.index);
+      case Reading::Kind::Choice:
+        out << PlaceName(u) + '#' + QString::number(u.index);
         break;
-      case FieldUpdate::Kind::SetColour:
-        out << FieldName(u.field) + (u.colour == TextColour::Red ? ":red" : ":button");
+      case Reading::Kind::Colour:
+        out << PlaceName(u) + (u.colour == TextColour::Red ? ":red" : ":button");
         break;
-      case FieldUpdate::Kind::ShowMessage:
+      case Reading::Kind::Message:
         out << "box=" + u.text;
         break;
     }
@@ -314,7 +356,7 @@ void DecodingTest::decode() {
   const ByteArray bytes = Reply(reply);
   QVERIFY(CheckCRC(bytes, static_cast<int>(bytes.size())));
   const Decoded d = DecodeReply(bytes, code, Switches(flags), static_cast<std::uint16_t>(resetGuard));
-  QCOMPARE(Describe(d.updates), updates);
+  QCOMPARE(Describe(d.readings), updates);
   QCOMPARE(d.monitorLine, monitor);
 }
 
@@ -326,11 +368,11 @@ void DecodingTest::readsFillTheirCataloguedFields() {
     if (row.access != Access::Read) continue;
     for (const char* flags : {"", "H", "F", "R"}) {
       const Decoded d = DecodeReply(longReply, row.code, Switches(QString::fromLatin1(flags)), kDefaultResetGuard);
-      QSet<Field> filled;
-      for (const FieldUpdate& u : d.updates) filled.insert(u.field);
-      QSet<Field> expected;
+      QSet<QString> filled;
+      for (const Reading& u : d.readings) filled.insert(PlaceName(u));
+      QSet<QString> expected;
       for (Field f : row.fills)
-        if (f != Field::None) expected.insert(f);
+        if (f != Field::None) expected.insert(FieldName(f));
       QVERIFY2(filled == expected, qPrintable(QString::fromLatin1(row.button) + " flags " + flags));
     }
   }
@@ -386,11 +428,11 @@ void DecodingTest::typedReadings() {
   QCOMPARE(int(d.outcome), outcome);
   QCOMPARE(int(d.exceptionCode), exceptionCode);
   QStringList got;
-  for (const FieldUpdate& u : d.updates) {
-    if (u.kind == FieldUpdate::Kind::SelectIndex) got << FieldName(u.field) + '#' + QString::number(u.index);
-    if (u.kind != FieldUpdate::Kind::SetText) continue;
+  for (const Reading& u : d.readings) {
+    if (u.kind == Reading::Kind::Choice) got << PlaceName(u) + '#' + QString::number(u.index);
+    if (u.kind != Reading::Kind::Value) continue;
     QVERIFY2(u.value.has_value(), qPrintable(u.text));
-    got << FieldName(u.field) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
+    got << PlaceName(u) + '=' + QString::number(*u.value, 'g', 15) + (u.errorValue ? "!" : "");
     if (u.errorValue) QCOMPARE(u.text, ErrorValueText());
   }
   QCOMPARE(got.join(' '), values);
@@ -434,20 +476,20 @@ void DecodingTest::singlesShownInTheBoxesForms() {
   QFETCH(QString, updates);
   const ByteArray reply = Reply("01 03 08 " + SingleBytes(first) + ' ' + SingleBytes(second));
   const Decoded d = DecodeReply(reply, code, PreciseSwitches(), kDefaultResetGuard, Switches(flags));
-  QCOMPARE(Describe(d.updates), updates);
+  QCOMPARE(Describe(d.readings), updates);
   // Read and logged as what it is, whatever the field shows.
   const std::array<float, 2> read = {first, second};
   int i = 0;
-  for (const FieldUpdate& u : d.updates) {
-    if (u.kind != FieldUpdate::Kind::SetText) continue;
+  for (const Reading& u : d.readings) {
+    if (u.kind != Reading::Kind::Value) continue;
     QCOMPARE(u.value, std::optional<double>(SingleValue(read[std::size_t(i++)])));
     QCOMPARE(u.precision, Precision::Single);
     QCOMPARE(u.errorValue, u.text == ErrorValueText());
   }
   QCOMPARE(i, 2);
   // Without `shown` the same reply is the float reading itself.
-  QCOMPARE(Describe(DecodeReply(reply, code, PreciseSwitches(), kDefaultResetGuard).updates),
-           Describe(DecodeReply(reply, code, Switches(code == 6 ? "F" : "R"), kDefaultResetGuard).updates));
+  QCOMPARE(Describe(DecodeReply(reply, code, PreciseSwitches(), kDefaultResetGuard).readings),
+           Describe(DecodeReply(reply, code, Switches(code == 6 ? "F" : "R"), kDefaultResetGuard).readings));
 }
 
 QTEST_APPLESS_MAIN(DecodingTest)

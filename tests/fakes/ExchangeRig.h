@@ -14,6 +14,7 @@
 #include "serial/cComm.h"
 #include "tests/fakes/FakeExchangeWindow.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <memory>
@@ -51,7 +52,12 @@ struct ExchangeRig {
     fake.messages.onShow = [this](const FakeMessageBox::Shown& s) { events << QStringLiteral("box:") + s.text; };
   }
   // Once the settings a test wants are in the store.
-  void MakeExchange() { ex = std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm); }
+  void MakeExchange() {
+    ex =
+        std::make_unique<WindowExchange>(window, monitor, timer1, fake.Services(), comm, [this] { return WallTime(); });
+  }
+  // The wall time on the virtual clock, for the notes of stale readings.
+  QDateTime WallTime() const { return QDateTime::fromMSecsSinceEpoch(qint64(fake.clock.Now()), Qt::UTC); }
   bool Open(int baud = 9600) { return comm.OpenComm(1, baud, 0, 0) == 0; }
   void Advance(std::uint64_t ms) { fake.clock.Advance(ms); }
   std::uint64_t Now() const { return fake.clock.Now(); }

@@ -21,7 +21,6 @@ class FakeExchangeWindow final : public FakePorts<ExchangeWindow> {
 
   QString Text(Field field) const override { return IsList(field) ? QString() : texts.value(field); }
   int Index(Field field) const override { return IsList(field) ? indexes.value(field, -1) : -1; }
-  FormatSwitches Switches() const override { return switches; }
   void SetText(Field field, const QString& text) override {
     texts[field] = text;
     stale.remove(field);
@@ -46,7 +45,6 @@ class FakeExchangeWindow final : public FakePorts<ExchangeWindow> {
   QMap<Field, int> indexes;
   QMap<Field, TextColour> colours;
   QMap<Field, QString> stale;  // the note of each field marked stale
-  FormatSwitches switches;
   bool command1 = true;
 
  private:

@@ -28,9 +28,10 @@ const QString kReplyEntry = QStringLiteral("接收: \r\n01 03 02 00 FA 38 07\r\n
 const ByteArray kReply = Bytes("01030200FA3807");
 constexpr int kPort = 1;
 
-// Records what it is given and when, with the monitor as it stood then, and
-// returns the lines a test sets; `during` runs inside each call.
-struct RecordingDecoder final : ReplyDecoder {
+// Listens to the cycle as the window's exchange does: records each reply
+// handed on and when, with the monitor as it stood then, runs `during` (the
+// fields being filled, a box), then logs the reply with the lines a test sets.
+struct RecordingDecoder {
   struct Call {
     ByteArray reply;
     std::int32_t code;
@@ -44,10 +45,12 @@ struct RecordingDecoder final : ReplyDecoder {
   std::function<void()> during;
 
   RecordingDecoder(VirtualClock& c, const MemoryMonitor& m) : clock(c), monitor(m) {}
-  QStringList Decode(const ByteArray& reply, std::int32_t pendingCmd) override {
-    calls.push_back(Call{reply, pendingCmd, clock.Now(), monitor.Text()});
-    if (during) during();
-    return extraLines;
+  void Listen(RequestCycle& cycle) {
+    QObject::connect(&cycle, &RequestCycle::ReplyAccepted, [this, &cycle](const ByteArray& reply, std::int32_t code) {
+      calls.push_back(Call{reply, code, clock.Now(), monitor.Text()});
+      if (during) during();
+      cycle.LogReceived(reply, extraLines);
+    });
   }
 };
 
@@ -64,13 +67,14 @@ struct Rig {
   cComm comm{lib, platform.ticks};
   MemoryMonitor monitor;
   RecordingDecoder decoder{platform.clock, monitor};
-  RequestCycle cycle{comm, timer1, platform.messages, monitor, decoder};
+  RequestCycle cycle{comm, timer1, platform.messages, monitor};
 
   std::vector<RecordingDecoder::Call>& decoded = decoder.calls;
   QStringList& extraLines = decoder.extraLines;
   std::vector<std::uint64_t> onComms;
 
   explicit Rig(bool open = true) {
+    decoder.Listen(cycle);
     lib.AddPort(kPort);
     comm.InitObject(&poll);
     if (open) QCOMPARE(comm.OpenComm(kPort, 9600, 0, 0), 0);
@@ -103,6 +107,7 @@ class TestRequestCycle : public QObject {
   void nestedTakeDoesNotChangeTheLoggedReply();
   void monitorOffStillSendsAndDecodes();
   void stateThroughAnExchange();
+  void handledReplyFreesTheLineForTheNext();
   void stateWithoutAnAnswer();
   void noAnswerNotice_data();
   void noAnswerNotice();
@@ -397,6 +402,29 @@ void TestRequestCycle::stateThroughAnExchange() {
   QCOMPARE(rig.cycle.CurrentState(), State::Idle);
 }
 
+// A listener done with a reply gives the line back before the signal
+// returns, so that its own listeners can send the next request at once.
+void TestRequestCycle::handledReplyFreesTheLineForTheNext() {
+  using State = RequestCycle::State;
+  Rig rig;
+  std::vector<State> before, after;
+  rig.decoder.during = [&] {
+    before.push_back(rig.cycle.CurrentState());
+    rig.cycle.ReplyHandled();
+    after.push_back(rig.cycle.CurrentState());
+    if (rig.decoded.size() == 1) rig.cycle.SendCommand(kReadCh1);
+  };
+  rig.cycle.SetPendingCmd(2);
+  rig.cycle.SendCommand(kReadCh1);
+  rig.ArriveIn(20, kReply);
+  rig.Advance(1000);
+  QCOMPARE(before, std::vector<State>{State::Decoding});
+  QCOMPARE(after, std::vector<State>{State::Idle});
+  QCOMPARE(rig.lib.writes.size(), std::size_t{2});
+  // The request sent from inside keeps its state once the signal returns.
+  QCOMPARE(rig.cycle.CurrentState(), State::AwaitingReply);
+}
+
 void TestRequestCycle::stateWithoutAnAnswer() {
   using State = RequestCycle::State;
   {
@@ -455,7 +483,7 @@ void TestRequestCycle::noAnswerNotice() {
   std::vector<std::uint64_t> missing;
   QObject::connect(&rig.cycle, &RequestCycle::ReplyMissing, [&] { missing.push_back(rig.Now()); });
   int accepted = 0;
-  QObject::connect(&rig.cycle, &RequestCycle::ReplyAccepted, [&](const ByteArray& r) {
+  QObject::connect(&rig.cycle, &RequestCycle::ReplyAccepted, [&](const ByteArray& r, std::int32_t) {
     QCOMPARE(r, Bytes(reception));
     ++accepted;
   });
