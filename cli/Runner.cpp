@@ -71,6 +71,7 @@ int Worse(int a, int b) {
   return a != kExitOk ? a : b;
 }
 
+// Scripts split a list's output at it: the same in every language, like the scan lines.
 QString StationHeading(int station) { return QStringLiteral("station %1").arg(station); }
 
 QJsonObject Runner::FailureJson(int station, int exit) const {
