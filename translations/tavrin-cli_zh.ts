@@ -161,7 +161,7 @@
     </message>
     <message>
         <source>nothing</source>
-        <translation>空</translation>
+        <translation>无</translation>
     </message>
     <message>
         <source>regs read takes ADDR and COUNT, not more</source>
