@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "bus/StationList.h"
+#include "cli/CliText.h"
 #include "cli/Items.h"
 #include "device/Guards.h"
 #include "device/RegisterMap.h"
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using cli::Tr;
 
 namespace {
 
@@ -117,8 +120,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
                !kNegative.match(arg).hasMatch()) {
       // Short options as getopt reads them: -vj is -v -j, -a5 is -a 5.
       const QString name = LongOf(arg[1]);
-      if (name.isEmpty())
-        return fail(QStringLiteral("unknown option %1").arg(arg));
+      if (name.isEmpty()) return fail(Tr("cli", "unknown option %1").arg(arg));
       const QString rest = arg.mid(2);
       arg = name;
       if (!rest.isEmpty()) {
@@ -134,7 +136,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
 
     const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const auto& f) { return f.first == arg; });
     if (flag != kFlags.end()) {
-      if (hasInline) return fail(QStringLiteral("%1 takes no value").arg(arg));
+      if (hasInline) return fail(Tr("cli", "%1 takes no value").arg(arg));
       switch (flag->second) {
         case Flag::Help:
           o.command = QStringLiteral("help");
@@ -171,17 +173,17 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
 
     if (arg.startsWith(QLatin1Char('-')) && !kNegative.match(arg).hasMatch()) {
-      if (!kValueOptions.contains(arg)) return fail(QStringLiteral("unknown option %1").arg(arg));
+      if (!kValueOptions.contains(arg)) return fail(Tr("cli", "unknown option %1").arg(arg));
       QString v;
       if (hasInline) {
         v = inlineValue;
       } else if (i + 1 < words.size()) {
         v = words[++i];
       } else {
-        return fail(QStringLiteral("%1 needs a value").arg(arg));
+        return fail(Tr("cli", "%1 needs a value").arg(arg));
       }
       if (arg == QLatin1String("--port")) {
-        if (v.isEmpty()) return fail(QStringLiteral("--port needs COMn, a number or a device path"));
+        if (v.isEmpty()) return fail(Tr("cli", "--port needs COMn, a number or a device path"));
         // N=PATH pins a number; a URL's "?baud=" or a path's own '=' is no pin.
         const qsizetype eq = v.indexOf(QLatin1Char('='));
         const QString left = v.left(eq);
@@ -191,7 +193,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.port = v;
       } else if (arg == QLatin1String("--baud")) {
         if (!ToRate(v, &o.baud))
-          return fail(QStringLiteral("--baud: not a rate: %1 (the serial layer takes %2)").arg(v, RateNames()));
+          return fail(Tr("cli", "--baud: not a rate: %1 (the serial layer takes %2)").arg(v, RateNames()));
         o.baudGiven = true;
       } else if (arg == QLatin1String("--parity")) {
         const QString p = v.toLower();
@@ -202,14 +204,14 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         else if (p == QLatin1String("even"))
           o.parity = line::Parity::Even;
         else
-          return fail(QStringLiteral("--parity: none, odd or even, not %1").arg(v));
+          return fail(Tr("cli", "--parity: none, odd or even, not %1").arg(v));
       } else if (arg == QLatin1String("--stop")) {
         if (v == QLatin1String("1"))
           o.stopBits = line::StopBits::One;
         else if (v == QLatin1String("2"))
           o.stopBits = line::StopBits::Two;
         else
-          return fail(QStringLiteral("--stop: 1 or 2, not %1").arg(v));
+          return fail(Tr("cli", "--stop: 1 or 2, not %1").arg(v));
       } else if (arg == QLatin1String("--station")) {
         o.stationGiven = true;
         o.stationList.clear();
@@ -221,52 +223,50 @@ CliParse ParseCliArguments(const QStringList& arguments) {
           o.stationList = stations.stations;
           o.station = o.stationList.front();
         } else if (!Digits(v) || !ToInt(v, 0, 255, &o.station)) {
-          return fail(QStringLiteral("--station: 0 to 255, or a list like 1-10,20, not %1").arg(v));
+          return fail(Tr("cli", "--station: 0 to 255, or a list like 1-10,20, not %1").arg(v));
         }
       } else if (arg == QLatin1String("--timeout")) {
         if (!ToInt(v, 1, 600000, &o.timeoutMs))
-          return fail(QStringLiteral("--timeout: milliseconds, 1 to 600000, not %1").arg(v));
+          return fail(Tr("cli", "--timeout: milliseconds, 1 to 600000, not %1").arg(v));
         o.timeoutGiven = true;
       } else if (arg == QLatin1String("--retries")) {
-        if (!ToInt(v, 0, 100, &o.retries)) return fail(QStringLiteral("--retries: 0 to 100, not %1").arg(v));
+        if (!ToInt(v, 0, 100, &o.retries)) return fail(Tr("cli", "--retries: 0 to 100, not %1").arg(v));
       } else if (arg == QLatin1String("--channel")) {
-        if (!ToInt(v, 1, 2, &o.channel)) return fail(QStringLiteral("--channel: 1 or 2, not %1").arg(v));
+        if (!ToInt(v, 1, 2, &o.channel)) return fail(Tr("cli", "--channel: 1 or 2, not %1").arg(v));
       } else if (arg == QLatin1String("--format")) {
         const QString f = v.toLower();
         if (!QStringList{"tenths", "hundredths", "float", "whole"}.contains(f))
-          return fail(QStringLiteral("--format: tenths, hundredths, float or whole, not %1").arg(v));
+          return fail(Tr("cli", "--format: tenths, hundredths, float or whole, not %1").arg(v));
         o.format = f;
       } else if (arg == QLatin1String("--interval")) {
         if (!ToInt(v, 1, 86400000, &o.intervalMs))
-          return fail(QStringLiteral("--interval: milliseconds, 1 to 86400000, not %1").arg(v));
+          return fail(Tr("cli", "--interval: milliseconds, 1 to 86400000, not %1").arg(v));
       } else if (arg == QLatin1String("--count")) {
-        if (!ToInt(v, 1, 2147483647, &o.count))
-          return fail(QStringLiteral("--count: a positive number, not %1").arg(v));
+        if (!ToInt(v, 1, 2147483647, &o.count)) return fail(Tr("cli", "--count: a positive number, not %1").arg(v));
       } else if (arg == QLatin1String("--csv")) {
-        if (v.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
+        if (v.isEmpty()) return fail(Tr("cli", "--csv needs a file name"));
         o.csv = v;
       } else if (arg == QLatin1String("--report") || arg == QLatin1String("--html")) {
-        if (v.isEmpty()) return fail(QStringLiteral("%1 needs a file name").arg(arg));
+        if (v.isEmpty()) return fail(Tr("cli", "%1 needs a file name").arg(arg));
         (arg == QLatin1String("--report") ? o.report : o.html) = v;
       } else if (arg == QLatin1String("--rts")) {
         const auto rts = line::ParseRtsControl(v);
-        if (!rts) return fail(QStringLiteral("--rts: up, down or off, not %1").arg(v));
+        if (!rts) return fail(Tr("cli", "--rts: up, down or off, not %1").arg(v));
         o.twoWire.rts = *rts;
       } else if (arg == QLatin1String("--rts-delay")) {
         if (!ToInt(v, 0, line::kMaxRtsDelayMs, &o.twoWire.rtsDelayMs))
-          return fail(QStringLiteral("--rts-delay: milliseconds, 0 to %1, not %2").arg(line::kMaxRtsDelayMs).arg(v));
+          return fail(Tr("cli", "--rts-delay: milliseconds, 0 to %1, not %2").arg(line::kMaxRtsDelayMs).arg(v));
       } else if (arg == QLatin1String("--batch")) {
         o.batch = v;
       } else if (arg == QLatin1String("--pdf")) {
-        if (v.isEmpty()) return fail(QStringLiteral("--pdf needs a file name"));
+        if (v.isEmpty()) return fail(Tr("cli", "--pdf needs a file name"));
         o.pdf = v;
       } else if (arg == QLatin1String("--operator")) {
         o.operatorName = v;
       } else if (arg == QLatin1String("--reference") || arg == QLatin1String("--tolerance")) {
         bool ok = false;
         const double d = v.trimmed().toDouble(&ok);
-        if (!ok || !(d > 0) || d > 1e6)
-          return fail(QStringLiteral("%1: a resistance in ohm above 0, not %2").arg(arg, v));
+        if (!ok || !(d > 0) || d > 1e6) return fail(Tr("cli", "%1: a resistance in ohm above 0, not %2").arg(arg, v));
         (arg == QLatin1String("--reference") ? o.referenceOhm : o.toleranceOhm) = d;
       } else if (arg == QLatin1String("--ports")) {
         static const QRegularExpression range(QStringLiteral("^(\\d+)(?:-(\\d+))?$"));
@@ -274,7 +274,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         int a = 0, b = 0;
         if (!m.hasMatch() || !ToInt(m.captured(1), 1, 100, &a) ||
             !ToInt(m.captured(2).isEmpty() ? m.captured(1) : m.captured(2), 1, 100, &b) || b < a)
-          return fail(QStringLiteral("--ports: N or N-M within 1-100, not %1").arg(v));
+          return fail(Tr("cli", "--ports: N or N-M within 1-100, not %1").arg(v));
         o.firstPort = a;
         o.lastPort = b;
       } else if (arg == QLatin1String("--stations")) {
@@ -286,43 +286,42 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         for (const QString& r : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
           int b = 0;
           if (!ToRate(r, &b))
-            return fail(
-                QStringLiteral("--rates: not a rate: %1 (the serial layer takes %2)").arg(r.trimmed(), RateNames()));
+            return fail(Tr("cli", "--rates: not a rate: %1 (the serial layer takes %2)").arg(r.trimmed(), RateNames()));
           o.rates.push_back(b);
         }
-        if (o.rates.empty()) return fail(QStringLiteral("--rates: comma-separated rates, not %1").arg(v));
+        if (o.rates.empty()) return fail(Tr("cli", "--rates: comma-separated rates, not %1").arg(v));
       } else if (arg == QLatin1String("--demo-modules")) {
         if (!ToInt(v, 1, kLastStation, &o.demoModules))
-          return fail(QStringLiteral("--demo-modules: 1 to %1, not %2").arg(kLastStation).arg(v));
+          return fail(Tr("cli", "--demo-modules: 1 to %1, not %2").arg(kLastStation).arg(v));
         o.demo = true;
       } else if (arg == QLatin1String("--demo-bench")) {
-        if (!ToInt(v, 1, 1000, &o.demoBench)) return fail(QStringLiteral("--demo-bench: 1 to 1000, not %1").arg(v));
+        if (!ToInt(v, 1, 1000, &o.demoBench)) return fail(Tr("cli", "--demo-bench: 1 to 1000, not %1").arg(v));
         o.demo = true;
       } else if (arg == QLatin1String("--lang")) {
         const QString l = v.trimmed().toLower();
         if (l != QLatin1String("en") && l != QLatin1String("zh"))
-          return fail(QStringLiteral("--lang: en or zh, not %1").arg(v));
+          return fail(Tr("cli", "--lang: en or zh, not %1").arg(v));
         o.language = l;
       } else if (arg == QLatin1String("--restart-guard") || arg == QLatin1String("--reset-guard")) {
         const auto g = ToGuard(v);
-        if (!g) return fail(QStringLiteral("%1: four hexadecimal digits, not %2").arg(arg, v));
+        if (!g) return fail(Tr("cli", "%1: four hexadecimal digits, not %2").arg(arg, v));
         (arg == QLatin1String("--restart-guard") ? o.restartGuard : o.resetGuard) = *g;
       } else {
-        return fail(QStringLiteral("unknown option %1").arg(arg));
+        return fail(Tr("cli", "unknown option %1").arg(arg));
       }
       continue;
     }
 
     if (o.command.isEmpty()) {
-      if (!kCommands.contains(arg)) return fail(QStringLiteral("unknown command %1").arg(arg));
+      if (!kCommands.contains(arg)) return fail(Tr("cli", "unknown command %1").arg(arg));
       o.command = arg;
     } else if (o.command != QLatin1String("help") && o.command != QLatin1String("version")) {
       o.args << arg;
     }
   }
-  if (o.command.isEmpty()) return fail(QStringLiteral("no command given"));
+  if (o.command.isEmpty()) return fail(Tr("cli", "no command given"));
   if (o.demoBench > 0 && o.demoModules > 1)
-    return fail(QStringLiteral("--demo-modules and --demo-bench exclude each other"));
+    return fail(Tr("cli", "--demo-modules and --demo-bench exclude each other"));
 
   const qsizetype want = o.command == QLatin1String("read") || o.command == QLatin1String("apply") ||
                                  o.command == QLatin1String("commission")
@@ -334,25 +333,25 @@ CliParse ParseCliArguments(const QStringList& arguments) {
   if (o.command == QLatin1String("regs")) {
     if (const QString why = CheckRegsArguments(o.args); !why.isEmpty()) return fail(why);
   } else if (o.args.size() != want)
-    return fail(QStringLiteral("%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
+    return fail(Tr("cli", "%1 takes %2 argument(s), not %3").arg(o.command).arg(want).arg(o.args.size()));
   static const QStringList kListCommands = {"read", "dump", "watch", "apply"};
   if (!o.stationList.empty() && !kListCommands.contains(o.command) && o.command != QLatin1String("help") &&
       o.command != QLatin1String("version"))
-    return fail(QStringLiteral("--station: a list is for read, dump, watch and apply, not %1").arg(o.command));
+    return fail(Tr("cli", "--station: a list is for read, dump, watch and apply, not %1").arg(o.command));
   // A dump of the stations a scan asks: --stations is a list --station there.
   if (o.command == QLatin1String("dump") && !o.stations.empty()) {
-    if (!o.stationList.empty()) return fail(QStringLiteral("dump: --station or --stations, not both"));
+    if (!o.stationList.empty()) return fail(Tr("cli", "dump: --station or --stations, not both"));
     o.stationList = o.stations;
     o.station = o.stationList.front();
   }
   if (o.command == QLatin1String("calibrate") && (o.channel == 0 || o.referenceOhm <= 0))
-    return fail(QStringLiteral("calibrate needs --channel 1|2 and --reference OHMS"));
+    return fail(Tr("cli", "calibrate needs --channel 1|2 and --reference OHMS"));
   if (o.command == QLatin1String("commission") && o.report.isEmpty())
-    return fail(QStringLiteral("commission needs --report FILE.csv"));
+    return fail(Tr("cli", "commission needs --report FILE.csv"));
   if (o.command == QLatin1String("read") && !FindCliItem(o.args[0]))
-    return fail(QStringLiteral("read: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(false).join(", ")));
+    return fail(Tr("cli", "read: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(false).join(", ")));
   if (o.command == QLatin1String("write") && (!FindCliItem(o.args[0]) || !FindCliItem(o.args[0])->write))
-    return fail(QStringLiteral("write: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(true).join(", ")));
+    return fail(Tr("cli", "write: unknown item %1 (one of %2)").arg(o.args[0], ItemNames(true).join(", ")));
   result.options = o;
   return result;
 }
@@ -360,30 +359,33 @@ CliParse ParseCliArguments(const QStringList& arguments) {
 QString CheckRegsArguments(const QStringList& args) {
   const QString sub = args.value(0);
   if (sub != QLatin1String("read") && sub != QLatin1String("write"))
-    return QStringLiteral("regs: read ADDR [COUNT] or write ADDR VALUE...");
+    return Tr("cli", "regs: read ADDR [COUNT] or write ADDR VALUE...");
   if (args.size() < 2 || !regs::ParseWord(args[1], 0, 0xFFFF))
-    return QStringLiteral("regs %1: an address 0 to 65535, decimal or 0x hex, not %2")
-        .arg(sub, args.value(1, QStringLiteral("nothing")));
+    return Tr("cli", "regs %1: an address 0 to 65535, decimal or 0x hex, not %2")
+        .arg(sub, args.value(1, Tr("cli", "nothing")));
   const std::int64_t first = *regs::ParseWord(args[1], 0, 0xFFFF);
   if (sub == QLatin1String("read")) {
-    if (args.size() > 3) return QStringLiteral("regs read takes ADDR and COUNT, not more");
+    if (args.size() > 3) return Tr("cli", "regs read takes ADDR and COUNT, not more");
     const auto count = args.size() == 3 ? regs::ParseWord(args[2], 1, regs::kMaxReadCount) : std::optional<std::int64_t>(1);
-    if (!count) return QStringLiteral("regs read: COUNT 1 to %1, not %2").arg(regs::kMaxReadCount).arg(args[2]);
-    if (first + *count > 0x10000) return QStringLiteral("regs read: the range ends past 0xFFFF");
+    if (!count) return Tr("cli", "regs read: COUNT 1 to %1, not %2").arg(regs::kMaxReadCount).arg(args[2]);
+    if (first + *count > 0x10000) return Tr("cli", "regs read: the range ends past 0xFFFF");
     return {};
   }
-  if (args.size() < 3) return QStringLiteral("regs write: ADDR and at least one VALUE");
+  if (args.size() < 3) return Tr("cli", "regs write: ADDR and at least one VALUE");
   if (args.size() - 2 > regs::kMaxWriteCount)
-    return QStringLiteral("regs write: at most %1 values in one write").arg(regs::kMaxWriteCount);
-  if (first + (args.size() - 2) > 0x10000) return QStringLiteral("regs write: the range ends past 0xFFFF");
+    return Tr("cli", "regs write: at most %1 values in one write").arg(regs::kMaxWriteCount);
+  if (first + (args.size() - 2) > 0x10000) return Tr("cli", "regs write: the range ends past 0xFFFF");
   for (qsizetype i = 2; i < args.size(); ++i)
     if (!regs::ParseRawValue(args[i]))
-      return QStringLiteral("regs write: a value 0 to 65535 (or -32768 to -1), decimal or 0x hex, not %1").arg(args[i]);
+      return Tr("cli", "regs write: a value 0 to 65535 (or -32768 to -1), decimal or 0x hex, not %1").arg(args[i]);
   return {};
 }
 
 QString CliUsage() {
-  QString u = QStringLiteral(
+  // In parts, so that a changed paragraph leaves the others' translations standing.
+  // clang-format off
+  const QString commands = Tr(
+      "cli",
       "usage: tavrin-cli [options] COMMAND [args]\n"
       "\n"
       "Commands:\n"
@@ -421,12 +423,14 @@ QString CliUsage() {
       "  regs read ADDR [COUNT]     registers by address (decimal or 0x hex; function 03), each\n"
       "                             with its name, raw value and meaning where the map knows it\n"
       "  regs write ADDR VALUE...   one value (function 06) or several (16), then read back;\n"
-      "                             a register the map does not allow needs --force\n"
-      "\n"
+      "                             a register the map does not allow needs --force\n");
+  const QString items = Tr(
+      "cli",
       "Items that read takes:  %1\n"
       "Items that write takes: %2\n"
-      "List values are given by their text in either language (PT100, 9600, EVEN, 使能 or On) or index.\n"
-      "\n"
+      "List values are given by their text in either language (PT100, 9600, EVEN, 使能 or On) or index.\n");
+  const QString options = Tr(
+      "cli",
       "Options:\n"
       "  -p, --port COMn|N|PATH|URL the port (default: the demo module, else COM1); a URL is\n"
       "                             tcp://HOST:PORT (RTU over TCP) or modbus-tcp://HOST:PORT,\n"
@@ -445,8 +449,8 @@ QString CliUsage() {
       "      --format F             temperatures: tenths, hundredths or float;\n"
       "                             resistances: whole or float\n"
       "  -j, --json                 read, dump, detect, scan, regs: JSON output\n"
-      "      --restart-guard XXXX   the restart write's data word (%3)\n"
-      "      --reset-guard XXXX     the reset write's data word (%4)\n"
+      "      --restart-guard XXXX   the restart write's data word (%1)\n"
+      "      --reset-guard XXXX     the reset write's data word (%2)\n"
       "      --force                regs write: also registers the map does not know or allow\n"
       "      --echo                 a two-wire line that echoes: drop each frame sent when it\n"
       "                             comes back ahead of the reply\n"
@@ -465,8 +469,9 @@ QString CliUsage() {
       "                             (default: Chinese for a zh locale, else English)\n"
       "  -h, --help                 this text\n"
       "  -V, --version              the program's version\n"
-      "Short options take their value in the next word or joined (-a 5, -a5); flags combine (-vj).\n"
-      "\n"
+      "Short options take their value in the next word or joined (-a 5, -a5); flags combine (-vj).\n");
+  const QString exits = Tr(
+      "cli",
       "Exit codes: 0 success, 1 usage or bad value, 2 no answer, 3 Modbus exception,\n"
       "            4 port cannot be opened, 5 apply: a setting reads back different;\n"
       "            commission: a module failed, 6 commission: the run stopped on a module\n"
@@ -474,7 +479,10 @@ QString CliUsage() {
       "            (143 by SIGTERM; commission: with every module passed). With a list of\n"
       "            stations it is the worst station's, worst first: 130, 4, 1, 5, 3, 2, 0\n"
       "            (dump --stations skips a silent station, and gives 2 only when none answered).\n");
+  // clang-format on
   const auto hex4 = [](std::uint16_t g) { return QStringLiteral("%1").arg(g, 4, 16, QLatin1Char('0')).toUpper(); };
-  return u.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", ")),
-               hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard));
+  const QString gap = QStringLiteral("\n");
+  return commands + gap +
+         items.arg(ItemNames(false).join(QStringLiteral(", ")), ItemNames(true).join(QStringLiteral(", "))) + gap +
+         options.arg(hex4(kDefaultRestartGuard), hex4(kDefaultResetGuard)) + gap + exits;
 }

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "config/ConfigJson.h"
 #include "config/FrameAccess.h"
 #include "config/LoadPlan.h"
@@ -23,7 +24,7 @@ namespace {
 QString ReadBackText(const config::Key& key, std::int32_t value) {
   const config::SettingInfo& i = config::Info(key.setting);
   if (i.list != Field::None && !config::ListEntryOf(i.list, value))
-    return QStringLiteral("no entry of the list (%1)").arg(value);
+    return Tr("cli", "no entry of the list (%1)").arg(value);
   return config::ValueText(key.setting, value);
 }
 
@@ -69,11 +70,11 @@ class Runner::ApplyAccess final : public config::ModuleAccess {
     const bool write = frame[1] != modbus::kReadHolding;
     if (x.exit == kExitOk && write) {
       if (!modbus::WriteEchoMatches(frame, x.reply)) {
-        runner_.Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
+        runner_.Err(Tr("cli", "the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
         exit = kExitNoAnswer;
       } else if (frame[0] == modbus::kBroadcastStation && !runner_.answeredSaid_) {
         runner_.answeredSaid_ = true;
-        runner_.Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
+        runner_.Err(Tr("cli", "station %1 answered").arg(x.reply[0]));
       }
     }
     return reply;
@@ -94,11 +95,11 @@ int Runner::ReadForApply(ApplyAccess& access, ApplyTarget& t) {
     if (access.Interrupted()) return kExitInterrupted;
     const std::optional<std::int32_t> got = id->config.Get(config::Setting::Id);
     if (!got) {
-      Err(QStringLiteral("station %1: hardware ID not read; not written").arg(t.station));
+      Err(Tr("cli", "station %1: hardware ID not read; not written").arg(t.station));
       return access.exit != kExitOk ? access.exit : kExitNoAnswer;
     }
     if (*got != t.element->id) {
-      Err(QStringLiteral("station %1: hardware ID %2, the file's element is for ID %3; not written")
+      Err(Tr("cli", "station %1: hardware ID %2, the file's element is for ID %3; not written")
               .arg(t.station)
               .arg(*got)
               .arg(t.element->id));
@@ -113,7 +114,7 @@ int Runner::ReadForApply(ApplyAccess& access, ApplyTarget& t) {
   config::ReadConfiguration(access, at, keys, [&read](const config::ReadOutcome& o) { read = o; });
   if (access.Interrupted()) return kExitInterrupted;
   if (read->silentAt) {
-    Err(QStringLiteral("%1: not written").arg(config::KeyName(*read->silentAt)));
+    Err(Tr("cli", "%1: not written").arg(config::KeyName(*read->silentAt)));
     return access.exit != kExitOk ? access.exit : kExitNoAnswer;
   }
   // A value the module refused to show is written, as one that differs.
@@ -126,7 +127,7 @@ int Runner::WritePlan(ApplyAccess& access, const ApplyTarget& t) {
     if (!row.Writes()) Out(row.Text());
   const std::vector<config::LoadRow> order = t.plan.WriteOrder(o_.withComm);
   if (order.empty()) {
-    Out(QStringLiteral("no change: the module holds the file's values; nothing written"));
+    Out(Tr("cli", "no change: the module holds the file's values; nothing written"));
     return kExitOk;
   }
   access.exit = kExitOk;
@@ -144,18 +145,18 @@ int Runner::WritePlan(ApplyAccess& access, const ApplyTarget& t) {
     const auto differ = std::find_if(outcome->differ.begin(), outcome->differ.end(),
                                      [&key](const config::Difference& d) { return d.key == key; });
     if (differ != outcome->differ.end()) {
-      Err(QStringLiteral("difference: %1: wrote %2, reads %3")
+      Err(Tr("cli", "difference: %1: wrote %2, reads %3")
               .arg(row.setting, row.file, ReadBackText(key, differ->module.value_or(0))));
       rc = Worse(rc, kExitDifference);
       continue;
     }
     if (outcome->failedAt == key) {
-      Err(QStringLiteral("%1: not written").arg(row.setting));
+      Err(Tr("cli", "%1: not written").arg(row.setting));
       return Worse(rc, access.exit != kExitOk ? access.exit : kExitNoAnswer);
     }
   }
   if (std::any_of(order.begin(), order.end(), [](const config::LoadRow& r) { return r.line; }))
-    Err(QStringLiteral("the module takes the new line settings at its next restart"));
+    Err(Tr("cli", "the module takes the new line settings at its next restart"));
   return rc;
 }
 
@@ -173,13 +174,14 @@ int Runner::CmdApply() {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
   if (!doc.isObject() && !doc.isArray())
-    return Usage(QStringLiteral("%1: not a dump file: %2").arg(fileName, parseError.errorString()));
+    return Usage(Tr("cli", "%1: not a dump file: %2").arg(fileName, parseError.errorString()));
   const config::BusReadResult bus =
       config::FromBusJson(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()));
   if (!bus.Ok()) {
     if (doc.isObject()) return Usage(QStringLiteral("%1: %2").arg(fileName, bus.error));
-    return Usage(QStringLiteral("%1: not a dump file: the JSON is not an object with the dump's keys "
-                                "(module, CH1, CH2), nor a bus file: %2")
+    return Usage(Tr("cli",
+                    "%1: not a dump file: the JSON is not an object with the dump's keys "
+                    "(module, CH1, CH2), nor a bus file: %2")
                      .arg(fileName, bus.error));
   }
   if (bus.modules.empty()) return Usage(QStringLiteral("%1: the bus file holds no module; nothing written").arg(fileName));
@@ -199,8 +201,7 @@ int Runner::CmdApply() {
     for (const int station : stations) {
       const auto it = std::find_if(bus.modules.begin(), bus.modules.end(),
                                    [station](const config::BusEntry& e) { return e.station == station; });
-      if (it == bus.modules.end())
-        return Usage(QStringLiteral("%1: no element for station %2").arg(fileName).arg(station));
+      if (it == bus.modules.end()) return Usage(Tr("cli", "%1: no element for station %2").arg(fileName).arg(station));
       targets.push_back({.station = station, .element = &*it, .checkId = true});
     }
   }
@@ -223,19 +224,18 @@ int Runner::CmdApply() {
     if (t.plan.Writable()) continue;
     refused = true;
     for (const config::Problem& p : t.plan.problems)
-      Err(headings ? QStringLiteral("station %1: %2").arg(t.station).arg(p.message) : p.message);
-    if (busFile)
-      Err(QStringLiteral("%1: station %2's element is refused; nothing written").arg(fileName).arg(t.station));
+      Err(headings ? Tr("cli", "station %1: %2").arg(t.station).arg(p.message) : p.message);
+    if (busFile) Err(Tr("cli", "%1: station %2's element is refused; nothing written").arg(fileName).arg(t.station));
   }
   if (refused) {
-    if (!busFile) Err(QStringLiteral("%1: nothing written").arg(fileName));
+    if (!busFile) Err(Tr("cli", "%1: nothing written").arg(fileName));
     return kExitUsage;
   }
 
   std::vector<config::Key> left;
   for (const ApplyTarget& t : targets)
     for (const config::Key& k : t.plan.LineLeft(o_.withComm)) left.push_back(k);
-  if (!left.empty()) Err(QStringLiteral("not written: %1 (--with-comm writes them)").arg(KeyNames(left)));
+  if (!left.empty()) Err(Tr("cli", "not written: %1 (--with-comm writes them)").arg(KeyNames(left)));
 
   int result = kExitOk;
   for (const ApplyTarget& t : targets) {

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
@@ -138,7 +139,7 @@ int Runner::CmdDump() {
     if (rc == kExitInterrupted) return rc;
     if (rc == kExitNoAnswer) {
       if (scanning) {
-        Err(QStringLiteral("station %1: no answer, left out").arg(station));
+        Err(Tr("cli", "station %1: no answer, left out").arg(station));
         continue;
       }
       // A station named is expected: the bus file says what became of it
@@ -160,7 +161,7 @@ int Runner::CmdDump() {
   }
   if (o_.json) printJson(QJsonDocument(bus).toJson(QJsonDocument::Indented));
   if (scanning && answered == 0) {
-    Err(QStringLiteral("no station answered"));
+    Err(Tr("cli", "no station answered"));
     return Worse(result, kExitNoAnswer);
   }
   return result;

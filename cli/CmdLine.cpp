@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
@@ -46,7 +47,7 @@ int Runner::CmdPorts() {
     Out(PortName(n) + QLatin1Char('\t') + Table().Description(n));
     ++listed;
   }
-  if (listed == 0) Err(QStringLiteral("no serial ports found"));
+  if (listed == 0) Err(Tr("cli", "no serial ports found"));
   return kExitOk;
 }
 
@@ -95,7 +96,7 @@ int Runner::CmdDetect() {
       if (StopRequested()) break;
       // A rate the port cannot take is skipped, not the port's other rates.
       if (!link.SetLine(rate, line::Parity::None, line::StopBits::One)) {
-        if (o_.verbose) Err(QStringLiteral("%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
+        if (o_.verbose) Err(Tr("cli", "%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
         continue;
       }
       const RtuMaster::Reply& r = link.Transact(query.bytes, modbus::ExpectedReplyLength(query.bytes));
@@ -106,10 +107,10 @@ int Runner::CmdDetect() {
         Err(QStringLiteral("%1 %2 %3: %4")
                 .arg(name, device)
                 .arg(rate)
-                .arg(gatewaySilence ? QStringLiteral("the gateway says no module answered (exception %1)")
+                .arg(gatewaySilence ? Tr("cli", "the gateway says no module answered (exception %1)")
                                           .arg(TwoDigitHex(r.exceptionCode))
-                     : r.Garbled() ? QStringLiteral("the port gave garbled bytes, no valid reply")
-                                   : QStringLiteral("no answer")));
+                     : r.Garbled() ? Tr("cli", "the port gave garbled bytes, no valid reply")
+                                   : Tr("cli", "no answer")));
       if (!modbus::Replied(r.outcome)) continue;
       // Any other valid reply, an exception too, is a module answering.
       const int station = r.bytes[0];
@@ -126,7 +127,7 @@ int Runner::CmdDetect() {
     }
   }
   if (StopRequested()) return kExitInterrupted;
-  Err(QStringLiteral("no module answered"));
+  Err(Tr("cli", "no module answered"));
   // Said without --verbose: a user outside the group would never learn why.
   if (!denied.isEmpty())
     Err(QStringLiteral("tavrin-cli: ") +
@@ -159,7 +160,7 @@ int Runner::CmdScan(const QString& device) {
   std::map<int, ByteArray> frames;
   for (const int station : stations) {
     const std::optional<modbus::Request> request = ReadRequest(row, station, -1, FormatSwitches{});
-    if (!request) return Usage(QStringLiteral("station %1: no request").arg(station));
+    if (!request) return Usage(Tr("cli", "station %1: no request").arg(station));
     frames[station] = modbus::Frame(*request);
   }
   // At the line's pace unless told: a reply that begins later is caught when
@@ -204,11 +205,11 @@ int Runner::CmdScan(const QString& device) {
   const bool stopped = !modbus::RunScan(scan, link, found, silent) || StopRequested();
   if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
   if (stopped) {
-    Err(QStringLiteral("scan interrupted"));
+    Err(Tr("cli", "scan interrupted"));
     return kExitInterrupted;
   }
   if (answered == 0) {
-    Err(QStringLiteral("no station answered on %1 at %2").arg(device, LineText(link.CurrentSettings())));
+    Err(Tr("cli", "no station answered on %1 at %2").arg(device, LineText(link.CurrentSettings())));
     return kExitNoAnswer;
   }
   return kExitOk;

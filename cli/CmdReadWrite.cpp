@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
@@ -100,14 +101,13 @@ int Runner::CmdWrite() {
   // A per-channel write without a channel goes to the catalogue with none
   // chosen, so that it refuses with the window's own text.
   const CommandRow* row = ::WriteRow(*item, item->perChannel ? std::max(channel, 0) : channel);
-  if (!row) return Usage(QStringLiteral("%1 has no channel; leave out --channel").arg(item->name));
+  if (!row) return Usage(Tr("cli", "%1 has no channel; leave out --channel").arg(item->name));
   InputSnapshot in = Snapshot(item->perChannel ? channel : -1);
   if (const auto error = SetWriteValue(in, *row, o_.args[1])) return Usage(*error);
   if (row->source == Field::usart_stop && ListIndexFor(Field::usart_stop, o_.args[1]) == 1)
     Err(QCoreApplication::translate("Commands", "PC端不支持1.5，可使用2.0停止位测试"));
   const int rc = WriteRow(*row, in);
-  if (rc == kExitOk && item->comm)
-    Err(QStringLiteral("the module takes the new %1 at its next restart").arg(item->name));
+  if (rc == kExitOk && item->comm) Err(Tr("cli", "the module takes the new %1 at its next restart").arg(item->name));
   return rc;
 }
 
@@ -119,7 +119,7 @@ int Runner::CmdResetComm() {
   const CommandRow& row = *FindCommand(QStringLiteral("reset-comm"), Access::Write, -1);
   const BuildResult b = BuildRequest(row, in);
   if (const int rc = WriteRow(row, in, &x); rc != kExitOk) {
-    if (rc == kExitException) Err(QStringLiteral("the module takes the reset only within 2 s of power-up"));
+    if (rc == kExitException) Err(Tr("cli", "the module takes the reset only within 2 s of power-up"));
     return rc;
   }
   const Decoded d = DecodeReply(x.reply, b.request.code, in.Switches(), in.resetGuard);
@@ -128,7 +128,7 @@ int Runner::CmdResetComm() {
     Out(u.text);
     return kExitOk;
   }
-  Err(QStringLiteral("the module's echo %1 is not the reset guard").arg(GetHEXString(x.reply)));
+  Err(Tr("cli", "the module's echo %1 is not the reset guard").arg(GetHEXString(x.reply)));
   return kExitNoAnswer;
 }
 

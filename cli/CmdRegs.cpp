@@ -2,6 +2,7 @@
 
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "device/Numbers.h"
 #include "device/RegisterMap.h"
 #include "modbus/Codec.h"
@@ -17,9 +18,8 @@ namespace cli {
 namespace {
 
 QString RowText(const regs::Row& r) {
-  QString t = regs::AddressText(r.address) + QLatin1Char(' ') +
-              (r.known ? r.name : QStringLiteral("(not in the map)")) + QLatin1Char(' ') + regs::AddressText(r.raw) +
-              QLatin1Char(' ') + QString::number(r.raw);
+  QString t = regs::AddressText(r.address) + QLatin1Char(' ') + (r.known ? r.name : Tr("cli", "(not in the map)")) +
+              QLatin1Char(' ') + regs::AddressText(r.raw) + QLatin1Char(' ') + QString::number(r.raw);
   if (!r.decoded.isEmpty()) t += QStringLiteral(" (%1)").arg(r.decoded);
   return t;
 }
@@ -42,7 +42,7 @@ int Runner::CmdRegs() {
     for (qsizetype i = 2; i < o_.args.size(); ++i) values.push_back(*regs::ParseRawValue(o_.args[i]));
     count = static_cast<int>(values.size());
     if (const QString why = regs::WriteConcern(first, values.size()); !why.isEmpty() && !o_.force)
-      return Usage(QStringLiteral("regs write: %1; --force writes it all the same").arg(why));
+      return Usage(Tr("cli", "regs write: %1; --force writes it all the same").arg(why));
   } else if (o_.args.size() == 3) {
     count = static_cast<int>(*regs::ParseWord(o_.args[2], 1, regs::kMaxReadCount));
   }
@@ -52,13 +52,13 @@ int Runner::CmdRegs() {
     const Exchange x = Send(request);
     if (x.exit != kExitOk) return x.exit;
     if (!modbus::WriteEchoMatches(modbus::Frame(request), x.reply)) {
-      Err(QStringLiteral("the module's answer %1 does not confirm the write").arg(GetHEXString(x.reply)));
+      Err(Tr("cli", "the module's answer %1 does not confirm the write").arg(GetHEXString(x.reply)));
       return kExitNoAnswer;
     }
     // A guard's action (a restart, a reset) leaves nothing to read back.
     const regs::Register* r = regs::Find(first);
     if (r && r->encoding == regs::Encoding::Guard && !o_.json) {
-      Out(QStringLiteral("%1 %2 written").arg(regs::AddressText(first), regs::RegisterName(*r, false)));
+      Out(Tr("cli", "%1 %2 written").arg(regs::AddressText(first), regs::RegisterName(*r, false)));
       return kExitOk;
     }
     if (r && r->encoding == regs::Encoding::Guard) return kExitOk;
@@ -71,7 +71,7 @@ int Runner::CmdRegs() {
   for (int i = 0; i < count && 3 + 2 * i + 1 < static_cast<int>(x.reply.size()); ++i)
     words.push_back(static_cast<std::uint16_t>((x.reply[3 + 2 * i] << 8) | x.reply[3 + 2 * i + 1]));
   if (static_cast<int>(words.size()) < count || x.reply.size() < 3 || x.reply[2] != 2 * count) {
-    Err(QStringLiteral("the reply %1 does not hold %2 registers").arg(GetHEXString(x.reply)).arg(count));
+    Err(Tr("cli", "the reply %1 does not hold %2 registers").arg(GetHEXString(x.reply)).arg(count));
     return kExitNoAnswer;
   }
   const std::vector<regs::Row> rows = regs::Describe(first, words, false);
@@ -86,7 +86,7 @@ int Runner::CmdRegs() {
   if (!write) return kExitOk;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (words[i] == values[i]) continue;
-    Err(QStringLiteral("%1 reads back %2, not %3")
+    Err(Tr("cli", "%1 reads back %2, not %3")
             .arg(regs::AddressText(static_cast<std::uint16_t>(first + i)), regs::AddressText(words[i]),
                  regs::AddressText(values[i])));
     return kExitDifference;

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
@@ -70,7 +71,7 @@ int Runner::CmdWatch() {
       if (!link_->IsOpen()) {
         SayLost();
         if (link_->Open().ok()) {
-          Err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link_->CurrentSettings().device));
+          Err(Tr("cli", "%1: the device is back").arg(link_->CurrentSettings().device));
           lostSaid_ = false;
         }
       }

@@ -30,8 +30,9 @@ struct CliIo {
   std::function<bool()> stopRequested;           // polled while waiting, every 50 ms at least; empty: never
   // The line for a device name; empty: line::MakeLine (tests give fakes).
   std::function<std::unique_ptr<line::ByteLine>(const QString& device)> makeLine;
-  // Where tavrin_<language>.qm is looked for, first match wins; empty: beside
-  // the program (share/tavrin-tool/translations, then the build's translations/).
+  // Where the catalogues are looked for (tavrin_en.qm for English,
+  // tavrin-cli_zh.qm for Chinese), first match wins; empty: beside the program
+  // (share/tavrin-tool/translations, then the build's translations/).
   QStringList translationDirs;
 };
 

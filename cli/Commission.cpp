@@ -1,5 +1,6 @@
 #include "cli/Commission.h"
 
+#include "cli/CliText.h"
 #include "commission/CertificatePdf.h"
 #include "commission/Profile.h"
 #include "commission/Report.h"
@@ -11,6 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+using cli::Tr;
 using commission::CommissionRun;
 using commission::ModuleResult;
 
@@ -54,17 +56,17 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     // for it at every request (the run's own pace) and goes on.
     if (!link.IsOpen()) {
       if (!lostSaid)
-        err(QStringLiteral("tavrin-cli: %1: the device went away; opening it again at every look")
-                .arg(link.CurrentSettings().device));
+        err(QStringLiteral("tavrin-cli: ") +
+            Tr("cli", "%1: the device went away; opening it again at every look").arg(link.CurrentSettings().device));
       lostSaid = true;
       if (!link.Open().ok()) return reply;
-      err(QStringLiteral("tavrin-cli: %1: the device is back").arg(link.CurrentSettings().device));
+      err(QStringLiteral("tavrin-cli: ") + Tr("cli", "%1: the device is back").arg(link.CurrentSettings().device));
       lostSaid = false;
     }
     const RtuMaster::Settings& now = link.CurrentSettings();
     if ((now.baud != line.baud || now.parity != line.parity || now.stopBits != line.stopBits) &&
         !link.SetLine(line.baud, line.parity, line.stopBits)) {
-      err(QStringLiteral("tavrin-cli: %1 refuses %2").arg(now.device, config::LineText(line)));
+      err(QStringLiteral("tavrin-cli: ") + Tr("cli", "%1 refuses %2").arg(now.device, config::LineText(line)));
       return reply;
     }
     const RtuMaster::Reply& r = waitMs > 0 ? link.Transact(frame, expected, waitMs) : link.Transact(frame, expected);
@@ -99,7 +101,7 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
     if (state == CommissionRun::State::Working) {
       const ModuleResult& m = run.Current();
       if (m.id != lastId)
-        err(QStringLiteral("ID %1 at station %2, %3: to station %4, %5")
+        err(Tr("cli", "ID %1 at station %2, %3: to station %4, %5")
                 .arg(m.id)
                 .arg(m.foundStation)
                 .arg(config::LineText(m.foundLine))
@@ -150,23 +152,23 @@ CommissionEnd RunCommission(const CliOptions& o, const CommissionIo& io, RtuMast
   const int failed = run.FailedCount();
   const QString files = o.report + QStringLiteral(", ") + htmlPath + QStringLiteral(", ") + pdfPath;
   if (!writeError.isEmpty()) {
-    err(QStringLiteral("tavrin-cli: the report cannot be written: ") + writeError);
+    err(QStringLiteral("tavrin-cli: ") + Tr("cli", "the report cannot be written: %1").arg(writeError));
     return CommissionEnd::BadFile;
   }
   switch (run.EndKind()) {
     case CommissionRun::End::Stopped:
-      err(QStringLiteral("tavrin-cli: commission stopped: ") + run.EndReason());
+      err(QStringLiteral("tavrin-cli: ") + Tr("cli", "commission stopped: %1").arg(run.EndReason()));
       break;
     case CommissionRun::End::PlanUsedUp:
       err(run.EndReason());
       break;
     case CommissionRun::End::Cancelled:
-      if (interrupted) err(QStringLiteral("commission interrupted: ") + run.EndReason());
+      if (interrupted) err(Tr("cli", "commission interrupted: %1").arg(run.EndReason()));
       break;
     case CommissionRun::End::None:
       break;
   }
-  err(QStringLiteral("%1 module(s): %2 passed, %3 failed; report %4")
+  err(Tr("cli", "%1 module(s): %2 passed, %3 failed; report %4")
           .arg(passed + failed)
           .arg(passed)
           .arg(failed)

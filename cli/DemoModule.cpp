@@ -1,5 +1,7 @@
 #include "cli/DemoModule.h"
 
+#include "cli/CliText.h"
+
 #ifndef _WIN32
 #include "sim/SimArgs.h"
 #include "sim/SimServer.h"
@@ -12,7 +14,7 @@ DemoModule::~DemoModule() = default;
 QString DemoModule::Start(const DemoChoice& choice, QString* error) {
 #ifdef _WIN32
   (void)choice;
-  if (error) *error = QStringLiteral("the demo module needs a pseudo-terminal, which Windows lacks");
+  if (error) *error = cli::Tr("cli", "the demo module needs a pseudo-terminal, which Windows lacks");
   return QString();
 #else
   server_ = std::make_unique<sim::SimServer>(sim::DemoOptions(choice.modules, choice.bench, choice.live));

@@ -1,5 +1,6 @@
 #include "cli/Items.h"
 
+#include "cli/CliText.h"
 #include "config/ConfigJson.h"
 #include "device/Fields.h"
 #include "device/Numbers.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+
+using cli::Tr;
 
 namespace {
 
@@ -129,7 +132,7 @@ std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, c
   const int index = ListIndexFor(row.source, value);
   const QStringList entries = EntryTexts(row.source);
   if (index < 0)
-    return QStringLiteral("%1: \"%2\" is none of %3")
+    return Tr("cli", "%1: \"%2\" is none of %3")
         .arg(Utf8(row.quantity), value, ListItemTexts(row.source).join(QStringLiteral(", ")));
   if (row.source == Field::bt) {
     // The window never sends these codes: its list marks 0 and 1 as
@@ -137,10 +140,7 @@ std::optional<QString> SetWriteValue(InputSnapshot& in, const CommandRow& row, c
     // Sending it instead of what was asked would report a false success.
     const QString entry = entries[index];
     if (entry == QStringLiteral("不支持"))
-      return QStringLiteral("%1: code %2 is %3")
-          .arg(Utf8(row.quantity))
-          .arg(index)
-          .arg(ListItemText(row.source, index));
+      return Tr("cli", "%1: code %2 is %3").arg(Utf8(row.quantity)).arg(index).arg(ListItemText(row.source, index));
     if (entry == QStringLiteral("43000")) return QCoreApplication::translate("Items", "PC端不支持43000");
   }
   SetIndex(in, row.source, index);

@@ -1,5 +1,6 @@
 #include "cli/Runner.h"
 
+#include "cli/CliText.h"
 #include "cli/Commission.h"
 #include "cli/DemoModule.h"
 #include "cli/Items.h"
@@ -76,6 +77,7 @@ int Worse(int a, int b) {
   return a != kExitOk ? a : b;
 }
 
+// Scripts split a list's output at it: the same in every language, like the scan lines.
 QString StationHeading(int station) { return QStringLiteral("station %1").arg(station); }
 
 QJsonObject Runner::FailureJson(int station, int exit) const {
@@ -108,7 +110,7 @@ int Runner::Run() {
       Err(QStringLiteral("tavrin-cli: --demo: ") + error);
       return kExitPort;
     }
-    if (o_.verbose) Err(QStringLiteral("demo module on %1").arg(demoPath_));
+    if (o_.verbose) Err(Tr("cli", "demo module on %1").arg(demoPath_));
   }
   if (const int rc = CheckPins(); rc != kExitOk) return rc;
 
@@ -130,7 +132,7 @@ int Runner::Run() {
   if (c == QLatin1String("commission")) return CmdCommission();
   if (c == QLatin1String("regs")) return CmdRegs();
   if (c == QLatin1String("calibrate")) return CmdCalibrate();
-  return Usage(QStringLiteral("unknown command ") + c);
+  return Usage(Tr("cli", "unknown command %1").arg(c));
 }
 
 int Runner::CheckPins() {
@@ -150,7 +152,7 @@ PortTable& Runner::Table() {
   }
   // The demo module's virtual port is reached by its number like any other.
   if (!demoPath_.isEmpty() && table_->NumberOf(demoPath_) == 0) {
-    if (const int n = table_->LowestFreeNumber(); n > 0) table_->Pin(n, demoPath_, QStringLiteral("demo module"));
+    if (const int n = table_->LowestFreeNumber(); n > 0) table_->Pin(n, demoPath_, Tr("cli", "demo module"));
   }
   return *table_;
 }
@@ -172,8 +174,7 @@ int Runner::ResolveDevice(QString* device) {
   const int n = digits->toInt();
   *device = n >= 1 && n <= PortTable::MaxPort ? Table().DevicePath(n) : QString();
   if (device->isEmpty()) {
-    Err(QStringLiteral("tavrin-cli: COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)")
-            .arg(*digits));
+    Err(Tr("cli", "COM%1: no such port (tavrin-cli ports lists them; --port PATH names a device)").arg(*digits));
     return kExitPort;
   }
   return kExitOk;
@@ -224,7 +225,7 @@ Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
       break;
     case modbus::Outcome::Gateway:
       // Silence behind a gateway, as the scan takes it: no module answered.
-      Err(QStringLiteral("no answer from station %1 behind the gateway on %2 (exception %3: %4)")
+      Err(Tr("cli", "no answer from station %1 behind the gateway on %2 (exception %3: %4)")
               .arg(frame[0])
               .arg(link_->CurrentSettings().device, TwoDigitHex(r.exceptionCode),
                    modbus::ExceptionMeaning(static_cast<std::uint8_t>(r.exceptionCode))));
@@ -239,20 +240,22 @@ Runner::Exchange Runner::SendFrame(const ByteArray& frame) {
       // connection before any answer, or answers in its own framing.
       const bool rtuOverTcp = s.device.trimmed().startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive);
       const bool mbapAnswer = r.Garbled() && line::mbap::LooksLikeAdu(r.garbledBytes.data(), r.garbledBytes.size());
-      const QString hint =
-          rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_))
-              ? QStringLiteral(" (%1 Modbus TCP server? then name it modbus-tcp://%2)")
-                    .arg(mbapAnswer ? QStringLiteral("the answer is Modbus TCP framing: a") : QStringLiteral("a"),
-                         s.device.trimmed().mid(6))
-              : QString();
+      const bool tcpHint = rtuOverTcp && (mbapAnswer || (!link_->IsOpen() && !answered_));
+      const QString server = s.device.trimmed().mid(6);
+      QString hint;
+      if (tcpHint && mbapAnswer)
+        hint = Tr("cli", " (the answer is Modbus TCP framing: a Modbus TCP server? then name it modbus-tcp://%1)")
+                   .arg(server);
+      else if (tcpHint)
+        hint = Tr("cli", " (a Modbus TCP server? then name it modbus-tcp://%1)").arg(server);
       failure_ = {r.Garbled() ? QStringLiteral("garbled") : QStringLiteral("no-answer"), -1};
       if (!link_->IsOpen()) {  // hung up: unplugged, or the peer closed
         failure_.what = QStringLiteral("device-gone");
         SayLost(hint);
         break;
       }
-      Err(QStringLiteral("%1 from station %2 on %3 at %4 (time-out %5 ms)%6")
-              .arg(r.Garbled() ? QStringLiteral("no valid reply") : QStringLiteral("no answer"))
+      Err((r.Garbled() ? Tr("cli", "no valid reply from station %1 on %2 at %3 (time-out %4 ms)%5")
+                       : Tr("cli", "no answer from station %1 on %2 at %3 (time-out %4 ms)%5"))
               .arg(frame[0])
               .arg(s.device, LineText(s))
               .arg(s.timeoutMs)
@@ -273,22 +276,24 @@ std::unique_ptr<line::ByteLine> Runner::LineFor(const QString& device) {
 void Runner::SayEcho(line::EchoSeen seen) {
   if (seen == line::EchoSeen::Echoed && !echoSaid_) {
     echoSaid_ = true;
-    Err(QStringLiteral("tavrin-cli: the line echoes: every frame sent comes back ahead of its reply "
-                       "(a two-wire adapter without direction control); use --echo, without it a write "
-                       "takes its own echo for the module's answer"));
+    Err(Tr("cli",
+           "the line echoes: every frame sent comes back ahead of its reply "
+           "(a two-wire adapter without direction control); use --echo, without it a write "
+           "takes its own echo for the module's answer"));
   } else if (seen == line::EchoSeen::WrongEcho && !wrongEchoSaid_) {
     wrongEchoSaid_ = true;
-    Err(QStringLiteral("tavrin-cli: line fault: what came back first is not the frame sent "
-                       "(a collision or noise on the pair; on a line that does not echo, leave out --echo)"));
+    Err(Tr("cli",
+           "line fault: what came back first is not the frame sent "
+           "(a collision or noise on the pair; on a line that does not echo, leave out --echo)"));
   }
 }
 
 void Runner::SayLost(const QString& hint) {
   if (lostSaid_) return;
   lostSaid_ = true;
-  Err(QStringLiteral("tavrin-cli: %1: the device went away%2%3")
+  Err(Tr("cli", "%1: the device went away%2%3")
           .arg(link_->CurrentSettings().device, hint,
-               o_.command == QLatin1String("watch") ? QStringLiteral("; opening it again at every poll") : QString()));
+               o_.command == QLatin1String("watch") ? Tr("cli", "; opening it again at every poll") : QString()));
 }
 
 InputSnapshot Runner::Snapshot(int channel) const {
@@ -318,8 +323,9 @@ std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds
     return s;
   }
   if ((f == QLatin1String("tenths") && temperature) || (f == QLatin1String("whole") && resistance)) return s;
-  Usage(QStringLiteral("--format %1 does not apply here (temperatures: tenths, hundredths, float; "
-                       "resistances: whole, float)")
+  Usage(Tr("cli",
+           "--format %1 does not apply here (temperatures: tenths, hundredths, float; "
+           "resistances: whole, float)")
             .arg(f));
   return std::nullopt;
 }
@@ -327,7 +333,7 @@ std::optional<FormatSwitches> Runner::Switches(FormatSwitch kind, bool bothKinds
 int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& switches,
                     std::vector<ItemValue>& values) {
   const std::optional<modbus::Request> request = ReadRequest(row, station_, channel, switches);
-  if (!request) return Usage(QStringLiteral("%1: no such channel").arg(Utf8(row.quantity)));
+  if (!request) return Usage(Tr("cli", "%1: no such channel").arg(Utf8(row.quantity)));
   const Exchange x = Send(*request);
   if (x.exit != kExitOk) return x.exit;
   const Decoded d = DecodeReply(x.reply, row.code, switches, Snapshot(channel).resetGuard);
@@ -337,7 +343,7 @@ int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& sw
     // A list code the list does not hold (rate code 12): the window keeps its
     // old choice, which would show a value the module does not have.
     failure_ = {QStringLiteral("not-a-list-entry"), -1};
-    Err(QStringLiteral("%1: the module holds %2, which is no entry of the list")
+    Err(Tr("cli", "%1: the module holds %2, which is no entry of the list")
             .arg(Utf8(row.quantity))
             .arg(x.reply.size() > 4 ? x.reply[3] * 256 + x.reply[4] : -1));
     return kExitUsage;
@@ -348,7 +354,7 @@ int Runner::ReadRow(const CommandRow& row, int channel, const FormatSwitches& sw
 
 int Runner::ReadItemValues(const CliItem& item, int channel, std::vector<ItemValue>& values) {
   const CommandRow* row = ::ReadRow(item, channel);
-  if (!row && channel >= 0) return Usage(QStringLiteral("%1 has no channel; leave out --channel").arg(item.name));
+  if (!row && channel >= 0) return Usage(Tr("cli", "%1 has no channel; leave out --channel").arg(item.name));
   if (!row) {
     for (int ch = 0; ch < 2; ++ch)
       if (const int rc = ReadItemValues(item, ch, values); rc != kExitOk) return rc;
@@ -371,12 +377,12 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
     const ByteArray request = modbus::Frame(b.request.wire);
     const bool broadcast = request[0] == modbus::kBroadcastStation;
     if (!modbus::WriteEchoMatches(request, x.reply)) {
-      Err(QStringLiteral("the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
+      Err(Tr("cli", "the module's echo %1 does not match the request").arg(GetHEXString(x.reply)));
       x.exit = kExitNoAnswer;
     } else if (broadcast && !answeredSaid_) {
       // Once: apply writes many times to the same module.
       answeredSaid_ = true;
-      Err(QStringLiteral("station %1 answered").arg(x.reply[0]));
+      Err(Tr("cli", "station %1 answered").arg(x.reply[0]));
     }
   }
   if (exchange) *exchange = x;
@@ -386,36 +392,37 @@ int Runner::WriteRow(const CommandRow& row, InputSnapshot in, Exchange* exchange
 }  // namespace cli
 
 using cli::Runner;
+using cli::Tr;
 
 QString VersionLine() { return QStringLiteral("tavrin-cli " TAVRIN_VERSION); }
 
 QString OpenFailureText(line::OpenFailure failure, const QString& device, const QString& reason) {
   if (failure == line::OpenFailure::None) return QString();
   // The URL names the host; the system's reason says the rest.
-  if (line::IsNetworkName(device)) return QStringLiteral("cannot connect to %1: %2").arg(device, reason);
+  if (line::IsNetworkName(device)) return Tr("cli", "cannot connect to %1: %2").arg(device, reason);
   switch (failure) {
     case line::OpenFailure::None:
       return QString();
     case line::OpenFailure::NoSuchDevice:
       // A file that is there but answers no terminal call (/etc/passwd, /dev/null).
-      if (QFileInfo::exists(device)) return QStringLiteral("cannot open %1: not a serial device").arg(device);
-      return QStringLiteral("cannot open %1: no such device").arg(device);
+      if (QFileInfo::exists(device)) return Tr("cli", "cannot open %1: not a serial device").arg(device);
+      return Tr("cli", "cannot open %1: no such device").arg(device);
     case line::OpenFailure::AccessDenied:
 #ifdef _WIN32
-      return QStringLiteral("cannot open %1: access denied (%2)").arg(device, reason);
+      return Tr("cli", "cannot open %1: access denied (%2)").arg(device, reason);
 #else
       return line::AccessDeniedText(device);
 #endif
     case line::OpenFailure::Busy:
-      return QStringLiteral("cannot open %1: it is in use by another program (%2)").arg(device, reason);
+      return Tr("cli", "cannot open %1: it is in use by another program (%2)").arg(device, reason);
     case line::OpenFailure::BadSettings:
-      return QStringLiteral("cannot set %1 to the line settings: %2").arg(device, reason);
+      return Tr("cli", "cannot set %1 to the line settings: %2").arg(device, reason);
     case line::OpenFailure::StaleLock:
     case line::OpenFailure::Refused:
     case line::OpenFailure::Other:
       break;
   }
-  return QStringLiteral("cannot open %1: %2").arg(device, reason);
+  return Tr("cli", "cannot open %1: %2").arg(device, reason);
 }
 
 QString LanguageOfLocale(const QStringList& lcAllMessagesLang) {
@@ -429,35 +436,62 @@ int RunCommand(const CliOptions& options, const CliIo& io) {
   return runner.Run();
 }
 
-int RunCli(const QStringList& arguments, const CliIo& io) {
-  const CliParse parse = ParseCliArguments(arguments);
-  if (!parse.options) {
-    if (io.err) {
-      io.err(QStringLiteral("tavrin-cli: ") + parse.error);
-      io.err(QStringLiteral("tavrin-cli: tavrin-cli --help lists the commands and options"));
-    }
-    return kExitUsage;
+namespace {
+
+// The --lang of the arguments, read before they are parsed so that the
+// parser's messages are in it too; the last that names a language counts.
+QString LanguageAsked(const QStringList& arguments) {
+  QString asked;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    QString value;
+    if (arguments[i] == QLatin1String("--lang") && i + 1 < arguments.size())
+      value = arguments[++i];
+    else if (arguments[i].startsWith(QLatin1String("--lang=")))
+      value = arguments[i].mid(7);
+    else
+      continue;
+    value = value.trimmed().toLower();
+    if (value == QLatin1String("en") || value == QLatin1String("zh")) asked = value;
   }
-  // Chinese is the texts as written; English is shown when asked for or when
-  // the locale is not Chinese, and its list values are taken either way.
+  return asked;
+}
+
+}  // namespace
+
+int RunCli(const QStringList& arguments, const CliIo& io) {
+  const QString asked = LanguageAsked(arguments);
   const QString language =
-      !parse.options->language.isEmpty()
-          ? parse.options->language
+      !asked.isEmpty()
+          ? asked
           : LanguageOfLocale(QStringList{qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
                                          qEnvironmentVariable("LANG")});
+  // The texts shared with the window are written in Chinese, the command
+  // line's own in English: each language takes the catalogue of the other's.
+  const bool english = language == QLatin1String("en");
+  const QString catalogue = english ? QStringLiteral("tavrin_en") : QStringLiteral("tavrin-cli_zh");
   const QString programDir = QCoreApplication::applicationDirPath();
   const QStringList dirs = !io.translationDirs.isEmpty()
                                ? io.translationDirs
                                : QStringList{programDir + QStringLiteral("/../share/tavrin-tool/translations"),
                                              programDir + QStringLiteral("/../translations")};
-  QTranslator english;
+  QTranslator translator;
   bool loaded = false;
   for (const QString& dir : dirs)
-    if ((loaded = english.load(QStringLiteral("tavrin_en"), dir))) break;
-  const bool shown = loaded && language == QLatin1String("en") && QCoreApplication::installTranslator(&english);
-  if (parse.options->language == QLatin1String("en") && !shown && io.err)
-    io.err(QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese"));
-  const int rc = RunCommand(*parse.options, io);
-  if (shown) QCoreApplication::removeTranslator(&english);
+    if ((loaded = translator.load(catalogue, dir))) break;
+  const bool shown = loaded && QCoreApplication::installTranslator(&translator);
+  // Said in English either way: there is no catalogue to say it in.
+  if (!asked.isEmpty() && !shown && io.err)
+    io.err(english ? QStringLiteral("tavrin-cli: no English translations found; values stay in Chinese")
+                   : QStringLiteral("tavrin-cli: no Chinese translations found; messages stay in English"));
+
+  int rc = kExitUsage;
+  const CliParse parse = ParseCliArguments(arguments);
+  if (parse.options) {
+    rc = RunCommand(*parse.options, io);
+  } else if (io.err) {
+    io.err(QStringLiteral("tavrin-cli: ") + parse.error);
+    io.err(QStringLiteral("tavrin-cli: ") + Tr("cli", "tavrin-cli --help lists the commands and options"));
+  }
+  if (shown) QCoreApplication::removeTranslator(&translator);
   return rc;
 }

@@ -106,6 +106,7 @@ for program in tavrin-tool tavrin-cli tavrin-sim; do
 done
 
 [ -s "$root/usr/share/tavrin-tool/translations/tavrin_en.qm" ] && pass "translations" || fail "no tavrin_en.qm"
+[ -s "$root/usr/share/tavrin-tool/translations/tavrin-cli_zh.qm" ] && pass "command-line translations" || fail "no tavrin-cli_zh.qm"
 
 docs=$root/usr/share/doc/tavrin-tool
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$docs/copyright" 2>/dev/null &&

@@ -1,10 +1,12 @@
-# cmake -DLUPDATE=... -DSOURCES=list-file -DINCLUDE=dir -DTS=file.ts -DWORK=dir -P CheckLupdateForm.cmake
+# cmake -DLUPDATE=... -DSOURCES=list-file -DINCLUDE=dir -DOPTIONS="lupdate options" -DTS=file.ts -DWORK=dir
+#       -P CheckLupdateForm.cmake
 # Fails when lupdate, run as update_translations runs it, would change TS.
 get_filename_component(name ${TS} NAME)
 file(MAKE_DIRECTORY ${WORK})
 set(copy ${WORK}/${name})
 configure_file(${TS} ${copy} COPYONLY)
-execute_process(COMMAND ${LUPDATE} -source-language zh_CN -locations none -I ${INCLUDE} @${SOURCES} -ts ${copy}
+separate_arguments(options UNIX_COMMAND "${OPTIONS}")
+execute_process(COMMAND ${LUPDATE} ${options} -I ${INCLUDE} @${SOURCES} -ts ${copy}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lupdate failed (${rc}): ${out}")

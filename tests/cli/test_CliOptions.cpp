@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
+#include "cli/Commands.h"
 #include "cli/Items.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // One table of command lines: what each parses to, or the error it gives.
@@ -11,6 +13,8 @@ class TestCliOptions : public QObject {
   void parse_data();
   void parse();
   void usageListsEveryItem();
+  void catalogueOfTheLanguage_data();
+  void catalogueOfTheLanguage();
 };
 
 namespace {
@@ -255,6 +259,51 @@ void TestCliOptions::usageListsEveryItem() {
   for (const char* pair : {"-p, --port", "-b, --baud", "-P, --parity", "-s, --stop", "-a, --station", "-o, --timeout",
                            "-c, --channel", "-j, --json", "-v, --verbose", "-h, --help", "-V, --version"})
     QVERIFY2(usage.contains(QLatin1String(pair)), pair);
+}
+
+void TestCliOptions::catalogueOfTheLanguage_data() {
+  QTest::addColumn<QString>("lcAll");
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<bool>("built");  // the built catalogues, else an empty folder
+  QTest::addColumn<QStringList>("err");
+
+  const QStringList refusal{"--timeout", "0", "read", "id"};
+  const QString english = "tavrin-cli: --timeout: milliseconds, 1 to 600000, not 0";
+  const QString chinese = "tavrin-cli: --timeout: 应为 1 到 600000 毫秒, 而不是 0";
+  const QString englishHint = "tavrin-cli: tavrin-cli --help lists the commands and options";
+  const QString chineseHint = "tavrin-cli: tavrin-cli --help 列出命令和选项";
+  QTest::newRow("--lang zh") << "C" << QStringList{"--lang", "zh"} + refusal << true
+                             << QStringList{chinese, chineseHint};
+  QTest::newRow("a Chinese locale") << "zh_CN.UTF-8" << refusal << true << QStringList{chinese, chineseHint};
+  QTest::newRow("--lang en over a Chinese locale")
+      << "zh_CN.UTF-8" << QStringList{"--lang", "en"} + refusal << true << QStringList{english, englishHint};
+  QTest::newRow("--lang zh, no catalogue")
+      << "C" << QStringList{"--lang", "zh"} + refusal << false
+      << QStringList{"tavrin-cli: no Chinese translations found; messages stay in English", english, englishHint};
+  QTest::newRow("--lang en, no catalogue")
+      << "C" << QStringList{"--lang", "en"} + refusal << false
+      << QStringList{"tavrin-cli: no English translations found; values stay in Chinese", english, englishHint};
+  // Not asked for: nothing to say about it.
+  QTest::newRow("a Chinese locale, no catalogue")
+      << "zh_CN.UTF-8" << refusal << false << QStringList{english, englishHint};
+}
+
+void TestCliOptions::catalogueOfTheLanguage() {
+  QFETCH(QString, lcAll);
+  QFETCH(QStringList, args);
+  QFETCH(bool, built);
+  QFETCH(QStringList, err);
+  const QByteArray saved = qgetenv("LC_ALL");
+  qputenv("LC_ALL", lcAll.toUtf8());
+  QTemporaryDir empty;
+  QStringList got;
+  CliIo io;
+  io.err = [&got](const QString& line) { got << line; };
+  io.translationDirs = {built ? QStringLiteral(TAVRIN_TRANSLATIONS_DIR) : empty.path()};
+  const int rc = RunCli(args, io);
+  qputenv("LC_ALL", saved);
+  QCOMPARE(rc, 1);
+  QCOMPARE(got, err);
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

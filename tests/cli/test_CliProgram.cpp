@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <functional>
@@ -37,6 +39,11 @@ class TestCliProgram : public QObject {
   void exitCodes();
   void languageFollowsTheLocale_data();
   void languageFollowsTheLocale();
+  void ownMessagesFollowTheLanguage_data();
+  void ownMessagesFollowTheLanguage();
+  void machineOutputInEveryLanguage_data();
+  void machineOutputInEveryLanguage();
+  void everyOwnTextTranslated();
   void interruptEndsWatch();
   void interruptEndsAWait_data();
   void interruptEndsAWait();
@@ -58,7 +65,7 @@ struct Result {
 
 // `locale`: LC_ALL, LC_MESSAGES and LANG as "NAME=value" words; the rest of
 // the caller's locale is taken away, so that the test sees only these.
-Result RunProgram(const QStringList& args, const QStringList& locale = {"LANG=zh_CN.UTF-8"}) {
+Result RunProgram(const QStringList& args, const QStringList& locale = {"LANG=C"}) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) env.remove(QString::fromLatin1(name));
@@ -122,12 +129,13 @@ void TestCliProgram::exitCodes_data() {
   QTest::newRow("demo wrong station") << QStringList{"--demo", "--station", "3", "--timeout", "100", "read", "id"} << 2
                                       << ""
                                       << "tavrin-cli: no answer from station 3";
-  QTest::newRow("demo exception") << QStringList{"--demo", "write", "address", "0"} << 3 << ""
+  QTest::newRow("demo exception") << QStringList{"--demo", "--lang", "zh", "write", "address", "0"} << 3 << ""
                                   << "tavrin-cli: 异常响应: 功能码 06, 异常码 03 (非法数据值)";
-  QTest::newRow("demo refusal") << QStringList{"--demo", "write", "b-value", "1e6", "--channel", "1"} << 1 << ""
+  QTest::newRow("demo refusal") << QStringList{"--demo", "--lang", "zh", "write", "b-value", "1e6", "--channel", "1"}
+                                << 1 << ""
                                 << "tavrin-cli: 传感器B值设置: 请输入";
   // The languages: values shown in the chosen one, taken in either.
-  QTest::newRow("zh list value") << QStringList{"--demo", "read", "sensor-type", "--channel", "2"} << 0
+  QTest::newRow("zh list value") << QStringList{"--demo", "--lang", "zh", "read", "sensor-type", "--channel", "2"} << 0
                                  << "NTC负温系数\n"
                                  << "";
   QTest::newRow("en list value") << QStringList{"--demo", "--lang", "en", "read", "sensor-type", "--channel", "2"} << 0
@@ -139,7 +147,9 @@ void TestCliProgram::exitCodes_data() {
                                                    "enable", "使能",   "--channel", "1"}
                                     << 0 << ""
                                     << "";
-  QTest::newRow("zh takes English") << QStringList{"--demo", "write", "sensor-type", "ntc", "--channel", "1"} << 0 << ""
+  QTest::newRow("zh takes English") << QStringList{"--demo",      "--lang", "zh",        "write",
+                                                   "sensor-type", "ntc",    "--channel", "1"}
+                                    << 0 << ""
                                     << "";
   QTest::newRow("en refusal") << QStringList{"--demo", "--lang", "en", "write", "b-value", "1e6", "--channel", "1"} << 1
                               << ""
@@ -205,6 +215,177 @@ void TestCliProgram::languageFollowsTheLocale() {
   QCOMPARE(r.exit, err.isEmpty() ? 0 : 1);
   QVERIFY2(r.out.contains(out), qPrintable(r.out));
   QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestCliProgram::ownMessagesFollowTheLanguage_data() {
+  QTest::addColumn<QStringList>("locale");
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exit");
+  QTest::addColumn<QString>("out");  // the start of stdout
+  QTest::addColumn<QString>("err");  // all of stderr; <PTY> stands for the demo's device
+
+  struct Text {
+    const char* name;
+    QStringList args;
+    int exit;
+    const char* englishOut;
+    const char* chineseOut;
+    const char* englishErr;
+    const char* chineseErr;
+  };
+  const std::vector<Text> texts = {
+      {"usage error",
+       {"--bogus"},
+       1,
+       "",
+       "",
+       "tavrin-cli: unknown option --bogus\ntavrin-cli: tavrin-cli --help lists the commands and options\n",
+       "tavrin-cli: 未知选项 --bogus\ntavrin-cli: tavrin-cli --help 列出命令和选项\n"},
+      {"no answer",
+       {"--demo", "--station", "3", "--timeout", "100", "read", "id"},
+       2,
+       "",
+       "",
+       "tavrin-cli: no answer from station 3 on <PTY> at 9600 8N1 (time-out 100 ms)\n",
+       "tavrin-cli: <PTY> 上的站 3 在 9600 8N1 下无应答 (超时 100 毫秒)\n"},
+      {"refused list value",
+       {"--demo", "write", "parity", "mark"},
+       1,
+       "",
+       "",
+       "tavrin-cli: parity: \"mark\" is none of NONE, ODD, EVEN\n",
+       "tavrin-cli: parity: \"mark\" 不是 NONE, ODD, EVEN 之一\n"},
+      {"refused option value",
+       {"--timeout", "0", "read", "id"},
+       1,
+       "",
+       "",
+       "tavrin-cli: --timeout: milliseconds, 1 to 600000, not 0\n"
+       "tavrin-cli: tavrin-cli --help lists the commands and options\n",
+       "tavrin-cli: --timeout: 应为 1 到 600000 毫秒, 而不是 0\ntavrin-cli: tavrin-cli --help 列出命令和选项\n"},
+      {"--help",
+       {"--help"},
+       0,
+       "usage: tavrin-cli [options] COMMAND [args]\n\nCommands:\n",
+       "用法: tavrin-cli [选项] 命令 [参数]\n\n命令:\n",
+       "",
+       ""},
+  };
+  struct Choice {
+    const char* name;
+    QStringList locale;
+    QStringList before, after;  // around the text's arguments
+    bool chinese;
+  };
+  const std::vector<Choice> choices = {
+      {"LANG=C", {"LANG=C"}, {}, {}, false},
+      {"LANG=zh_CN.UTF-8", {"LANG=zh_CN.UTF-8"}, {}, {}, true},
+      {"--lang en over LANG=zh_CN.UTF-8", {"LANG=zh_CN.UTF-8"}, {"--lang", "en"}, {}, false},
+      {"--lang zh over LANG=C", {"LANG=C"}, {"--lang", "zh"}, {}, true},
+      {"--lang=en over LC_ALL=zh_CN.UTF-8", {"LC_ALL=zh_CN.UTF-8", "LANG=C"}, {"--lang=en"}, {}, false},
+      // Last, behind what the parser refuses.
+      {"--lang zh at the end over LC_MESSAGES=C", {"LC_MESSAGES=C"}, {}, {"--lang", "zh"}, true},
+  };
+  for (const Text& t : texts) {
+    for (const Choice& c : choices) {
+      const QStringList args = c.before + t.args + c.after;
+      QTest::addRow("%s, %s", t.name, c.name)
+          << c.locale << args << t.exit << QString::fromUtf8(c.chinese ? t.chineseOut : t.englishOut)
+          << QString::fromUtf8(c.chinese ? t.chineseErr : t.englishErr);
+    }
+  }
+}
+
+void TestCliProgram::ownMessagesFollowTheLanguage() {
+#ifdef _WIN32
+  QSKIP("the demo module needs a pseudo-terminal");
+#endif
+  QFETCH(QStringList, locale);
+  QFETCH(QStringList, args);
+  QFETCH(int, exit);
+  QFETCH(QString, out);
+  QFETCH(QString, err);
+  const Result r = RunProgram(args, locale);
+  QCOMPARE(r.exit, exit);
+  QCOMPARE(r.out.left(out.size()), out);
+  QStringList parts = err.split(QStringLiteral("<PTY>"));
+  for (QString& part : parts) part = QRegularExpression::escape(part);
+  const QRegularExpression whole(QStringLiteral("\\A") + parts.join(QStringLiteral("/dev/\\S+")) +
+                                 QStringLiteral("\\z"));
+  QVERIFY2(whole.match(r.err).hasMatch(), qPrintable(r.err));
+}
+
+void TestCliProgram::machineOutputInEveryLanguage_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<int>("exit");
+  QTest::addRow("read --json, a station silent")
+      << QStringList{"--demo", "--station", "1,3", "--timeout", "100", "--json", "read", "id"} << 2;
+  QTest::addRow("scan lines") << QStringList{"--demo", "scan", "--stations", "1-2"} << 0;
+  QTest::addRow("regs --json") << QStringList{"--demo", "--json", "regs", "read", "0x21", "2"} << 0;
+  QTest::addRow("watch's columns and status") << QStringList{"--demo", "watch", "--count", "1"} << 0;
+  QTest::addRow("detect") << QStringList{"--demo", "--rates", "9600", "detect"} << 0;
+}
+
+// What scripts read is the same whatever language the messages are in.
+void TestCliProgram::machineOutputInEveryLanguage() {
+#ifdef _WIN32
+  QSKIP("the demo module needs a pseudo-terminal");
+#endif
+  QFETCH(QStringList, args);
+  QFETCH(int, exit);
+  // The parts that differ from run to run: times, and the demo's device.
+  const auto fixed = [](QString text) {
+    static const QRegularExpression kVarying(QStringLiteral("time=[0-9.]+ms|^[0-9T:.+-]+\\t|/dev/\\S+|port=COM[0-9]+"),
+                                             QRegularExpression::MultilineOption);
+    return text.replace(kVarying, QStringLiteral("*"));
+  };
+  const Result english = RunProgram(args, {"LANG=C"});
+  const Result chinese = RunProgram(args, {"LANG=zh_CN.UTF-8"});
+  QCOMPARE(english.exit, exit);
+  QCOMPARE(chinese.exit, exit);
+  QVERIFY2(!english.out.isEmpty(), qPrintable(english.err));
+  QCOMPARE(fixed(chinese.out), fixed(english.out));
+}
+
+// The command line's own texts are English in the sources; every one has its
+// Chinese, with the same placeholders and the same blanks at its ends.
+void TestCliProgram::everyOwnTextTranslated() {
+  QFile f(QStringLiteral(TAVRIN_CLI_TS));
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&f);
+  static const QRegularExpression kArg(QStringLiteral("%\\d"));
+  static const QRegularExpression kHan(QStringLiteral("[\\x{3400}-\\x{9FFF}]"));
+  const auto placeholders = [](const QString& text) {
+    QStringList out;
+    for (auto it = kArg.globalMatch(text); it.hasNext();) out << it.next().captured();
+    out.sort();
+    return out;
+  };
+  const auto edges = [](const QString& text) {
+    const qsizetype lead = text.size() - QString(text).remove(QRegularExpression(QStringLiteral("^\\s+"))).size();
+    const qsizetype trail = text.size() - QString(text).remove(QRegularExpression(QStringLiteral("\\s+$"))).size();
+    return text.left(lead) + QLatin1Char('|') + text.right(trail);
+  };
+  int messages = 0;
+  QString source;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+    } else if (xml.name() == QLatin1String("translation")) {
+      const QString type = xml.attributes().value(QLatin1String("type")).toString();
+      const QString translation = xml.readElementText();
+      const QByteArray where = source.toUtf8();
+      QVERIFY2(type.isEmpty(), where.constData());  // neither unfinished nor vanished
+      QVERIFY2(translation.contains(kHan), where.constData());
+      QCOMPARE(placeholders(translation), placeholders(source));
+      QCOMPARE(edges(translation), edges(source));
+      ++messages;
+    }
+  }
+  QVERIFY(!xml.hasError());
+  QVERIFY(messages > 0);
 }
 
 void TestCliProgram::interruptEndsWatch() {
@@ -428,8 +609,8 @@ void TestCliProgram::fileThatNeverEnds_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("err");  // after the file's name
   for (const char* command : {"apply", "commission"}) {
-    QTest::addRow("%s of /dev/zero behind a link", command) << command << "zero" << ": 不是普通文件";
-    QTest::addRow("%s of a FIFO", command) << command << "fifo" << ": 不是普通文件";
+    QTest::addRow("%s of /dev/zero behind a link", command) << command << "zero" << ": not a regular file";
+    QTest::addRow("%s of a FIFO", command) << command << "fifo" << ": not a regular file";
   }
   QTest::newRow("apply of a bus file of no module") << "apply" << "[]" << ": the bus file holds no module";
 }
