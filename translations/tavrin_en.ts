@@ -839,6 +839,10 @@
         <source>请先关闭主窗口的串口：线损校准自己打开所选的串口。</source>
         <translation>Close the main window&apos;s port first: the lead calibration opens the chosen port itself.</translation>
     </message>
+    <message>
+        <source>(选择报告后, 写在报告旁)</source>
+        <translation>(beside the report, once it is chosen)</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFiles</name>

@@ -180,11 +180,16 @@ CommissionWindow::CommissionWindow(Platform platform, PortTable& ports, std::fun
 
   connect(profileButton_, &QPushButton::clicked, this, &CommissionWindow::ChooseProfile);
   connect(reportButton_, &QPushButton::clicked, this, &CommissionWindow::ChooseReport);
-  connect(reportEdit_, &QLineEdit::textChanged, this, [this](const QString& csv) {
-    printable_->setText(csv.isEmpty() ? QString() : QFileInfo(ReportPathBeside(csv, ".pdf")).fileName());
+  // Before a report is chosen the label says where the certificate will go, so it never stands alone.
+  const auto showPrintable = [this](const QString& csv) {
+    printable_->setEnabled(!csv.isEmpty());
+    printable_->setText(csv.isEmpty() ? tr("(选择报告后, 写在报告旁)")
+                                      : QFileInfo(ReportPathBeside(csv, ".pdf")).fileName());
     printable_->setToolTip(
         csv.isEmpty() ? QString() : ReportPathBeside(csv, ".pdf") + QLatin1Char('\n') + ReportPathBeside(csv, ".html"));
-  });
+  };
+  showPrintable(reportEdit_->text());
+  connect(reportEdit_, &QLineEdit::textChanged, this, showPrintable);
   connect(start_, &QPushButton::clicked, this, &CommissionWindow::Start);
   connect(calibrate_, &QPushButton::clicked, this, &CommissionWindow::OpenCalibration);
   connect(stop_, &QPushButton::clicked, this, &CommissionWindow::Stop);
