@@ -38,7 +38,9 @@ void TestHelpWindow::namesTheKeysTheOptionsAndTheVersion() {
                                                          {"Ctrl+S", "cmdSaveConfig"}, {"Ctrl+O", "cmdLoadConfig"},
                                                          {"F1", "cmdHelp"}};
   const std::vector<layout::ControlSpec> controls = layout::MainWindowControls();
-  for (const auto& [key, name] : buttons) {
+  for (const auto& button : buttons) {
+    const char* const key = button.first;
+    const char* const name = button.second;
     const auto spec = std::find_if(controls.begin(), controls.end(),
                                    [name](const layout::ControlSpec& c) { return c.name == QLatin1String(name); });
     QVERIFY2(spec != controls.end(), name);
