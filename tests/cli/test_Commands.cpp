@@ -526,7 +526,7 @@ void TestCliCommands::gatewaySilenceIsNoAnswer() {
   QCOMPARE(dump.Err().contains(QStringLiteral("station 8: no answer, left out")), dumpExit == kExitNoAnswer);
 }
 
-// The window's scan runs the same table (test_LiveScheduler).
+// The window's scan runs the same table (test_LiveSchedulerScan).
 void TestCliCommands::scanClassifiesReplies_data() { scan_table::AddRows(); }
 
 void TestCliCommands::scanClassifiesReplies() {

@@ -1,57 +1,21 @@
-// The main window's load, connection control, saved settings and local rules,
-// on the fake platform and the scripted serial library.
+// The main window's ports: the list at load, "打开" and "关闭", the settings
+// kept between runs, the port meant at start, a connect that takes long and a
+// device that goes away, on the fake platform and the scripted serial library.
 
-#include "app/busview/BusView.h"
-#include "app/main/HelpWindow.h"
-#include "app/exchange/LiveScheduler.h"
 #include "app/exchange/WindowExchange.h"
 #include "app/main/frmMain.h"
-#include "app/monitor/MonitorFeed.h"
-#include "app/monitor/MonitorMenu.h"
-#include "modbus/Codec.h"
 #include "modbus/RequestCycle.h"
-#include "platform/FakePlatform.h"
 #include "serial/FakeSerialLibrary.h"
-#include "tests/fakes/ScriptedModule.h"
+#include "tests/app/FrmMainBench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-
-struct Bench {
-  FakePlatform fake;
-  FakeSerialLibrary serial{fake.clock};
-  std::unique_ptr<frmMain> w;
-  int preferred = 0;  // PreferPort before the load
-
-  explicit Bench(std::initializer_list<int> openable = {}) {
-    for (int port : openable) serial.AddPort(port);
-  }
-  frmMain& Load() {
-    w = std::make_unique<frmMain>(fake.Services(), serial);
-    if (preferred > 0) w->PreferPort(preferred);
-    w->Load();
-    return *w;
-  }
-  void Store(const QString& key, const QString& value) {
-    fake.settings.values.insert(QStringLiteral("Config/") + key, value);
-  }
-  QString Monitor() const { return w->txtMonitor()->toPlainText(); }
-  QString Stored(const QString& key) const { return fake.settings.values.value(QStringLiteral("Config/") + key); }
-  bool HasStored(const QString& key) const { return fake.settings.values.contains(QStringLiteral("Config/") + key); }
-};
 
 QStringList Items(const QComboBox* c) {
   QStringList out;
@@ -59,39 +23,9 @@ QStringList Items(const QComboBox* c) {
   return out;
 }
 
-void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
-
-ByteArray Frame(const QString& text) { return FrameRequest(text).bytes; }
-
-QPushButton* ButtonCaptioned(const QWidget& window, const QString& text) {
-  for (QPushButton* b : window.findChildren<QPushButton*>())
-    if (b->text() == text) return b;
-  return nullptr;
-}
-
-// Loads with COM3 open at 9600; the module answers each write with `reply`,
-// 20 ms later.
-struct Wired : Bench {
-  ByteArray reply;
-  Wired() : Bench({3}) {
-    serial.onWrite = [this](int port, const ByteArray&) {
-      if (!reply.empty()) serial.ArriveIn(port, 20, reply);
-    };
-    Load();
-    w->Combt()->setCurrentIndex(w->Combt()->findText(QStringLiteral("9600")));
-    Click(w->cmdOpenPort());
-  }
-  ByteArray LastWrite() const { return serial.writes.empty() ? ByteArray{} : serial.writes.back().bytes; }
-  // What a text box or a closed list shows.
-  QString Shown(const QString& name) const {
-    if (const QComboBox* c = w->List(name)) return c->currentText();
-    return w->TextBox(name)->text();
-  }
-};
-
 }  // namespace
 
-class TestFrmMain : public QObject {
+class TestFrmMainPorts : public QObject {
   Q_OBJECT
  private slots:
   void noOpenablePort_data();
@@ -110,21 +44,6 @@ class TestFrmMain : public QObject {
   void connectDoesNotHoldTheWindow();
   void detectionConnectDoesNotHoldTheWindow_data();
   void detectionConnectDoesNotHoldTheWindow();
-  void resolutionCheckBoxes_data();
-  void resolutionCheckBoxes();
-  void resolutionRuleIgnoresTheProgram();
-  void baudListGuard_data();
-  void baudListGuard();
-  void resetButtons_data();
-  void resetButtons();
-  void requestButtonsReachOneSlot();
-  void exchangeThroughTheWidgets_data();
-  void exchangeThroughTheWidgets();
-  void colourBandInThePalette();
-  void boxTickedBeforeTheReplyComes();
-  void clrClearsTheMonitor();
-  void floodThenAReplyDecodes_data();
-  void floodThenAReplyDecodes();
   void lostDeviceClosesThePort_data();
   void lostDeviceClosesThePort();
   void portMeantAtStart_data();
@@ -132,16 +51,10 @@ class TestFrmMain : public QObject {
   void absentPinnedDevice();
   void openWithoutAnEntry_data();
   void openWithoutAnEntry();
-  void stripButtonsDoWhatTheKeysDo();
-  void helpByKeyAndButton();
-  void busViewFromTheStripAndTheScan();
-  void keysAndButtonsOfTheOtherWindows();
   void demoPortIsNotRemembered();
-  void otherSendersFramesInTheMonitor();
-  void monitorMenu();
 };
 
-void TestFrmMain::noOpenablePort_data() {
+void TestFrmMainPorts::noOpenablePort_data() {
   QTest::addColumn<int>("refusal");  // what every existing device answers; 0: no device at all
   QTest::addColumn<bool>("explains");
 
@@ -150,7 +63,7 @@ void TestFrmMain::noOpenablePort_data() {
   QTest::newRow("devices denied") << int(sio::AccessDenied) << true;
 }
 
-void TestFrmMain::noOpenablePort() {
+void TestFrmMainPorts::noOpenablePort() {
   QFETCH(int, refusal);
   QFETCH(bool, explains);
   Bench b;
@@ -189,7 +102,7 @@ void TestFrmMain::noOpenablePort() {
   QVERIFY(w.cmdOpenPort()->isEnabled());
 }
 
-void TestFrmMain::portEntriesAndTooltips() {
+void TestFrmMainPorts::portEntriesAndTooltips() {
   Bench b;
   b.serial.AddPort(3).description = QStringLiteral("/dev/ttyUSB0");
   b.serial.AddPort(12).description = QStringLiteral("/dev/ttyS0");
@@ -214,7 +127,7 @@ void TestFrmMain::portEntriesAndTooltips() {
   QVERIFY(!w.oComm()->PortOpen());
 }
 
-void TestFrmMain::openUsesEveryDigitOfTheEntry_data() {
+void TestFrmMainPorts::openUsesEveryDigitOfTheEntry_data() {
   QTest::addColumn<QList<int>>("ports");
   QTest::addColumn<int>("entry");
   QTest::addColumn<int>("opened");
@@ -224,7 +137,7 @@ void TestFrmMain::openUsesEveryDigitOfTheEntry_data() {
   QTest::newRow("COM100") << QList<int>{1, 100} << 1 << 100;
 }
 
-void TestFrmMain::openUsesEveryDigitOfTheEntry() {
+void TestFrmMainPorts::openUsesEveryDigitOfTheEntry() {
   QFETCH(QList<int>, ports);
   QFETCH(int, entry);
   QFETCH(int, opened);
@@ -243,7 +156,7 @@ void TestFrmMain::openUsesEveryDigitOfTheEntry() {
   QCOMPARE(b.serial.Mode(opened), 3 | 4 | 24);  // 8 data bits, two stop bits, even parity
 }
 
-void TestFrmMain::connectionStates_data() {
+void TestFrmMainPorts::connectionStates_data() {
   QTest::addColumn<int>("rate");      // Combt index
   QTest::addColumn<bool>("refuses");  // the port refuses its settings
   QTest::addColumn<bool>("pressOpen");
@@ -262,7 +175,7 @@ void TestFrmMain::connectionStates_data() {
   QTest::newRow("closed again") << 5 << false << true << true << false << true << true << false << true;
 }
 
-void TestFrmMain::connectionStates() {
+void TestFrmMainPorts::connectionStates() {
   QFETCH(int, rate);
   QFETCH(bool, refuses);
   QFETCH(bool, pressOpen);
@@ -298,7 +211,7 @@ void TestFrmMain::connectionStates() {
   }
 }
 
-void TestFrmMain::settingsComeBackAtTheNextLoad() {
+void TestFrmMainPorts::settingsComeBackAtTheNextLoad() {
   Bench b({2, 5, 7});
   {
     frmMain& w = b.Load();
@@ -318,7 +231,7 @@ void TestFrmMain::settingsComeBackAtTheNextLoad() {
   QCOMPARE(again.Parity()->currentIndex(), 0);
 }
 
-void TestFrmMain::handEditedSettings_data() {
+void TestFrmMainPorts::handEditedSettings_data() {
   QTest::addColumn<QString>("stored");
   QTest::addColumn<int>("portIndex");  // of two entries
   QTest::addColumn<int>("rateIndex");  // of twelve
@@ -336,7 +249,7 @@ void TestFrmMain::handEditedSettings_data() {
   QTest::newRow("12: past the rates") << QStringLiteral("12") << -1 << 0;
 }
 
-void TestFrmMain::handEditedSettings() {
+void TestFrmMainPorts::handEditedSettings() {
   QFETCH(QString, stored);
   QFETCH(int, portIndex);
   QFETCH(int, rateIndex);
@@ -354,7 +267,7 @@ void TestFrmMain::handEditedSettings() {
   }
 }
 
-void TestFrmMain::closingTheWindowClosesThePort() {
+void TestFrmMainPorts::closingTheWindowClosesThePort() {
   Bench b({12});
   frmMain& w = b.Load();
   QSignalSpy closed(&w, &frmMain::Closed);
@@ -369,7 +282,7 @@ void TestFrmMain::closingTheWindowClosesThePort() {
   QVERIFY(!w.timerPCComm().Enabled());  // no poll of a released object
 }
 
-void TestFrmMain::closingTheWindowInsideADetectionStep() {
+void TestFrmMainPorts::closingTheWindowInsideADetectionStep() {
   // A detection step pumps the window's events between closing and reopening
   // a port; the close box may be pressed right then.
   Bench b({1});
@@ -386,7 +299,7 @@ void TestFrmMain::closingTheWindowInsideADetectionStep() {
   QVERIFY(!b.serial.IsOpen(1));
 }
 
-void TestFrmMain::connectDoesNotHoldTheWindow_data() {
+void TestFrmMainPorts::connectDoesNotHoldTheWindow_data() {
   QTest::addColumn<QString>("action");  // what the user does on the third slice
   QTest::addColumn<int>("slices");      // slices the connect took
   QTest::addColumn<bool>("open");
@@ -399,7 +312,7 @@ void TestFrmMain::connectDoesNotHoldTheWindow_data() {
 // A connect to a host that does not answer takes seconds: the window's events
 // run at each slice, it says it is connecting, and "关闭", Esc or the close
 // box end the attempt at the next slice.
-void TestFrmMain::connectDoesNotHoldTheWindow() {
+void TestFrmMainPorts::connectDoesNotHoldTheWindow() {
   QFETCH(QString, action);
   QFETCH(int, slices);
   QFETCH(bool, open);
@@ -441,7 +354,7 @@ void TestFrmMain::connectDoesNotHoldTheWindow() {
   QCOMPARE(pumps, slices);
 }
 
-void TestFrmMain::detectionConnectDoesNotHoldTheWindow_data() {
+void TestFrmMainPorts::detectionConnectDoesNotHoldTheWindow_data() {
   QTest::addColumn<QString>("action");  // what the user does on the third slice of the first connect
   QTest::addColumn<bool>("closed");
   QTest::newRow("nothing: every rate tried") << "" << false;
@@ -452,7 +365,7 @@ void TestFrmMain::detectionConnectDoesNotHoldTheWindow_data() {
 // F5 opens a network port at every rate, each a connect: the window's events
 // run at each of its slices, as at "打开", a close ends it at the next, and
 // the interrupt is the library's only while an open waits.
-void TestFrmMain::detectionConnectDoesNotHoldTheWindow() {
+void TestFrmMainPorts::detectionConnectDoesNotHoldTheWindow() {
   QFETCH(QString, action);
   QFETCH(bool, closed);
   constexpr int kSlices = 5;
@@ -501,290 +414,7 @@ void TestFrmMain::detectionConnectDoesNotHoldTheWindow() {
   QCOMPARE(pumps, before);
 }
 
-void TestFrmMain::resolutionCheckBoxes_data() {
-  QTest::addColumn<bool>("high");
-  QTest::addColumn<bool>("flt");
-  QTest::addColumn<QString>("clicked");
-  QTest::addColumn<bool>("highAfter");
-  QTest::addColumn<bool>("fltAfter");
-
-  QTest::newRow("tick 0.01 alone") << false << false << "temp_High" << true << false;
-  QTest::newRow("tick 0.01 over 浮点") << false << true << "temp_High" << true << false;
-  QTest::newRow("tick 浮点 over 0.01") << true << false << "temp_float" << false << true;
-  QTest::newRow("clear 0.01") << true << false << "temp_High" << false << false;
-  QTest::newRow("clear 浮点") << false << true << "temp_float" << false << false;
-  QTest::newRow("浮点数 leaves 0.01") << true << false << "float_R" << true << false;
-  QTest::newRow("浮点数 leaves 浮点") << false << true << "float_R" << false << true;
-}
-
-void TestFrmMain::resolutionCheckBoxes() {
-  QFETCH(bool, high);
-  QFETCH(bool, flt);
-  QFETCH(QString, clicked);
-  QFETCH(bool, highAfter);
-  QFETCH(bool, fltAfter);
-  Bench b({3});
-  frmMain& w = b.Load();
-  QCheckBox* tempHigh = w.CheckBox(QStringLiteral("temp_High"));
-  QCheckBox* tempFloat = w.CheckBox(QStringLiteral("temp_float"));
-  QCheckBox* floatR = w.CheckBox(QStringLiteral("float_R"));
-  tempHigh->setChecked(high);
-  tempFloat->setChecked(flt);
-  const bool floatRBefore = floatR->isChecked();
-
-  Click(w.CheckBox(clicked));
-  QCOMPARE(tempHigh->isChecked(), highAfter);
-  QCOMPARE(tempFloat->isChecked(), fltAfter);
-  QCOMPARE(floatR->isChecked(), clicked == QLatin1String("float_R") ? !floatRBefore : floatRBefore);
-  QVERIFY(b.serial.writes.empty());
-}
-
-void TestFrmMain::resolutionRuleIgnoresTheProgram() {
-  // Only the user's ticks count: a value set by the program passes no rule.
-  Bench b;
-  frmMain& w = b.Load();
-  w.CheckBox(QStringLiteral("temp_High"))->setChecked(true);
-  w.CheckBox(QStringLiteral("temp_float"))->setChecked(true);
-  QVERIFY(w.CheckBox(QStringLiteral("temp_High"))->isChecked());
-  QVERIFY(w.CheckBox(QStringLiteral("temp_float"))->isChecked());
-}
-
-void TestFrmMain::baudListGuard_data() {
-  QTest::addColumn<QString>("how");
-  QTest::addColumn<int>("chosen");
-  QTest::addColumn<int>("shown");
-
-  for (int i : {0, 1, 2, 5, 7, 9, 11}) QTest::addRow("program %d kept", i) << QStringLiteral("program") << i << i;
-  QTest::newRow("program 43000") << QStringLiteral("program") << 8 << 5;
-  QTest::newRow("user 43000") << QStringLiteral("user") << 8 << 5;
-  QTest::newRow("user 56000 kept") << QStringLiteral("user") << 9 << 9;
-  QTest::newRow("focus leaves on 43000") << QStringLiteral("focus") << 8 << 5;
-  QTest::newRow("focus leaves on 不支持") << QStringLiteral("focus") << 1 << 1;
-}
-
-void TestFrmMain::baudListGuard() {
-  QFETCH(QString, how);
-  QFETCH(int, chosen);
-  QFETCH(int, shown);
-  Bench b({3});
-  frmMain& w = b.Load();
-  QComboBox* bt = w.List(QStringLiteral("bt"));
-  if (how == QLatin1String("program")) {
-    bt->setCurrentIndex(chosen);
-  } else if (how == QLatin1String("user")) {
-    // Step up the closed list with the keyboard, as a user does.
-    bt->setCurrentIndex(chosen + 1);
-    QTest::keyClick(bt, Qt::Key_Up);
-  } else {
-    // A value that reached the list without a change event; leaving the
-    // list must correct it too.
-    {
-      const QSignalBlocker quiet(bt);
-      bt->setCurrentIndex(chosen);
-    }
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(bt, &out);
-  }
-  QCOMPARE(bt->currentIndex(), shown);
-  QVERIFY(b.serial.writes.empty());
-}
-
-void TestFrmMain::resetButtons_data() {
-  QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("target");
-  QTest::addColumn<QString>("text");
-
-  QTest::newRow("range") << "Command28"
-                         << "Meas_Range"
-                         << "自动";
-  QTest::newRow("B value") << "Command56"
-                           << "Array_Bx"
-                           << "3950";
-  QTest::newRow("error output") << "Command19"
-                                << "ERRoutdata"
-                                << "-204.8";
-}
-
-void TestFrmMain::resetButtons() {
-  QFETCH(QString, button);
-  QFETCH(QString, target);
-  QFETCH(QString, text);
-  Bench b({3});
-  frmMain& w = b.Load();
-  Click(w.cmdOpenPort());  // even with the port open, nothing is sent
-  QVERIFY(w.oComm()->PortOpen());
-  if (QComboBox* list = w.List(target)) list->setCurrentIndex(4);
-  if (QLineEdit* box = w.TextBox(target)) box->setText(QStringLiteral("77"));
-  const QString monitor = w.txtMonitor()->toPlainText();
-  QSignalSpy requests(&w, &frmMain::RequestPressed);
-
-  Click(w.Button(button));
-  if (QComboBox* list = w.List(target)) {
-    QCOMPARE(list->currentIndex(), 0);
-    QCOMPARE(list->currentText(), text);
-  } else {
-    QCOMPARE(w.TextBox(target)->text(), text);
-  }
-  QVERIFY(b.serial.writes.empty());
-  QCOMPARE(requests.count(), 0);
-  QCOMPARE(w.txtMonitor()->toPlainText(), monitor);
-}
-
-void TestFrmMain::requestButtonsReachOneSlot() {
-  // The 32 buttons of the command catalogue, and nothing else.
-  const QStringList requestButtons = {
-      "Command38", "Command61", "Command8",  "Command9",  "Command12", "Command70", "Command69", "Command66",
-      "Command58", "Command6",  "Command7",  "Command60", "Command57", "Command64", "Command65", "Command21",
-      "Command20", "Command16", "Command13", "Command11", "Command10", "Command14", "Command15", "Command26",
-      "Command27", "Command35", "Command34", "Command3",  "Command2",  "Command18", "Command17", "Command25"};
-  Bench b({3});
-  frmMain& w = b.Load();
-  QSignalSpy requests(&w, &frmMain::RequestPressed);
-  QSignalSpy detect(&w, &frmMain::DetectPressed);
-  const QList<QPushButton*> all = w.findChildren<QPushButton*>();
-  QStringList reached;
-  for (QPushButton* button : all) {
-    if (button == w.cmdOpenPort() || button == w.cmdClosePort()) continue;
-    const int before = requests.count();
-    button->click();  // hidden ones too
-    if (requests.count() > before) {
-      QCOMPARE(requests.count(), before + 1);
-      QCOMPARE(requests.last().first().toString(), button->objectName());
-      reached << button->objectName();
-    }
-  }
-  reached.sort();
-  QStringList expected = requestButtons;
-  expected.sort();
-  QCOMPARE(reached, expected);
-  QCOMPARE(detect.count(), 1);  // the hidden "自动查找"
-  QVERIFY(b.serial.writes.empty());
-}
-
-void TestFrmMain::exchangeThroughTheWidgets_data() {
-  QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("checkBox");  // ticked before the click, or empty
-  QTest::addColumn<int>("channel");       // CHx
-  QTest::addColumn<QString>("request");   // without the CRC
-  QTest::addColumn<QString>("reply");     // without the CRC
-  QTest::addColumn<QString>("field");
-  QTest::addColumn<QString>("shown");
-
-  QTest::newRow("CH1 hundredths") << "Command8"
-                                  << "temp_High" << -1 << "01 03 02 A8 00 02"
-                                  << "01 03 04 00 00 09 C4"
-                                  << "CH1"
-                                  << "25";
-  QTest::newRow("RES1 single") << "Command69"
-                               << "float_R" << -1 << "01 03 06 A6 00 02"
-                               << "01 03 04 00 00 C8 42"
-                               << "RES1"
-                               << "100";
-  QTest::newRow("range of CH2") << "Command10"
-                                << "" << 1 << "01 03 06 2D 00 01"
-                                << "01 03 02 00 03"
-                                << "Meas_Range"
-                                << "100K";
-  // The list's own guard turns the module's 43000 into 9600.
-  QTest::newRow("baud 43000") << "Command7"
-                              << "" << -1 << "01 03 00 1F 00 01"
-                              << "01 03 02 00 08"
-                              << "bt"
-                              << "9600";
-}
-
-void TestFrmMain::exchangeThroughTheWidgets() {
-  QFETCH(QString, button);
-  QFETCH(QString, checkBox);
-  QFETCH(int, channel);
-  QFETCH(QString, request);
-  QFETCH(QString, reply);
-  QFETCH(QString, field);
-  QFETCH(QString, shown);
-
-  Wired b;
-  b.w->Slaveaddr()->setText(QStringLiteral("1"));
-  b.w->CHx()->setCurrentIndex(channel);
-  if (!checkBox.isEmpty()) b.w->CheckBox(checkBox)->setChecked(true);
-  b.reply = Frame(reply);
-  Click(b.w->Button(button));
-
-  QCOMPARE(GetHEXString(b.LastWrite()), GetHEXString(Frame(request)));
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.Shown(field), shown);
-  QVERIFY(b.Monitor().endsWith(QStringLiteral("接收: \n") + GetHEXString(b.reply) + QStringLiteral("\n")));
-}
-
-// The boxes reach the exchange as they change: a reply is read in the form
-// they choose when it comes, not the one its request was made in.
-void TestFrmMain::boxTickedBeforeTheReplyComes() {
-  Wired b;
-  b.w->Slaveaddr()->setText(QStringLiteral("1"));
-  b.reply = Frame(QStringLiteral("01 03 04 00 00 09 C4"));
-  Click(b.w->Button(QStringLiteral("Command8")));
-  QCOMPARE(GetHEXString(b.LastWrite()), GetHEXString(Frame(QStringLiteral("01 03 00 28 00 01"))));
-  Click(b.w->CheckBox(QStringLiteral("temp_High")));
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
-}
-
-void TestFrmMain::colourBandInThePalette() {
-  Wired b;
-  b.w->CheckBox(QStringLiteral("temp_High"))->setChecked(true);
-  b.reply = Frame(QStringLiteral("00 03 08 00 00 09 CA 00 00 09 BF"));  // 25.06 and 24.95
-  Click(b.w->Button(QStringLiteral("Command12")));
-  b.fake.clock.Advance(1000);
-  QLineEdit* ch1 = b.w->TextBox(QStringLiteral("CH1"));
-  QLineEdit* ch2 = b.w->TextBox(QStringLiteral("CH2"));
-  QCOMPARE(ch1->text(), QStringLiteral("25.06"));
-  QCOMPARE(ch2->text(), QStringLiteral("24.95"));
-  QCOMPARE(ch1->palette().color(QPalette::Text), QColor(255, 0, 0));
-  QCOMPARE(ch2->palette().color(QPalette::Text), b.w->palette().color(QPalette::ButtonText));
-}
-
-void TestFrmMain::clrClearsTheMonitor() {
-  Wired b;
-  b.w->TextBox(QStringLiteral("random_ID"))->setText(QStringLiteral("5"));
-  b.reply = Frame(QStringLiteral("00 03 02 00 07"));
-  Click(b.w->Button(QStringLiteral("Command58")));
-  // The ID read clears nothing: the old value stays until the reply.
-  QCOMPARE(b.w->TextBox(QStringLiteral("random_ID"))->text(), QStringLiteral("5"));
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.w->TextBox(QStringLiteral("random_ID"))->text(), QStringLiteral("7"));
-  QVERIFY(b.Monitor().contains(QStringLiteral("发送: ")));
-  Click(b.w->Button(QStringLiteral("Command23")));
-  QCOMPARE(b.Monitor(), QStringLiteral(" "));
-}
-
-void TestFrmMain::floodThenAReplyDecodes_data() {
-  QTest::addColumn<int>("burst");  // bytes every 10 ms
-  QTest::addColumn<int>("floodMs");
-
-  QTest::newRow("no flood") << 0 << 0;
-  QTest::newRow("3 s at 400 KB/s") << 4000 << 3000;
-  QTest::newRow("one 1 MiB burst") << 1048576 << 10;
-}
-
-// Once a stream of garbage ends, the next request's reply is decoded with no
-// "关闭"/"打开" in between.
-void TestFrmMain::floodThenAReplyDecodes() {
-  QFETCH(int, burst);
-  QFETCH(int, floodMs);
-  Wired b;
-  for (int at = 0; at < floodMs; at += 10) {
-    ByteArray noise(std::size_t(burst), std::uint8_t(0x5A));
-    b.serial.ArriveIn(3, std::uint64_t(at), noise);
-  }
-  b.fake.clock.Advance(std::uint64_t(floodMs) + 1000);
-  QVERIFY(b.w->oComm()->PortOpen());
-  b.w->Slaveaddr()->setText(QStringLiteral("1"));
-  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
-  Click(b.w->Button(QStringLiteral("Command8")));
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.Shown(QStringLiteral("CH1")), QStringLiteral("25"));
-}
-
-void TestFrmMain::lostDeviceClosesThePort_data() {
+void TestFrmMainPorts::lostDeviceClosesThePort_data() {
   QTest::addColumn<bool>("closedFirst");
   QTest::addColumn<bool>("continuous");  // "连续读取" ticked
   QTest::addColumn<int>("lines");        // "串口已断开: COM3" in the monitor
@@ -794,7 +424,7 @@ void TestFrmMain::lostDeviceClosesThePort_data() {
   QTest::newRow("unplugged while reading continuously") << false << true << 1;
 }
 
-void TestFrmMain::lostDeviceClosesThePort() {
+void TestFrmMainPorts::lostDeviceClosesThePort() {
   QFETCH(bool, closedFirst);
   QFETCH(bool, continuous);
   QFETCH(int, lines);
@@ -840,7 +470,7 @@ void TestFrmMain::lostDeviceClosesThePort() {
   QCOMPARE(int(b.Monitor().count(QStringLiteral("串口已断开"))), lines);
 }
 
-void TestFrmMain::portMeantAtStart_data() {
+void TestFrmMainPorts::portMeantAtStart_data() {
   QTest::addColumn<int>("preferred");        // the port pinned on the command line; 0: none
   QTest::addColumn<QString>("storedIndex");  // "ComPort"; null: not stored
   QTest::addColumn<QString>("storedName");   // "ComPortName"; null: not stored
@@ -878,7 +508,7 @@ void TestFrmMain::portMeantAtStart_data() {
                                                          << "";
 }
 
-void TestFrmMain::portMeantAtStart() {
+void TestFrmMainPorts::portMeantAtStart() {
   QFETCH(int, preferred);
   QFETCH(QString, storedIndex);
   QFETCH(QString, storedName);
@@ -901,7 +531,7 @@ void TestFrmMain::portMeantAtStart() {
   QCOMPARE(b.Stored(QStringLiteral("ComPort")), QString::number(w.ComboPort()->currentIndex()));
 }
 
-void TestFrmMain::demoPortIsNotRemembered() {
+void TestFrmMainPorts::demoPortIsNotRemembered() {
   // A real COM2 used last at 19200; the demo's virtual port is COM5.
   Bench b({2, 5});
   b.Store(QStringLiteral("ComPort"), QStringLiteral("0"));
@@ -935,7 +565,7 @@ void TestFrmMain::demoPortIsNotRemembered() {
   QVERIFY(!b.Monitor().contains(QStringLiteral("不在列表中")));
 }
 
-void TestFrmMain::absentPinnedDevice() {
+void TestFrmMainPorts::absentPinnedDevice() {
   Bench b({3});
   FakeSerialLibrary::PortScript& pinned = b.serial.AddPort(1, sio::NoSuchPort);
   pinned.pinned = true;
@@ -972,7 +602,7 @@ void TestFrmMain::absentPinnedDevice() {
   QCOMPARE(busy.Monitor(), before);
 }
 
-void TestFrmMain::openWithoutAnEntry_data() {
+void TestFrmMainPorts::openWithoutAnEntry_data() {
   QTest::addColumn<QList<int>>("ports");
   QTest::addColumn<QString>("line");
 
@@ -980,7 +610,7 @@ void TestFrmMain::openWithoutAnEntry_data() {
   QTest::newRow("no port at all") << QList<int>{} << "没有可打开的串口";
 }
 
-void TestFrmMain::openWithoutAnEntry() {
+void TestFrmMainPorts::openWithoutAnEntry() {
   QFETCH(QList<int>, ports);
   QFETCH(QString, line);
   Bench b;
@@ -997,188 +627,5 @@ void TestFrmMain::openWithoutAnEntry() {
   QVERIFY(!b.HasStored(QStringLiteral("ComPort")));
 }
 
-void TestFrmMain::stripButtonsDoWhatTheKeysDo() {
-  Wired b;  // COM3 open
-  frmMain& w = *b.w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  QPushButton* search = w.Button(QStringLiteral("cmdSearch"));
-  QPushButton* scan = w.Button(QStringLiteral("cmdScan"));
-  QSignalSpy detect(&w, &frmMain::DetectPressed);
-
-  // The search, as F5, only with the port closed: "查找" is enabled as "自动查找" is.
-  QVERIFY(!search->isEnabled());
-  QTest::keyClick(&w, Qt::Key_F5);
-  QCOMPARE(detect.count(), 0);
-  Click(w.cmdClosePort());
-  QVERIFY(search->isEnabled());
-  Click(search);
-  QCOMPARE(detect.count(), 1);
-  b.fake.clock.Advance(120000);  // the search runs to its end
-  QVERIFY(!w.Exchange()->Detecting());
-  QTest::keyClick(&w, Qt::Key_F5);
-  QCOMPARE(detect.count(), 2);
-  b.fake.clock.Advance(120000);
-
-  // The bus scan, as F6: "扫描" starts it, says "停止" while it runs, and stops it.
-  w.ComboPort()->setCurrentIndex(0);
-  Click(w.cmdOpenPort());
-  QVERIFY(w.oComm()->PortOpen());
-  Click(scan);
-  QVERIFY(w.Live()->Scanning());
-  QCOMPARE(scan->text(), QStringLiteral("停止"));
-  Click(scan);
-  QVERIFY(!w.Live()->Scanning());
-  QCOMPARE(scan->text(), QStringLiteral("扫描"));
-  QTest::keyClick(&w, Qt::Key_F6);
-  QCOMPARE(scan->text(), QStringLiteral("停止"));
-  QTest::keyClick(&w, Qt::Key_Escape);
-  QCOMPARE(scan->text(), QStringLiteral("扫描"));
-  // Run to its end, the caption comes back by itself.
-  Click(scan);
-  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
-  QCOMPARE(scan->text(), QStringLiteral("扫描"));
-}
-
-void TestFrmMain::busViewFromTheStripAndTheScan() {
-  Wired b;  // COM3 open
-  ScriptedModule bus;
-  bus.stations = {2, 5};
-  b.serial.onWrite = [&](int port, const ByteArray& bytes) { bus.Answer(b.serial, port, bytes); };
-  frmMain& w = *b.w;
-  QVERIFY(!w.Bus());
-  Click(w.Button(QStringLiteral("cmdBus")));
-  BusView* view = w.Bus();
-  QVERIFY(view && view->isVisible());
-  QVERIFY(!view->isModal());
-  QVERIFY(view->windowTitle().contains(QStringLiteral("总线")));
-  QCOMPARE(view->Model().rowCount(), 0);
-  view->close();
-
-  // The stations a scan finds become the view's rows, and the monitor says where they are.
-  Click(w.Button(QStringLiteral("cmdScan")));
-  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
-  QCOMPARE(view->Model().Table().Stations(), (std::vector<int>{2, 5}));
-  QCOMPARE(view->StationsBox()->text(), QStringLiteral("2,5"));
-  // With the IDs the scan read, before any round of the view's.
-  for (int station : {2, 5})
-    QCOMPARE(view->Model().Table().CellText(view->Model().Table().RowOf(station), bus::Column::Id),
-             QString::number(bus.id));
-  QVERIFY(b.Monitor().contains(QStringLiteral("已列入总线视图")));
-  // A row chosen in the view is the main window's station.
-  view->View()->selectRow(1);
-  QCOMPARE(b.Shown(QStringLiteral("Slaveaddr")), QStringLiteral("5"));
-  Click(w.Button(QStringLiteral("cmdBus")));
-  QCOMPARE(w.Bus(), view);  // the same window again
-}
-
-void TestFrmMain::keysAndButtonsOfTheOtherWindows() {
-  Wired b;
-  frmMain& w = *b.w;
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  QTest::keyClick(&w, Qt::Key_F7);
-  QVERIFY(w.Bus() && w.Bus()->isVisible());
-  w.Bus()->close();
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  QSignalSpy commission(&w, &frmMain::CommissionPressed);
-  QTest::keyClick(&w, Qt::Key_F8);
-  QCOMPARE(commission.count(), 1);
-  Click(w.Button(QStringLiteral("cmdCommission")));
-  QCOMPARE(commission.count(), 2);
-  // "保存配置" and "载入配置" under the strip: each runs its own check of the
-  // station first, which an empty address fails with its box.
-  w.TextBox(QStringLiteral("Slaveaddr"))->clear();
-  for (const char* name : {"cmdSaveConfig", "cmdLoadConfig"}) {
-    b.fake.messages.shown.clear();
-    Click(w.Button(QString::fromLatin1(name)));
-    QCOMPARE(b.fake.messages.shown.size(), std::size_t(1));
-    QVERIFY2(b.fake.messages.shown[0].text.startsWith(QStringLiteral("地址: 请输入")), name);
-  }
-}
-
-void TestFrmMain::otherSendersFramesInTheMonitor() {
-  Wired b;  // COM3 open
-  ScriptedModule bus;
-  bus.stations = {2, 5};
-  b.serial.onWrite = [&](int port, const ByteArray& bytes) { bus.Answer(b.serial, port, bytes); };
-  frmMain& w = *b.w;
-  // The scan's frames, each under its mark; station 2's question and answer among them.
-  Click(w.Button(QStringLiteral("cmdScan")));
-  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->Scanning(); }, 120000));
-  const QString scanned = b.Monitor();
-  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 发送: \n[扫描] 02 03 ")));
-  QVERIFY(scanned.contains(QString::fromUtf8("[扫描] 接收: \n[扫描] 02 03 02 ")));
-  // The bus view's, with time stamps to the millisecond.
-  w.Monitor()->SetTimeStamps(true);
-  w.ShowBusView();
-  BusView* view = w.Bus();
-  const int start = int(b.Monitor().size());
-  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
-  QVERIFY(
-      b.fake.clock.AdvanceUntil([&] { return b.Monitor().mid(start).contains(QStringLiteral("[总线] 接收")); }, 20000));
-  const QStringList lines = b.Monitor().mid(start).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\[总线\\] "));
-  for (const QString& line : lines) QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
-  QVERIFY(lines.size() >= 4);
-  // Only the main window's: the bus view's frames are left out, a click's still shown.
-  w.Monitor()->SetSenders(MonitorFeed::Senders::MainWindowOnly);
-  ButtonCaptioned(*view, QStringLiteral("读取全部配置"))->click();
-  const int later = int(b.Monitor().size());
-  QVERIFY(b.fake.clock.AdvanceUntil([&] { return !w.Live()->WaitingPrompts(); }, 20000));
-  b.fake.clock.Advance(2000);
-  QVERIFY(!b.Monitor().mid(later).contains(QStringLiteral("[总线]")));
-}
-
-void TestFrmMain::monitorMenu() {
-  Wired b;
-  b.reply = Frame(QStringLiteral("01 03 02 00 FA"));
-  frmMain& w = *b.w;
-  const auto action = [&](const char* name) {
-    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
-    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
-    if (a) a->trigger();
-    return a != nullptr;
-  };
-  QVERIFY(action("monitorStamps"));
-  QVERIFY(w.Monitor()->TimeStamps());
-  QVERIFY(action("monitorPause"));
-  QVERIFY(w.Monitor()->Paused());
-  const QString before = b.Monitor();
-  Click(w.Button(QStringLiteral("Command8")));  // 读CH1
-  b.fake.clock.Advance(1000);
-  QCOMPARE(b.Monitor(), before);  // held
-  QCOMPARE(w.Monitor()->HeldLines(), 4);
-  {
-    std::unique_ptr<QMenu> menu(w.MonitorActions()->Build(nullptr));
-    QVERIFY(menu->findChild<QAction*>(QStringLiteral("monitorPause"))->text().contains(QLatin1Char('4')));
-  }
-  QVERIFY(action("monitorPause"));
-  QVERIFY(!w.Monitor()->Paused());
-  const QStringList shown = b.Monitor().mid(before.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  QCOMPARE(shown.size(), 5);
-  QCOMPARE(shown[0], MonitorFeed::HeldText(4, 0));
-  QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 发送: $")).match(shown[1]).hasMatch());
-  QVERIFY(action("monitorClear"));
-  QCOMPARE(b.Monitor(), QStringLiteral(" "));
-}
-
-void TestFrmMain::helpByKeyAndButton() {
-  Bench b({3});
-  frmMain& w = b.Load();
-  w.show();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  QVERIFY(!w.findChild<HelpWindow*>());
-  QTest::keyClick(&w, Qt::Key_F1);
-  auto* help = w.findChild<HelpWindow*>();
-  QVERIFY(help && help->isVisible());
-  QVERIFY(!help->isModal());
-  help->close();
-  Click(w.Button(QStringLiteral("cmdHelp")));
-  QVERIFY(help->isVisible());
-  QCOMPARE(w.findChildren<HelpWindow*>().size(), 1);  // the same window again
-}
-
-QTEST_MAIN(TestFrmMain)
-#include "test_frmMain.moc"
+QTEST_MAIN(TestFrmMainPorts)
+#include "test_frmMainPorts.moc"
