@@ -6,6 +6,7 @@
 // round starts after its due time, beside one exchange of a silent station,
 // and how many bus requests went meanwhile.
 
+#include "bench/WindowRig.h"
 #include "app/exchange/LiveScheduler.h"
 #include "app/busview/WindowBusLine.h"
 #include "app/exchange/WindowExchange.h"
@@ -53,30 +54,6 @@ std::unique_ptr<sim::SimServer> StartModules(int baud) {
   return server;
 }
 
-struct WindowRig {
-  QtTimerFactory timers;
-  QtTickCounter ticks;
-  FakeMessageBox messages;
-  FakeSettingsStore settings;
-  QtEventPump pump;
-  FakeShellOpen shell;
-  const Platform platform{timers, ticks, messages, settings, shell, pump};
-  PortTable ports;
-  QtSerialLibrary lib{ports};
-  cComm comm{lib, ticks};
-  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
-  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
-  FakeExchangeWindow window;
-  MemoryMonitor monitor;
-  WindowExchange exchange{window, monitor, *timer1, platform, comm};
-  LiveScheduler live{exchange, platform};
-
-  explicit WindowRig(const std::string& path) {
-    ports.Pin(1, QString::fromStdString(path));
-    comm.InitObject(poll.get());
-  }
-  ~WindowRig() { comm.CloseComm(); }
-};
 
 void BM_MainRoundsBesideTheBusView(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));

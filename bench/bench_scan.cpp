@@ -12,6 +12,7 @@
 //   window's line (BusScheduler, WindowBusLine, the live scheduler's prompt
 //   exchanges, cComm, QtSerialLibrary), beside a strict line's time.
 
+#include "bench/WindowRig.h"
 #include "app/exchange/LiveScheduler.h"
 #include "app/busview/WindowBusLine.h"
 #include "app/exchange/WindowExchange.h"
@@ -156,33 +157,6 @@ void BM_CliScanFiveModules(benchmark::State& state) {
 }
 BENCHMARK(BM_CliScanFiveModules)->Arg(9600)->Arg(115200)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The window's exchange as the tool wires it: Qt timers and tick counter, the
-// pty through the PortTable and QtSerialLibrary, cComm polling every 50 ms.
-struct WindowRig {
-  QtTimerFactory timers;
-  QtTickCounter ticks;
-  FakeMessageBox messages;
-  FakeSettingsStore settings;
-  QtEventPump pump;
-  FakeShellOpen shell;
-  const Platform platform{timers, ticks, messages, settings, shell, pump};
-  PortTable ports;
-  QtSerialLibrary lib{ports};
-  cComm comm{lib, ticks};
-  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
-  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
-  FakeExchangeWindow window;
-  MemoryMonitor monitor;
-  WindowExchange exchange{window, monitor, *timer1, platform, comm};
-  LiveScheduler live{exchange, platform};
-
-  explicit WindowRig(const std::string& path) {
-    ports.Pin(1, QString::fromStdString(path));
-    comm.InitObject(poll.get());
-  }
-  ~WindowRig() { comm.CloseComm(); }
-  bool Open(int baud) { return comm.OpenComm(1, baud, 0, 0) == 0; }
-};
 
 // The window's F6 through that rig, beside the command line's scan.
 void BM_WindowScanFiveModules(benchmark::State& state) {

@@ -22,6 +22,7 @@
 //
 // BENCH_CLI and BENCH_SIM name other binaries than this build's.
 
+#include "bench/WindowRig.h"
 #include "app/exchange/LiveScheduler.h"
 #include "app/busview/WindowBusLine.h"
 #include "app/exchange/WindowExchange.h"
@@ -503,29 +504,6 @@ void Commissioning(benchmark::State& state, bool before) {
 
 // --- wake-ups of the window's line, in process
 
-struct WindowRig {
-  QtTimerFactory timers;
-  QtTickCounter ticks;
-  FakeMessageBox messages;
-  FakeSettingsStore settings;
-  QtEventPump pump;
-  FakeShellOpen shell;
-  const Platform platform{timers, ticks, messages, settings, shell, pump};
-  PortTable ports;
-  QtSerialLibrary lib{ports};
-  cComm comm{lib, ticks};
-  const std::unique_ptr<WindowTimer> poll = timers.CreateTimer();
-  const std::unique_ptr<WindowTimer> timer1 = timers.CreateTimer();
-  FakeExchangeWindow window;
-  MemoryMonitor monitor;
-  WindowExchange exchange{window, monitor, *timer1, platform, comm};
-  LiveScheduler live{exchange, platform};
-  explicit WindowRig(const std::string& path) {
-    ports.Pin(1, QString::fromStdString(path));
-    comm.InitObject(poll.get());
-  }
-  ~WindowRig() { comm.CloseComm(); }
-};
 
 long ContextSwitches() {
   rusage u{};
