@@ -1,6 +1,7 @@
 // `apply FILE` on any file content. The port is a pseudo-terminal that never
-// answers, so a file whose values all pass ends at its first write with no
-// answer; what is fuzzed is everything before that write.
+// answers, so the module's values are never read and a file whose values
+// all pass ends at its first request with no answer; what is fuzzed is
+// everything before the first write.
 
 #include "cli/Commands.h"
 #include "fuzz/FuzzCheck.h"
@@ -72,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> sent = Drain();
 
   FUZZ_CHECK(rc == kExitOk || rc == kExitUsage || rc == kExitNoAnswer);
-  // Every value is checked before the first write: a refused file sends nothing.
-  if (rc == kExitUsage) FUZZ_CHECK(sent.empty() && !err.isEmpty());
+  // Every value is checked before the first write: a refused file may have
+  // asked the module (reads of 8 bytes each), never written to it.
+  if (rc == kExitUsage) {
+    FUZZ_CHECK(!err.isEmpty());
+    FUZZ_CHECK(sent.size() % 8 == 0);
+    for (std::size_t at = 0; at < sent.size(); at += 8) FUZZ_CHECK(sent[at + 1] == 0x03);
+  }
   if (rc == kExitNoAnswer) FUZZ_CHECK(sent.size() >= 8);
   if (rc == kExitOk) FUZZ_CHECK(sent.empty());
   return 0;

@@ -1,10 +1,9 @@
-// The station lists a user types ("1-10,20"), through the bus view's parser
-// and the command line's: a list taken holds stations 1..247 ascending, each
-// once, and its shortest text reads back as the same list; where both
-// parsers take a text they give the same stations.
+// The station lists a user types ("1-10,20"), through the one parser the bus
+// view and the command line share: a list taken holds stations 1..247
+// ascending, each once, and its shortest text reads back as the same list; a
+// list refused holds nothing.
 
 #include "bus/StationList.h"
-#include "cli/CliOptions.h"
 #include "fuzz/FuzzCheck.h"
 #include "modbus/Protocol.h"
 
@@ -32,17 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     FUZZ_CHECK(list.stations.empty());
   }
-  QString error;
-  const std::optional<std::vector<int>> cli = ParseStationList(text, &error);
-  if (cli) {
-    for (std::size_t i = 0; i < cli->size(); ++i) {
-      FUZZ_CHECK(modbus::IsStation((*cli)[i]));
-      if (i > 0) FUZZ_CHECK((*cli)[i - 1] < (*cli)[i]);
-    }
-  } else {
-    FUZZ_CHECK(!error.isEmpty());
-  }
-  // Both take it: the same stations.
-  if (list.Ok() && cli) FUZZ_CHECK(list.stations == *cli);
   return 0;
 }
