@@ -6,6 +6,7 @@
 // round starts after its due time, beside one exchange of a silent station,
 // and how many bus requests went meanwhile.
 
+#include "bench/SimModules.h"
 #include "bench/WindowRig.h"
 #include "app/exchange/LiveScheduler.h"
 #include "app/busview/WindowBusLine.h"
@@ -39,25 +40,10 @@ constexpr int kModules = 10;
 constexpr int kIntervalMs = 1000;
 constexpr int kRunMs = 12000;
 
-std::unique_ptr<sim::SimServer> StartModules(int baud) {
-  sim::SimOptions o;
-  o.module.comm.baudCode = baud == 115200 ? 11 : 5;
-  o.module.comm.address = 1;
-  for (int i = 1; i < kModules; ++i) {
-    sim::ModuleOptions m = o.module;
-    m.comm.address = static_cast<std::uint16_t>(i + 1);
-    m.hardwareId = static_cast<std::uint16_t>(0x1000 + i);
-    o.more.push_back(m);
-  }
-  auto server = std::make_unique<sim::SimServer>(o);
-  if (server->Start().empty()) return nullptr;
-  return server;
-}
-
 
 void BM_MainRoundsBesideTheBusView(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
-  auto server = StartModules(baud);
+  auto server = StartModules(baud, kModules);
   if (!server) return state.SkipWithError("no pty for the simulator");
   WindowRig rig(server->Path());
   if (rig.comm.OpenComm(1, baud, 0, 0) != 0) return state.SkipWithError("cannot open the pty");

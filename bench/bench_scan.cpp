@@ -12,6 +12,7 @@
 //   window's line (BusScheduler, WindowBusLine, the live scheduler's prompt
 //   exchanges, cComm, QtSerialLibrary), beside a strict line's time.
 
+#include "bench/SimModules.h"
 #include "bench/WindowRig.h"
 #include "app/exchange/LiveScheduler.h"
 #include "app/busview/WindowBusLine.h"
@@ -303,21 +304,6 @@ BENCHMARK(BM_TavrinTcpPollBaudNamed)->UseRealTime()->Unit(benchmark::kMicrosecon
 
 constexpr int kBusModules = 10;
 
-std::unique_ptr<sim::SimServer> StartTenModules(int baud) {
-  sim::SimOptions o;
-  o.module.comm.baudCode = BaudCode(baud);
-  o.module.comm.address = 1;
-  for (int i = 1; i < kBusModules; ++i) {
-    sim::ModuleOptions m = o.module;
-    m.comm.address = static_cast<std::uint16_t>(i + 1);
-    m.hardwareId = static_cast<std::uint16_t>(0x1000 + i);
-    o.more.push_back(m);
-  }
-  auto server = std::make_unique<sim::SimServer>(o);
-  if (server->Start().empty()) return nullptr;
-  return server;
-}
-
 // A strict line's time for a live round: each exchange's request and reply
 // at the line's byte time, the module's 3.5-character silence before it
 // answers (the simulator keeps it) and the master's before its next request.
@@ -340,7 +326,7 @@ double StrictRoundSeconds(int baud) {
 
 void BM_BusViewRound(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
-  auto server = StartTenModules(baud);
+  auto server = StartModules(baud, kBusModules);
   if (!server) return state.SkipWithError("no pty for the simulator");
   WindowRig rig(server->Path());
   if (!rig.Open(baud)) return state.SkipWithError("cannot open the pty");
