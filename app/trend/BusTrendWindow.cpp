@@ -213,6 +213,9 @@ void BusTrendWindow::Redraw() {
   pad(rLow, rHigh);
   temperature_->setRange(tLow, tHigh);
   resistance_->setRange(rLow, rHigh);
+  // Ticks on round values, as in the main window's trend.
+  temperature_->applyNiceNumbers();
+  resistance_->applyNiceNumbers();
   temperature_->setVisible(anyT || !anyR);
   resistance_->setVisible(anyR);
   time_->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
