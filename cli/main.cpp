@@ -23,8 +23,13 @@ std::atomic<int> gSignal{0};
 
 extern "C" void OnStopSignal(int signal) { gSignal.store(signal); }
 
-// Messages: where they cannot be written, nothing can be said about it.
+LineOutput* gOut = nullptr;
+
+// Messages: where they cannot be written, nothing can be said about it. The
+// results held so far go first, so that a message and the rows around it
+// keep their order in one stream (2>&1).
 void WriteMessage(const QString& line) {
+  if (gOut) gOut->Flush();
   const QByteArray bytes = line.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
   std::fflush(stderr);
@@ -46,24 +51,26 @@ int main(int argc, char* argv[]) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
 
-  // Unbuffered, line by line: a pipe reading watch sees each row when it is
-  // made, and a failed write is seen at the row that failed.
+  // Line by line, held for a few milliseconds at most: a pipe reading watch
+  // sees each row when it is made, and a failed write ends the command.
   LineOutput out(1);
+  gOut = &out;
   const auto lost = [&out] {
     WriteMessage(QStringLiteral("tavrin-cli: standard output: ") + out.Error());
     return kExitUsage;
   };
   if (app.arguments().contains(QStringLiteral("--version"))) {
-    return out.Write(VersionLine()) ? 0 : lost();
+    return out.Write(VersionLine()) && out.Flush() ? 0 : lost();
   }
 
   CliIo io;
   io.out = [&out](const QString& line) { out.Write(line); };
   io.err = WriteMessage;
-  // Output that cannot be written ends the command as Ctrl-C does.
-  io.stopRequested = [&out] { return gSignal.load() != 0 || out.Failed(); };
+  // Polled while the command waits: rows held are written then, and output
+  // that cannot be written ends the command as Ctrl-C does.
+  io.stopRequested = [&out] { return !out.Tick() || gSignal.load() != 0; };
   const int rc = RunCli(app.arguments().mid(1), io);
-  if (out.Failed()) return lost();
+  if (!out.Flush()) return lost();
   // The shell's convention: 130 after Ctrl-C, 143 after SIGTERM.
   if (rc == kExitInterrupted && gSignal.load() != 0) return 128 + gSignal.load();
   return rc;

@@ -69,6 +69,9 @@ class NetworkLine final : public ByteLine {
     error_ = reason;
     return {failure, reason};
   }
+  // Bytes received, up to max, without waiting; 0 for none (peerGone_ tells
+  // an end of the stream or a failed socket).
+  std::int64_t Receive(char* buf, std::int64_t max);
   // Moves what the socket holds into the MBAP reader.
   void Pull();
   // Whole bytes for Read: the socket's own (RTU over TCP) or answers made whole.
@@ -92,6 +95,7 @@ class NetworkLine final : public ByteLine {
   std::unique_ptr<QTcpSocket> socket_;
   Settings settings_;
   bool hungUp_ = false;
+  bool peerGone_ = false;  // the stream ended (or failed) under a read of ours
   QString error_;
   std::uint16_t transaction_ = 0;
   ByteArray adu_;  // the request's ADU, its room kept from one to the next
@@ -103,6 +107,7 @@ class NetworkLine final : public ByteLine {
 OpenResult NetworkLine::Open() {
   Close();
   hungUp_ = false;
+  peerGone_ = false;
   error_.clear();
   answers_.Clear();
   if (!address_) return Fail(OpenFailure::Other, addressError_);
@@ -234,29 +239,57 @@ std::int64_t NetworkLine::Lost() {
   return -1;
 }
 
+#ifndef _WIN32
+std::int64_t NetworkLine::Receive(char* buf, std::int64_t max) {
+  // What Qt took in first (the window's event loop reads into its buffer),
+  // then the kernel's, straight: no poll and no size query before each read.
+  if (socket_->bytesAvailable() > 0) return socket_->read(buf, max);
+  for (;;) {
+    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), buf, static_cast<std::size_t>(max),
+                             MSG_DONTWAIT);
+    if (n > 0) return n;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) peerGone_ = true;
+    return 0;
+  }
+}
+#else
+std::int64_t NetworkLine::Receive(char* buf, std::int64_t max) {
+  // A zero wait takes in what has arrived, without blocking and without the
+  // event loop.
+  if (socket_->bytesAvailable() < max && IsOpen()) socket_->waitForReadyRead(0);
+  return std::max<qint64>(0, socket_->read(buf, max));
+}
+#endif
+
 void NetworkLine::Pull() {
   if (!socket_ || !socket_->isOpen()) return;
   std::array<char, 512> chunk{};
-  for (;;) {
-    const qint64 n = socket_->read(chunk.data(), static_cast<qint64>(chunk.size()));
+  // Bounded, so that a peer that keeps sending cannot hold the reader here.
+  for (std::int64_t taken = 0; taken < kReadBufferBytes;) {
+    const std::int64_t n = Receive(chunk.data(), static_cast<std::int64_t>(chunk.size()));
     if (n <= 0) break;
+    taken += n;
     answers_.Feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
+    // A short read emptied the socket: no further call to learn it.
+    if (n < static_cast<std::int64_t>(chunk.size())) break;
   }
 }
 
 std::int64_t NetworkLine::Read(char* buf, std::int64_t max) {
   // Closed by a hang-up: nothing left to read.
   if (!socket_ || !socket_->isOpen()) return -1;
-  if (!buf || max <= 0) return IsOpen() ? 0 : Lost();
-  // A zero wait takes in what has arrived, without blocking and without the
-  // event loop; bytes that came before a hang-up are still read first.
-  if (Available() < max && IsOpen()) socket_->waitForReadyRead(0);
-  if (modbusTcp_) Pull();
-  const std::int64_t n = modbusTcp_ ? static_cast<std::int64_t>(answers_.Take(reinterpret_cast<std::uint8_t*>(buf),
-                                                                              static_cast<std::size_t>(max)))
-                                    : socket_->read(buf, max);
+  if (!buf || max <= 0) return IsOpen() && !peerGone_ ? 0 : Lost();
+  // Bytes that came before a hang-up are still read first.
+  std::int64_t n = 0;
+  if (modbusTcp_) {
+    if (answers_.Ready() < static_cast<std::size_t>(max)) Pull();
+    n = static_cast<std::int64_t>(answers_.Take(reinterpret_cast<std::uint8_t*>(buf), static_cast<std::size_t>(max)));
+  } else {
+    n = Receive(buf, max);
+  }
   if (n > 0) return n;
-  if (!IsOpen()) return Lost();
+  if (peerGone_ || !IsOpen()) return Lost();
   return 0;
 }
 
@@ -325,14 +358,23 @@ bool NetworkLine::WaitForBytes(int timeoutMs) {
   for (;;) {
     if (modbusTcp_) Pull();
     if (Available() > 0) return true;
-    if (!IsOpen()) {
+    if (peerGone_ || !IsOpen()) {
       Lost();
       return false;
     }
     // An ADU may come in pieces; only a whole one ends the wait early.
     const qint64 left = timeoutMs - clock.elapsed();
     if (left <= 0) return false;
+#ifndef _WIN32
+    pollfd p{static_cast<int>(socket_->socketDescriptor()), POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    // Bytes, or the end of the stream, which Read tells.
+    if (!modbusTcp_) return true;
+#else
     if (!socket_->waitForReadyRead(static_cast<int>(left)) && IsOpen()) return false;
+#endif
   }
 }
 

@@ -1,6 +1,7 @@
 // The tavrin-cli program itself: exit codes, its streams, --demo, Ctrl-C
 // ending watch with its CSV file complete, a scan's wait, and any other wait
-// at once; output that cannot be written (a full disk, a removed CSV file)
+// at once; rows in order with the frame trace and out while the program still
+// waits; output that cannot be written (a full disk, a removed CSV file)
 // ends it with exit 1 and leaves whole lines.
 
 #include "../fakes/TcpPeer.h"
@@ -52,6 +53,7 @@ class TestCliProgram : public QObject {
   void outputLost();
   void csvFileGone_data();
   void csvFileGone();
+  void rowsKeepTheirPlaceAndPace();
   void fileThatNeverEnds_data();
   void fileThatNeverEnds();
 };
@@ -603,6 +605,38 @@ void TestCliProgram::csvFileGone() {
 #endif
 }
 
+
+// Rows into a pipe are written in batches: each still comes after its own
+// frames and before the next request's in a stream shared with stderr, and
+// a row is out while the program waits for the next one.
+void TestCliProgram::rowsKeepTheirPlaceAndPace() {
+  QProcess merged;
+  merged.setProcessChannelMode(QProcess::MergedChannels);
+  merged.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo-modules", "3", "-v", "-a", "1-3", "read", "id"});
+  QVERIFY(merged.waitForFinished(20000));
+  QCOMPARE(merged.exitCode(), 0);
+  const QStringList lines = QString::fromUtf8(merged.readAll()).split('\n', Qt::SkipEmptyParts);
+  QStringList kinds;  // TX, RX, station N, or the ID
+  for (const QString& line : lines) {
+    if (line.contains(" TX ")) kinds << "TX";
+    else if (line.contains(" RX ")) kinds << "RX";
+    else if (line.startsWith("station ")) kinds << line;
+    else if (!line.startsWith("tavrin-cli:")) kinds << "id";
+  }
+  QCOMPARE(kinds.join(','), QStringLiteral("TX,RX,station 1,id,TX,RX,station 2,id,TX,RX,station 3,id"));
+
+  QProcess slow;
+  slow.start(QStringLiteral(TAVRIN_CLI_PATH), {"--demo", "watch", "--interval", "4000", "--count", "2"});
+  QVERIFY(slow.waitForStarted());
+  QByteArray out;
+  while (out.count('\n') < 2 && slow.waitForReadyRead(3000)) out += slow.readAllStandardOutput();
+  // The header and the first row, seconds before the second round is due.
+  QCOMPARE(out.count('\n'), 2);
+  QCOMPARE(slow.state(), QProcess::Running);
+  QVERIFY(slow.waitForFinished(10000));
+  QCOMPARE(slow.exitCode(), 0);
+  QCOMPARE((out + slow.readAllStandardOutput()).count('\n'), 3);
+}
 
 void TestCliProgram::fileThatNeverEnds_data() {
   QTest::addColumn<QString>("command");
