@@ -1,6 +1,7 @@
 // The network lines on 127.0.0.1: against the independent peer script (with
 // its framing quirks) and against the simulator, a refused connection, a
-// dropped one, and the sio_* facade opening a pinned URL as a port.
+// dropped one, bytes the event loop took in read before the socket's, and the
+// sio_* facade opening a pinned URL as a port.
 
 #include "../fakes/FullListener.h"
 #include "../fakes/TcpPeer.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -77,6 +79,8 @@ class TestNetworkLine : public QObject {
   void floodStaysBounded();
   void droppedConnectionHangsUp_data();
   void droppedConnectionHangsUp();
+  void eventLoopBytesComeFirst_data();
+  void eventLoopBytesComeFirst();
   void facadeOpensAPinnedUrl();
 };
 
@@ -396,6 +400,51 @@ void TestNetworkLine::droppedConnectionHangsUp() {
   QVERIFY(l->Open().ok());
   QVERIFY(!l->HungUp());
   QCOMPARE(Hex(Exchange(*l, Bytes("01 03 00 21 00 01 D4 00"), 7)), QStringLiteral("01 03 02 BE EF 88 68"));
+}
+
+void TestNetworkLine::eventLoopBytesComeFirst_data() {
+  QTest::addColumn<bool>("modbusTcp");
+  QTest::newRow("RTU over TCP") << false;
+  QTest::newRow("Modbus TCP") << true;
+}
+
+// The window's event loop takes bytes in as they come; reads then go to the
+// socket itself. An answer begun in the loop and ended outside it is read in
+// the order it was sent.
+void TestNetworkLine::eventLoopBytesComeFirst() {
+  QFETCH(bool, modbusTcp);
+  QStringList options{"--quirk", "pieces"};
+  if (modbusTcp) options << "--modbus-tcp";
+  TcpPeer peer(options);
+  QVERIFY2(peer.ok(), qPrintable(peer.error()));
+  const std::unique_ptr<line::ByteLine> l = line::MakeLine(peer.Url(modbusTcp));
+  QVERIFY(l->Open().ok());
+  int arrivals = 0;
+  l->SetArrival([&arrivals] { ++arrivals; });
+
+  const ByteArray request = Bytes("01 03 00 21 00 01 D4 00");
+  QCOMPARE(l->Write(reinterpret_cast<const char*>(request.data()), std::int64_t(request.size()), 1000),
+           std::int64_t(request.size()));
+  // The first byte (a byte every 5 ms) taken in by the loop, the rest not.
+  QElapsedTimer clock;
+  clock.start();
+  while (arrivals == 0 && clock.elapsed() < kBoundMs) {
+    QCoreApplication::processEvents();
+    QThread::usleep(500);
+  }
+  QVERIFY(arrivals > 0);
+  QVERIFY(l->Buffered() > 0);
+  QThread::msleep(20);  // more bytes meanwhile, in the kernel
+  ByteArray got;
+  clock.restart();
+  char buf[64];
+  while (got.size() < 7 && clock.elapsed() < kBoundMs) {
+    const std::int64_t n = l->Read(buf, sizeof buf);
+    QVERIFY(n >= 0);
+    if (n == 0) l->WaitForBytes(100);
+    got.insert(got.end(), buf, buf + std::max<std::int64_t>(n, 0));
+  }
+  QCOMPARE(Hex(got), QStringLiteral("01 03 02 BE EF 88 68"));
 }
 
 void TestNetworkLine::facadeOpensAPinnedUrl() {
