@@ -83,6 +83,17 @@ def full_listener():
     return listener, filler
 
 
+def terminate(tool):
+    """SIGTERM, then the exit code ("hung" past 10 s) and what it said on stderr."""
+    tool.send_signal(signal.SIGTERM)
+    try:
+        rc = tool.wait(10)
+    except subprocess.TimeoutExpired:
+        tool.kill()
+        rc = "hung"
+    return rc, tool.stderr.read().decode(errors="replace")
+
+
 def case_connect(run):
     listener, filler = full_listener()
     port = listener.getsockname()[1]
@@ -94,13 +105,7 @@ def case_connect(run):
             time.sleep(0.005)
         # Anywhere within the connect's 50 ms slices and the window's events.
         time.sleep(random.uniform(0, DELAY))
-        tool.send_signal(signal.SIGTERM)
-        try:
-            rc = tool.wait(10)
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            rc = "hung"
-        err = tool.stderr.read().decode(errors="replace")
+        rc, err = terminate(tool)
     filler.close()
     listener.close()
     return rc in (0, 143), "exit %s %s" % (rc, err.strip()[-300:])
@@ -123,13 +128,7 @@ def case_demo_open(run):
         # The port is open once the live view's rows reach the log.
         rows = lambda: os.path.exists(log) and open(log, "rb").read().count(b"\n") >= 3
         ok = wait_for(rows, 12)
-        tool.send_signal(signal.SIGTERM)
-        try:
-            rc = tool.wait(10)
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            rc = "hung"
-        err = tool.stderr.read().decode(errors="replace")
+        rc, err = terminate(tool)
     return ok and rc in (0, 143), "rows %s, exit %s %s" % (ok, rc, err.strip()[-300:])
 
 
@@ -163,13 +162,7 @@ def case_babble(run):
         time.sleep(9)
         running = tool.poll() is None
         rows = os.path.exists(log) and open(log, "rb").read().count(b"\n") >= 2
-        tool.send_signal(signal.SIGTERM)
-        try:
-            rc = tool.wait(10)
-        except subprocess.TimeoutExpired:
-            tool.kill()
-            rc = "hung"
-        err = tool.stderr.read().decode(errors="replace")
+        rc, err = terminate(tool)
     stop.set()
     thread.join()
     os.close(master)
