@@ -75,11 +75,9 @@ int Runner::CmdDetect() {
     s.device = device;
     s.baud = rates.front();
     s.timeoutMs = silenceMs;
-    RtuMaster link(s, LineFor(device));
-    if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
-    link.interrupted = [this] { return StopRequested(); };
+    const std::unique_ptr<RtuMaster> link = MakeLink(s);
     const QString name = number > 0 ? PortName(number) : device;
-    if (const line::OpenResult e = link.Open(); !e.ok()) {
+    if (const line::OpenResult e = link->Open(); !e.ok()) {
       if (StopRequested()) return kExitInterrupted;
       if (!o_.port.isEmpty()) {
         Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
@@ -95,11 +93,11 @@ int Runner::CmdDetect() {
     for (const qint32 rate : network ? std::vector<qint32>{rates.front()} : rates) {
       if (StopRequested()) break;
       // A rate the port cannot take is skipped, not the port's other rates.
-      if (!link.SetLine(rate, line::Parity::None, line::StopBits::One)) {
+      if (!link->SetLine(rate, line::Parity::None, line::StopBits::One)) {
         if (o_.verbose) Err(Tr("cli", "%1 %2 %3: the port refuses this rate").arg(name, device).arg(rate));
         continue;
       }
-      const RtuMaster::Reply& r = link.Transact(query.bytes, modbus::ExpectedReplyLength(query.bytes));
+      const RtuMaster::Reply& r = link->Transact(query.bytes, modbus::ExpectedReplyLength(query.bytes));
       if (r.outcome == modbus::Outcome::Interrupted) return kExitInterrupted;
       // A gateway's word that nothing answered behind it is no module.
       const bool gatewaySilence = r.outcome == modbus::Outcome::Gateway;
@@ -136,18 +134,9 @@ int Runner::CmdDetect() {
 }
 
 int Runner::CmdScan(const QString& device) {
-  RtuMaster::Settings s;
-  s.device = device;
-  s.baud = o_.baud;
-  s.baudNamed = o_.baudGiven;
-  s.parity = o_.parity;
-  s.stopBits = o_.stopBits;
-  s.timeoutMs = o_.timeoutMs;
-  s.retries = o_.retries;
-  RtuMaster link(s, LineFor(device));
-  link.interrupted = [this] { return StopRequested(); };
-  if (o_.verbose) link.trace = [this](const QString& line) { Trace(line); };
-  if (const line::OpenResult e = link.Open(); !e.ok()) {
+  const RtuMaster::Settings s = LinkSettings(device);
+  const std::unique_ptr<RtuMaster> link = MakeLink(s);
+  if (const line::OpenResult e = link->Open(); !e.ok()) {
     if (StopRequested()) return kExitInterrupted;
     Err(QStringLiteral("tavrin-cli: ") + OpenFailureText(e.failure, device, e.reason));
     return kExitPort;
@@ -165,7 +154,7 @@ int Runner::CmdScan(const QString& device) {
   }
   // At the line's pace unless told: a reply that begins later is caught when
   // the next station is asked.
-  const int timeoutMs = o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link.ReceiveLatencyMs());
+  const int timeoutMs = o_.timeoutGiven ? o_.timeoutMs : modbus::ScanTimeoutMs(s.Line(), link->ReceiveLatencyMs());
   // The user's own wait stays as given; the line's may grow by a frame hold.
   modbus::BusScan scan(
       stations, [&frames](int station) { return frames[station]; }, timeoutMs,
@@ -202,14 +191,14 @@ int Runner::CmdScan(const QString& device) {
   const auto silent = [&](int station) {
     if (o_.verbose) Err(QStringLiteral("station=%1 no answer").arg(station));
   };
-  const bool stopped = !modbus::RunScan(scan, link, found, silent) || StopRequested();
+  const bool stopped = !modbus::RunScan(scan, *link, found, silent) || StopRequested();
   if (o_.json) Out(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
   if (stopped) {
     Err(Tr("cli", "scan interrupted"));
     return kExitInterrupted;
   }
   if (answered == 0) {
-    Err(Tr("cli", "no station answered on %1 at %2").arg(device, LineText(link.CurrentSettings())));
+    Err(Tr("cli", "no station answered on %1 at %2").arg(device, LineText(link->CurrentSettings())));
     return kExitNoAnswer;
   }
   return kExitOk;

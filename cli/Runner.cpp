@@ -180,20 +180,31 @@ int Runner::ResolveDevice(QString* device) {
   return kExitOk;
 }
 
-int Runner::OpenLink(const QString& device) {
+RtuMaster::Settings Runner::LinkSettings(const QString& device) const {
   RtuMaster::Settings s;
   s.device = device;
   s.baud = o_.baud;
   s.baudNamed = o_.baudGiven;
   s.parity = o_.parity;
   s.stopBits = o_.stopBits;
-  s.timeoutMs = o_.command == QLatin1String("commission") && !o_.timeoutGiven ? kCommissionTimeoutMs : o_.timeoutMs;
+  s.timeoutMs = o_.timeoutMs;
+  s.retries = o_.retries;
+  return s;
+}
+
+std::unique_ptr<RtuMaster> Runner::MakeLink(const RtuMaster::Settings& settings) {
+  auto link = std::make_unique<RtuMaster>(settings, LineFor(settings.device));
+  if (o_.verbose) link->trace = [this](const QString& line) { Trace(line); };
+  link->interrupted = [this] { return StopRequested(); };
+  return link;
+}
+
+int Runner::OpenLink(const QString& device) {
+  RtuMaster::Settings s = LinkSettings(device);
+  if (o_.command == QLatin1String("commission") && !o_.timeoutGiven) s.timeoutMs = kCommissionTimeoutMs;
   // dump --stations asks the stations a scan asks, and waits as briefly.
   if (o_.command == QLatin1String("dump") && !o_.stations.empty() && !o_.timeoutGiven) s.timeoutMs = 100;
-  s.retries = o_.retries;
-  link_ = std::make_unique<RtuMaster>(s, LineFor(device));
-  if (o_.verbose) link_->trace = [this](const QString& line) { Trace(line); };
-  link_->interrupted = [this] { return StopRequested(); };
+  link_ = MakeLink(s);
   const line::OpenResult opened = link_->Open();
   if (!opened.ok()) {
     if (StopRequested()) return kExitInterrupted;  // Ctrl-C while connecting

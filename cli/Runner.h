@@ -72,6 +72,10 @@ class Runner {
   PortTable& Table();
   int ResolveDevice(QString* device);
   int OpenLink(const QString& device);
+  // The master's settings from --baud, --parity, --stop, --timeout, --retries.
+  RtuMaster::Settings LinkSettings(const QString& device) const;
+  // A master on LineFor(device), tracing for --verbose and stopping at Ctrl-C.
+  std::unique_ptr<RtuMaster> MakeLink(const RtuMaster::Settings& settings);
   // The line every command talks on: the test's or the system's, under the
   // two-wire handling of --echo and --rts (serial/TwoWire.h).
   std::unique_ptr<line::ByteLine> LineFor(const QString& device);
