@@ -245,8 +245,8 @@ std::int64_t NetworkLine::Receive(char* buf, std::int64_t max) {
   // then the kernel's, straight: no poll and no size query before each read.
   if (socket_->bytesAvailable() > 0) return socket_->read(buf, max);
   for (;;) {
-    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), buf, static_cast<std::size_t>(max),
-                             MSG_DONTWAIT);
+    const ssize_t n =
+        ::recv(static_cast<int>(socket_->socketDescriptor()), buf, static_cast<std::size_t>(max), MSG_DONTWAIT);
     if (n > 0) return n;
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) peerGone_ = true;

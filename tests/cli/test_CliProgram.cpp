@@ -605,7 +605,6 @@ void TestCliProgram::csvFileGone() {
 #endif
 }
 
-
 // Rows into a pipe are written in batches: each still comes after its own
 // frames and before the next request's in a stream shared with stderr, and
 // a row is out while the program waits for the next one.
@@ -618,10 +617,14 @@ void TestCliProgram::rowsKeepTheirPlaceAndPace() {
   const QStringList lines = QString::fromUtf8(merged.readAll()).split('\n', Qt::SkipEmptyParts);
   QStringList kinds;  // TX, RX, station N, or the ID
   for (const QString& line : lines) {
-    if (line.contains(" TX ")) kinds << "TX";
-    else if (line.contains(" RX ")) kinds << "RX";
-    else if (line.startsWith("station ")) kinds << line;
-    else if (!line.startsWith("tavrin-cli:")) kinds << "id";
+    if (line.contains(" TX "))
+      kinds << "TX";
+    else if (line.contains(" RX "))
+      kinds << "RX";
+    else if (line.startsWith("station "))
+      kinds << line;
+    else if (!line.startsWith("tavrin-cli:"))
+      kinds << "id";
   }
   QCOMPARE(kinds.join(','), QStringLiteral("TX,RX,station 1,id,TX,RX,station 2,id,TX,RX,station 3,id"));
 

@@ -59,6 +59,13 @@ quint16 ClosedPort() {
   return port;
 }
 
+// The rows of a test that runs on both kinds of network line.
+void BothKindsOfLine() {
+  QTest::addColumn<bool>("modbusTcp");
+  QTest::newRow("RTU over TCP") << false;
+  QTest::newRow("Modbus TCP") << true;
+}
+
 }  // namespace
 
 class TestNetworkLine : public QObject {
@@ -222,11 +229,7 @@ void TestNetworkLine::againstThePeer() {
   QVERIFY(!l->IsOpen());
 }
 
-void TestNetworkLine::againstTheSimulator_data() {
-  QTest::addColumn<bool>("modbusTcp");
-  QTest::newRow("RTU over TCP") << false;
-  QTest::newRow("Modbus TCP") << true;
-}
+void TestNetworkLine::againstTheSimulator_data() { BothKindsOfLine(); }
 
 void TestNetworkLine::againstTheSimulator() {
   QFETCH(bool, modbusTcp);
@@ -316,11 +319,7 @@ void TestNetworkLine::connectingHasATimeOut() {
   QVERIFY2(clock.elapsed() < kBoundMs, "the wait outlived its bound");
 }
 
-void TestNetworkLine::floodStaysBounded_data() {
-  QTest::addColumn<bool>("modbusTcp");
-  QTest::newRow("RTU over TCP") << false;
-  QTest::newRow("Modbus TCP") << true;
-}
+void TestNetworkLine::floodStaysBounded_data() { BothKindsOfLine(); }
 
 // A peer that sends without pause until it is asked something: what the line
 // holds stays bounded while nobody reads (the event loop and the waits take in
@@ -372,11 +371,7 @@ void TestNetworkLine::floodStaysBounded() {
   QCOMPARE(Hex(tail), reply);
 }
 
-void TestNetworkLine::droppedConnectionHangsUp_data() {
-  QTest::addColumn<bool>("modbusTcp");
-  QTest::newRow("RTU over TCP") << false;
-  QTest::newRow("Modbus TCP") << true;
-}
+void TestNetworkLine::droppedConnectionHangsUp_data() { BothKindsOfLine(); }
 
 void TestNetworkLine::droppedConnectionHangsUp() {
   QFETCH(bool, modbusTcp);
@@ -402,11 +397,7 @@ void TestNetworkLine::droppedConnectionHangsUp() {
   QCOMPARE(Hex(Exchange(*l, Bytes("01 03 00 21 00 01 D4 00"), 7)), QStringLiteral("01 03 02 BE EF 88 68"));
 }
 
-void TestNetworkLine::eventLoopBytesComeFirst_data() {
-  QTest::addColumn<bool>("modbusTcp");
-  QTest::newRow("RTU over TCP") << false;
-  QTest::newRow("Modbus TCP") << true;
-}
+void TestNetworkLine::eventLoopBytesComeFirst_data() { BothKindsOfLine(); }
 
 // The window's event loop takes bytes in as they come; reads then go to the
 // socket itself. An answer begun in the loop and ended outside it is read in
