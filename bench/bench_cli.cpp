@@ -29,7 +29,6 @@
 #include "sim/SimServer.h"
 #include "tests/fakes/ForwardingLine.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -392,12 +391,3 @@ void BM_TavrinCliInProcess(benchmark::State& state) {
 BENCHMARK(BM_TavrinCliInProcess)->Arg(9600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

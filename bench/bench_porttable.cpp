@@ -13,7 +13,6 @@
 #include "cli/Commands.h"
 #include "serial/PortTable.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -146,12 +145,3 @@ void BM_CliPortsProcess(benchmark::State& state) {
 BENCHMARK(BM_CliPortsProcess)->Arg(0)->Arg(kMaxPins)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -33,7 +33,6 @@
 #include "sim/SimServer.h"
 #include "tests/fakes/FakeExchangeWindow.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QStringList>
@@ -360,12 +359,3 @@ void BM_BusViewRound(benchmark::State& state) {
 BENCHMARK(BM_BusViewRound)->Arg(9600)->Arg(115200)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

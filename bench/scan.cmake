@@ -4,7 +4,7 @@ if(UNIX AND TARGET tavrin_sim)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(BENCH_SCAN_MODBUS REQUIRED IMPORTED_TARGET libmodbus)
   add_executable(bench_scan ${CMAKE_CURRENT_LIST_DIR}/bench_scan.cpp)
-  target_link_libraries(bench_scan PRIVATE tavrin_cli tavrin_exchange tavrin_bus tavrin_platform_fakes tavrin_sim benchmark::benchmark PkgConfig::BENCH_SCAN_MODBUS)
+  target_link_libraries(bench_scan PRIVATE bench_qt_main tavrin_cli tavrin_exchange tavrin_bus tavrin_platform_fakes tavrin_sim benchmark::benchmark PkgConfig::BENCH_SCAN_MODBUS)
 endif()
 
 # Whole processes of this build (or BENCH_CLI_BEFORE's) against tavrin-sim:
